@@ -1,0 +1,19 @@
+# cloudcover_add_test(<name> SOURCES <files...> LIBS <targets...> [ENVIRONMENT <VAR=value...>])
+# One GoogleTest (or Qt Test) executable registered with CTest in one line.
+find_package(GTest REQUIRED)
+
+function(cloudcover_add_test name)
+    cmake_parse_arguments(ARG "QTEST" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
+    add_executable(${name} ${ARG_SOURCES})
+    if(ARG_QTEST)
+        target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    else()
+        target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
+    endif()
+    target_compile_definitions(${name} PRIVATE
+        CLOUDCOVER_SHARED_DATA_DIR="${PROJECT_SOURCE_DIR}/../shared/data")
+    add_test(NAME ${name} COMMAND ${name})
+    if(ARG_ENVIRONMENT)
+        set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
+    endif()
+endfunction()

@@ -1,0 +1,203 @@
+#include "ConversionRun.h"
+
+#include "RecordParser.h"
+#include "platform/FileSystem.h"
+#include "platform/Formatter.h"
+#include "platform/StringList.h"
+
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace conversion {
+
+InvalidMonthError::InvalidMonthError(long long month, long long lineNumber)
+    : platform::Exception("Invalid month " + std::to_string(month) + " in line " + std::to_string(lineNumber)) {}
+
+namespace {
+
+using platform::Extended;
+using platform::TStringList;
+using Index = TStringList::Index;
+
+constexpr std::int32_t kYearColumn = 3;
+constexpr std::int32_t kMonthColumn = 4;
+constexpr std::int32_t kDayColumn = 5;
+constexpr std::int32_t kValueColumn = 6;
+
+constexpr int kMonths = 13; // month numbers 0 to 12 index the tables directly
+constexpr int kSlots = 20;
+constexpr float kGapThreshold = 9000.0f; // every value from here up marks a day without an exposure
+
+// Exposures, slot values and references are 32-bit floats, as the record parser delivers them; a
+// month's sum is a 32-bit float rounded after every addition and its count a double. Sums of slots
+// and the mean are formed with an Extended significand before they are rounded.
+using SlotRow = std::array<float, kSlots>;
+
+// The first slot below the value takes it; nothing is shifted, so a row keeps high values, not
+// necessarily the highest ones in order.
+void offerToRow(SlotRow& row, float value) {
+    for (float& slot : row) {
+        if (slot < value) {
+            slot = value;
+            return;
+        }
+    }
+}
+
+float referenceOf(const SlotRow& row) {
+    Extended total = 0;
+    for (float slot : row) total += slot;
+    return static_cast<float>(static_cast<Extended>(static_cast<float>(total)) / kSlots);
+}
+
+// The day's exposure over its month's reference, capped at 1. A reference of 0 gives an infinity or,
+// for a zero exposure, a not-a-number that carries its sign bit on every processor.
+double fractionOf(float value, float reference) {
+    const double fraction = static_cast<double>(value) / static_cast<double>(reference);
+    if (std::isnan(fraction)) return -std::numeric_limits<double>::quiet_NaN();
+    return fraction > 1 ? 1 : fraction;
+}
+
+// A gap line gets the mean text as its value column, followed by the mark ",i"; whatever that column
+// held before (nothing, or a value of 9000 and more) goes, and the date columns stay as they are.
+std::string fillGapLine(std::string_view line, std::string_view meanText) {
+    std::string filled;
+    filled.reserve(line.size() + meanText.size() + 4);
+    int delimiters = 0;
+    std::size_t pos = 0;
+    for (; pos < line.size() && delimiters < kValueColumn - 1; ++pos)
+        if (detail::isDelimiter(line[pos])) ++delimiters;
+    filled.append(line.substr(0, pos));
+    // Only a five-field line ends before its value column: it gets the delimiter it lacks.
+    for (; delimiters < kValueColumn - 1; ++delimiters) filled.push_back(',');
+    std::size_t valueEnd = pos;
+    while (valueEnd < line.size() && !detail::isDelimiter(line[valueEnd])) ++valueEnd;
+    filled.append(meanText);
+    filled.append(",i");
+    filled.append(line.substr(valueEnd));
+    return filled;
+}
+
+class Conversion {
+public:
+    explicit Conversion(const std::string& inputPath) { m_input.loadFromFile(inputPath); }
+
+    void gatherMonths();
+    void computeReferences();
+    void writeDays();
+    void save(const std::string& cloudCoverPath, const std::string& combinedPath) const {
+        m_input.saveToFile(cloudCoverPath);
+        m_combined.saveToFile(combinedPath);
+    }
+
+private:
+    // The one set of date variables of the run: a line whose date field is not a number keeps the
+    // date of the line read before it.
+    float readRecord(Index index) {
+        return ReadLine(m_input.get(index), kDayColumn, kMonthColumn, kYearColumn, kValueColumn, m_day,
+                        m_month, m_year);
+    }
+    float readDataLine(Index index) {
+        const float value = readRecord(index);
+        if (m_month < 0 || m_month >= kMonths) throw InvalidMonthError(m_month, index + 1);
+        return value;
+    }
+    void fillPendingGaps(float sum, double count);
+
+    TStringList m_input;
+    TStringList m_combined;
+    std::int32_t m_year = 0;
+    std::int32_t m_month = 0;
+    std::int32_t m_day = 0;
+    std::array<SlotRow, kMonths> m_slots{};
+    std::array<float, kMonths> m_references{};
+    std::vector<Index> m_pendingGaps;
+};
+
+// Pass 1: runs of lines with the same month number (whatever their year) are months; each month's
+// gap days wait until a month with a valid day closes and receive its mean; the later valid days of
+// each month are offered to its slot row.
+void Conversion::gatherMonths() {
+    readRecord(2); // the third line names the starting month; fewer lines fail here with the index error
+    std::int32_t currentMonth = m_month;
+    float sum = 0;
+    double count = 0;
+    const Index lines = m_input.count();
+    for (Index i = 1; i < lines; ++i) {
+        const float value = readDataLine(i);
+        if (m_month != currentMonth) {
+            fillPendingGaps(sum, count);
+            currentMonth = m_month;
+            sum = 0;
+            count = 0;
+            // The opening line of a month starts its sum but is not offered to the slot row.
+            if (value >= kGapThreshold) {
+                m_pendingGaps.push_back(i);
+            } else if (value != kNoValue) {
+                sum = value;
+                count = 1;
+            }
+            continue;
+        }
+        if (value >= kGapThreshold) {
+            m_pendingGaps.push_back(i);
+        } else if (value != kNoValue) {
+            sum += value;
+            count += 1;
+            offerToRow(m_slots[static_cast<std::size_t>(currentMonth)], value);
+        }
+    }
+    fillPendingGaps(sum, count);
+}
+
+// A month without a valid day leaves its gaps waiting for the next month that has one.
+void Conversion::fillPendingGaps(float sum, double count) {
+    if (count <= 0.1) return;
+    const std::string meanText = platform::Format("%0.3f", {static_cast<Extended>(sum) / count});
+    for (Index line : m_pendingGaps) m_input.replace(line, fillGapLine(m_input.get(line), meanText));
+    m_pendingGaps.clear();
+}
+
+void Conversion::computeReferences() {
+    // Month 0 keeps a reference of 0.
+    for (std::size_t month = 1; month < kMonths; ++month) m_references[month] = referenceOf(m_slots[month]);
+}
+
+// Pass 2: every data line, filled or not, becomes its day's line in both outputs.
+void Conversion::writeDays() {
+    m_combined.insert(0, "#solar exposure-cloud cover,daily,fraction,fraction");
+    m_input.replace(0, "#cloud,daily,fraction");
+    std::string text;
+    const Index lines = m_input.count();
+    for (Index i = 1; i < lines; ++i) {
+        const float value = readDataLine(i);
+        const double fraction = fractionOf(value, m_references[static_cast<std::size_t>(m_month)]);
+        text.clear();
+        platform::appendFormat(text, "%i,%i,%i,%0.3f", {m_day, m_month, m_year, fraction});
+        m_input.replace(i, text);
+        text.clear();
+        platform::appendFormat(text, "%i,%i,%i,%0.3f,%0.3f", {m_day, m_month, m_year, value, fraction});
+        m_combined.insert(i, text);
+    }
+}
+
+} // namespace
+
+bool RunConversion(const std::string& inputPath, const std::string& outputDirectory,
+                   const std::string& outputName) {
+    const std::string cloudCoverPath = outputDirectory + outputName;
+    const std::string combinedPath = outputDirectory + "All" + outputName;
+    if (!platform::FileExists(inputPath)) return false;
+
+    Conversion conversion(inputPath);
+    conversion.gatherMonths();
+    conversion.computeReferences();
+    conversion.writeDays();
+    conversion.save(cloudCoverPath, combinedPath);
+    return true;
+}
+
+} // namespace conversion

@@ -1,0 +1,59 @@
+#pragma once
+
+#include <stdexcept>
+#include <string>
+
+namespace platform {
+
+// Every error the platform layer raises; the window and the converter show what() as it stands.
+class Exception : public std::runtime_error {
+public:
+    explicit Exception(const std::string& message) : std::runtime_error(message) {}
+};
+
+// A text that the number conversions refuse.
+class EConvertError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// An index outside a line list.
+class EListError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A file that cannot be opened for reading.
+class EFOpenError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A file that cannot be created or truncated for writing.
+class EFCreateError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A read from an open file that failed.
+class EReadError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// A write to an open file that failed.
+class EWriteError : public Exception {
+public:
+    using Exception::Exception;
+};
+
+// Bytes that cannot be decoded in the encoding their byte-order mark announces.
+class EEncodingError : public Exception {
+public:
+    EEncodingError();
+};
+
+// The operating system's own text for an errno value.
+std::string systemErrorText(int errorNumber);
+
+} // namespace platform

@@ -1,0 +1,122 @@
+#include "FileSystem.h"
+
+#include "Exceptions.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform {
+namespace {
+
+constexpr std::size_t kWriteChunk = 1 << 20;
+
+[[noreturn]] void raiseWriteError(int errorNumber) {
+    throw EWriteError("Stream write error: " + systemErrorText(errorNumber));
+}
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor() { ::close(m_fd); }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+} // namespace
+
+bool FileExists(const std::string& path) {
+    struct stat info {};
+    return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+}
+
+std::string readWholeFile(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) {
+        const int error = errno;
+        throw EFOpenError("Cannot open file \"" + path + "\". " + systemErrorText(error));
+    }
+    FileDescriptor file(fd);
+    struct stat info {};
+    // The size is only a hint: pipes and files under /proc report none, and a file may grow while
+    // read. One spare byte lets the final read see the end without growing the buffer.
+    std::size_t size = 65536;
+    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+        size = static_cast<std::size_t>(info.st_size) + 1;
+    std::string content(size, '\0');
+    std::size_t used = 0;
+    for (;;) {
+        if (used == content.size()) content.resize(content.size() * 2);
+        const ssize_t got = ::read(fd, content.data() + used, content.size() - used);
+        if (got == 0) break;
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            const int error = errno;
+            throw EReadError("Stream read error: " + systemErrorText(error));
+        }
+        used += static_cast<std::size_t>(got);
+    }
+    content.resize(used);
+    return content;
+}
+
+OutputFile::OutputFile(const std::string& path)
+    : m_fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) {
+    if (m_fd < 0) {
+        const int error = errno;
+        throw EFCreateError("Cannot create file \"" + path + "\". " + systemErrorText(error));
+    }
+    m_buffer.reserve(kWriteChunk);
+}
+
+OutputFile::~OutputFile() {
+    if (m_fd >= 0) ::close(m_fd);
+}
+
+void OutputFile::write(std::string_view bytes) {
+    if (m_buffer.size() + bytes.size() > kWriteChunk) flush();
+    if (bytes.size() >= kWriteChunk) {
+        m_buffer.assign(bytes);
+        flush();
+        return;
+    }
+    m_buffer.append(bytes);
+}
+
+void OutputFile::flush() {
+    std::size_t done = 0;
+    while (done < m_buffer.size()) {
+        const ssize_t put = ::write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            raiseWriteError(errno);
+        }
+        // A write that takes nothing and reports nothing means the device is full.
+        if (put == 0) raiseWriteError(ENOSPC);
+        done += static_cast<std::size_t>(put);
+    }
+    m_buffer.clear();
+}
+
+void OutputFile::close() {
+    flush();
+    const int fd = m_fd;
+    m_fd = -1;
+    if (::close(fd) != 0 && errno != EINTR) raiseWriteError(errno);
+}
+
+} // namespace platform
+
+namespace platform {
+
+std::string_view directoryWithSeparator(std::string_view path) {
+    const std::size_t separator = path.rfind('/');
+    return separator == std::string_view::npos ? std::string_view{} : path.substr(0, separator + 1);
+}
+
+} // namespace platform

@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// True only for an existing path that is not a directory; symbolic links are followed, so a
+// dangling link is false.
+bool FileExists(const std::string& path);
+
+// The whole content of a file. Raises EFOpenError "Cannot open file "<path>". <reason>" when it
+// cannot be opened and EReadError when reading fails half-way.
+std::string readWholeFile(const std::string& path);
+
+// A file created (or truncated) for writing, written through a buffer of its own.
+// Raises EFCreateError "Cannot create file "<path>". <reason>" and EWriteError "Stream write error: <reason>".
+class OutputFile {
+public:
+    explicit OutputFile(const std::string& path);
+    ~OutputFile();
+    OutputFile(const OutputFile&) = delete;
+    OutputFile& operator=(const OutputFile&) = delete;
+
+    void write(std::string_view bytes);
+    // Flushes and closes, reporting a failure that the system only tells at the end.
+    void close();
+
+private:
+    void flush();
+
+    int m_fd;
+    std::string m_buffer;
+};
+
+} // namespace platform
+
+namespace platform {
+
+// The part of a path up to and including its last separator; empty when it has none.
+std::string_view directoryWithSeparator(std::string_view path);
+
+} // namespace platform

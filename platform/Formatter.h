@@ -1,0 +1,39 @@
+#pragma once
+
+#include "NumberConversion.h"
+
+#include <cstdint>
+#include <initializer_list>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// One argument of Format: "%i" takes an integer, "%0.3f" a floating-point number.
+class FormatArg {
+public:
+    FormatArg(std::int32_t value) : m_isInteger(true), m_integer(value) {}
+    FormatArg(Extended value) : m_isInteger(false), m_real(value) {}
+    FormatArg(double value) : FormatArg(static_cast<Extended>(value)) {}
+    FormatArg(float value) : FormatArg(static_cast<Extended>(value)) {}
+
+    bool isInteger() const { return m_isInteger; }
+    std::int32_t integer() const { return m_integer; }
+    Extended real() const { return m_real; }
+
+private:
+    bool m_isInteger;
+    std::int32_t m_integer = 0;
+    Extended m_real = 0;
+};
+
+// A printf-style formatter that knows "%i" and "%0.3f" (and "%%"), independent of the locale:
+// - "%i": decimal, '-' for negatives, no padding;
+// - "%0.3f": the exact binary value rounded to three decimals, ties to even, '.' as decimal point;
+//   "-0.000" for a negative value that rounds to zero; "+INF", "-INF", "+NAN", "-NAN".
+// Appends to out without allocating once out has room. Raises Exception on a format it does not know
+// or an argument that does not match.
+void appendFormat(std::string& out, std::string_view format, std::initializer_list<FormatArg> args);
+std::string Format(std::string_view format, std::initializer_list<FormatArg> args);
+
+} // namespace platform

@@ -1,0 +1,98 @@
+#include "NumberConversion.h"
+
+#include "Exceptions.h"
+
+#include <array>
+#include <clocale>
+#include <cstdlib>
+#include <locale.h>
+#include <string>
+
+namespace platform {
+namespace {
+
+bool isDigit(char c) { return c >= '0' && c <= '9'; }
+
+[[noreturn]] void refuse(std::string_view text, const char* kind) {
+    throw EConvertError("'" + std::string(text) + "' is not a valid " + kind + " value");
+}
+
+// Powers of ten that an Extended holds exactly: 10^k = 2^k * 5^k, and 5^27 still fits 64 bits.
+constexpr int kMaxExactPower = 27;
+constexpr std::array<Extended, kMaxExactPower + 1> kPowersOfTen = [] {
+    std::array<Extended, kMaxExactPower + 1> powers{};
+    Extended p = 1;
+    for (auto& value : powers) {
+        value = p;
+        p *= 10;
+    }
+    return powers;
+}();
+
+// The general case: glibc's conversion rounds correctly; the C locale keeps it off the user's settings.
+Extended convertSlowly(std::string_view integerDigits, std::string_view fractionDigits) {
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
+    std::string text;
+    text.reserve(integerDigits.size() + fractionDigits.size() + 2);
+    text.append(integerDigits.empty() ? "0" : integerDigits);
+    text.push_back('.');
+    text.append(fractionDigits);
+    return strtold_l(text.c_str(), nullptr, cLocale);
+}
+
+} // namespace
+
+std::int32_t StrToInt(std::string_view text) {
+    std::size_t position = 0;
+    bool negative = false;
+    if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
+        negative = text[0] == '-';
+        position = 1;
+    }
+    if (position == text.size()) refuse(text, "integer");
+    // Accumulate the magnitude as negative so that -2147483648 fits.
+    std::int64_t value = 0;
+    for (; position < text.size(); ++position) {
+        const char c = text[position];
+        if (!isDigit(c)) refuse(text, "integer");
+        value = value * 10 + (c - '0');
+        if (value > 2147483648LL) refuse(text, "integer");
+    }
+    if (negative) return static_cast<std::int32_t>(-value);
+    if (value > 2147483647LL) refuse(text, "integer");
+    return static_cast<std::int32_t>(value);
+}
+
+Extended StrToFloat(std::string_view text, char decimalSeparator) {
+    const std::size_t separator = text.find(decimalSeparator);
+    std::string_view integerDigits = text.substr(0, separator);
+    std::string_view fractionDigits =
+        separator == std::string_view::npos ? std::string_view{} : text.substr(separator + 1);
+    for (std::string_view run : {integerDigits, fractionDigits})
+        for (char c : run)
+            if (!isDigit(c)) refuse(text, "floating point");
+    if (integerDigits.empty() && fractionDigits.empty()) refuse(text, "floating point");
+
+    while (!fractionDigits.empty() && fractionDigits.back() == '0') fractionDigits.remove_suffix(1);
+
+    // Fast path: up to 19 significant digits make an exact 64-bit mantissa, and dividing two exact
+    // Extended values rounds once, correctly.
+    std::uint64_t mantissa = 0;
+    int significant = 0;
+    bool fits = true;
+    for (std::string_view run : {integerDigits, fractionDigits}) {
+        for (char c : run) {
+            if (mantissa == 0 && c == '0') continue;
+            if (++significant > 19) {
+                fits = false;
+                break;
+            }
+            mantissa = mantissa * 10 + static_cast<unsigned>(c - '0');
+        }
+    }
+    const auto scale = static_cast<int>(fractionDigits.size());
+    if (fits && scale <= kMaxExactPower) return static_cast<Extended>(mantissa) / kPowersOfTen[scale];
+    return convertSlowly(integerDigits, fractionDigits);
+}
+
+} // namespace platform

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+namespace platform {
+
+// Exposure values are computed with a 64-bit significand before they are rounded to a 32-bit float,
+// so that the rounding happens once, where the caller stores the value.
+using Extended = long double;
+
+// Decimal digits, optionally preceded by '+' or '-', as a 32-bit signed integer.
+// Raises EConvertError "'<text>' is not a valid integer value" for anything else or out of range.
+std::int32_t StrToInt(std::string_view text);
+
+// Digits, optionally the decimal separator and more digits (either run may be empty, not both),
+// correctly rounded to Extended. Raises EConvertError "'<text>' is not a valid floating point value".
+Extended StrToFloat(std::string_view text, char decimalSeparator = '.');
+
+} // namespace platform

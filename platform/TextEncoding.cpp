@@ -1,0 +1,150 @@
+#include "TextEncoding.h"
+
+#include "Exceptions.h"
+
+#include <cstdint>
+
+namespace platform {
+namespace {
+
+constexpr std::string_view kUtf8Mark{"\xEF\xBB\xBF", 3};
+constexpr std::string_view kUtf16LEMark{"\xFF\xFE", 2};
+constexpr std::string_view kUtf16BEMark{"\xFE\xFF", 2};
+
+// Decodes one UTF-8 sequence at text[pos]; returns its code point and advances pos.
+// Overlong forms, surrogates and values above U+10FFFF are refused.
+char32_t decodeUtf8(std::string_view text, std::size_t& pos) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(text[i]); };
+    const unsigned char lead = byte(pos);
+    if (lead < 0x80) {
+        ++pos;
+        return lead;
+    }
+    int length;
+    char32_t value;
+    char32_t minimum;
+    if ((lead & 0xE0) == 0xC0) {
+        length = 2, value = lead & 0x1F, minimum = 0x80;
+    } else if ((lead & 0xF0) == 0xE0) {
+        length = 3, value = lead & 0x0F, minimum = 0x800;
+    } else if ((lead & 0xF8) == 0xF0) {
+        length = 4, value = lead & 0x07, minimum = 0x10000;
+    } else {
+        throw EEncodingError();
+    }
+    if (text.size() - pos < static_cast<std::size_t>(length)) throw EEncodingError();
+    for (int i = 1; i < length; ++i) {
+        const unsigned char next = byte(pos + i);
+        if ((next & 0xC0) != 0x80) throw EEncodingError();
+        value = (value << 6) | (next & 0x3F);
+    }
+    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) throw EEncodingError();
+    pos += length;
+    return value;
+}
+
+void appendUtf8(std::string& out, char32_t c) {
+    if (c < 0x80) {
+        out.push_back(static_cast<char>(c));
+    } else if (c < 0x800) {
+        out.push_back(static_cast<char>(0xC0 | (c >> 6)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else if (c < 0x10000) {
+        out.push_back(static_cast<char>(0xE0 | (c >> 12)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    } else {
+        out.push_back(static_cast<char>(0xF0 | (c >> 18)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+        out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+    }
+}
+
+void appendUnit(std::string& out, std::uint16_t unit, bool bigEndian) {
+    const char high = static_cast<char>(unit >> 8);
+    const char low = static_cast<char>(unit & 0xFF);
+    out.push_back(bigEndian ? high : low);
+    out.push_back(bigEndian ? low : high);
+}
+
+} // namespace
+
+std::string_view byteOrderMark(TextEncoding encoding) {
+    switch (encoding) {
+    case TextEncoding::Utf8:
+        return kUtf8Mark;
+    case TextEncoding::Utf16LE:
+        return kUtf16LEMark;
+    case TextEncoding::Utf16BE:
+        return kUtf16BEMark;
+    case TextEncoding::Ansi:
+        break;
+    }
+    return {};
+}
+
+TextEncoding detectEncoding(std::string_view bytes, std::size_t& markLength) {
+    for (TextEncoding encoding : {TextEncoding::Utf8, TextEncoding::Utf16LE, TextEncoding::Utf16BE}) {
+        const std::string_view mark = byteOrderMark(encoding);
+        if (bytes.starts_with(mark)) {
+            markLength = mark.size();
+            return encoding;
+        }
+    }
+    markLength = 0;
+    return TextEncoding::Ansi;
+}
+
+void validateUtf8(std::string_view text) {
+    std::size_t pos = 0;
+    while (pos < text.size()) {
+        // Plain ASCII is the bulk of every real file; skip it without decoding.
+        if (static_cast<unsigned char>(text[pos]) < 0x80) {
+            ++pos;
+            continue;
+        }
+        decodeUtf8(text, pos);
+    }
+}
+
+std::string utf16ToUtf8(std::string_view bytes, bool bigEndian) {
+    // A trailing odd byte is half a code unit: it cannot be decoded.
+    if (bytes.size() % 2 != 0) throw EEncodingError();
+    const auto unitAt = [&](std::size_t i) -> char32_t {
+        const auto first = static_cast<unsigned char>(bytes[i]);
+        const auto second = static_cast<unsigned char>(bytes[i + 1]);
+        return bigEndian ? (first << 8 | second) : (second << 8 | first);
+    };
+    std::string out;
+    out.reserve(bytes.size() / 2);
+    for (std::size_t i = 0; i < bytes.size(); i += 2) {
+        char32_t unit = unitAt(i);
+        if (unit >= 0xDC00 && unit <= 0xDFFF) throw EEncodingError();
+        if (unit >= 0xD800 && unit <= 0xDBFF) {
+            if (i + 3 >= bytes.size()) throw EEncodingError();
+            const char32_t low = unitAt(i + 2);
+            if (low < 0xDC00 || low > 0xDFFF) throw EEncodingError();
+            unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
+            i += 2;
+        }
+        appendUtf8(out, unit);
+    }
+    return out;
+}
+
+void appendUtf16(std::string& out, std::string_view utf8, bool bigEndian) {
+    std::size_t pos = 0;
+    while (pos < utf8.size()) {
+        const char32_t c = decodeUtf8(utf8, pos);
+        if (c < 0x10000) {
+            appendUnit(out, static_cast<std::uint16_t>(c), bigEndian);
+        } else {
+            const char32_t v = c - 0x10000;
+            appendUnit(out, static_cast<std::uint16_t>(0xD800 + (v >> 10)), bigEndian);
+            appendUnit(out, static_cast<std::uint16_t>(0xDC00 + (v & 0x3FF)), bigEndian);
+        }
+    }
+}
+
+} // namespace platform

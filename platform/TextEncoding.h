@@ -1,0 +1,25 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The encodings a line list knows: its lines are always held as 8-bit text (UTF-8 here), and the
+// encoding only tells how the file was read and how it is written back.
+enum class TextEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
+
+// The byte-order mark of an encoding; empty for Ansi.
+std::string_view byteOrderMark(TextEncoding encoding);
+
+// The encoding a file's leading bytes announce, and the length of that mark.
+TextEncoding detectEncoding(std::string_view bytes, std::size_t& markLength);
+
+// Both raise EEncodingError on bytes that are not valid in their encoding.
+void validateUtf8(std::string_view text);
+std::string utf16ToUtf8(std::string_view bytes, bool bigEndian);
+
+// Appends text, which must be valid UTF-8, as UTF-16 to out; raises EEncodingError otherwise.
+void appendUtf16(std::string& out, std::string_view utf8, bool bigEndian);
+
+} // namespace platform
