@@ -1,0 +1,146 @@
+// RunConversion on arbitrary file contents: it either writes both files, each with one line per input
+// line in the agreed layout, or raises one of the errors a bad file may cause and writes nothing.
+#include "conversion/ConversionRun.h"
+#include "platform/Exceptions.h"
+#include "platform/StringList.h"
+
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <unistd.h>
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::TStringList;
+
+[[noreturn]] void fail(const std::string& what) {
+    std::fprintf(stderr, "RunConversion: %s\n", what.c_str());
+    std::abort();
+}
+
+void check(bool condition, const std::string& what) {
+    if (!condition) fail(what);
+}
+
+// One folder for the whole campaign, in memory when the system offers it. Its name outlives every
+// static object, so that the clean-up at exit can still read it.
+const std::string& workFolder() {
+    static const std::string* const folder = [] {
+        const char* base = fs::is_directory("/dev/shm") ? "/dev/shm" : "/tmp";
+        std::string pattern = std::string(base) + "/cloudcover-fuzz-XXXXXX";
+        if (!::mkdtemp(pattern.data())) fail("cannot make a work folder");
+        auto* name = new std::string(pattern + "/");
+        std::atexit([] {
+            std::error_code ignored;
+            fs::remove_all(workFolder(), ignored);
+        });
+        return name;
+    }();
+    return *folder;
+}
+
+bool startsWithAny(std::string_view text, std::initializer_list<std::string_view> prefixes) {
+    for (std::string_view prefix : prefixes)
+        if (text.starts_with(prefix)) return true;
+    return false;
+}
+
+// "d,m,y" as the run writes it: three integers that no field can make negative, the month 0 to 12.
+bool isDate(std::string_view text) {
+    int fields = 0;
+    long month = -1;
+    std::size_t start = 0;
+    for (std::size_t p = 0; p <= text.size(); ++p) {
+        if (p < text.size() && text[p] != ',') continue;
+        const std::string_view field = text.substr(start, p - start);
+        if (field.empty() || field.find_first_not_of("0123456789") != field.npos) return false;
+        if (++fields == 2) month = std::strtol(std::string(field).c_str(), nullptr, 10);
+        start = p + 1;
+    }
+    return fields == 3 && month >= 0 && month <= 12;
+}
+
+// A fraction: capped at 1, a negative or minus-infinite one for a day without a value, or -NAN.
+bool isFraction(std::string_view text) {
+    if (text == "-NAN" || text == "-INF") return true;
+    const std::size_t point = text.find('.');
+    if (point == text.npos || text.size() - point != 4) return false;
+    if (text.starts_with('-')) return true;
+    return std::strtod(std::string(text).c_str(), nullptr) <= 1.0;
+}
+
+void checkOutputs(const TStringList& input, const std::string& cloudPath, const std::string& combinedPath) {
+    TStringList cloud;
+    TStringList combined;
+    cloud.loadFromFile(cloudPath);
+    combined.loadFromFile(combinedPath);
+    check(cloud.encoding() == input.encoding(), "the cloud cover file lost the input's encoding");
+    check(combined.encoding() == platform::TextEncoding::Ansi, "the combined file is not plain text");
+    check(cloud.count() == input.count() && combined.count() == input.count(), "line counts differ");
+    check(cloud.get(0) == "#cloud,daily,fraction", "wrong cloud cover header");
+    check(combined.get(0) == "#solar exposure-cloud cover,daily,fraction,fraction", "wrong combined header");
+    for (TStringList::Index i = 1; i < input.count(); ++i) {
+        const std::string_view day = cloud.get(i);
+        const std::string_view both = combined.get(i);
+        const std::size_t fractionStart = day.rfind(',') + 1;
+        const std::string_view date = day.substr(0, fractionStart - 1);
+        const std::string_view fraction = day.substr(fractionStart);
+        const std::string where = " in line " + std::to_string(i + 1) + ": " + std::string(day);
+        check(isDate(date), "not a date" + where);
+        check(isFraction(fraction), "not a fraction" + where);
+        check(both.starts_with(std::string(date) + ",") && both.ends_with("," + std::string(fraction)),
+              "the combined line disagrees" + where);
+    }
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string& folder = workFolder();
+    const std::string inputPath = folder + "input.csv";
+    const std::string cloudPath = folder + "out.csv";
+    const std::string combinedPath = folder + "Allout.csv";
+    std::remove(cloudPath.c_str());
+    std::remove(combinedPath.c_str());
+    {
+        std::FILE* file = std::fopen(inputPath.c_str(), "wb");
+        check(file && std::fwrite(data, 1, size, file) == size && std::fclose(file) == 0,
+              "cannot write input");
+    }
+
+    TStringList input;
+    std::string loadError;
+    try {
+        input.loadFromBytes(std::string(reinterpret_cast<const char*>(data), size));
+    } catch (const platform::EEncodingError& error) {
+        loadError = error.what();
+    }
+
+    try {
+        check(conversion::RunConversion(inputPath, folder, "out.csv"), "an existing input was not found");
+    } catch (const platform::Exception& error) {
+        const std::string message = error.what();
+        check(!fs::exists(cloudPath) && !fs::exists(combinedPath), "a failed run wrote a file: " + message);
+        if (!loadError.empty()) {
+            check(message == loadError, "wrong error for undecodable bytes: " + message);
+        } else if (input.count() < 3) {
+            check(message.starts_with("List index out of bounds (2)"),
+                  "wrong error for a short file: " + message);
+        } else {
+            check(startsWithAny(message, {"'", "Invalid month "}), "unexpected error: " + message);
+            check(message.ends_with(" is not a valid integer value") ||
+                      message.ends_with(" is not a valid floating point value") ||
+                      message.starts_with("Invalid month "),
+                  "unexpected error: " + message);
+        }
+        return 0;
+    }
+    check(loadError.empty() && input.count() >= 3, "a run succeeded on a file it cannot read");
+    checkOutputs(input, cloudPath, combinedPath);
+    return 0;
+}

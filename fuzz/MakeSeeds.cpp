@@ -1,0 +1,136 @@
+// cloudcover-fuzz-seeds FOLDER: writes the seed corpora of the fuzz targets into FOLDER/<target>/,
+// made by our own sample generator and a few hand-made files, so that no corpus is ever committed.
+#include "SampleGenerator.h"
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <iostream>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+struct Seed {
+    std::string name;
+    std::string bytes;
+};
+
+std::string sample(std::int64_t days, std::uint32_t seed, double emptyRate) {
+    samplegen::SampleOptions options;
+    options.days = days;
+    options.seed = seed;
+    options.emptyRate = emptyRate;
+    options.oddLines = true;
+    return samplegen::generateSample(options);
+}
+
+std::string withLineEnds(const std::string& text, const std::string& lineEnd) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n')
+            out.append(lineEnd);
+        else
+            out.push_back(c);
+    }
+    return out;
+}
+
+// The generator writes ASCII only, so each byte is one UTF-16 code unit.
+std::string asUtf16(const std::string& text, bool bigEndian) {
+    std::string out = bigEndian ? "\xFE\xFF" : "\xFF\xFE";
+    for (char c : text) {
+        out.push_back(bigEndian ? '\0' : c);
+        out.push_back(bigEndian ? c : '\0');
+    }
+    return out;
+}
+
+std::vector<Seed> fileSeeds() {
+    const std::string small = sample(40, 3, 0.1);
+    const std::string crlf = withLineEnds(small, "\r\n");
+    return {
+        {"days-3", sample(3, 1, 0.0)},
+        {"days-10", sample(10, 2, 0.3)},
+        {"days-40", small},
+        {"days-400", sample(400, 4, 0.05)},
+        {"crlf", crlf},
+        {"cr", withLineEnds(small, "\r")},
+        {"utf8-mark", "\xEF\xBB\xBF" + crlf},
+        {"utf16le", asUtf16(crlf, false)},
+        {"utf16be", asUtf16(crlf, true)},
+        {"two-days", "h\nX,Y,2020,3,1,10\nX,Y,2020,3,2,20\n"},
+        {"gap-kinds", "h\nX,Y,2001,3,15,\nX,Y,2001,3,16,12.3\nX,Y,2001,3,17\nX,Y,2001,3,18,9000\n"
+                      "X,Y,2001,4,1,\nX,Y,2001,5,1,\nX,Y,2001,5,2,7.5\n"},
+        {"month-13", "h\nX,Y,2020,3,1,5\nX,Y,2020,3,2,5\nX,Y,2020,13,3,5\n"},
+        {"month-0", "h\nX,Y,2020,0,1,0\nX,Y,2020,0,2,4\n"},
+        {"empty-lines", "h\n\n\n\n"},
+        {"bad-numbers", "h\nX,Y,2001,3,1,1.2\nX,Y,2001,3,2,1.2.3\nX,Y,2001.0,3,3,4\n"},
+        {"nul-bytes", "h\nX,Y,2001,3,1,5\0\nX,Y,2001,3,2,6\n"s},
+    };
+}
+
+std::vector<Seed> listSeeds() {
+    std::vector<Seed> seeds = fileSeeds();
+    seeds.push_back({"mixed-breaks", "a\r\nb\nc\rd\n\re"});
+    seeds.push_back({"utf8-text", "\xEF\xBB\xBF"
+                                  "caf\xC3\xA9\r\n\xF0\x9F\x8C\x9E\r\n"});
+    seeds.push_back({"utf16-pair", "\xFF\xFE"
+                                   "=\xD8\x00\xDE\r\0\n\0"s});
+    seeds.push_back({"ansi-high", "\xE9t\xE9\r\n\xFF\r\n"});
+    return seeds;
+}
+
+// Record lines of every kind, each followed by the column bytes day, month, year, value.
+std::vector<Seed> lineSeeds() {
+    std::set<std::string> lines;
+    std::string text = sample(200, 5, 0.1);
+    for (std::size_t start = 0, end; (end = text.find('\n', start)) != text.npos; start = end + 1)
+        lines.insert(text.substr(start, end - start));
+    for (const char* line :
+         {"X,Y,2001,3,15,22.7", "X,Y,2001,3,15,", "X,Y,2001,3,15,,Z", "X;Y;2001;3;15;22.7",
+          "X,Y,2001/3/15,22.7", ",,,,,", ",,,,,,", "X,Y,2001,3,15,1.2.3", "X,Y,2001,3,15,.",
+          "X,Y,2147483648,3,15,1", "X,Y,2001.0,3,15,1", "X,Y,007,3,15,0.1"})
+        lines.insert(line);
+    std::vector<Seed> seeds;
+    const std::string columns[] = {"\x05\x04\x03\x06", "\x01\x02\x03\x04", "\x06\x06\x06\x06"s,
+                                   "\x00\xFF\x07\x7F"s};
+    int number = 0;
+    for (const std::string& line : lines) {
+        const std::string& chosen = columns[number % 8 == 7 ? (number / 8) % 4 : 0];
+        seeds.push_back({"line-" + std::to_string(number++), line + chosen});
+    }
+    return seeds;
+}
+
+void writeAll(const fs::path& folder, const std::vector<Seed>& seeds) {
+    fs::create_directories(folder);
+    for (const Seed& seed : seeds) {
+        std::ofstream file(folder / seed.name, std::ios::binary);
+        file << seed.bytes;
+        if (!file.flush()) throw std::runtime_error("cannot write " + (folder / seed.name).string());
+    }
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    if (argc != 2) {
+        std::cerr << "Usage: cloudcover-fuzz-seeds FOLDER\n";
+        return 2;
+    }
+    try {
+        const fs::path folder = argv[1];
+        writeAll(folder / "read-line", lineSeeds());
+        writeAll(folder / "string-list", listSeeds());
+        writeAll(folder / "conversion-run", fileSeeds());
+    } catch (const std::exception& error) {
+        std::cerr << "cloudcover-fuzz-seeds: " << error.what() << "\n";
+        return 1;
+    }
+    return 0;
+}
