@@ -28,26 +28,41 @@ private:
     int m_fd;
 };
 
+// The system would cut a path at its first NUL and open another file than the one named.
+bool holdsNul(const std::string& path) { return path.find('\0') != std::string::npos; }
+
+// A message is read up to its first NUL, so a NUL in a path is shown as a character it cannot hold.
+std::string shown(std::string path) {
+    for (char& c : path)
+        if (c == '\0') c = '?';
+    return path;
+}
+
+[[noreturn]] void raiseOpenError(const std::string& path, int errorNumber) {
+    throw EFOpenError("Cannot open file \"" + shown(path) + "\". " + systemErrorText(errorNumber));
+}
+
 } // namespace
 
 bool FileExists(const std::string& path) {
     struct stat info {};
-    return ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
+    return !holdsNul(path) && ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
 
 std::string readWholeFile(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) {
-        const int error = errno;
-        throw EFOpenError("Cannot open file \"" + path + "\". " + systemErrorText(error));
-    }
+    if (holdsNul(path)) raiseOpenError(path, EINVAL);
+    // Not blocking, so that a pipe without a writer cannot hold the open; it is refused below.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) raiseOpenError(path, errno);
     FileDescriptor file(fd);
     struct stat info {};
-    // The size is only a hint: pipes and files under /proc report none, and a file may grow while
-    // read. One spare byte lets the final read see the end without growing the buffer.
+    if (::fstat(fd, &info) != 0) raiseOpenError(path, errno);
+    // Only a regular file has a known end: a folder holds no text, and a pipe or a device may block
+    // or never end (/dev/zero would fill the memory).
+    if (!S_ISREG(info.st_mode)) raiseOpenError(path, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
+    // The size is only a hint: files under /proc report none, and a file may grow while read. One spare byte lets the final read see the end without growing the buffer.
     std::size_t size = 65536;
-    if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-        size = static_cast<std::size_t>(info.st_size) + 1;
+    if (info.st_size > 0) size = static_cast<std::size_t>(info.st_size) + 1;
     std::string content(size, '\0');
     std::size_t used = 0;
     for (;;) {
@@ -66,10 +81,10 @@ std::string readWholeFile(const std::string& path) {
 }
 
 OutputFile::OutputFile(const std::string& path)
-    : m_fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) {
+    : m_fd(holdsNul(path) ? -1 : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) {
     if (m_fd < 0) {
-        const int error = errno;
-        throw EFCreateError("Cannot create file \"" + path + "\". " + systemErrorText(error));
+        const int error = holdsNul(path) ? EINVAL : errno;
+        throw EFCreateError("Cannot create file \"" + shown(path) + "\". " + systemErrorText(error));
     }
     m_buffer.reserve(kWriteChunk);
 }

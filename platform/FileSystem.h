@@ -10,8 +10,9 @@ namespace platform {
 // dangling link is false.
 bool FileExists(const std::string& path);
 
-// The whole content of a file. Raises EFOpenError "Cannot open file "<path>". <reason>" when it
-// cannot be opened and EReadError when reading fails half-way.
+// The whole content of a regular file. Raises EFOpenError "Cannot open file "<path>". <reason>" when it
+// cannot be opened or is no regular file (a folder, a pipe, a device), and EReadError when reading
+// fails half-way.
 std::string readWholeFile(const std::string& path);
 
 // A file created (or truncated) for writing, written through a buffer of its own.

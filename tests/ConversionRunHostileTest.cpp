@@ -1,0 +1,350 @@
+// RunConversion on hostile files and file-system faults: each ends in both files or in a clear
+// message, without a crash or a hang, and writes nothing but the cloud cover file before a failing
+// combined file.
+#include "ScratchFolder.h"
+
+#include "conversion/ConversionRun.h"
+#include "platform/Exceptions.h"
+#include "platform/StringList.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+const std::string kNoMapping =
+    "No mapping for the Unicode character exists in the target multi-byte code page";
+const std::string kTwoDays = "h\nX,Y,2020,3,1,10\nX,Y,2020,3,2,20\n";
+const std::string kTwoDaysCloudCover = "#cloud,daily,fraction\r\n1,3,2020,1.000\r\n2,3,2020,1.000\r\n";
+const std::string kTwoDaysCombined = "#solar exposure-cloud cover,daily,fraction,fraction\r\n"
+                                     "1,3,2020,10.000,1.000\r\n2,3,2020,20.000,1.000\r\n";
+
+// What a run came to: "converted", "not found" or the message of the error it raised.
+std::string outcomeOf(const std::string& input, const std::string& dir, const std::string& name) {
+    try {
+        return conversion::RunConversion(input, dir, name) ? "converted" : "not found";
+    } catch (const platform::Exception& error) {
+        return error.what();
+    }
+}
+
+std::string repeated(const std::string& text, std::size_t times) {
+    std::string out;
+    out.reserve(text.size() * times);
+    for (std::size_t i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+// The generator-free way to write a test file as UTF-16: every character here is ASCII.
+std::string utf16(const std::string& mark, const std::string& ascii, bool bigEndian) {
+    std::string out = mark;
+    for (char c : ascii)
+        out += bigEndian ? "\0"s + c : std::string(1, c) + '\0';
+    return out;
+}
+
+std::vector<std::string> linesOf(const std::string& path) {
+    platform::TStringList list;
+    list.loadFromFile(path);
+    std::vector<std::string> lines;
+    for (platform::TStringList::Index i = 0; i < list.count(); ++i)
+        lines.emplace_back(list.get(i));
+    return lines;
+}
+
+struct ContentCase {
+    const char* name;
+    std::string bytes;
+    std::string outcome;
+    // For a converted file: one output line of each file, by its index.
+    std::size_t line = 1;
+    std::string cloudCoverLine = {};
+    std::string combinedLine = {};
+};
+
+TEST(RunConversion, HostileFileContents) {
+    const std::string header = "Product code,Bureau of Meteorology station number,Year,Month,Day,"
+                               "Daily global solar exposure (MJ/m*m)\r\n";
+    const std::string million = repeated("X,Y,2020,3,1,\n", 1'000'000);
+    const ContentCase cases[] = {
+        {"empty file", "", "List index out of bounds (2).  TStringList is empty"},
+        {"only a byte-order mark", "\xEF\xBB\xBF", "List index out of bounds (2).  TStringList is empty"},
+        {"one line", "X,Y,2020,3,1,10\n", "List index out of bounds (2).  TStringList range is 0..0"},
+        {"only a header", header, "List index out of bounds (2).  TStringList range is 0..0"},
+        {"two lines", "h\nX,Y,2020,3,1,10\n", "List index out of bounds (2).  TStringList range is 0..1"},
+        {"two lines, no final break", "h\nX,Y,2020,3,1,10",
+         "List index out of bounds (2).  TStringList range is 0..1"},
+        // No digit and no delimiter: every line is a day without a value, dated 0/0/0 (month 0 has no
+        // reference).
+        {"binary junk", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\x02\x80\0\0\x01\xE0\x08\x06"s, "converted", 1,
+         "0,0,0,-INF", "0,0,0,-9999.000,-INF"},
+        {"a line of a million characters",
+         "h\nX,Y,2020,3,1,10," + std::string(1'000'000, 'n') + "\nX,Y,2020,3,2,20\n", "converted", 1,
+         "1,3,2020,1.000", "1,3,2020,10.000,1.000"},
+        // Too large for a 32-bit float: the day counts as a gap and receives the month's mean.
+        {"a value of a million digits",
+         "h\nX,Y,2020,3,1,1" + std::string(1'000'000, '0') + "\nX,Y,2020,3,2,20\nX,Y,2020,3,3,30\n",
+         "converted", 1, "1,3,2020,1.000", "1,3,2020,25.000,1.000"},
+        {"a year of twelve digits", "h\nX,Y,999999999999,3,1,10\nX,Y,2020,3,2,20\n",
+         "'999999999999' is not a valid integer value"},
+        {"a million gap lines in a row", "h\n" + million + "X,Y,2020,3,2,10\n", "converted", 500'000,
+         "1,3,2020,1.000", "1,3,2020,10.000,1.000"},
+        {"a million gap lines and no valid day", "h\n" + million, "converted", 999'999, "1,3,2020,1.000",
+         "1,3,2020,9999.000,1.000"},
+        {"month 13", "h\nX,Y,2020,3,1,10\nX,Y,2020,3,2,20\nX,Y,2020,3,3,30\nX,Y,2020,13,4,40\n",
+         "Invalid month 13 in line 5"},
+        {"month 13 on the line that names the first month", "h\nX,Y,2020,3,1,10\nX,Y,2020,13,2,20\n",
+         "Invalid month 13 in line 3"},
+        {"the largest month", "h\nX,Y,2020,2147483647,1,10\nX,Y,2020,3,2,20\n",
+         "Invalid month 2147483647 in line 2"},
+        {"a month too large to read", "h\nX,Y,2020,3,1,10\nX,Y,2020,2147483648,2,20\n",
+         "'2147483648' is not a valid integer value"},
+        // Month 0 has no reference: a value gives an infinite fraction, capped; a zero gives -NAN.
+        {"month 0", "h\nX,Y,2020,0,1,10\nX,Y,2020,0,2,0\n", "converted", 2, "2,0,2020,-NAN",
+         "2,0,2020,0.000,-NAN"},
+        {"a day of 99", "h\nX,Y,2020,3,99,10\nX,Y,2020,3,2,20\n", "converted", 1, "99,3,2020,1.000",
+         "99,3,2020,10.000,1.000"},
+        {"a UTF-8 mark and a lone continuation byte", "\xEF\xBB\xBFh\nX,Y,2020,3,1,1\x80\n" + kTwoDays,
+         kNoMapping},
+        // An overlong '/' must not slip through as a delimiter.
+        {"a UTF-8 mark and an overlong form",
+         "\xEF\xBB\xBFh\nX,Y,2020\xC0\xAF"
+         "3,1,10\nX,Y,2020,3,2,20\n",
+         kNoMapping},
+        {"a UTF-8 mark and an encoded surrogate", "\xEF\xBB\xBF" + kTwoDays + "\xED\xA0\x80\n", kNoMapping},
+        {"a UTF-8 mark and a code point above U+10FFFF", "\xEF\xBB\xBF" + kTwoDays + "\xF4\x90\x80\x80",
+         kNoMapping},
+        {"a UTF-8 mark and a sequence cut at the end", "\xEF\xBB\xBF" + kTwoDays + "\xE2\x82", kNoMapping},
+        {"UTF-16 LE with a lone high surrogate at the end", utf16("\xFF\xFE", kTwoDays, false) + "\x3D\xD8",
+         kNoMapping},
+        {"UTF-16 BE with a lone low surrogate", utf16("\xFE\xFF", kTwoDays, true) + "\xDE\x00\x00h"s,
+         kNoMapping},
+        {"UTF-16 LE with a high surrogate before a letter",
+         utf16("\xFF\xFE", kTwoDays, false) + "\x3D\xD8h\0"s, kNoMapping},
+        {"UTF-16 LE with an odd byte count", utf16("\xFF\xFE", kTwoDays, false) + "h", kNoMapping},
+        {"UTF-16 BE with an odd byte count", utf16("\xFE\xFF", kTwoDays, true) + "\0"s, kNoMapping},
+        // A NUL is an ordinary character: it spoils the value it stands in, nothing else.
+        {"NUL bytes", "h\0ader\nX,Y,2020,3,1,10\0\nX,Y,2020,3,2,20\n"s, "converted", 1, "1,3,2020,-9999.000",
+         "1,3,2020,-9999.000,-9999.000"},
+        {"CR-only line ends", "h\rX,Y,2020,3,1,10\rX,Y,2020,3,2,20\r", "converted", 2, "2,3,2020,1.000",
+         "2,3,2020,20.000,1.000"},
+    };
+    for (const ContentCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        ScratchFolder folder;
+        const std::string input = folder.write("in.csv", c.bytes);
+        ASSERT_EQ(outcomeOf(input, folder.dir(), "cc.csv"), c.outcome);
+        if (c.outcome != "converted") {
+            EXPECT_EQ(folder.entries(), std::vector<std::string>{"in.csv"});
+            continue;
+        }
+        EXPECT_EQ(folder.entries(), (std::vector<std::string>{"Allcc.csv", "cc.csv", "in.csv"}));
+        const std::vector<std::string> cloudCover = linesOf(folder.path("cc.csv"));
+        const std::vector<std::string> combined = linesOf(folder.path("Allcc.csv"));
+        platform::TStringList original;
+        original.loadFromFile(input);
+        ASSERT_EQ(cloudCover.size(), static_cast<std::size_t>(original.count()));
+        ASSERT_EQ(combined.size(), cloudCover.size());
+        EXPECT_EQ(cloudCover[c.line], c.cloudCoverLine);
+        EXPECT_EQ(combined[c.line], c.combinedLine);
+    }
+}
+
+// Where a run reads and writes, prepared in a scratch folder that holds the input "in.csv" unless
+// the row replaces it.
+struct Paths {
+    std::string input;
+    std::string dir;
+    std::string name = "cc.csv";
+};
+
+struct FileSystemCase {
+    const char* name;
+    std::function<Paths(const ScratchFolder&)> prepare;
+    std::string outcome; // "<dir>" stands for the scratch folder
+    std::vector<std::string> entries;
+    bool needsDevFull = false;
+};
+
+std::string withFolder(std::string text, const std::string& dir) {
+    for (std::size_t at; (at = text.find("<dir>")) != std::string::npos;)
+        text.replace(at, 5, dir);
+    return text;
+}
+
+Paths standard(const ScratchFolder& folder) {
+    return {folder.path("in.csv"), folder.dir()};
+}
+
+TEST(RunConversion, FileSystemFaults) {
+    const FileSystemCase cases[] = {
+        {"a missing input",
+         [](const ScratchFolder& f) {
+             fs::remove(f.path("in.csv"));
+             return standard(f);
+         },
+         "not found",
+         {}},
+        {"a folder as input",
+         [](const ScratchFolder& f) {
+             fs::remove(f.path("in.csv"));
+             fs::create_directory(f.path("in.csv"));
+             return standard(f);
+         },
+         "not found",
+         {"in.csv/"}},
+        {"a live symbolic link as input",
+         [](const ScratchFolder& f) {
+             fs::rename(f.path("in.csv"), f.path("data.csv"));
+             fs::create_symlink("data.csv", f.path("in.csv"));
+             return standard(f);
+         },
+         "converted",
+         {"Allcc.csv", "cc.csv", "data.csv", "in.csv -> data.csv"}},
+        {"a dangling symbolic link as input",
+         [](const ScratchFolder& f) {
+             fs::remove(f.path("in.csv"));
+             fs::create_symlink("gone.csv", f.path("in.csv"));
+             return standard(f);
+         },
+         "not found",
+         {"in.csv -> gone.csv"}},
+        {"a pipe as input, which must not block",
+         [](const ScratchFolder& f) {
+             fs::remove(f.path("in.csv"));
+             ::mkfifo(f.path("in.csv").c_str(), 0600);
+             return standard(f);
+         },
+         "Cannot open file \"<dir>in.csv\". Invalid argument",
+         {"in.csv"}},
+        {"a device without end as input",
+         [](const ScratchFolder& f) {
+             return Paths{"/dev/zero", f.dir()};
+         },
+         "Cannot open file \"/dev/zero\". Invalid argument",
+         {"in.csv"}},
+        {"a NUL in the input path, which names no file",
+         [](const ScratchFolder& f) {
+             return Paths{f.path("in.csv") + '\0' + "x", f.dir()};
+         },
+         "not found",
+         {"in.csv"}},
+        {"an output folder that does not exist",
+         [](const ScratchFolder& f) {
+             return Paths{f.path("in.csv"), f.dir() + "missing/"};
+         },
+         "Cannot create file \"<dir>missing/cc.csv\". No such file or directory",
+         {"in.csv"}},
+        {"an output folder that is a file",
+         [](const ScratchFolder& f) {
+             f.write("file", "x");
+             return Paths{f.path("in.csv"), f.dir() + "file/"};
+         },
+         "Cannot create file \"<dir>file/cc.csv\". Not a directory",
+         {"file", "in.csv"}},
+        {"an output name too long for the system",
+         [](const ScratchFolder& f) {
+             return Paths{f.path("in.csv"), f.dir(), std::string(300, 'n')};
+         },
+         "Cannot create file \"<dir>" + std::string(300, 'n') + "\". File name too long",
+         {"in.csv"}},
+        {"an empty output name, which leaves the folder itself",
+         [](const ScratchFolder& f) {
+             return Paths{f.path("in.csv"), f.dir(), ""};
+         },
+         "Cannot create file \"<dir>\". Is a directory",
+         {"in.csv"}},
+        {"a NUL in the output name, which would write another file",
+         [](const ScratchFolder& f) {
+             return Paths{f.path("in.csv"), f.dir(), "cc.csv\0x"s};
+         },
+         "Cannot create file \"<dir>cc.csv?x\". Invalid argument",
+         {"in.csv"}},
+        {"a folder where the cloud cover file goes",
+         [](const ScratchFolder& f) {
+             fs::create_directory(f.path("cc.csv"));
+             return standard(f);
+         },
+         "Cannot create file \"<dir>cc.csv\". Is a directory",
+         {"cc.csv/", "in.csv"}},
+        {"a folder where the combined file goes",
+         [](const ScratchFolder& f) {
+             fs::create_directory(f.path("Allcc.csv"));
+             return standard(f);
+         },
+         "Cannot create file \"<dir>Allcc.csv\". Is a directory",
+         {"Allcc.csv/", "cc.csv", "in.csv"}},
+        {"a cloud cover file on a full device",
+         [](const ScratchFolder& f) {
+             fs::create_symlink("/dev/full", f.path("cc.csv"));
+             return standard(f);
+         },
+         "Stream write error: No space left on device",
+         {"cc.csv -> full", "in.csv"},
+         true},
+        {"a combined file on a full device",
+         [](const ScratchFolder& f) {
+             fs::create_symlink("/dev/full", f.path("Allcc.csv"));
+             return standard(f);
+         },
+         "Stream write error: No space left on device",
+         {"Allcc.csv -> full", "cc.csv", "in.csv"},
+         true},
+    };
+    const bool haveDevFull = fs::exists("/dev/full");
+    for (const FileSystemCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsDevFull && !haveDevFull) {
+            std::cout << "skipped, no /dev/full: " << c.name << "\n";
+            continue;
+        }
+        ScratchFolder folder;
+        folder.write("in.csv", kTwoDays);
+        const Paths paths = c.prepare(folder);
+        EXPECT_EQ(outcomeOf(paths.input, paths.dir, paths.name), withFolder(c.outcome, folder.dir()));
+        EXPECT_EQ(folder.entries(), c.entries);
+        // A cloud cover file that was written at all was written whole.
+        if (fs::is_regular_file(fs::symlink_status(folder.path("cc.csv")))) {
+            EXPECT_EQ(folder.read("cc.csv"), kTwoDaysCloudCover);
+        }
+        if (fs::is_regular_file(fs::symlink_status(folder.path("Allcc.csv")))) {
+            EXPECT_EQ(folder.read("Allcc.csv"), kTwoDaysCombined);
+        }
+    }
+}
+
+// The system lets root past every permission, so these faults only show for other users.
+TEST(RunConversion, PermissionFaults) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root is granted every permission";
+    {
+        SCOPED_TRACE("an unreadable input");
+        ScratchFolder folder;
+        const std::string input = folder.write("in.csv", kTwoDays);
+        fs::permissions(input, fs::perms::none);
+        EXPECT_EQ(outcomeOf(input, folder.dir(), "cc.csv"),
+                  "Cannot open file \"" + input + "\". Permission denied");
+        EXPECT_EQ(folder.entries(), std::vector<std::string>{"in.csv"});
+    }
+    {
+        SCOPED_TRACE("an output folder without write permission");
+        ScratchFolder folder;
+        const std::string input = folder.write("in.csv", kTwoDays);
+        fs::create_directory(folder.path("locked"));
+        fs::permissions(folder.path("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_EQ(outcomeOf(input, folder.dir() + "locked/", "cc.csv"),
+                  "Cannot create file \"" + folder.dir() + "locked/cc.csv\". Permission denied");
+        EXPECT_EQ(folder.entries(), (std::vector<std::string>{"in.csv", "locked/"}));
+    }
+}
+
+} // namespace
