@@ -17,6 +17,7 @@ if [ "$target" != all ] && [[ ! " ${targets[*]} " =~ " $target " ]]; then
 fi
 [ "$target" = all ] || targets=("$target")
 
+bash tools/install-deps.sh clang libclang-rt-14-dev
 cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz
 
