@@ -219,6 +219,15 @@ TEST(RunConversion, FileSystemFaults) {
          },
          "not found",
          {"in.csv -> gone.csv"}},
+        {"a symbolic link loop as input",
+         [](const ScratchFolder& f) {
+             fs::remove(f.path("in.csv"));
+             fs::create_symlink("loop.csv", f.path("in.csv"));
+             fs::create_symlink("in.csv", f.path("loop.csv"));
+             return standard(f);
+         },
+         "not found",
+         {"in.csv -> loop.csv", "loop.csv -> in.csv"}},
         {"a pipe as input, which must not block",
          [](const ScratchFolder& f) {
              fs::remove(f.path("in.csv"));

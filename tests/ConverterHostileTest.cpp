@@ -1,0 +1,51 @@
+// cloudcover-convert on hostile inputs: one line "INPUT: message" on stderr for each failure, exit
+// code 1, and the inputs that can be converted still are.
+#include "ScratchFolder.h"
+
+#include "cli/Converter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kTwoDays = "h\nX,Y,2020,3,1,10\nX,Y,2020,3,2,20\n";
+
+TEST(Converter, ReportsEachHostileInputOnItsOwnLine) {
+    ScratchFolder folder;
+    fs::create_directories(folder.path("good"));
+    fs::create_directories(folder.path("folder.csv"));
+    fs::create_directories(folder.path("short"));
+    fs::create_directories(folder.path("full"));
+    const std::string good = folder.write("good/in.csv", kTwoDays);
+    const std::string shortFile = folder.write("short/in.csv", "h\nX,Y,2020,3,1,10\n");
+    const std::string fullOutput = folder.write("full/in.csv", kTwoDays);
+    fs::create_symlink("/dev/full", folder.path("full/Allcloudcover.csv"));
+    const std::string missing = folder.path("missing.csv");
+    const std::string asFolder = folder.path("folder.csv");
+
+    std::vector<std::string> arguments = {missing, asFolder, shortFile, good};
+    std::string expectedErrors = missing + ": The solar data file was not found,Attention!\n" + asFolder +
+                                 ": The solar data file was not found,Attention!\n" + shortFile +
+                                 ": List index out of bounds (2).  TStringList range is 0..1\n";
+    if (fs::exists("/dev/full")) {
+        arguments.push_back(fullOutput);
+        expectedErrors += fullOutput + ": Stream write error: No space left on device\n";
+    }
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(cli::runConverter(arguments, out, err, false), cli::kExitConversionFailed);
+    EXPECT_EQ(err.str(), expectedErrors);
+    EXPECT_EQ(out.str(), good + ": wrote " + folder.path("good/cloudcover.csv") + " and " +
+                             folder.path("good/Allcloudcover.csv") + "\n");
+    EXPECT_TRUE(fs::is_regular_file(folder.path("good/Allcloudcover.csv")));
+    EXPECT_FALSE(fs::exists(folder.path("short/cloudcover.csv")));
+}
+
+} // namespace
