@@ -195,6 +195,10 @@ bool RunConversion(const std::string& inputPath, const std::string& outputDirect
     const std::string cloudCoverPath = outputDirectory + outputName;
     const std::string combinedPath = outputDirectory + "All" + outputName;
     if (!platform::FileExists(inputPath)) return false;
+    // Saving over the input would destroy the very data the outputs come from.
+    for (const std::string& outputPath : {cloudCoverPath, combinedPath})
+        if (platform::isSameFile(outputPath, inputPath))
+            throw platform::EFCreateError("Cannot create file \"" + outputPath + "\". It is the input file");
 
     Conversion conversion(inputPath);
     conversion.gatherMonths();

@@ -270,6 +270,22 @@ TEST_F(ConversionRunTest, FailuresNameTheCauseAndWriteNothing) {
     }
 }
 
+TEST_F(ConversionRunTest, NeverOverwritesTheInput) {
+    const std::string input = crlfLines({kHeader, "X,Y,2020,3,1,10", "X,Y,2020,3,2,20"});
+    for (const char* name : {"cloudcover.csv", "Allcloudcover.csv"}) {
+        SCOPED_TRACE(name);
+        writeFile(m_dir.file(name), input);
+        try {
+            RunConversion(m_dir.file(name), m_dir.dir(), name[0] == 'A' ? "cloudcover.csv" : name);
+            ADD_FAILURE() << "no error";
+        } catch (const platform::EFCreateError& error) {
+            EXPECT_EQ(error.what(), "Cannot create file \"" + m_dir.file(name) + "\". It is the input file");
+        }
+        EXPECT_EQ(readFile(m_dir.file(name)), input);
+        std::filesystem::remove(m_dir.file(name));
+    }
+}
+
 TEST_F(ConversionRunTest, CloudCoverFileIsWrittenBeforeAFailingCombinedFile) {
     writeFile(inputPath(), crlfLines({kHeader, "X,Y,2020,3,1,10", "X,Y,2020,3,2,20"}));
     std::filesystem::create_directory(m_dir.file("Allcloudcover.csv"));
