@@ -10,6 +10,9 @@ namespace platform {
 // dangling link is false.
 bool FileExists(const std::string& path);
 
+// True when both paths name one existing file (the same inode, through links).
+bool isSameFile(const std::string& first, const std::string& second);
+
 // The whole content of a regular file. Raises EFOpenError "Cannot open file "<path>". <reason>" when it
 // cannot be opened or is no regular file (a folder, a pipe, a device), and EReadError when reading
 // fails half-way.

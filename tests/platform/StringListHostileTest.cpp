@@ -1,6 +1,7 @@
 // TStringList on hostile bytes and hostile files: undecodable text and bad paths are refused with
 // their messages, odd bytes are kept as they are, and saving reports a failed write.
-#include "ScratchFolder.h"
+#include "FolderEntries.h"
+#include "TestFiles.h"
 
 #include "platform/Exceptions.h"
 #include "platform/StringList.h"
@@ -14,6 +15,14 @@
 #include <vector>
 
 namespace {
+
+using testsupport::TempDir;
+
+// Writes a file in the folder and gives its path.
+std::string write(const TempDir& dir, const std::string& name, const std::string& bytes) {
+    testsupport::writeFile(dir.file(name), bytes);
+    return dir.file(name);
+}
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -127,53 +136,53 @@ TEST(TStringList, MillionsOfBreaksAndAMillionCharacterLine) {
 // nothing blocks or reads without end.
 struct LoadCase {
     const char* name;
-    std::function<std::string(const ScratchFolder&)> prepare; // gives the path to load
-    std::string error;                                        // "<dir>" stands for the scratch folder
+    std::function<std::string(const TempDir&)> prepare; // gives the path to load
+    std::string error;                                  // "<dir>" stands for the scratch folder
 };
 
 TEST(TStringList, HostileFilesToLoad) {
     const LoadCase cases[] = {
-        {"a missing file", [](const ScratchFolder& f) { return f.path("gone.csv"); },
+        {"a missing file", [](const TempDir& f) { return f.file("gone.csv"); },
          "Cannot open file \"<dir>gone.csv\". No such file or directory"},
-        {"a folder", [](const ScratchFolder& f) { return f.dir() + "."; },
+        {"a folder", [](const TempDir& f) { return f.dir() + "."; },
          "Cannot open file \"<dir>.\". Is a directory"},
         {"a dangling symbolic link",
-         [](const ScratchFolder& f) {
-             fs::create_symlink("gone.csv", f.path("link"));
-             return f.path("link");
+         [](const TempDir& f) {
+             fs::create_symlink("gone.csv", f.file("link"));
+             return f.file("link");
          },
          "Cannot open file \"<dir>link\". No such file or directory"},
         {"a live symbolic link",
-         [](const ScratchFolder& f) {
-             f.write("data.csv", "a\r\n");
-             fs::create_symlink("data.csv", f.path("link"));
-             return f.path("link");
+         [](const TempDir& f) {
+             write(f, "data.csv", "a\r\n");
+             fs::create_symlink("data.csv", f.file("link"));
+             return f.file("link");
          },
          ""},
         {"a path through a file",
-         [](const ScratchFolder& f) {
-             f.write("file", "a");
-             return f.path("file") + "/sub";
+         [](const TempDir& f) {
+             write(f, "file", "a");
+             return f.file("file") + "/sub";
          },
          "Cannot open file \"<dir>file/sub\". Not a directory"},
         {"a pipe without a writer",
-         [](const ScratchFolder& f) {
-             ::mkfifo(f.path("pipe").c_str(), 0600);
-             return f.path("pipe");
+         [](const TempDir& f) {
+             ::mkfifo(f.file("pipe").c_str(), 0600);
+             return f.file("pipe");
          },
          "Cannot open file \"<dir>pipe\". Invalid argument"},
-        {"a device without end", [](const ScratchFolder&) { return "/dev/zero"s; },
+        {"a device without end", [](const TempDir&) { return "/dev/zero"s; },
          "Cannot open file \"/dev/zero\". Invalid argument"},
         {"a NUL in the path",
-         [](const ScratchFolder& f) {
-             f.write("data.csv", "a\r\n");
-             return f.path("data.csv") + '\0' + "x";
+         [](const TempDir& f) {
+             write(f, "data.csv", "a\r\n");
+             return f.file("data.csv") + '\0' + "x";
          },
          "Cannot open file \"<dir>data.csv?x\". Invalid argument"},
     };
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ScratchFolder folder;
+        TempDir folder;
         const std::string path = c.prepare(folder);
         std::string error;
         TStringList list;
@@ -190,23 +199,23 @@ TEST(TStringList, HostileFilesToLoad) {
 }
 
 TEST(TStringList, HostilePlacesToSave) {
-    ScratchFolder folder;
-    folder.write("file", "a");
-    fs::create_directory(folder.path("folder"));
+    TempDir folder;
+    write(folder, "file", "a");
+    fs::create_directory(folder.file("folder"));
     struct SaveCase {
         const char* name;
         std::string path;
         std::string error;
     };
     const SaveCase cases[] = {
-        {"a folder", folder.path("folder"),
-         "Cannot create file \"" + folder.path("folder") + "\". Is a directory"},
-        {"a path through a file", folder.path("file") + "/x",
-         "Cannot create file \"" + folder.path("file") + "/x\". Not a directory"},
-        {"a missing folder", folder.path("missing/x"),
-         "Cannot create file \"" + folder.path("missing/x") + "\". No such file or directory"},
-        {"a NUL in the path", folder.path("x") + '\0' + "y",
-         "Cannot create file \"" + folder.path("x") + "?y\". Invalid argument"},
+        {"a folder", folder.file("folder"),
+         "Cannot create file \"" + folder.file("folder") + "\". Is a directory"},
+        {"a path through a file", folder.file("file") + "/x",
+         "Cannot create file \"" + folder.file("file") + "/x\". Not a directory"},
+        {"a missing folder", folder.file("missing/x"),
+         "Cannot create file \"" + folder.file("missing/x") + "\". No such file or directory"},
+        {"a NUL in the path", folder.file("x") + '\0' + "y",
+         "Cannot create file \"" + folder.file("x") + "?y\". Invalid argument"},
         {"a full device", "/dev/full", "Stream write error: No space left on device"},
     };
     TStringList list;
@@ -221,7 +230,7 @@ TEST(TStringList, HostilePlacesToSave) {
             EXPECT_EQ(error.what(), c.error);
         }
     }
-    EXPECT_EQ(folder.entries(), (std::vector<std::string>{"file", "folder/"}));
+    EXPECT_EQ(testsupport::folderEntries(folder.path()), (std::vector<std::string>{"file", "folder/"}));
 }
 
 } // namespace

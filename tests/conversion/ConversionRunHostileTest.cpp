@@ -1,7 +1,8 @@
 // RunConversion on hostile files and file-system faults: each ends in both files or in a clear
 // message, without a crash or a hang, and writes nothing but the cloud cover file before a failing
 // combined file.
-#include "ScratchFolder.h"
+#include "FolderEntries.h"
+#include "TestFiles.h"
 
 #include "conversion/ConversionRun.h"
 #include "platform/Exceptions.h"
@@ -17,6 +18,14 @@
 #include <vector>
 
 namespace {
+
+using testsupport::TempDir;
+
+// Writes a file in the folder and gives its path.
+std::string write(const TempDir& dir, const std::string& name, const std::string& bytes) {
+    testsupport::writeFile(dir.file(name), bytes);
+    return dir.file(name);
+}
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -141,16 +150,17 @@ TEST(RunConversion, HostileFileContents) {
     };
     for (const ContentCase& c : cases) {
         SCOPED_TRACE(c.name);
-        ScratchFolder folder;
-        const std::string input = folder.write("in.csv", c.bytes);
+        TempDir folder;
+        const std::string input = write(folder, "in.csv", c.bytes);
         ASSERT_EQ(outcomeOf(input, folder.dir(), "cc.csv"), c.outcome);
         if (c.outcome != "converted") {
-            EXPECT_EQ(folder.entries(), std::vector<std::string>{"in.csv"});
+            EXPECT_EQ(testsupport::folderEntries(folder.path()), std::vector<std::string>{"in.csv"});
             continue;
         }
-        EXPECT_EQ(folder.entries(), (std::vector<std::string>{"Allcc.csv", "cc.csv", "in.csv"}));
-        const std::vector<std::string> cloudCover = linesOf(folder.path("cc.csv"));
-        const std::vector<std::string> combined = linesOf(folder.path("Allcc.csv"));
+        EXPECT_EQ(testsupport::folderEntries(folder.path()),
+                  (std::vector<std::string>{"Allcc.csv", "cc.csv", "in.csv"}));
+        const std::vector<std::string> cloudCover = linesOf(folder.file("cc.csv"));
+        const std::vector<std::string> combined = linesOf(folder.file("Allcc.csv"));
         platform::TStringList original;
         original.loadFromFile(input);
         ASSERT_EQ(cloudCover.size(), static_cast<std::size_t>(original.count()));
@@ -170,7 +180,7 @@ struct Paths {
 
 struct FileSystemCase {
     const char* name;
-    std::function<Paths(const ScratchFolder&)> prepare;
+    std::function<Paths(const TempDir&)> prepare;
     std::string outcome; // "<dir>" stands for the scratch folder
     std::vector<std::string> entries;
     bool needsDevFull = false;
@@ -182,128 +192,128 @@ std::string withFolder(std::string text, const std::string& dir) {
     return text;
 }
 
-Paths standard(const ScratchFolder& folder) {
-    return {folder.path("in.csv"), folder.dir()};
+Paths standard(const TempDir& folder) {
+    return {folder.file("in.csv"), folder.dir()};
 }
 
 TEST(RunConversion, FileSystemFaults) {
     const FileSystemCase cases[] = {
         {"a missing input",
-         [](const ScratchFolder& f) {
-             fs::remove(f.path("in.csv"));
+         [](const TempDir& f) {
+             fs::remove(f.file("in.csv"));
              return standard(f);
          },
          "not found",
          {}},
         {"a folder as input",
-         [](const ScratchFolder& f) {
-             fs::remove(f.path("in.csv"));
-             fs::create_directory(f.path("in.csv"));
+         [](const TempDir& f) {
+             fs::remove(f.file("in.csv"));
+             fs::create_directory(f.file("in.csv"));
              return standard(f);
          },
          "not found",
          {"in.csv/"}},
         {"a live symbolic link as input",
-         [](const ScratchFolder& f) {
-             fs::rename(f.path("in.csv"), f.path("data.csv"));
-             fs::create_symlink("data.csv", f.path("in.csv"));
+         [](const TempDir& f) {
+             fs::rename(f.file("in.csv"), f.file("data.csv"));
+             fs::create_symlink("data.csv", f.file("in.csv"));
              return standard(f);
          },
          "converted",
          {"Allcc.csv", "cc.csv", "data.csv", "in.csv -> data.csv"}},
         {"a dangling symbolic link as input",
-         [](const ScratchFolder& f) {
-             fs::remove(f.path("in.csv"));
-             fs::create_symlink("gone.csv", f.path("in.csv"));
+         [](const TempDir& f) {
+             fs::remove(f.file("in.csv"));
+             fs::create_symlink("gone.csv", f.file("in.csv"));
              return standard(f);
          },
          "not found",
          {"in.csv -> gone.csv"}},
         {"a symbolic link loop as input",
-         [](const ScratchFolder& f) {
-             fs::remove(f.path("in.csv"));
-             fs::create_symlink("loop.csv", f.path("in.csv"));
-             fs::create_symlink("in.csv", f.path("loop.csv"));
+         [](const TempDir& f) {
+             fs::remove(f.file("in.csv"));
+             fs::create_symlink("loop.csv", f.file("in.csv"));
+             fs::create_symlink("in.csv", f.file("loop.csv"));
              return standard(f);
          },
          "not found",
          {"in.csv -> loop.csv", "loop.csv -> in.csv"}},
         {"a pipe as input, which must not block",
-         [](const ScratchFolder& f) {
-             fs::remove(f.path("in.csv"));
-             ::mkfifo(f.path("in.csv").c_str(), 0600);
+         [](const TempDir& f) {
+             fs::remove(f.file("in.csv"));
+             ::mkfifo(f.file("in.csv").c_str(), 0600);
              return standard(f);
          },
          "Cannot open file \"<dir>in.csv\". Invalid argument",
          {"in.csv"}},
         {"a device without end as input",
-         [](const ScratchFolder& f) {
+         [](const TempDir& f) {
              return Paths{"/dev/zero", f.dir()};
          },
          "Cannot open file \"/dev/zero\". Invalid argument",
          {"in.csv"}},
         {"a NUL in the input path, which names no file",
-         [](const ScratchFolder& f) {
-             return Paths{f.path("in.csv") + '\0' + "x", f.dir()};
+         [](const TempDir& f) {
+             return Paths{f.file("in.csv") + '\0' + "x", f.dir()};
          },
          "not found",
          {"in.csv"}},
         {"an output folder that does not exist",
-         [](const ScratchFolder& f) {
-             return Paths{f.path("in.csv"), f.dir() + "missing/"};
+         [](const TempDir& f) {
+             return Paths{f.file("in.csv"), f.dir() + "missing/"};
          },
          "Cannot create file \"<dir>missing/cc.csv\". No such file or directory",
          {"in.csv"}},
         {"an output folder that is a file",
-         [](const ScratchFolder& f) {
-             f.write("file", "x");
-             return Paths{f.path("in.csv"), f.dir() + "file/"};
+         [](const TempDir& f) {
+             write(f, "file", "x");
+             return Paths{f.file("in.csv"), f.dir() + "file/"};
          },
          "Cannot create file \"<dir>file/cc.csv\". Not a directory",
          {"file", "in.csv"}},
         {"an output name too long for the system",
-         [](const ScratchFolder& f) {
-             return Paths{f.path("in.csv"), f.dir(), std::string(300, 'n')};
+         [](const TempDir& f) {
+             return Paths{f.file("in.csv"), f.dir(), std::string(300, 'n')};
          },
          "Cannot create file \"<dir>" + std::string(300, 'n') + "\". File name too long",
          {"in.csv"}},
         {"an empty output name, which leaves the folder itself",
-         [](const ScratchFolder& f) {
-             return Paths{f.path("in.csv"), f.dir(), ""};
+         [](const TempDir& f) {
+             return Paths{f.file("in.csv"), f.dir(), ""};
          },
          "Cannot create file \"<dir>\". Is a directory",
          {"in.csv"}},
         {"a NUL in the output name, which would write another file",
-         [](const ScratchFolder& f) {
-             return Paths{f.path("in.csv"), f.dir(), "cc.csv\0x"s};
+         [](const TempDir& f) {
+             return Paths{f.file("in.csv"), f.dir(), "cc.csv\0x"s};
          },
          "Cannot create file \"<dir>cc.csv?x\". Invalid argument",
          {"in.csv"}},
         {"a folder where the cloud cover file goes",
-         [](const ScratchFolder& f) {
-             fs::create_directory(f.path("cc.csv"));
+         [](const TempDir& f) {
+             fs::create_directory(f.file("cc.csv"));
              return standard(f);
          },
          "Cannot create file \"<dir>cc.csv\". Is a directory",
          {"cc.csv/", "in.csv"}},
         {"a folder where the combined file goes",
-         [](const ScratchFolder& f) {
-             fs::create_directory(f.path("Allcc.csv"));
+         [](const TempDir& f) {
+             fs::create_directory(f.file("Allcc.csv"));
              return standard(f);
          },
          "Cannot create file \"<dir>Allcc.csv\". Is a directory",
          {"Allcc.csv/", "cc.csv", "in.csv"}},
         {"a cloud cover file on a full device",
-         [](const ScratchFolder& f) {
-             fs::create_symlink("/dev/full", f.path("cc.csv"));
+         [](const TempDir& f) {
+             fs::create_symlink("/dev/full", f.file("cc.csv"));
              return standard(f);
          },
          "Stream write error: No space left on device",
          {"cc.csv -> full", "in.csv"},
          true},
         {"a combined file on a full device",
-         [](const ScratchFolder& f) {
-             fs::create_symlink("/dev/full", f.path("Allcc.csv"));
+         [](const TempDir& f) {
+             fs::create_symlink("/dev/full", f.file("Allcc.csv"));
              return standard(f);
          },
          "Stream write error: No space left on device",
@@ -317,17 +327,17 @@ TEST(RunConversion, FileSystemFaults) {
             std::cout << "skipped, no /dev/full: " << c.name << "\n";
             continue;
         }
-        ScratchFolder folder;
-        folder.write("in.csv", kTwoDays);
+        TempDir folder;
+        write(folder, "in.csv", kTwoDays);
         const Paths paths = c.prepare(folder);
         EXPECT_EQ(outcomeOf(paths.input, paths.dir, paths.name), withFolder(c.outcome, folder.dir()));
-        EXPECT_EQ(folder.entries(), c.entries);
+        EXPECT_EQ(testsupport::folderEntries(folder.path()), c.entries);
         // A cloud cover file that was written at all was written whole.
-        if (fs::is_regular_file(fs::symlink_status(folder.path("cc.csv")))) {
-            EXPECT_EQ(folder.read("cc.csv"), kTwoDaysCloudCover);
+        if (fs::is_regular_file(fs::symlink_status(folder.file("cc.csv")))) {
+            EXPECT_EQ(testsupport::readFile(folder.file("cc.csv")), kTwoDaysCloudCover);
         }
-        if (fs::is_regular_file(fs::symlink_status(folder.path("Allcc.csv")))) {
-            EXPECT_EQ(folder.read("Allcc.csv"), kTwoDaysCombined);
+        if (fs::is_regular_file(fs::symlink_status(folder.file("Allcc.csv")))) {
+            EXPECT_EQ(testsupport::readFile(folder.file("Allcc.csv")), kTwoDaysCombined);
         }
     }
 }
@@ -337,22 +347,22 @@ TEST(RunConversion, PermissionFaults) {
     if (::geteuid() == 0) GTEST_SKIP() << "root is granted every permission";
     {
         SCOPED_TRACE("an unreadable input");
-        ScratchFolder folder;
-        const std::string input = folder.write("in.csv", kTwoDays);
+        TempDir folder;
+        const std::string input = write(folder, "in.csv", kTwoDays);
         fs::permissions(input, fs::perms::none);
         EXPECT_EQ(outcomeOf(input, folder.dir(), "cc.csv"),
                   "Cannot open file \"" + input + "\". Permission denied");
-        EXPECT_EQ(folder.entries(), std::vector<std::string>{"in.csv"});
+        EXPECT_EQ(testsupport::folderEntries(folder.path()), std::vector<std::string>{"in.csv"});
     }
     {
         SCOPED_TRACE("an output folder without write permission");
-        ScratchFolder folder;
-        const std::string input = folder.write("in.csv", kTwoDays);
-        fs::create_directory(folder.path("locked"));
-        fs::permissions(folder.path("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+        TempDir folder;
+        const std::string input = write(folder, "in.csv", kTwoDays);
+        fs::create_directory(folder.file("locked"));
+        fs::permissions(folder.file("locked"), fs::perms::owner_read | fs::perms::owner_exec);
         EXPECT_EQ(outcomeOf(input, folder.dir() + "locked/", "cc.csv"),
                   "Cannot create file \"" + folder.dir() + "locked/cc.csv\". Permission denied");
-        EXPECT_EQ(folder.entries(), (std::vector<std::string>{"in.csv", "locked/"}));
+        EXPECT_EQ(testsupport::folderEntries(folder.path()), (std::vector<std::string>{"in.csv", "locked/"}));
     }
 }
 

@@ -1,0 +1,59 @@
+// cloudcover-convert on hostile inputs: one line "INPUT: message" on stderr for each failure, exit
+// code 1, and the inputs that can be converted still are.
+#include "TestFiles.h"
+
+#include "cli/Converter.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using testsupport::TempDir;
+
+// Writes a file in the folder and gives its path.
+std::string write(const TempDir& dir, const std::string& name, const std::string& bytes) {
+    testsupport::writeFile(dir.file(name), bytes);
+    return dir.file(name);
+}
+
+namespace fs = std::filesystem;
+
+const std::string kTwoDays = "h\nX,Y,2020,3,1,10\nX,Y,2020,3,2,20\n";
+
+TEST(Converter, ReportsEachHostileInputOnItsOwnLine) {
+    TempDir folder;
+    fs::create_directories(folder.file("good"));
+    fs::create_directories(folder.file("folder.csv"));
+    fs::create_directories(folder.file("short"));
+    fs::create_directories(folder.file("full"));
+    const std::string good = write(folder, "good/in.csv", kTwoDays);
+    const std::string shortFile = write(folder, "short/in.csv", "h\nX,Y,2020,3,1,10\n");
+    const std::string fullOutput = write(folder, "full/in.csv", kTwoDays);
+    fs::create_symlink("/dev/full", folder.file("full/Allcloudcover.csv"));
+    const std::string missing = folder.file("missing.csv");
+    const std::string asFolder = folder.file("folder.csv");
+
+    std::vector<std::string> arguments = {missing, asFolder, shortFile, good};
+    std::string expectedErrors = missing + ": The solar data file was not found,Attention!\n" + asFolder +
+                                 ": The solar data file was not found,Attention!\n" + shortFile +
+                                 ": List index out of bounds (2).  TStringList range is 0..1\n";
+    if (fs::exists("/dev/full")) {
+        arguments.push_back(fullOutput);
+        expectedErrors += fullOutput + ": Stream write error: No space left on device\n";
+    }
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(cli::runConverter(arguments, out, err, false), cli::kExitConversionFailed);
+    EXPECT_EQ(err.str(), expectedErrors);
+    EXPECT_EQ(out.str(), good + ": wrote " + folder.file("good/cloudcover.csv") + " and " +
+                             folder.file("good/Allcloudcover.csv") + "\n");
+    EXPECT_TRUE(fs::is_regular_file(folder.file("good/Allcloudcover.csv")));
+    EXPECT_FALSE(fs::exists(folder.file("short/cloudcover.csv")));
+}
+
+} // namespace
