@@ -94,6 +94,9 @@ public:
     void writeDays();
     void save(const std::string& cloudCoverPath, const std::string& combinedPath) const {
         m_input.saveToFile(cloudCoverPath);
+        // A combined path that leads to the cloud cover file (through a link) would overwrite it unseen.
+        if (platform::isSameFile(combinedPath, cloudCoverPath))
+            throw platform::EFCreateError("Cannot create file \"" + combinedPath + "\". It is the cloud cover file");
         m_combined.saveToFile(combinedPath);
     }
 

@@ -303,6 +303,13 @@ TEST(RunConversion, FileSystemFaults) {
          },
          "Cannot create file \"<dir>Allcc.csv\". Is a directory",
          {"Allcc.csv/", "cc.csv", "in.csv"}},
+        {"a combined file linked to the cloud cover file",
+         [](const TempDir& f) {
+             fs::create_symlink("cc.csv", f.file("Allcc.csv"));
+             return standard(f);
+         },
+         "Cannot create file \"<dir>Allcc.csv\". It is the cloud cover file",
+         {"Allcc.csv -> cc.csv", "cc.csv", "in.csv"}},
         {"a cloud cover file on a full device",
          [](const TempDir& f) {
              fs::create_symlink("/dev/full", f.file("cc.csv"));
