@@ -87,10 +87,25 @@ std::string readWholeFile(const std::string& path) {
     return content;
 }
 
-OutputFile::OutputFile(const std::string& path)
-    : m_fd(holdsNul(path) ? -1 : ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666)) {
+namespace {
+
+// Opens without blocking, so that a pipe nobody reads fails at once instead of holding the run; the
+// writes then block as usual.
+int openForWriting(const std::string& path) {
+    if (holdsNul(path)) {
+        errno = EINVAL;
+        return -1;
+    }
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NONBLOCK, 0666);
+    if (fd >= 0) ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return fd;
+}
+
+} // namespace
+
+OutputFile::OutputFile(const std::string& path) : m_fd(openForWriting(path)) {
     if (m_fd < 0) {
-        const int error = holdsNul(path) ? EINVAL : errno;
+        const int error = errno;
         throw EFCreateError("Cannot create file \"" + shown(path) + "\". " + systemErrorText(error));
     }
     m_buffer.reserve(kWriteChunk);

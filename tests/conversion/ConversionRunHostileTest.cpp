@@ -303,6 +303,13 @@ TEST(RunConversion, FileSystemFaults) {
          },
          "Cannot create file \"<dir>Allcc.csv\". Is a directory",
          {"Allcc.csv/", "cc.csv", "in.csv"}},
+        {"a pipe nobody reads where the cloud cover file goes, which must not block",
+         [](const TempDir& f) {
+             ::mkfifo(f.file("cc.csv").c_str(), 0600);
+             return standard(f);
+         },
+         "Cannot create file \"<dir>cc.csv\". No such device or address",
+         {"cc.csv", "in.csv"}},
         {"a combined file linked to the cloud cover file",
          [](const TempDir& f) {
              fs::create_symlink("cc.csv", f.file("Allcc.csv"));

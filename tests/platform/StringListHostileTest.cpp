@@ -202,6 +202,7 @@ TEST(TStringList, HostilePlacesToSave) {
     TempDir folder;
     write(folder, "file", "a");
     fs::create_directory(folder.file("folder"));
+    ::mkfifo(folder.file("pipe").c_str(), 0600);
     struct SaveCase {
         const char* name;
         std::string path;
@@ -216,6 +217,8 @@ TEST(TStringList, HostilePlacesToSave) {
          "Cannot create file \"" + folder.file("missing/x") + "\". No such file or directory"},
         {"a NUL in the path", folder.file("x") + '\0' + "y",
          "Cannot create file \"" + folder.file("x") + "?y\". Invalid argument"},
+        {"a pipe nobody reads, which must not block", folder.file("pipe"),
+         "Cannot create file \"" + folder.file("pipe") + "\". No such device or address"},
         {"a full device", "/dev/full", "Stream write error: No space left on device"},
     };
     TStringList list;
@@ -230,7 +233,8 @@ TEST(TStringList, HostilePlacesToSave) {
             EXPECT_EQ(error.what(), c.error);
         }
     }
-    EXPECT_EQ(testsupport::folderEntries(folder.path()), (std::vector<std::string>{"file", "folder/"}));
+    EXPECT_EQ(testsupport::folderEntries(folder.path()),
+              (std::vector<std::string>{"file", "folder/", "pipe"}));
 }
 
 } // namespace
