@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(
     cmake make g++ pkgconf
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev libbenchmark-dev time
     qt6-base-dev libgl-dev fonts-liberation2
     xvfb xauth
 )
