@@ -1,48 +1,15 @@
 // The bytes of both output files, recorded as digests from the engine before it was tuned for speed:
 // any change to parsing, gap filling, references, formatting or encodings shows here.
-#include "Sha256.h"
-
 #include "SampleGenerator.h"
+#include "Sha256.h"
+#include "TestFiles.h"
 #include "conversion/ConversionRun.h"
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
-#include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <string>
 
 namespace {
-
-namespace fs = std::filesystem;
-
-class TempDir {
-  public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "cloudcover-golden-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        m_path = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(m_path, ignored);
-    }
-    const fs::path& path() const { return m_path; }
-
-  private:
-    fs::path m_path;
-};
-
-std::string readFile(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
-void writeFile(const fs::path& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out << bytes;
-}
 
 // Every unusual line kind of the generator, plus an empty line at the end (a doubled break).
 std::string plainSample() {
@@ -89,10 +56,11 @@ std::string asUtf16(const std::string& text, bool bigEndian) {
 }
 
 TEST(Sha256, KnownDigests) {
-    EXPECT_EQ(golden::sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-    EXPECT_EQ(golden::sha256Hex("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    EXPECT_EQ(testsupport::sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(testsupport::sha256Hex("abc"),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     // 56 bytes: the length no longer fits the first block, so a second one is added.
-    EXPECT_EQ(golden::sha256Hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+    EXPECT_EQ(testsupport::sha256Hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
               "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
 }
 
@@ -128,13 +96,14 @@ TEST(ConversionOutput, MatchesRecordedDigests) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        ASSERT_EQ(golden::sha256Hex(c.input), c.inputDigest) << "the generated input changed";
-        const TempDir dir;
-        writeFile(dir.path() / "input.csv", c.input);
-        ASSERT_TRUE(conversion::RunConversion((dir.path() / "input.csv").string(), dir.path().string() + "/",
-                                              "cloudcover.csv"));
-        EXPECT_EQ(golden::sha256Hex(readFile(dir.path() / "cloudcover.csv")), c.cloudCoverDigest);
-        EXPECT_EQ(golden::sha256Hex(readFile(dir.path() / "Allcloudcover.csv")), c.combinedDigest);
+        ASSERT_EQ(testsupport::sha256Hex(c.input), c.inputDigest) << "the generated input changed";
+        const testsupport::TempDir dir;
+        testsupport::writeFile(dir.file("input.csv"), c.input);
+        ASSERT_TRUE(conversion::RunConversion(dir.file("input.csv"), dir.dir(), "cloudcover.csv"));
+        EXPECT_EQ(testsupport::sha256Hex(testsupport::readFile(dir.file("cloudcover.csv"))),
+                  c.cloudCoverDigest);
+        EXPECT_EQ(testsupport::sha256Hex(testsupport::readFile(dir.file("Allcloudcover.csv"))),
+                  c.combinedDigest);
     }
 }
 

@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <cstdio>
 
-namespace golden {
+namespace testsupport {
 namespace {
 
 constexpr std::array<std::uint32_t, 64> kRoundConstants = {
@@ -86,4 +86,4 @@ std::string sha256Hex(std::string_view bytes) {
     return hex;
 }
 
-} // namespace golden
+} // namespace testsupport
