@@ -2,8 +2,23 @@
 
 #include "platform/NumberConversion.h"
 
+#include <algorithm>
+#include <array>
+
 namespace conversion {
 namespace {
+
+// One lookup per character: the scan for delimiters is the parser's inner loop.
+constexpr std::array<bool, 256> kDelimiters = [] {
+    std::array<bool, 256> table{};
+    for (unsigned char c : {',', ';', '/'})
+        table[c] = true;
+    return table;
+}();
+
+bool isDelimiterByte(char c) {
+    return kDelimiters[static_cast<unsigned char>(c)];
+}
 
 // Digits and at most two '.', anywhere: the conversions decide what such a text is worth.
 bool passesNumericTest(std::string_view field) {
@@ -20,83 +35,98 @@ bool passesNumericTest(std::string_view field) {
     return true;
 }
 
+// Up to nine digits always fit a 32-bit integer, so the common date field needs no range test; any
+// other text goes the long way through the numeric test and the platform's conversion.
+bool readShortInteger(std::string_view field, std::int32_t& value) {
+    if (field.empty() || field.size() > 9) return false;
+    std::int32_t number = 0;
+    for (char c : field) {
+        const auto digit = static_cast<unsigned>(static_cast<unsigned char>(c) - '0');
+        if (digit > 9) return false;
+        number = number * 10 + static_cast<std::int32_t>(digit);
+    }
+    value = number;
+    return true;
+}
+
 struct Columns {
     std::int32_t day, month, year, value;
 };
 
+enum class Target { None, Year, Month, Day, Value };
+
+// When two columns share a number, the first one in this order for the field takes it; numeric
+// fields after the sixth are passed over.
+Target targetOf(std::int64_t number, const Columns& c) {
+    switch (number) {
+    case 1:
+    case 2:
+    case 3:
+        if (c.year == number) return Target::Year;
+        if (c.day == number) return Target::Day;
+        if (c.month == number) return Target::Month;
+        break;
+    case 4:
+        if (c.month == number) return Target::Month;
+        if (c.year == number) return Target::Year;
+        if (c.day == number) return Target::Day;
+        break;
+    case 5:
+        if (c.day == number) return Target::Day;
+        if (c.month == number) return Target::Month;
+        if (c.year == number) return Target::Year;
+        break;
+    case 6:
+        if (c.value == number) return Target::Value;
+        if (c.year == number) return Target::Year;
+        if (c.day == number) return Target::Day;
+        if (c.month == number) return Target::Month;
+        return Target::None;
+    default:
+        return Target::None;
+    }
+    return c.value == number ? Target::Value : Target::None;
+}
+
 class LineReader {
-public:
+  public:
     LineReader(const Columns& columns, std::int32_t& day, std::int32_t& month, std::int32_t& year)
         : m_columns(columns), m_day(day), m_month(month), m_year(year) {}
 
     void handleField(std::string_view field, std::int64_t number) {
-        const Columns& c = m_columns;
-        // A field no column asks for is never looked at.
-        if (number != c.year && number != c.month && number != c.day && number != c.value) return;
-        if (!passesNumericTest(field)) {
-            if (number == c.value) m_result = kNoValue;
-            return;
-        }
-        // When two columns share a number, the first one in this order for the field takes it.
-        switch (number) {
-        case 1:
-        case 2:
-        case 3:
-            takeFirstMatch(field, number, {Year, Day, Month, Value});
+        switch (targetOf(number, m_columns)) {
+        case Target::None:
+            // Only a value column beyond the sixth field gets here with a field of its own.
+            if (number == m_columns.value && !passesNumericTest(field)) m_result = kNoValue;
             break;
-        case 4:
-            takeFirstMatch(field, number, {Month, Year, Day, Value});
+        case Target::Year:
+            readInteger(field, number, m_year);
             break;
-        case 5:
-            takeFirstMatch(field, number, {Day, Month, Year, Value});
+        case Target::Month:
+            readInteger(field, number, m_month);
             break;
-        case 6:
-            takeFirstMatch(field, number, {Value, Year, Day, Month});
+        case Target::Day:
+            readInteger(field, number, m_day);
             break;
-        default:
-            break; // numeric fields after the sixth are passed over
+        case Target::Value:
+            if (!passesNumericTest(field))
+                m_result = kNoValue;
+            else // the record layout fixes '.' as the decimal mark, whatever the user's settings
+                m_result = static_cast<float>(platform::StrToFloat(field, '.'));
+            break;
         }
     }
 
     float result() const { return m_result; }
 
-private:
-    enum Target { Year, Month, Day, Value };
-
-    void takeFirstMatch(std::string_view field, std::int64_t number, std::initializer_list<Target> order) {
-        for (Target target : order) {
-            if (columnOf(target) != number) continue;
-            switch (target) {
-            case Year:
-                m_year = platform::StrToInt(field);
-                break;
-            case Month:
-                m_month = platform::StrToInt(field);
-                break;
-            case Day:
-                m_day = platform::StrToInt(field);
-                break;
-            case Value:
-                // The record layout fixes '.' as the decimal mark, whatever the user's settings.
-                m_result = static_cast<float>(platform::StrToFloat(field, '.'));
-                break;
-            }
+  private:
+    void readInteger(std::string_view field, std::int64_t number, std::int32_t& output) {
+        if (readShortInteger(field, output)) return;
+        if (!passesNumericTest(field)) {
+            if (number == m_columns.value) m_result = kNoValue;
             return;
         }
-    }
-
-    std::int32_t columnOf(Target target) const {
-        switch (target) {
-        case Year:
-            return m_columns.year;
-        case Month:
-            return m_columns.month;
-        case Day:
-            return m_columns.day;
-        case Value:
-            break;
-        }
-        return m_columns.value;
+        output = platform::StrToInt(field);
     }
 
     const Columns& m_columns;
@@ -109,22 +139,31 @@ private:
 } // namespace
 
 float ReadLine(std::string_view line, std::int32_t dayColumn, std::int32_t monthColumn,
-               std::int32_t yearColumn, std::int32_t valueColumn, std::int32_t& day,
-               std::int32_t& month, std::int32_t& year) {
+               std::int32_t yearColumn, std::int32_t valueColumn, std::int32_t& day, std::int32_t& month,
+               std::int32_t& year) {
     if (line.empty()) return kNoValue;
     const Columns columns{dayColumn, monthColumn, yearColumn, valueColumn};
+    const std::int64_t lastColumn = std::max({dayColumn, monthColumn, yearColumn, valueColumn});
     LineReader reader(columns, day, month, year);
     // A delimiter closes the field before it; the end of the line closes a last field only when the
     // line does not end in a delimiter.
     std::int64_t fields = 0;
-    std::size_t start = 0;
-    for (std::size_t pos = 0; pos < line.size(); ++pos) {
-        if (detail::isDelimiter(line[pos])) {
-            reader.handleField(line.substr(start, pos - start), ++fields);
-            start = pos + 1;
+    const char* const end = line.data() + line.size();
+    const char* start = line.data();
+    for (;;) {
+        const char* pos = start;
+        while (pos != end && !isDelimiterByte(*pos))
+            ++pos;
+        if (pos == end) {
+            if (start != end)
+                reader.handleField(std::string_view(start, static_cast<std::size_t>(end - start)), ++fields);
+            break;
         }
+        reader.handleField(std::string_view(start, static_cast<std::size_t>(pos - start)), ++fields);
+        start = pos + 1;
+        // Past the sixth field and every column, the fields that follow can change nothing.
+        if (fields >= 6 && fields >= lastColumn) return reader.result();
     }
-    if (start < line.size()) reader.handleField(line.substr(start), ++fields);
     return fields == 5 ? kFiveFields : reader.result();
 }
 

@@ -27,6 +27,10 @@ class LineBuffer {
         return m_buffer + m_used;
     }
     void commit(char* end) { m_used = static_cast<std::size_t>(end - m_buffer); }
+    void put(char c) {
+        if (m_used == kRoom) flush();
+        m_buffer[m_used++] = c;
+    }
     void append(std::string_view text) {
         if (text.size() > kRoom) {
             flush();
@@ -129,23 +133,25 @@ void appendFormat(std::string& out, std::string_view format, std::initializer_li
         refuseFormat(format);
     };
     auto arg = args.begin();
-    std::size_t pos = 0;
-    while (pos < format.size()) {
-        const std::size_t percent = format.find('%', pos);
-        line.append(format.substr(pos, percent - pos));
-        if (percent == std::string_view::npos) break;
-        const std::string_view rest = format.substr(percent);
+    const char* p = format.data();
+    const char* const end = p + format.size();
+    while (p != end) {
+        if (*p != '%') {
+            line.put(*p++);
+            continue;
+        }
+        const std::string_view rest(p, static_cast<std::size_t>(end - p));
         if (rest.starts_with("%%")) {
-            line.append("%");
-            pos = percent + 2;
+            line.put('%');
+            p += 2;
         } else if (rest.starts_with("%i")) {
             if (arg == args.end() || !arg->isInteger()) refuse();
             appendInteger(line, (arg++)->integer());
-            pos = percent + 2;
+            p += 2;
         } else if (rest.starts_with("%0.3f")) {
             if (arg == args.end() || arg->isInteger()) refuse();
             appendFixed3(line, (arg++)->real());
-            pos = percent + 5;
+            p += 5;
         } else {
             refuse();
         }

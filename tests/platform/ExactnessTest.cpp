@@ -1,13 +1,16 @@
 // The quick routines of the number conversions and the formatter against the C library's exact ones,
 // over many values: the quick ones must give the same bits and the same text on every input.
 #include "platform/Formatter.h"
+#include "platform/NumberConversion.h"
 
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <clocale>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <random>
 #include <string>
@@ -73,6 +76,27 @@ TEST(FormatFixed3, MatchesExactRoundingOnRandomDoubles) {
         if (random() & 1) value = -value;
         const std::string expected = printfFixed3(value);
         ASSERT_EQ(platform::Format("%0.3f", {value}), expected) << std::hexfloat << value;
+    }
+}
+
+// glibc's conversion rounds correctly, in the C locale whatever the environment says.
+platform::Extended strtoldInC(const std::string& text) {
+    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
+    return strtold_l(text.c_str(), nullptr, cLocale);
+}
+
+TEST(StrToFloat, MatchesExactRoundingOnRandomDecimals) {
+    std::mt19937_64 random(42);
+    for (int i = 0; i < 200000; ++i) {
+        // 1 to 24 digits, so that both sides of the quick path's 18-digit limit are crossed, with the
+        // separator anywhere, leading and trailing zeros included.
+        const int digits = 1 + static_cast<int>(random() % 24);
+        std::string text;
+        for (int d = 0; d < digits; ++d)
+            text.push_back(static_cast<char>('0' + random() % (i % 3 == 0 ? 2 : 10)));
+        if (random() % 8 != 0) text.insert(random() % (text.size() + 1), 1, '.');
+        const std::string forC = text.front() == '.' ? "0" + text : text;
+        ASSERT_EQ(platform::StrToFloat(text, '.'), strtoldInC(forC)) << text;
     }
 }
 
