@@ -39,7 +39,7 @@ struct DataSet {
 };
 
 class Workspace {
-  public:
+public:
     Workspace() {
         std::string pattern = (fs::temp_directory_path() / "cloudcover-bench-XXXXXX").string();
         if (::mkdtemp(pattern.data()) == nullptr)
@@ -69,7 +69,7 @@ class Workspace {
         return set;
     }
 
-  private:
+private:
     fs::path m_root;
 };
 
@@ -162,7 +162,7 @@ void ioFloor(benchmark::State& state, const DataSet* set) {
 // Shows the runs as usual, keeps the best wall time of each benchmark, and ends with one line per data
 // set: conversion time over floor time.
 class RatioReporter : public benchmark::ConsoleReporter {
-  public:
+public:
     explicit RatioReporter(std::vector<std::string> dataSets)
         : ConsoleReporter(::isatty(STDOUT_FILENO) ? OO_ColorTabular : OO_Tabular),
           m_dataSets(std::move(dataSets)) {}
@@ -191,7 +191,7 @@ class RatioReporter : public benchmark::ConsoleReporter {
         std::fflush(stdout);
     }
 
-  private:
+private:
     std::vector<std::string> m_dataSets;
     std::map<std::string, double> m_best;
 };

@@ -172,6 +172,7 @@ void Conversion::computeReferences() {
 
 // Pass 2: every data line, filled or not, becomes its day's line in both outputs.
 void Conversion::writeDays() {
+    m_combined.reserve(m_input.count());
     m_combined.insert(0, "#solar exposure-cloud cover,daily,fraction,fraction");
     m_input.replace(0, "#cloud,daily,fraction");
     std::string text;

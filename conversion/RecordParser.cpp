@@ -89,7 +89,7 @@ Target targetOf(std::int64_t number, const Columns& c) {
 }
 
 class LineReader {
-  public:
+public:
     LineReader(const Columns& columns, std::int32_t& day, std::int32_t& month, std::int32_t& year)
         : m_columns(columns), m_day(day), m_month(month), m_year(year) {}
 
@@ -119,7 +119,7 @@ class LineReader {
 
     float result() const { return m_result; }
 
-  private:
+private:
     void readInteger(std::string_view field, std::int64_t number, std::int32_t& output) {
         if (readShortInteger(field, output)) return;
         if (!passesNumericTest(field)) {

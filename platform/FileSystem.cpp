@@ -87,18 +87,23 @@ OutputFile::~OutputFile() {
 
 void OutputFile::write(std::string_view bytes) {
     if (m_buffer.size() + bytes.size() > kWriteChunk) flush();
+    // A chunk as large as the buffer goes out as it is, without a copy.
     if (bytes.size() >= kWriteChunk) {
-        m_buffer.assign(bytes);
-        flush();
+        writeAll(bytes);
         return;
     }
     m_buffer.append(bytes);
 }
 
 void OutputFile::flush() {
+    writeAll(m_buffer);
+    m_buffer.clear();
+}
+
+void OutputFile::writeAll(std::string_view bytes) {
     std::size_t done = 0;
-    while (done < m_buffer.size()) {
-        const ssize_t put = ::write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
+    while (done < bytes.size()) {
+        const ssize_t put = ::write(m_fd, bytes.data() + done, bytes.size() - done);
         if (put < 0) {
             if (errno == EINTR) continue;
             raiseWriteError(errno);
@@ -107,7 +112,6 @@ void OutputFile::flush() {
         if (put == 0) raiseWriteError(ENOSPC);
         done += static_cast<std::size_t>(put);
     }
-    m_buffer.clear();
 }
 
 void OutputFile::close() {

@@ -16,7 +16,7 @@ namespace {
 
 // Text is gathered here and handed to the string in one append: a formatted line costs one copy.
 class LineBuffer {
-  public:
+public:
     explicit LineBuffer(std::string& out) : m_out(out) {}
     LineBuffer(const LineBuffer&) = delete;
     LineBuffer& operator=(const LineBuffer&) = delete;
@@ -48,7 +48,7 @@ class LineBuffer {
 
     static constexpr std::size_t kRoom = 256;
 
-  private:
+private:
     std::string& m_out;
     char m_buffer[kRoom];
     std::size_t m_used = 0;
