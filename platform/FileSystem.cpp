@@ -86,12 +86,13 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::write(std::string_view bytes) {
-    if (m_buffer.size() + bytes.size() > kWriteChunk) flush();
-    // A chunk as large as the buffer goes out as it is, without a copy.
-    if (bytes.size() >= kWriteChunk) {
+    // A large chunk goes out as it is, without a copy, after whatever the buffer holds.
+    if (bytes.size() >= kWriteChunk / 2) {
+        flush();
         writeAll(bytes);
         return;
     }
+    if (m_buffer.size() + bytes.size() > kWriteChunk) flush();
     m_buffer.append(bytes);
 }
 

@@ -91,32 +91,43 @@ bool thousandthsOf(double value, std::uint64_t& thousandths) {
     return true;
 }
 
-void appendFixed3(LineBuffer& out, Extended value) {
-    if (std::isnan(value)) {
-        out.append(std::signbit(value) ? "-NAN" : "+NAN");
-        return;
+void appendSpecial(LineBuffer& out, bool isNan, bool negative) {
+    if (isNan)
+        out.append(negative ? "-NAN" : "+NAN");
+    else
+        out.append(negative ? "-INF" : "+INF");
+}
+
+// Returns false, having written nothing, for a value of 2^52 and more.
+bool appendFixed3(LineBuffer& out, double value) {
+    if (!std::isfinite(value)) {
+        appendSpecial(out, std::isnan(value), std::signbit(value));
+        return true;
     }
-    if (std::isinf(value)) {
-        out.append(value < 0 ? "-INF" : "+INF");
-        return;
-    }
-    const auto asDouble = static_cast<double>(value);
     std::uint64_t thousandths = 0;
-    // Most values are exact doubles of modest size; the rest take the library's exact routine.
-    if (static_cast<Extended>(asDouble) == value && thousandthsOf(asDouble, thousandths)) {
-        char digits[32];
-        char* const end = digits + sizeof digits;
-        char* first = writeDigitsBackwards(end - 4, thousandths / 1000);
-        const auto fraction = static_cast<unsigned>(thousandths % 1000);
-        end[-4] = '.';
-        end[-3] = static_cast<char>('0' + fraction / 100);
-        end[-2] = static_cast<char>('0' + fraction / 10 % 10);
-        end[-1] = static_cast<char>('0' + fraction % 10);
-        // The sign shows whenever it is set, so a negative value that rounds to zero reads -0.000.
-        if (std::signbit(asDouble)) *--first = '-';
-        out.append(std::string_view(first, static_cast<std::size_t>(end - first)));
+    if (!thousandthsOf(value, thousandths)) return false;
+    char digits[32];
+    char* const end = digits + sizeof digits;
+    char* first = writeDigitsBackwards(end - 4, thousandths / 1000);
+    const auto fraction = static_cast<unsigned>(thousandths % 1000);
+    end[-4] = '.';
+    end[-3] = static_cast<char>('0' + fraction / 100);
+    end[-2] = static_cast<char>('0' + fraction / 10 % 10);
+    end[-1] = static_cast<char>('0' + fraction % 10);
+    // The sign shows whenever it is set, so a negative value that rounds to zero reads -0.000.
+    if (std::signbit(value)) *--first = '-';
+    out.append(std::string_view(first, static_cast<std::size_t>(end - first)));
+    return true;
+}
+
+void appendFixed3(LineBuffer& out, Extended value) {
+    if (std::isnan(value) || std::isinf(value)) {
+        appendSpecial(out, std::isnan(value), std::signbit(value));
         return;
     }
+    // Most values are exact doubles of modest size; the rest take the library's exact routine.
+    const auto asDouble = static_cast<double>(value);
+    if (static_cast<Extended>(asDouble) == value && appendFixed3(out, asDouble)) return;
     // Room for the largest Extended in fixed notation (4933 digits) and its decimals.
     char buffer[4960];
     const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 3);
@@ -150,7 +161,8 @@ void appendFormat(std::string& out, std::string_view format, std::initializer_li
             p += 2;
         } else if (rest.starts_with("%0.3f")) {
             if (arg == args.end() || arg->isInteger()) refuse();
-            appendFixed3(line, (arg++)->real());
+            if (!arg->isDouble() || !appendFixed3(line, arg->asDouble())) appendFixed3(line, arg->real());
+            ++arg;
             p += 5;
         } else {
             refuse();

@@ -22,6 +22,19 @@ constexpr int kArenaUnitBits = 16;
 constexpr std::uint64_t kArenaUnit = std::uint64_t{1} << kArenaUnitBits;
 constexpr std::uint64_t kLargestBlock = std::uint64_t{64} * kArenaUnit;
 
+// The lines a text is likely to hold, judged from its first stretch, so that the index is sized once
+// and never moved while it fills; a text whose later lines are shorter only makes it grow as usual.
+std::size_t expectedLines(std::string_view text) {
+    const std::string_view sample = text.substr(0, kArenaUnit);
+    std::size_t breaks = 0;
+    for (std::size_t i = 0; i < sample.size(); ++i)
+        if (sample[i] == '\n' || (sample[i] == '\r' && (i + 1 == sample.size() || sample[i + 1] != '\n')))
+            ++breaks;
+    const double perByte =
+        static_cast<double>(breaks + 1) / static_cast<double>(std::max<std::size_t>(sample.size(), 1));
+    return static_cast<std::size_t>(perByte * static_cast<double>(text.size()) * 1.05) + 16;
+}
+
 } // namespace
 
 void TStringList::loadFromFile(const std::string& path) {
@@ -50,11 +63,9 @@ void TStringList::loadFromBytes(std::string bytes) {
 
     const char* const data = text.data();
     const char* const end = data + text.size();
-    // Every break is a CR or an LF, so their number bounds the lines: the index is sized once.
-    const auto breaks = static_cast<std::size_t>(std::count(data + markLength, end, '\n') +
-                                                 std::count(data + markLength, end, '\r'));
     std::vector<Slice> lines;
-    lines.reserve(breaks + 1);
+    lines.reserve(expectedLines(
+        std::string_view(data + markLength, static_cast<std::size_t>(end - data) - markLength)));
     LongLengths longLengths;
 
     // The next LF and the next CR are each searched for once, so a file of only one kind of break is
@@ -88,9 +99,8 @@ void TStringList::loadFromBytes(std::string bytes) {
     m_encoding = encoding;
 }
 
-TStringList::Slice TStringList::makeSlice(std::uint64_t offset, std::size_t length,
-                                          LongLengths& longLengths) {
-    if (length < Slice::kLongLength) return Slice(offset, length);
+TStringList::Slice TStringList::makeLongSlice(std::uint64_t offset, std::size_t length,
+                                              LongLengths& longLengths) {
     longLengths[offset] = length;
     return Slice(offset, Slice::kLongLength);
 }
@@ -181,26 +191,45 @@ void TStringList::raiseIndexError(Index index) const {
 }
 
 template <typename Sink> void TStringList::writeTo(Sink&& sink) const {
-    std::string chunk;
-    chunk.reserve(kSaveChunk + 256);
-    chunk.append(byteOrderMark(m_encoding));
-    const bool wide = m_encoding == TextEncoding::Utf16LE || m_encoding == TextEncoding::Utf16BE;
-    const bool bigEndian = m_encoding == TextEncoding::Utf16BE;
-    for (const Slice& line : m_lines) {
-        const std::string_view text = textOf(line);
-        if (wide) {
-            appendUtf16(chunk, text, bigEndian);
-            appendUtf16(chunk, kLineBreak, bigEndian);
-        } else {
-            chunk.append(text);
-            chunk.append(kLineBreak);
+    const auto chunk = std::make_unique_for_overwrite<char[]>(kSaveChunk);
+    std::size_t used = 0;
+    const auto put = [&](std::string_view bytes) {
+        if (kSaveChunk - used < bytes.size()) {
+            sink(std::string_view(chunk.get(), used));
+            used = 0;
+            if (bytes.size() > kSaveChunk) {
+                sink(bytes);
+                return;
+            }
         }
-        if (chunk.size() >= kSaveChunk) {
-            sink(std::string_view(chunk));
-            chunk.clear();
+        std::memcpy(chunk.get() + used, bytes.data(), bytes.size());
+        used += bytes.size();
+    };
+    put(byteOrderMark(m_encoding));
+    if (m_encoding == TextEncoding::Utf16LE || m_encoding == TextEncoding::Utf16BE) {
+        const bool bigEndian = m_encoding == TextEncoding::Utf16BE;
+        std::string wide;
+        for (const Slice& line : m_lines) {
+            wide.clear();
+            appendUtf16(wide, textOf(line), bigEndian);
+            appendUtf16(wide, kLineBreak, bigEndian);
+            put(wide);
+        }
+    } else {
+        for (const Slice& line : m_lines) {
+            const std::string_view text = textOf(line);
+            // The usual short line and its break are copied in one go.
+            if (kSaveChunk - used >= text.size() + kLineBreak.size()) {
+                std::memcpy(chunk.get() + used, text.data(), text.size());
+                std::memcpy(chunk.get() + used + text.size(), kLineBreak.data(), kLineBreak.size());
+                used += text.size() + kLineBreak.size();
+            } else {
+                put(text);
+                put(kLineBreak);
+            }
         }
     }
-    sink(std::string_view(chunk));
+    sink(std::string_view(chunk.get(), used));
 }
 
 void TStringList::saveToFile(const std::string& path) const {

@@ -67,7 +67,11 @@ private:
     };
 
     using LongLengths = std::unordered_map<std::uint64_t, std::size_t>;
-    static Slice makeSlice(std::uint64_t offset, std::size_t length, LongLengths& longLengths);
+    static Slice makeSlice(std::uint64_t offset, std::size_t length, LongLengths& longLengths) {
+        return length < Slice::kLongLength ? Slice(offset, length)
+                                           : makeLongSlice(offset, length, longLengths);
+    }
+    static Slice makeLongSlice(std::uint64_t offset, std::size_t length, LongLengths& longLengths);
     void forgetLength(const Slice& line);
     std::size_t lengthOf(const Slice& line) const;
     const char* textAt(std::uint64_t offset) const;

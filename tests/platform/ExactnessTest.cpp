@@ -79,6 +79,20 @@ TEST(FormatFixed3, MatchesExactRoundingOnRandomDoubles) {
     }
 }
 
+// Means are Extended quotients, mostly not doubles: they take the wide path, or the quick one when
+// they happen to be exact doubles.
+TEST(FormatFixed3, MatchesExactRoundingOnExtendedQuotients) {
+    std::mt19937_64 random(99);
+    for (int i = 0; i < 50000; ++i) {
+        const auto sum = static_cast<float>(random() % 4000000) / 100.0f;
+        const auto count = static_cast<double>(1 + random() % 31);
+        const platform::Extended mean = static_cast<platform::Extended>(sum) / count;
+        char expected[512];
+        std::snprintf(expected, sizeof expected, "%.3Lf", mean);
+        ASSERT_EQ(platform::Format("%0.3f", {mean}), expected) << static_cast<double>(mean);
+    }
+}
+
 // glibc's conversion rounds correctly, in the C locale whatever the environment says.
 platform::Extended strtoldInC(const std::string& text) {
     static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
