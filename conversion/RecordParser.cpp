@@ -35,20 +35,6 @@ bool passesNumericTest(std::string_view field) {
     return true;
 }
 
-// Up to nine digits always fit a 32-bit integer, so the common date field needs no range test; any
-// other text goes the long way through the numeric test and the platform's conversion.
-bool readShortInteger(std::string_view field, std::int32_t& value) {
-    if (field.empty() || field.size() > 9) return false;
-    std::int32_t number = 0;
-    for (char c : field) {
-        const auto digit = static_cast<unsigned>(static_cast<unsigned char>(c) - '0');
-        if (digit > 9) return false;
-        number = number * 10 + static_cast<std::int32_t>(digit);
-    }
-    value = number;
-    return true;
-}
-
 struct Columns {
     std::int32_t day, month, year, value;
 };
@@ -93,8 +79,8 @@ public:
     LineReader(const Columns& columns, std::int32_t& day, std::int32_t& month, std::int32_t& year)
         : m_columns(columns), m_day(day), m_month(month), m_year(year) {}
 
-    void handleField(std::string_view field, std::int64_t number) {
-        switch (targetOf(number, m_columns)) {
+    void handleField(std::string_view field, std::int64_t number, Target target) {
+        switch (target) {
         case Target::None:
             // Only a value column beyond the sixth field gets here with a field of its own.
             if (number == m_columns.value && !passesNumericTest(field)) m_result = kNoValue;
@@ -117,11 +103,15 @@ public:
         }
     }
 
+    // A date field of up to nine digits, gathered while its delimiter was sought.
+    void takeShortInteger(Target target, std::int32_t value) {
+        (target == Target::Year ? m_year : target == Target::Month ? m_month : m_day) = value;
+    }
+
     float result() const { return m_result; }
 
 private:
     void readInteger(std::string_view field, std::int64_t number, std::int32_t& output) {
-        if (readShortInteger(field, output)) return;
         if (!passesNumericTest(field)) {
             if (number == m_columns.value) m_result = kNoValue;
             return;
@@ -143,24 +133,43 @@ float ReadLine(std::string_view line, std::int32_t dayColumn, std::int32_t month
                std::int32_t& year) {
     if (line.empty()) return kNoValue;
     const Columns columns{dayColumn, monthColumn, yearColumn, valueColumn};
+    std::array<Target, 7> targets{};
+    for (std::int64_t number = 1; number <= 6; ++number)
+        targets[number] = targetOf(number, columns);
     const std::int64_t lastColumn = std::max({dayColumn, monthColumn, yearColumn, valueColumn});
     LineReader reader(columns, day, month, year);
+
     // A delimiter closes the field before it; the end of the line closes a last field only when the
     // line does not end in a delimiter.
     std::int64_t fields = 0;
     const char* const end = line.data() + line.size();
-    const char* start = line.data();
-    for (;;) {
-        const char* pos = start;
-        while (pos != end && !isDelimiterByte(*pos))
-            ++pos;
-        if (pos == end) {
-            if (start != end)
-                reader.handleField(std::string_view(start, static_cast<std::size_t>(end - start)), ++fields);
-            break;
+    const char* pos = line.data();
+    while (pos != end) {
+        const std::int64_t number = ++fields;
+        const Target target = number <= 6 ? targets[number] : Target::None;
+        const char* const start = pos;
+        if (target == Target::Year || target == Target::Month || target == Target::Day) {
+            std::uint32_t value = 0;
+            bool digitsOnly = true;
+            for (; pos != end && !isDelimiterByte(*pos); ++pos) {
+                const auto digit = static_cast<unsigned>(static_cast<unsigned char>(*pos) - '0');
+                digitsOnly = digitsOnly && digit <= 9;
+                value = value * 10 + digit;
+            }
+            const auto length = static_cast<std::size_t>(pos - start);
+            // Up to nine digits always fit, so the usual date field needs no range test.
+            if (digitsOnly && length >= 1 && length <= 9)
+                reader.takeShortInteger(target, static_cast<std::int32_t>(value));
+            else
+                reader.handleField(std::string_view(start, length), number, target);
+        } else {
+            while (pos != end && !isDelimiterByte(*pos))
+                ++pos;
+            reader.handleField(std::string_view(start, static_cast<std::size_t>(pos - start)), number,
+                               target);
         }
-        reader.handleField(std::string_view(start, static_cast<std::size_t>(pos - start)), ++fields);
-        start = pos + 1;
+        if (pos == end) break;
+        ++pos;
         // Past the sixth field and every column, the fields that follow can change nothing.
         if (fields >= 6 && fields >= lastColumn) return reader.result();
     }

@@ -106,17 +106,22 @@ bool appendFixed3(LineBuffer& out, double value) {
     }
     std::uint64_t thousandths = 0;
     if (!thousandthsOf(value, thousandths)) return false;
-    char digits[32];
-    char* const end = digits + sizeof digits;
-    char* first = writeDigitsBackwards(end - 4, thousandths / 1000);
+    // Below 2^52 the text takes at most a sign, 16 digits, the point and three decimals.
+    const std::uint64_t whole = thousandths / 1000;
     const auto fraction = static_cast<unsigned>(thousandths % 1000);
-    end[-4] = '.';
-    end[-3] = static_cast<char>('0' + fraction / 100);
-    end[-2] = static_cast<char>('0' + fraction / 10 % 10);
-    end[-1] = static_cast<char>('0' + fraction % 10);
+    std::size_t wholeDigits = 1;
+    for (std::uint64_t rest = whole / 10; rest != 0; rest /= 10) ++wholeDigits;
     // The sign shows whenever it is set, so a negative value that rounds to zero reads -0.000.
-    if (std::signbit(value)) *--first = '-';
-    out.append(std::string_view(first, static_cast<std::size_t>(end - first)));
+    const bool negative = std::signbit(value);
+    char* const first = out.reserve(24);
+    char* const point = first + (negative ? 1 : 0) + wholeDigits;
+    if (negative) *first = '-';
+    writeDigitsBackwards(point, whole);
+    point[0] = '.';
+    point[1] = static_cast<char>('0' + fraction / 100);
+    point[2] = static_cast<char>('0' + fraction / 10 % 10);
+    point[3] = static_cast<char>('0' + fraction % 10);
+    out.commit(point + 4);
     return true;
 }
 

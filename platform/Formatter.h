@@ -27,9 +27,12 @@ public:
 private:
     enum class Kind { Integer, Double, Extended };
     Kind m_kind;
-    std::int32_t m_integer = 0;
-    double m_double = 0;
-    Extended m_real = 0;
+    // Only the member of the argument's kind is set.
+    union {
+        std::int32_t m_integer;
+        double m_double;
+        Extended m_real;
+    };
 };
 
 // A printf-style formatter that knows "%i" and "%0.3f" (and "%%"), independent of the locale:
