@@ -4,20 +4,55 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstring>
 
 namespace conversion {
 namespace {
 
-// One lookup per character: the scan for delimiters is the parser's inner loop.
-constexpr std::array<bool, 256> kDelimiters = [] {
-    std::array<bool, 256> table{};
-    for (unsigned char c : {',', ';', '/'})
-        table[c] = true;
-    return table;
-}();
-
 bool isDelimiterByte(char c) {
-    return kDelimiters[static_cast<unsigned char>(c)];
+    return detail::isDelimiter(c);
+}
+
+// A set bit for every delimiter among the eight bytes of w, the first byte in bit 0. Working a word at a
+// time keeps the search free of a branch per character, whose mispredictions at every field end
+// would cost more than the test itself.
+std::uint64_t delimiterBits(std::uint64_t w) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    // The high bit of each byte of x that is zero, exactly: no carry crosses a byte.
+    const auto zeroBytes = [](std::uint64_t x) { return ~(((x & kLow7) + kLow7) | x) & ~kLow7; };
+    const std::uint64_t high =
+        zeroBytes(w ^ (kOnes * ',')) | zeroBytes(w ^ (kOnes * ';')) | zeroBytes(w ^ (kOnes * '/'));
+    // Gathers the eight high bits into the top byte, in order, then brings them down.
+    return ((high >> 7) * 0x0102040810204080ULL) >> 56;
+}
+
+std::uint64_t load8(const char* p) {
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    return w;
+}
+
+// The delimiters among line[base, base + 64), as bits counted from base.
+std::uint64_t delimiterMask(std::string_view line, std::size_t base) {
+    const std::size_t size = line.size();
+    const std::size_t end = std::min(size, base + 64);
+    std::uint64_t mask = 0;
+    for (std::size_t i = base; i < end; i += 8) {
+        std::uint64_t bits = 0;
+        if (i + 8 <= size) {
+            bits = delimiterBits(load8(line.data() + i));
+        } else if (size >= 8) {
+            // The last eight bytes of the line, less those already seen.
+            bits = delimiterBits(load8(line.data() + size - 8)) >> (8 - (size - i));
+        } else {
+            for (std::size_t j = i; j < size; ++j)
+                bits |= std::uint64_t{isDelimiterByte(line[j])} << (j - i);
+        }
+        mask |= bits << (i - base);
+    }
+    return mask;
 }
 
 // Digits and at most two '.', anywhere: the conversions decide what such a text is worth.
@@ -142,37 +177,37 @@ float ReadLine(std::string_view line, std::int32_t dayColumn, std::int32_t month
     // A delimiter closes the field before it; the end of the line closes a last field only when the
     // line does not end in a delimiter.
     std::int64_t fields = 0;
-    const char* const end = line.data() + line.size();
-    const char* pos = line.data();
-    while (pos != end) {
+    std::size_t start = 0;
+    const auto closeField = [&](std::size_t fieldEnd) {
         const std::int64_t number = ++fields;
-        const Target target = number <= 6 ? targets[number] : Target::None;
-        const char* const start = pos;
+        const Target target = number <= 6 ? targets[static_cast<std::size_t>(number)] : Target::None;
+        const std::string_view field = line.substr(start, fieldEnd - start);
         if (target == Target::Year || target == Target::Month || target == Target::Day) {
+            // Up to nine digits always fit, so the usual date field needs no range test.
             std::uint32_t value = 0;
-            bool digitsOnly = true;
-            for (; pos != end && !isDelimiterByte(*pos); ++pos) {
-                const auto digit = static_cast<unsigned>(static_cast<unsigned char>(*pos) - '0');
+            bool digitsOnly = !field.empty() && field.size() <= 9;
+            for (char c : field) {
+                const auto digit = static_cast<unsigned>(static_cast<unsigned char>(c) - '0');
                 digitsOnly = digitsOnly && digit <= 9;
                 value = value * 10 + digit;
             }
-            const auto length = static_cast<std::size_t>(pos - start);
-            // Up to nine digits always fit, so the usual date field needs no range test.
-            if (digitsOnly && length >= 1 && length <= 9)
+            if (digitsOnly) {
                 reader.takeShortInteger(target, static_cast<std::int32_t>(value));
-            else
-                reader.handleField(std::string_view(start, length), number, target);
-        } else {
-            while (pos != end && !isDelimiterByte(*pos))
-                ++pos;
-            reader.handleField(std::string_view(start, static_cast<std::size_t>(pos - start)), number,
-                               target);
+                return;
+            }
         }
-        if (pos == end) break;
-        ++pos;
-        // Past the sixth field and every column, the fields that follow can change nothing.
-        if (fields >= 6 && fields >= lastColumn) return reader.result();
+        reader.handleField(field, number, target);
+    };
+    for (std::size_t base = 0; base < line.size(); base += 64) {
+        for (std::uint64_t mask = delimiterMask(line, base); mask != 0; mask &= mask - 1) {
+            const std::size_t delimiter = base + static_cast<std::size_t>(std::countr_zero(mask));
+            closeField(delimiter);
+            start = delimiter + 1;
+            // Past the sixth field and every column, the fields that follow can change nothing.
+            if (fields >= 6 && fields >= lastColumn) return reader.result();
+        }
     }
+    if (start < line.size()) closeField(line.size());
     return fields == 5 ? kFiveFields : reader.result();
 }
 
