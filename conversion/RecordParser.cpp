@@ -181,6 +181,8 @@ float ReadLine(std::string_view line, std::int32_t dayColumn, std::int32_t month
     const auto closeField = [&](std::size_t fieldEnd) {
         const std::int64_t number = ++fields;
         const Target target = number <= 6 ? targets[static_cast<std::size_t>(number)] : Target::None;
+        // A field that no column asks for is never looked at.
+        if (target == Target::None && number != valueColumn) return;
         const std::string_view field = line.substr(start, fieldEnd - start);
         if (target == Target::Year || target == Target::Month || target == Target::Day) {
             // Up to nine digits always fit, so the usual date field needs no range test.

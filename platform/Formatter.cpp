@@ -54,12 +54,23 @@ private:
     std::size_t m_used = 0;
 };
 
-// Writes v's decimal digits backwards, ending at end; returns the first digit.
+constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+                               "8081828384858687888990919293949596979899";
+
+// Writes v's decimal digits backwards, two at a time, ending at end; returns the first digit.
 char* writeDigitsBackwards(char* end, std::uint64_t v) {
-    do {
-        *--end = static_cast<char>('0' + v % 10);
-        v /= 10;
-    } while (v != 0);
+    while (v >= 100) {
+        end -= 2;
+        std::memcpy(end, kDigitPairs + 2 * (v % 100), 2);
+        v /= 100;
+    }
+    if (v >= 10) {
+        end -= 2;
+        std::memcpy(end, kDigitPairs + 2 * v, 2);
+        return end;
+    }
+    *--end = static_cast<char>('0' + v);
     return end;
 }
 
@@ -106,22 +117,20 @@ bool appendFixed3(LineBuffer& out, double value) {
     }
     std::uint64_t thousandths = 0;
     if (!thousandthsOf(value, thousandths)) return false;
-    // Below 2^52 the text takes at most a sign, 16 digits, the point and three decimals.
-    const std::uint64_t whole = thousandths / 1000;
+    // Below 2^52 the text takes at most a sign, 16 digits, the point and three decimals: it is built
+    // backwards in the first half of the scratch and copied as a fixed 24 bytes, which needs no call.
+    char scratch[48];
+    char* const end = scratch + 24;
     const auto fraction = static_cast<unsigned>(thousandths % 1000);
-    std::size_t wholeDigits = 1;
-    for (std::uint64_t rest = whole / 10; rest != 0; rest /= 10) ++wholeDigits;
+    std::memcpy(end - 2, kDigitPairs + 2 * (fraction % 100), 2);
+    end[-3] = static_cast<char>('0' + fraction / 100);
+    end[-4] = '.';
+    char* first = writeDigitsBackwards(end - 4, thousandths / 1000);
     // The sign shows whenever it is set, so a negative value that rounds to zero reads -0.000.
-    const bool negative = std::signbit(value);
-    char* const first = out.reserve(24);
-    char* const point = first + (negative ? 1 : 0) + wholeDigits;
-    if (negative) *first = '-';
-    writeDigitsBackwards(point, whole);
-    point[0] = '.';
-    point[1] = static_cast<char>('0' + fraction / 100);
-    point[2] = static_cast<char>('0' + fraction / 10 % 10);
-    point[3] = static_cast<char>('0' + fraction % 10);
-    out.commit(point + 4);
+    if (std::signbit(value)) *--first = '-';
+    char* const to = out.reserve(24);
+    std::memcpy(to, first, 24);
+    out.commit(to + (end - first));
     return true;
 }
 
@@ -157,14 +166,15 @@ void appendFormat(std::string& out, std::string_view format, std::initializer_li
             continue;
         }
         const std::string_view rest(p, static_cast<std::size_t>(end - p));
-        if (rest.starts_with("%%")) {
+        const char kind = rest.size() > 1 ? rest[1] : '\0';
+        if (kind == '%') {
             line.put('%');
             p += 2;
-        } else if (rest.starts_with("%i")) {
+        } else if (kind == 'i') {
             if (arg == args.end() || !arg->isInteger()) refuse();
             appendInteger(line, (arg++)->integer());
             p += 2;
-        } else if (rest.starts_with("%0.3f")) {
+        } else if (kind == '0' && rest.starts_with("%0.3f")) {
             if (arg == args.end() || arg->isInteger()) refuse();
             if (!arg->isDouble() || !appendFixed3(line, arg->asDouble())) appendFixed3(line, arg->real());
             ++arg;
