@@ -138,9 +138,22 @@ public:
         }
     }
 
-    // A date field of up to nine digits, gathered while its delimiter was sought.
-    void takeShortInteger(Target target, std::int32_t value) {
-        (target == Target::Year ? m_year : target == Target::Month ? m_month : m_day) = value;
+    // Up to nine digits always fit, so the usual date field needs no range test.
+    void handleDateField(std::string_view field, std::int64_t number, Target target) {
+        std::uint32_t value = 0;
+        bool digitsOnly = !field.empty() && field.size() <= 9;
+        for (char c : field) {
+            const auto digit = static_cast<unsigned>(static_cast<unsigned char>(c) - '0');
+            digitsOnly = digitsOnly && digit <= 9;
+            value = value * 10 + digit;
+        }
+        if (!digitsOnly) {
+            handleField(field, number, target);
+            return;
+        }
+        (target == Target::Year    ? m_year
+         : target == Target::Month ? m_month
+                                   : m_day) = static_cast<std::int32_t>(value);
     }
 
     float result() const { return m_result; }
@@ -161,6 +174,37 @@ private:
     float m_result = kNoValue;
 };
 
+// The run's own columns on a line of one block: the fields are cut straight from the delimiter bits.
+float readRunColumns(std::string_view line, LineReader& reader) {
+    std::uint64_t delimiters = delimiterMask(line, 0);
+    const int fields = std::popcount(delimiters) + (isDelimiterByte(line.back()) ? 0 : 1);
+    std::size_t start = 0;
+    for (int number = 1; number <= std::min(fields, 6); ++number) {
+        const std::size_t fieldEnd =
+            delimiters != 0 ? static_cast<std::size_t>(std::countr_zero(delimiters)) : line.size();
+        delimiters &= delimiters - 1;
+        const std::string_view field = line.substr(start, fieldEnd - start);
+        start = fieldEnd + 1;
+        switch (number) {
+        case 3:
+            reader.handleDateField(field, number, Target::Year);
+            break;
+        case 4:
+            reader.handleDateField(field, number, Target::Month);
+            break;
+        case 5:
+            reader.handleDateField(field, number, Target::Day);
+            break;
+        case 6:
+            reader.handleField(field, number, Target::Value);
+            break;
+        default:
+            break; // fields 1 and 2 are no column's
+        }
+    }
+    return fields == 5 ? kFiveFields : reader.result();
+}
+
 } // namespace
 
 float ReadLine(std::string_view line, std::int32_t dayColumn, std::int32_t monthColumn,
@@ -168,12 +212,14 @@ float ReadLine(std::string_view line, std::int32_t dayColumn, std::int32_t month
                std::int32_t& year) {
     if (line.empty()) return kNoValue;
     const Columns columns{dayColumn, monthColumn, yearColumn, valueColumn};
+    LineReader reader(columns, day, month, year);
+    if (line.size() <= 64 && yearColumn == 3 && monthColumn == 4 && dayColumn == 5 && valueColumn == 6)
+        return readRunColumns(line, reader);
+
     std::array<Target, 7> targets{};
     for (std::int64_t number = 1; number <= 6; ++number)
         targets[number] = targetOf(number, columns);
     const std::int64_t lastColumn = std::max({dayColumn, monthColumn, yearColumn, valueColumn});
-    LineReader reader(columns, day, month, year);
-
     // A delimiter closes the field before it; the end of the line closes a last field only when the
     // line does not end in a delimiter.
     std::int64_t fields = 0;
@@ -184,21 +230,10 @@ float ReadLine(std::string_view line, std::int32_t dayColumn, std::int32_t month
         // A field that no column asks for is never looked at.
         if (target == Target::None && number != valueColumn) return;
         const std::string_view field = line.substr(start, fieldEnd - start);
-        if (target == Target::Year || target == Target::Month || target == Target::Day) {
-            // Up to nine digits always fit, so the usual date field needs no range test.
-            std::uint32_t value = 0;
-            bool digitsOnly = !field.empty() && field.size() <= 9;
-            for (char c : field) {
-                const auto digit = static_cast<unsigned>(static_cast<unsigned char>(c) - '0');
-                digitsOnly = digitsOnly && digit <= 9;
-                value = value * 10 + digit;
-            }
-            if (digitsOnly) {
-                reader.takeShortInteger(target, static_cast<std::int32_t>(value));
-                return;
-            }
-        }
-        reader.handleField(field, number, target);
+        if (target == Target::Year || target == Target::Month || target == Target::Day)
+            reader.handleDateField(field, number, target);
+        else
+            reader.handleField(field, number, target);
     };
     for (std::size_t base = 0; base < line.size(); base += 64) {
         for (std::uint64_t mask = delimiterMask(line, base); mask != 0; mask &= mask - 1) {
