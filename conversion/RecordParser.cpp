@@ -7,6 +7,10 @@
 #include <bit>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace conversion {
 namespace {
 
@@ -14,12 +18,28 @@ bool isDelimiterByte(char c) {
     return detail::isDelimiter(c);
 }
 
-// A set bit for every delimiter among the eight bytes of w, the first byte in bit 0. Working a word at a
-// time keeps the search free of a branch per character, whose mispredictions at every field end
-// would cost more than the test itself.
-std::uint64_t delimiterBits(std::uint64_t w) {
+// Searching a block of bytes at a time keeps the parser free of a branch per character, whose
+// mispredictions at every field end would cost more than the test itself.
+#if defined(__SSE2__)
+constexpr std::size_t kStride = 16;
+
+// A set bit for every delimiter among the 16 bytes at p, the first byte in bit 0.
+std::uint64_t delimiterBits(const char* p) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hits = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(';'))),
+        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
+}
+#else
+constexpr std::size_t kStride = 8;
+
+// A set bit for every delimiter among the eight bytes at p, the first byte in bit 0.
+std::uint64_t delimiterBits(const char* p) {
     constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
     constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
     // The high bit of each byte of x that is zero, exactly: no carry crosses a byte.
     const auto zeroBytes = [](std::uint64_t x) { return ~(((x & kLow7) + kLow7) | x) & ~kLow7; };
     const std::uint64_t high =
@@ -27,28 +47,24 @@ std::uint64_t delimiterBits(std::uint64_t w) {
     // Gathers the eight high bits into the top byte, in order, then brings them down.
     return ((high >> 7) * 0x0102040810204080ULL) >> 56;
 }
-
-std::uint64_t load8(const char* p) {
-    std::uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    return w;
-}
+#endif
 
 // The delimiters among line[base, base + 64), as bits counted from base.
 std::uint64_t delimiterMask(std::string_view line, std::size_t base) {
     const std::size_t size = line.size();
     const std::size_t end = std::min(size, base + 64);
     std::uint64_t mask = 0;
-    for (std::size_t i = base; i < end; i += 8) {
+    for (std::size_t i = base; i < end; i += kStride) {
         std::uint64_t bits = 0;
-        if (i + 8 <= size) {
-            bits = delimiterBits(load8(line.data() + i));
-        } else if (size >= 8) {
-            // The last eight bytes of the line, less those already seen.
-            bits = delimiterBits(load8(line.data() + size - 8)) >> (8 - (size - i));
+        if (i + kStride <= size) {
+            bits = delimiterBits(line.data() + i);
+        } else if (size >= kStride) {
+            // The last stride of the line, less the bytes already seen.
+            bits = delimiterBits(line.data() + size - kStride) >> (kStride - (size - i));
         } else {
-            for (std::size_t j = i; j < size; ++j)
-                bits |= std::uint64_t{isDelimiterByte(line[j])} << (j - i);
+            char padded[kStride] = {};
+            std::memcpy(padded, line.data() + i, size - i);
+            bits = delimiterBits(padded);
         }
         mask |= bits << (i - base);
     }
