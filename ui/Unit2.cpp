@@ -52,12 +52,11 @@ TForm2::TForm2(QWidget* parent) : QWidget(parent) {
     Label2->setBackgroundRole(QPalette::Button);
     Label2->setAutoFillBackground(true);
     Label3 = addLabel(this, "Label3", QStringLiteral("Name of Cloud cover file"), {179, 104});
-    Label4 = new QLabel(
+    Label4 = addLabel(
+        this, "Label4",
         QStringLiteral("This Routine is used to convert a BOM solar exposure file to a cloud cover file"),
-        this);
-    Label4->setObjectName(QStringLiteral("Label4"));
+        {15, 8});
     Label4->setFont(QFont(kFontFamily, 12, QFont::Bold));
-    Label4->move(15, 8);
     Label4->adjustSize();
     Lfinish = addLabel(this, "Lfinish", QStringLiteral("Run Completed"), {471, 136});
     Lfinish->hide();
