@@ -280,6 +280,28 @@ class TestForm2 : public QObject {
         QCOMPARE(lineCount(folder + "All" + outputName), 32);
     }
 
+    // Published station files; read from the shared data folder only, never copied into the repository.
+    void realStationFileRunsThroughTheWindow_data() {
+        QTest::addColumn<QString>("source");
+        const QDir data(QStringLiteral(CLOUDCOVER_SHARED_DATA_DIR "/bom"));
+        const QStringList files = data.entryList({QStringLiteral("*.csv")}, QDir::Files, QDir::Name);
+        if (files.isEmpty()) QTest::newRow("no shared data") << QString();
+        for (const QString& file : files)
+            QTest::newRow(qPrintable(file)) << data.filePath(file);
+    }
+    void realStationFileRunsThroughTheWindow() {
+        QFETCH(QString, source);
+        if (source.isEmpty()) QSKIP("the shared data folder is absent");
+        const QString input = m_folder->filePath(QFileInfo(source).fileName());
+        QVERIFY(QFile::copy(source, input));
+        clickEfolder(input);
+
+        QCOMPARE(clickBrun(), std::nullopt);
+
+        QVERIFY(lfinish()->isVisible());
+        QCOMPARE(lineCount(m_folder->filePath(QStringLiteral("Allcloudcover.csv"))), lineCount(input));
+    }
+
     void typedPathKeepsTheOutputFolderOfTheLastChoice() {
         const QString chosen = writeFile(QStringLiteral("first/solar.csv"), validInput());
         const QString typed = writeFile(QStringLiteral("second/other.csv"), validInput());
