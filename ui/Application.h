@@ -33,7 +33,7 @@ template <typename Handler> void dispatch(Handler&& handler) noexcept {
 }
 
 class Application : public QApplication {
-  public:
+public:
     Application(int& argc, char** argv);
 
     // The last net for an exception that escapes an event handler not run through dispatch().

@@ -8,17 +8,17 @@ namespace ui {
 // gaining the focus by keyboard, which must open nothing.
 class ClickableLineEdit : public QLineEdit {
     Q_OBJECT
-  public:
+public:
     using QLineEdit::QLineEdit;
 
-  signals:
+signals:
     void clicked();
 
-  protected:
+protected:
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
-  private:
+private:
     bool m_pressed = false;
 };
 

@@ -11,7 +11,7 @@ namespace ui {
 // A test sets the next answer beforehand; that box is then recorded instead of shown, so no test
 // waits on a modal window.
 class MessageBox {
-  public:
+public:
     struct Record {
         QString title;
         QString text;
@@ -24,7 +24,7 @@ class MessageBox {
     // The box that the next answer answered, if one came; clears the record and any unused answer.
     static std::optional<Record> takeAnswered();
 
-  private:
+private:
     static std::optional<QMessageBox::StandardButton> s_nextAnswer;
     static std::optional<Record> s_answered;
 };

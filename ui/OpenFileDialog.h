@@ -13,7 +13,7 @@ namespace ui {
 // exists, and the file chosen last offered again the next time.
 class OpenFileDialog : public QObject {
     Q_OBJECT
-  public:
+public:
     explicit OpenFileDialog(QWidget* parent);
 
     // Runs the dialog modally; true when a file was chosen, which fileName() then gives.
@@ -26,7 +26,7 @@ class OpenFileDialog : public QObject {
     // Takes back a name that setNextFileName() left unused; none when a dialog took it.
     static std::optional<QString> takeNextFileName();
 
-  private:
+private:
     QString m_fileName;
 
     static std::optional<QString> s_nextFileName;

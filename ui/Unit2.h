@@ -14,7 +14,7 @@ class OpenFileDialog;
 // The one window: choose the solar-exposure file, name the output, run the conversion.
 class TForm2 : public QWidget {
     Q_OBJECT
-  public:
+public:
     explicit TForm2(QWidget* parent = nullptr);
     ~TForm2() override;
 
@@ -23,7 +23,7 @@ class TForm2 : public QWidget {
     // Lets the user choose the input file, which also gives the output folder and enables the run.
     void EfolderClick();
 
-  private:
+private:
     QPushButton* Brun;
     ui::ClickableLineEdit* Efolder;
     QLineEdit* Etsfile;

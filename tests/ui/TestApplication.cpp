@@ -8,11 +8,13 @@
 #include <QEvent>
 #include <QTimer>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 // Throws from its event handler what the current row asks for.
 class ThrowingObject : public QObject {
-  public:
+public:
     explicit ThrowingObject(QString message, bool platformError)
         : m_message(std::move(message)), m_platformError(platformError) {}
 
@@ -22,7 +24,7 @@ class ThrowingObject : public QObject {
         throw 42;
     }
 
-  private:
+private:
     QString m_message;
     bool m_platformError;
 };
@@ -36,26 +38,19 @@ QString ownTitle() {
 class TestApplication : public QObject {
     Q_OBJECT
 
-  private slots:
+private slots:
     void cleanup() { ui::MessageBox::takeAnswered(); }
 
     void titleComesFromTheExecutableName_data() {
         QTest::addColumn<QString>("executable");
         QTest::addColumn<QString>("title");
-        QTest::newRow("two periods") << "DataTool.Main.exe"
-                                     << "Datatool";
-        QTest::newRow("with its folder") << "/usr/bin/cloudcover"
-                                         << "cloudcover";
-        QTest::newRow("all capitals") << "/opt/CLOUDCOVER"
-                                      << "Cloudcover";
-        QTest::newRow("period in a folder name only") << "/opt/tools.d/SolarTool"
-                                                      << "Solartool";
-        QTest::newRow("blank in the name") << "/opt/My Tool.bin"
-                                           << "My tool";
-        QTest::newRow("beyond ASCII") << "/opt/ÉTÉ.exe"
-                                      << "Été";
-        QTest::newRow("name starting with a period") << "/home/u/.hidden"
-                                                     << "";
+        QTest::newRow("two periods") << u"DataTool.Main.exe"_s << u"Datatool"_s;
+        QTest::newRow("with its folder") << u"/usr/bin/cloudcover"_s << u"cloudcover"_s;
+        QTest::newRow("all capitals") << u"/opt/CLOUDCOVER"_s << u"Cloudcover"_s;
+        QTest::newRow("period in a folder name only") << u"/opt/tools.d/SolarTool"_s << u"Solartool"_s;
+        QTest::newRow("blank in the name") << u"/opt/My Tool.bin"_s << u"My tool"_s;
+        QTest::newRow("beyond ASCII") << u"/opt/ÉTÉ.exe"_s << u"Été"_s;
+        QTest::newRow("name starting with a period") << u"/home/u/.hidden"_s << u""_s;
     }
     void titleComesFromTheExecutableName() {
         QFETCH(QString, executable);
@@ -68,19 +63,19 @@ class TestApplication : public QObject {
         QTest::addColumn<bool>("platformError");
         QTest::addColumn<QString>("shown");
         QTest::newRow("closing parenthesis")
-            << "List index out of bounds (7)" << true << "List index out of bounds (7)";
-        QTest::newRow("letter") << "'x' is not a valid integer value" << true
-                                << "'x' is not a valid integer value.";
-        QTest::newRow("digit") << "Invalid month 13 in line 5" << true << "Invalid month 13 in line 5.";
-        QTest::newRow("question mark, above the period") << "Why?" << true << "Why?.";
-        QTest::newRow("exclamation mark") << "Stop!" << true << "Stop!";
-        QTest::newRow("comma") << "Stop," << true << "Stop,";
-        QTest::newRow("period") << "Stopped." << true << "Stopped.";
-        QTest::newRow("hyphen, below the period") << "Stop -" << true << "Stop -";
-        QTest::newRow("slash, just above the period") << "C:/data/" << true << "C:/data/.";
-        QTest::newRow("letter beyond ASCII") << "Fehler in Größe" << true << "Fehler in Größe.";
-        QTest::newRow("empty message") << "" << true << "";
-        QTest::newRow("not a standard exception") << "" << false << "";
+            << u"List index out of bounds (7)"_s << true << u"List index out of bounds (7)"_s;
+        QTest::newRow("letter") << u"'x' is not a valid integer value"_s << true
+                                << u"'x' is not a valid integer value."_s;
+        QTest::newRow("digit") << u"Invalid month 13 in line 5"_s << true << u"Invalid month 13 in line 5."_s;
+        QTest::newRow("question mark, above the period") << u"Why?"_s << true << u"Why?."_s;
+        QTest::newRow("exclamation mark") << u"Stop!"_s << true << u"Stop!"_s;
+        QTest::newRow("comma") << u"Stop,"_s << true << u"Stop,"_s;
+        QTest::newRow("period") << u"Stopped."_s << true << u"Stopped."_s;
+        QTest::newRow("hyphen, below the period") << u"Stop -"_s << true << u"Stop -"_s;
+        QTest::newRow("slash, just above the period") << u"C:/data/"_s << true << u"C:/data/."_s;
+        QTest::newRow("letter beyond ASCII") << u"Fehler in Größe"_s << true << u"Fehler in Größe."_s;
+        QTest::newRow("empty message") << u""_s << true << u""_s;
+        QTest::newRow("not a standard exception") << u""_s << false << u""_s;
     }
     void errorInAnEventHandlerIsShown() {
         QFETCH(QString, message);
@@ -118,8 +113,8 @@ class TestApplication : public QObject {
     void startUpFailureIsShownAndEndsWithOne_data() {
         QTest::addColumn<bool>("platformError");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("platform error") << true << "Cannot open file \"/x\". No such file or directory.";
-        QTest::newRow("not a standard exception") << false << "";
+        QTest::newRow("platform error") << true << u"Cannot open file \"/x\". No such file or directory."_s;
+        QTest::newRow("not a standard exception") << false << u""_s;
     }
     void startUpFailureIsShownAndEndsWithOne() {
         QFETCH(bool, platformError);

@@ -18,6 +18,8 @@
 
 #include <memory>
 
+using namespace Qt::StringLiterals;
+
 namespace {
 
 const QString kPrompt = QStringLiteral("Click Here -input the BOM solar exposure file ");
@@ -46,7 +48,7 @@ int lineCount(const QString& path) {
 class TestForm2 : public QObject {
     Q_OBJECT
 
-  private:
+private:
     std::unique_ptr<TForm2> m_form;
     std::unique_ptr<QTemporaryDir> m_folder;
 
@@ -92,7 +94,7 @@ class TestForm2 : public QObject {
         return files;
     }
 
-  private slots:
+private slots:
     void init() {
         m_folder = std::make_unique<QTemporaryDir>();
         QVERIFY(m_folder->isValid());
@@ -129,22 +131,14 @@ class TestForm2 : public QObject {
     void rowsKeepTextsWhole_data() {
         QTest::addColumn<QString>("left");
         QTest::addColumn<QString>("right");
-        QTest::newRow("title") << "Label4"
-                               << "";
-        QTest::newRow("input label") << "Label2"
-                                     << "Efolder";
-        QTest::newRow("input field") << "Efolder"
-                                     << "Label1";
-        QTest::newRow("hint") << "Label1"
-                              << "";
-        QTest::newRow("output label") << "Label3"
-                                      << "Etsfile";
-        QTest::newRow("output field") << "Etsfile"
-                                      << "Brun";
-        QTest::newRow("button") << "Brun"
-                                << "";
-        QTest::newRow("status") << "Lfinish"
-                                << "";
+        QTest::newRow("title") << u"Label4"_s << u""_s;
+        QTest::newRow("input label") << u"Label2"_s << u"Efolder"_s;
+        QTest::newRow("input field") << u"Efolder"_s << u"Label1"_s;
+        QTest::newRow("hint") << u"Label1"_s << u""_s;
+        QTest::newRow("output label") << u"Label3"_s << u"Etsfile"_s;
+        QTest::newRow("output field") << u"Etsfile"_s << u"Brun"_s;
+        QTest::newRow("button") << u"Brun"_s << u""_s;
+        QTest::newRow("status") << u"Lfinish"_s << u""_s;
     }
     void rowsKeepTextsWhole() {
         QFETCH(QString, left);
@@ -188,32 +182,19 @@ class TestForm2 : public QObject {
         QTest::addColumn<QString>("path");
         QTest::addColumn<QString>("directory");
         QTest::addColumn<bool>("runnable");
-        QTest::newRow("cancel before a choice") << ""
-                                                << "" << kPrompt << "Edirto" << false;
-        QTest::newRow("cancel after a choice") << "/data/solar.csv"
-                                               << ""
-                                               << "/data/solar.csv"
-                                               << "/data/" << true;
-        QTest::newRow("choose") << ""
-                                << "/data/solar.csv"
-                                << "/data/solar.csv"
-                                << "/data/" << true;
-        QTest::newRow("choose again") << "/data/solar.csv"
-                                      << "/other/place/two.csv"
-                                      << "/other/place/two.csv"
-                                      << "/other/place/" << true;
-        QTest::newRow("file in the root folder") << ""
-                                                 << "/solar.csv"
-                                                 << "/solar.csv"
-                                                 << "/" << true;
-        QTest::newRow("name without a folder keeps the directory") << ""
-                                                                   << "solar.csv"
-                                                                   << "solar.csv"
-                                                                   << "Edirto" << true;
-        QTest::newRow("name beyond any code page") << ""
-                                                   << "/données/日射 ☀.csv"
-                                                   << "/données/日射 ☀.csv"
-                                                   << "/données/" << true;
+        QTest::newRow("cancel before a choice") << u""_s << u""_s << kPrompt << u"Edirto"_s << false;
+        QTest::newRow("cancel after a choice")
+            << u"/data/solar.csv"_s << u""_s << u"/data/solar.csv"_s << u"/data/"_s << true;
+        QTest::newRow("choose") << u""_s << u"/data/solar.csv"_s << u"/data/solar.csv"_s << u"/data/"_s
+                                << true;
+        QTest::newRow("choose again") << u"/data/solar.csv"_s << u"/other/place/two.csv"_s
+                                      << u"/other/place/two.csv"_s << u"/other/place/"_s << true;
+        QTest::newRow("file in the root folder")
+            << u""_s << u"/solar.csv"_s << u"/solar.csv"_s << u"/"_s << true;
+        QTest::newRow("name without a folder keeps the directory")
+            << u""_s << u"solar.csv"_s << u"solar.csv"_s << u"Edirto"_s << true;
+        QTest::newRow("name beyond any code page")
+            << u""_s << u"/données/日射 ☀.csv"_s << u"/données/日射 ☀.csv"_s << u"/données/"_s << true;
     }
     void chooseAndCancel() {
         QFETCH(QString, firstChoice);
@@ -256,14 +237,10 @@ class TestForm2 : public QObject {
     void completedRunWritesBothFilesBesideTheInput_data() {
         QTest::addColumn<QString>("input");
         QTest::addColumn<QString>("outputName");
-        QTest::newRow("plain names") << "solar.csv"
-                                     << "cloudcover.csv";
-        QTest::newRow("blank in the folder") << "my data/solar.csv"
-                                             << "cloudcover.csv";
-        QTest::newRow("names beyond any code page") << "Öl 日照/sonne ä.csv"
-                                                    << "wolken ☁.csv";
-        QTest::newRow("output name not a csv") << "solar.csv"
-                                               << "result.txt";
+        QTest::newRow("plain names") << u"solar.csv"_s << u"cloudcover.csv"_s;
+        QTest::newRow("blank in the folder") << u"my data/solar.csv"_s << u"cloudcover.csv"_s;
+        QTest::newRow("names beyond any code page") << u"Öl 日照/sonne ä.csv"_s << u"wolken ☁.csv"_s;
+        QTest::newRow("output name not a csv") << u"solar.csv"_s << u"result.txt"_s;
     }
     void completedRunWritesBothFilesBesideTheInput() {
         QFETCH(QString, input);
@@ -321,9 +298,9 @@ class TestForm2 : public QObject {
 
     void missingInputShowsTheMessageAndChangesNothing_data() {
         QTest::addColumn<QString>("typed");
-        QTest::newRow("file that does not exist") << "gone.csv";
-        QTest::newRow("a folder") << "";
-        QTest::newRow("empty input path") << "<empty>";
+        QTest::newRow("file that does not exist") << u"gone.csv"_s;
+        QTest::newRow("a folder") << u""_s;
+        QTest::newRow("empty input path") << u"<empty>"_s;
     }
     void missingInputShowsTheMessageAndChangesNothing() {
         QFETCH(QString, typed);
@@ -351,10 +328,10 @@ class TestForm2 : public QObject {
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("shown");
         QTest::newRow("file of two lines") << QByteArray("header\r\nIDCJAC0016,066037,1990,01,01,25.6\r\n")
-                                           << "List index out of bounds (2).  TStringList range is 0..1.";
+                                           << u"List index out of bounds (2).  TStringList range is 0..1."_s;
         QTest::newRow("month above twelve") << QByteArray("header\r\nIDCJAC0016,066037,1990,01,01,25.6\r\n"
                                                           "IDCJAC0016,066037,1990,13,02,25.6\r\n")
-                                            << "Invalid month 13 in line 3.";
+                                            << u"Invalid month 13 in line 3."_s;
     }
     void engineErrorIsShownAndTheWindowStaysUsable() {
         QFETCH(QByteArray, content);
@@ -402,9 +379,9 @@ class TestForm2 : public QObject {
     void enterInAnEditFieldStartsNoRun_data() {
         QTest::addColumn<QString>("field");
         QTest::addColumn<int>("key");
-        QTest::newRow("Return in Etsfile") << "Etsfile" << int(Qt::Key_Return);
-        QTest::newRow("Enter in Etsfile") << "Etsfile" << int(Qt::Key_Enter);
-        QTest::newRow("Return in Efolder") << "Efolder" << int(Qt::Key_Return);
+        QTest::newRow("Return in Etsfile") << u"Etsfile"_s << int(Qt::Key_Return);
+        QTest::newRow("Enter in Etsfile") << u"Etsfile"_s << int(Qt::Key_Enter);
+        QTest::newRow("Return in Efolder") << u"Efolder"_s << int(Qt::Key_Return);
     }
     void enterInAnEditFieldStartsNoRun() {
         QFETCH(QString, field);
