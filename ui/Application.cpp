@@ -61,8 +61,8 @@ bool Application::notify(QObject* receiver, QEvent* event) {
 int Application::run(const std::function<std::unique_ptr<QWidget>()>& createMainWindow) {
     try {
         const std::unique_ptr<QWidget> mainWindow = createMainWindow();
-        // show() lets the platform apply the state or geometry the launcher asked for to the first
-        // window.
+        // A plain show(): any start state or geometry that the launcher asked for (Qt's -qwindowgeometry,
+        // the window manager's rules) is applied by the platform.
         mainWindow->show();
         exec();
         return 0;

@@ -22,8 +22,8 @@ QString applicationTitle(const QString& executablePath);
 // that is no std::exception carries no message.
 void showException(std::exception_ptr error) noexcept;
 
-// Runs an event handler of ours. Qt's own frames are built without exception support, so an exception
-// must not unwind through them: it is shown here, at the handler's edge, and the event loop goes on.
+// Runs an event handler of ours. Qt's widget code is built without exception support, so an exception
+// must not unwind through it: it is shown here, at the handler's edge, and the event loop goes on.
 template <typename Handler> void dispatch(Handler&& handler) noexcept {
     try {
         std::forward<Handler>(handler)();
