@@ -167,13 +167,13 @@ private slots:
     }
 
     void resizingKeepsEveryControlInPlace() {
-        QMap<QString, QRect> before;
+        QHash<const QWidget*, QRect> before;
         for (const QWidget* child : m_form->findChildren<QWidget*>())
-            before[child->objectName()] = child->geometry();
+            before[child] = child->geometry();
         m_form->resize(900, 400);
         QTRY_COMPARE(m_form->size(), QSize(900, 400));
         for (const QWidget* child : m_form->findChildren<QWidget*>())
-            QCOMPARE(child->geometry(), before.value(child->objectName()));
+            QCOMPARE(child->geometry(), before.value(child));
     }
 
     void chooseAndCancel_data() {
