@@ -61,9 +61,11 @@ double fractionOf(float value, float reference) {
     return fraction > 1 ? 1 : fraction;
 }
 
-// A gap line gets the mean text as its value column, followed by the mark ",i"; whatever that column
-// held before (nothing, or a value of 9000 and more) goes, and the date columns stay as they are.
-std::string fillGapLine(std::string_view line, std::string_view meanText) {
+} // namespace
+
+// Whatever the value column held before (nothing, or a value of 9000 and more) goes, so that the
+// second pass reads the mean; the date columns stay as they are.
+std::string detail::fillGapLine(std::string_view line, std::string_view meanText) {
     std::string filled;
     filled.reserve(line.size() + meanText.size() + 4);
     int delimiters = 0;
@@ -80,6 +82,8 @@ std::string fillGapLine(std::string_view line, std::string_view meanText) {
     filled.append(line.substr(valueEnd));
     return filled;
 }
+
+namespace {
 
 class Conversion {
 public:
@@ -157,7 +161,7 @@ void Conversion::gatherMonths() {
 void Conversion::fillPendingGaps(float sum, double count) {
     if (count <= 0.1) return;
     const std::string meanText = platform::Format("%0.3f", {static_cast<Extended>(sum) / count});
-    for (Index line : m_pendingGaps) m_input.replace(line, fillGapLine(m_input.get(line), meanText));
+    for (Index line : m_pendingGaps) m_input.replace(line, detail::fillGapLine(m_input.get(line), meanText));
     m_pendingGaps.clear();
 }
 
@@ -191,6 +195,10 @@ bool RunConversion(const std::string& inputPath, const std::string& outputDirect
     const std::string cloudCoverPath = outputDirectory + outputName;
     const std::string combinedPath = outputDirectory + "All" + outputName;
     if (!platform::FileExists(inputPath)) return false;
+    // Saving over the input would destroy the very data the outputs come from.
+    for (const std::string& outputPath : {cloudCoverPath, combinedPath})
+        if (platform::isSameFile(outputPath, inputPath))
+            throw platform::EFCreateError("Cannot create file \"" + outputPath + "\". It is the input file");
 
     Conversion conversion(inputPath);
     conversion.gatherMonths();

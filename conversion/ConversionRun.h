@@ -3,6 +3,7 @@
 #include "platform/Exceptions.h"
 
 #include <string>
+#include <string_view>
 
 namespace conversion {
 
@@ -21,5 +22,10 @@ public:
 // saved before the combined file failed.
 bool RunConversion(const std::string& inputPath, const std::string& outputDirectory,
                    const std::string& outputName);
+
+namespace detail {
+// The text a gap line becomes: the mean text takes the place of its value column, followed by ",i".
+std::string fillGapLine(std::string_view line, std::string_view meanText);
+} // namespace detail
 
 } // namespace conversion

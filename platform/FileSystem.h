@@ -10,6 +10,9 @@ namespace platform {
 // dangling link is false.
 bool FileExists(const std::string& path);
 
+// True when both paths name one existing file (the same inode, through links).
+bool isSameFile(const std::string& first, const std::string& second);
+
 // The whole content of a file. Raises EFOpenError "Cannot open file "<path>". <reason>" when it
 // cannot be opened and EReadError when reading fails half-way.
 std::string readWholeFile(const std::string& path);

@@ -1,0 +1,299 @@
+#include "TestFiles.h"
+#include "conversion/ConversionRun.h"
+#include "platform/Exceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <sstream>
+#include <string>
+#include <vector>
+
+using conversion::RunConversion;
+using testsupport::crlfLines;
+using testsupport::readFile;
+using testsupport::TempDir;
+using testsupport::writeFile;
+using namespace std::string_literals;
+
+namespace {
+
+constexpr const char* kHeader = "Product code,Station,Year,Month,Day,Exposure";
+constexpr const char* kCloudHeader = "#cloud,daily,fraction";
+constexpr const char* kCombinedHeader = "#solar exposure-cloud cover,daily,fraction,fraction";
+
+class ConversionRunTest : public testing::Test {
+protected:
+    // Converts the given input with the default output name; both outputs are read back.
+    void convert(const std::string& input) {
+        writeFile(inputPath(), input);
+        ASSERT_TRUE(RunConversion(inputPath(), m_dir.dir(), "cloudcover.csv"));
+        m_cloud = readFile(m_dir.file("cloudcover.csv"));
+        m_combined = readFile(m_dir.file("Allcloudcover.csv"));
+    }
+    void convertLines(const std::vector<std::string>& dataLines) {
+        std::string input = std::string(kHeader) + "\r\n";
+        for (const std::string& line : dataLines) input += line + "\r\n";
+        convert(input);
+    }
+    // The run's error message; also checks that nothing was written.
+    std::string failure(const std::string& input) {
+        writeFile(inputPath(), input);
+        std::string message;
+        try {
+            RunConversion(inputPath(), m_dir.dir(), "cloudcover.csv");
+            message = "(no error)";
+        } catch (const platform::Exception& error) {
+            message = error.what();
+        }
+        EXPECT_FALSE(std::filesystem::exists(m_dir.file("cloudcover.csv")));
+        EXPECT_FALSE(std::filesystem::exists(m_dir.file("Allcloudcover.csv")));
+        return message;
+    }
+    std::string inputPath() const { return m_dir.file("solar.csv"); }
+
+    // One column of the data lines of an output, counted from 0.
+    static std::vector<std::string> column(const std::string& output, int index) {
+        std::vector<std::string> values;
+        std::istringstream lines(output);
+        std::string line;
+        std::getline(lines, line); // header
+        while (std::getline(lines, line)) {
+            if (!line.empty() && line.back() == '\r') line.pop_back();
+            std::istringstream fields(line);
+            std::string field;
+            for (int i = 0; i <= index; ++i) std::getline(fields, field, ',');
+            values.push_back(field);
+        }
+        return values;
+    }
+    std::vector<std::string> fractions() const { return column(m_cloud, 3); }
+    std::vector<std::string> exposures() const { return column(m_combined, 3); }
+
+    TempDir m_dir;
+    std::string m_cloud;
+    std::string m_combined;
+};
+
+// A line for March 2001 with the given day and value column text.
+std::string march(int day, const std::string& value) { return "X,Y,2001,3," + std::to_string(day) + "," + value; }
+
+} // namespace
+
+TEST_F(ConversionRunTest, WritesBothFilesBesideTheInput) {
+    convert(crlfLines({kHeader, "X,Y,2020,3,1,10", "X,Y,2020,3,2,20"}));
+    EXPECT_EQ(m_cloud, crlfLines({kCloudHeader, "1,3,2020,1.000", "2,3,2020,1.000"}));
+    EXPECT_EQ(m_combined, crlfLines({kCombinedHeader, "1,3,2020,10.000,1.000", "2,3,2020,20.000,1.000"}));
+}
+
+TEST_F(ConversionRunTest, MissingInputWritesNothing) {
+    for (const std::string& path : {m_dir.file("missing.csv"), m_dir.path().string()}) {
+        SCOPED_TRACE(path);
+        EXPECT_FALSE(RunConversion(path, m_dir.dir(), "cloudcover.csv"));
+        EXPECT_FALSE(std::filesystem::exists(m_dir.file("cloudcover.csv")));
+    }
+}
+
+TEST_F(ConversionRunTest, OutputNameIsUsedAsTyped) {
+    writeFile(inputPath(), crlfLines({kHeader, "X,Y,2020,3,1,10", "X,Y,2020,3,2,20"}));
+    ASSERT_TRUE(RunConversion(inputPath(), m_dir.dir(), "march.txt"));
+    EXPECT_TRUE(std::filesystem::exists(m_dir.file("march.txt")));
+    EXPECT_TRUE(std::filesystem::exists(m_dir.file("Allmarch.txt")));
+}
+
+// 20 descending values fill the 20 slots; 41 then takes the first slot below it (40) instead of
+// pushing the smallest out; the month's opening value 42 (after a December line) is never offered.
+TEST_F(ConversionRunTest, ReferenceIsTheMeanOfFirstComeHighValues) {
+    std::vector<std::string> lines{"X,Y,2000,12,31,5", "X,Y,2001,1,1,42"};
+    for (int i = 0; i < 20; ++i) lines.push_back("X,Y,2001,1," + std::to_string(i + 2) + "," + std::to_string(40 - 2 * i));
+    lines.push_back("X,Y,2001,1,22,41");
+    convertLines(lines);
+    const std::vector<std::string> f = fractions();
+    EXPECT_EQ(f[1], "1.000");  // 42 / 21.05, capped
+    EXPECT_EQ(f[12], "0.950"); // 20 / 21.05
+    EXPECT_EQ(f[21], "0.095"); // 2 / 21.05
+}
+
+// A line without a usable value shows -9999 over the reference, which makes the reference visible.
+TEST_F(ConversionRunTest, SlotRowsGatherEachCalendarMonthOverTheWholeFile) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> lines;
+        const char* lastFraction;
+    };
+    const Row rows[] = {
+        {"first line joins the starting month", {"X,Y,2020,3,1,20", "X,Y,2020,3,2,10", "X,Y,2020,3,3,x,"}, "-6666.000"},
+        {"first line of another month opens it",
+         {"X,Y,2020,2,28,20", "X,Y,2020,3,1,10", "X,Y,2020,3,2,5", "X,Y,2020,3,3,x,"},
+         "-39996.000"},
+        {"years together, opening lines left out",
+         {"X,Y,2020,1,1,1", "X,Y,2020,1,2,20", "X,Y,2020,2,1,5", "X,Y,2020,2,2,5", "X,Y,2021,1,1,1",
+          "X,Y,2021,1,2,10", "X,Y,2021,1,3,x,"},
+         "-6666.000"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        convertLines(row.lines);
+        EXPECT_EQ(fractions().back(), row.lastFraction);
+    }
+}
+
+TEST_F(ConversionRunTest, GapDaysReceiveTheirMonthsMean) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> lines;
+        std::vector<std::string> exposures;
+    };
+    const Row rows[] = {
+        {"gap inside a month", {march(1, "12.3456"), march(2, ""), march(3, "12.3456")}, {"12.346", "12.346", "12.346"}},
+        {"no delimiter after the day", {march(1, "10"), "X,Y,2001,3,2", march(3, "20")}, {"10.000", "15.000", "20.000"}},
+        {"value of 9000 or more", {march(1, "10"), march(2, "9000"), march(3, "20"), march(4, "123456")},
+         {"10.000", "15.000", "20.000", "15.000"}},
+        {"columns after the value stay out of the way", {march(1, "10"), march(2, "9500,Z")}, {"10.000", "10.000"}},
+        {"month without a valid day waits for the next",
+         {march(1, "10"), "X,Y,2001,4,1,", "X,Y,2001,4,2,", "X,Y,2001,5,1,30"},
+         {"10.000", "30.000", "30.000", "30.000"}},
+        {"consecutive years of one month are one run", {"X,Y,2020,12,30,10", "X,Y,2020,12,31,", "X,Y,2021,12,1,20"},
+         {"10.000", "15.000", "20.000"}},
+        {"last month fills its own gaps", {march(1, "10"), "X,Y,2001,4,1,7", "X,Y,2001,4,2,"},
+         {"10.000", "7.000", "7.000"}},
+        {"no later valid day leaves the gap unfilled", {march(1, "10"), "X,Y,2001,4,1,", "X,Y,2001,4,2,"},
+         {"10.000", "9999.000", "9999.000"}},
+        {"a line without a value is not counted", {march(1, "10"), march(2, "x,"), march(3, ""), march(4, "20")},
+         {"10.000", "-9999.000", "15.000", "20.000"}},
+        {"nor as the opening line of a month", {march(1, "10"), "X,Y,2001,4,1,,", "X,Y,2001,4,2,", "X,Y,2001,4,3,8"},
+         {"10.000", "-9999.000", "8.000", "8.000"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        convertLines(row.lines);
+        EXPECT_EQ(exposures(), row.exposures);
+    }
+}
+
+TEST_F(ConversionRunTest, ManyGapsWaitForOneValidDay) {
+    std::vector<std::string> lines{march(1, "4")};
+    for (int day = 1; day <= 30; ++day) lines.push_back("X,Y,2001,4," + std::to_string(day) + ",");
+    for (int day = 1; day <= 31; ++day) lines.push_back("X,Y,2001,5," + std::to_string(day) + ",");
+    lines.push_back("X,Y,2001,6,1,6");
+    convertLines(lines);
+    const std::vector<std::string> e = exposures();
+    ASSERT_EQ(e.size(), 63u);
+    for (std::size_t i = 1; i < e.size(); ++i) EXPECT_EQ(e[i], "6.000") << "line " << i + 2;
+}
+
+TEST(GapFilling, TheMeanTakesTheValueColumn) {
+    struct Row {
+        const char* line;
+        const char* filled;
+    };
+    const Row rows[] = {
+        {"X,Y,2001,3,15,", "X,Y,2001,3,15,12.346,i"},
+        {"X,Y,2001,3,15", "X,Y,2001,3,15,12.346,i"},
+        {"X;Y;2001;3;15;", "X;Y;2001;3;15;12.346,i"},
+        {"X,Y,2001,3,15,9000", "X,Y,2001,3,15,12.346,i"},
+        {"X,Y,2001,3,15,9000,Z", "X,Y,2001,3,15,12.346,i,Z"},
+        {",,,,,", ",,,,,12.346,i"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.line);
+        EXPECT_EQ(conversion::detail::fillGapLine(row.line, "12.346"), row.filled);
+    }
+}
+
+TEST_F(ConversionRunTest, MonthWithoutReferenceGivesSpecialFractions) {
+    // Month 0 never gets a reference; in month 4 the only valid day opens the month, so its row stays empty.
+    convertLines({"X,Y,2001,0,1,5", "X,Y,2001,0,2,0", "X,Y,2001,0,3,x,", "X,Y,2001,4,1,3", "X,Y,2001,4,2,0"});
+    EXPECT_EQ(fractions(), (std::vector<std::string>{"1.000", "-NAN", "-INF", "1.000", "-NAN"}));
+}
+
+TEST_F(ConversionRunTest, DateColumnsThatAreNotNumbersKeepThePreviousDate) {
+    convertLines({"X,Y,2020,3,1,10", "X,Y,2020,3,,20", "X,Y,,,,", "X,Y,2020,3,4,5"});
+    EXPECT_EQ(column(m_combined, 0), (std::vector<std::string>{"1", "1", "1", "4"}));
+    // An empty line keeps the date too and has no value.
+    convert(crlfLines({kHeader, "X,Y,2020,3,1,10", "X,Y,2020,3,2,20", ""}));
+    EXPECT_EQ(m_combined, crlfLines({kCombinedHeader, "1,3,2020,10.000,1.000", "2,3,2020,20.000,1.000",
+                                     "2,3,2020,-9999.000,-9999.000"}));
+}
+
+TEST_F(ConversionRunTest, EncodingAndLineEndsFollowTheInput) {
+    struct Row {
+        const char* name;
+        std::string input;
+        std::string cloud;
+    };
+    const std::string cloudText = crlfLines({kCloudHeader, "1,3,2020,1.000", "2,3,2020,1.000"});
+    const Row rows[] = {
+        {"LF ends", "h\nX,Y,2020,3,1,10\nX,Y,2020,3,2,20\n", cloudText},
+        {"CR ends, no final break", "h\rX,Y,2020,3,1,10\rX,Y,2020,3,2,20", cloudText},
+        {"UTF-8 mark", "\xEF\xBB\xBFh\xC3\xA9\r\nX,Y,2020,3,1,10\r\nX,Y,2020,3,2,20\r\n", "\xEF\xBB\xBF" + cloudText},
+        {"UTF-16 LE", "\xFF\xFEh\0\n\0""X\0,\0Y\0,\0002\0000\0002\0000\0,\0003\0,\0001\0,\0001\0000\0\n\0"
+                      "X\0,\0Y\0,\0002\0000\0002\0000\0,\0003\0,\0002\0,\0002\0000\0"s,
+         [&] {
+             std::string wide = "\xFF\xFE";
+             for (char c : cloudText) wide += std::string{c, '\0'};
+             return wide;
+         }()},
+    };
+    const std::string combined = crlfLines({kCombinedHeader, "1,3,2020,10.000,1.000", "2,3,2020,20.000,1.000"});
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        convert(row.input);
+        EXPECT_EQ(m_cloud, row.cloud);
+        EXPECT_EQ(m_combined, combined); // always plain text without a mark
+    }
+}
+
+TEST_F(ConversionRunTest, FailuresNameTheCauseAndWriteNothing) {
+    struct Row {
+        const char* name;
+        std::string input;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"empty file", "", "List index out of bounds (2).  TStringList is empty"},
+        {"header only", "h\r\n", "List index out of bounds (2).  TStringList range is 0..0"},
+        {"header and one line", crlfLines({kHeader, "X,Y,2020,3,1,10"}),
+         "List index out of bounds (2).  TStringList range is 0..1"},
+        {"month above 12", crlfLines({kHeader, "X,Y,2020,3,1,10", "X,Y,2020,3,2,20", "X,Y,2020,3,3,20", "X,Y,2020,13,4,1"}),
+         "Invalid month 13 in line 5"},
+        {"year with a decimal", crlfLines({kHeader, "X,Y,2020,3,1,10", "X,Y,2020.0,3,2,20"}),
+         "'2020.0' is not a valid integer value"},
+        {"value with two dots", crlfLines({kHeader, "X,Y,2020,3,1,10", "X,Y,2020,3,2,1.2.3"}),
+         "'1.2.3' is not a valid floating point value"},
+        {"undecodable UTF-8", "\xEF\xBB\xBFh\r\nX,Y,2020,3,1,1\xFF\r\nX,Y,2020,3,2,2\r\n",
+         "No mapping for the Unicode character exists in the target multi-byte code page"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(failure(row.input), row.message);
+    }
+}
+
+TEST_F(ConversionRunTest, NeverOverwritesTheInput) {
+    const std::string input = crlfLines({kHeader, "X,Y,2020,3,1,10", "X,Y,2020,3,2,20"});
+    for (const char* name : {"cloudcover.csv", "Allcloudcover.csv"}) {
+        SCOPED_TRACE(name);
+        writeFile(m_dir.file(name), input);
+        try {
+            RunConversion(m_dir.file(name), m_dir.dir(), name[0] == 'A' ? "cloudcover.csv" : name);
+            ADD_FAILURE() << "no error";
+        } catch (const platform::EFCreateError& error) {
+            EXPECT_EQ(error.what(), "Cannot create file \"" + m_dir.file(name) + "\". It is the input file");
+        }
+        EXPECT_EQ(readFile(m_dir.file(name)), input);
+        std::filesystem::remove(m_dir.file(name));
+    }
+}
+
+TEST_F(ConversionRunTest, CloudCoverFileIsWrittenBeforeAFailingCombinedFile) {
+    writeFile(inputPath(), crlfLines({kHeader, "X,Y,2020,3,1,10", "X,Y,2020,3,2,20"}));
+    std::filesystem::create_directory(m_dir.file("Allcloudcover.csv"));
+    try {
+        RunConversion(inputPath(), m_dir.dir(), "cloudcover.csv");
+        ADD_FAILURE() << "no error";
+    } catch (const platform::EFCreateError& error) {
+        EXPECT_EQ(error.what(), "Cannot create file \"" + m_dir.file("Allcloudcover.csv") + "\". Is a directory");
+    }
+    EXPECT_EQ(readFile(m_dir.file("cloudcover.csv")), crlfLines({kCloudHeader, "1,3,2020,1.000", "2,3,2020,1.000"}));
+}

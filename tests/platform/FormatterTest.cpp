@@ -1,0 +1,84 @@
+#include "platform/Exceptions.h"
+#include "platform/Formatter.h"
+
+#include <gtest/gtest.h>
+
+#include <clocale>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <limits>
+#include <random>
+
+using platform::Extended;
+using platform::Format;
+
+TEST(Formatter, FixedThreeDecimalsRoundTheExactBinaryValueTiesToEven) {
+    struct Row {
+        Extended value;
+        const char* expected;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Row rows[] = {
+        {0.0005, "0.001"},  // the double lies just above the tie
+        {1.0005, "1.000"},  // the double lies just below the tie
+        {0.0625, "0.062"},  // an exact tie goes to the even digit
+        {0.1875, "0.188"},
+        {12.3456, "12.346"},
+        {0, "0.000"},
+        {-0.0004, "-0.000"}, // negative and rounding to zero keeps its sign
+        {-9999, "-9999.000"},
+        {1e20, "100000000000000000000.000"},
+        {inf, "+INF"},
+        {-inf, "-INF"},
+        {nan, "+NAN"},
+        {-nan, "-NAN"},
+        // A mean held with the wider significand is rounded from its own exact value.
+        {12.0625L + 1e-18L, "12.063"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.expected);
+        EXPECT_EQ(Format("%0.3f", {row.value}), row.expected);
+    }
+}
+
+TEST(Formatter, RecordFormatsJoinIntegersAndFixedValues) {
+    EXPECT_EQ(Format("%i,%i,%i,%0.3f", {1, 3, 2020, 1.0}), "1,3,2020,1.000");
+    EXPECT_EQ(Format("%i,%i,%i,%0.3f,%0.3f", {15, 3, 2001, 22.7f, 0.81}), "15,3,2001,22.700,0.810");
+    EXPECT_EQ(Format("%i", {-2147483647 - 1}), "-2147483648");
+    EXPECT_EQ(Format("100%%", {}), "100%");
+}
+
+TEST(Formatter, RefusesFormatsItDoesNotKnow) {
+    for (const char* format : {"%s", "%i,%i", "%0.3f", "%d"}) {
+        SCOPED_TRACE(format);
+        EXPECT_THROW(Format(format, {1}), platform::Exception);
+    }
+}
+
+// The user's regional settings must not turn the decimal point into a comma.
+TEST(Formatter, IgnoresTheLocale) {
+    const char* locales[] = {"de_DE.UTF-8", "fr_FR.UTF-8", "de_DE", "C.UTF-8"};
+    bool anyComma = false;
+    for (const char* name : locales) {
+        if (!std::setlocale(LC_ALL, name)) continue;
+        anyComma = anyComma || std::strcmp(std::localeconv()->decimal_point, ",") == 0;
+        EXPECT_EQ(Format("%0.3f", {2.5}), "2.500") << name;
+    }
+    std::setlocale(LC_ALL, "C");
+    if (!anyComma) GTEST_SKIP() << "no locale with a decimal comma installed";
+}
+
+// Against glibc's printf in the C locale, which rounds the exact binary value, on values of every size.
+TEST(Formatter, AgreesWithCPrintfOnRandomDoubles) {
+    std::setlocale(LC_ALL, "C");
+    std::mt19937_64 random(7);
+    char expected[512];
+    for (int i = 0; i < 50000; ++i) {
+        const double scale = std::ldexp(1.0, static_cast<int>(random() % 80) - 40);
+        const double value = (static_cast<double>(random() % 2000000) - 1000000) / 1024.0 * scale;
+        std::snprintf(expected, sizeof expected, "%.3f", value);
+        ASSERT_EQ(Format("%0.3f", {value}), expected) << value;
+    }
+}

@@ -1,0 +1,66 @@
+#pragma once
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <string_view>
+
+namespace testsupport {
+
+// A fresh folder under the system's temporary folder, removed with everything in it at the end.
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (std::filesystem::temp_directory_path() / "cloudcover-test-XXXXXX").string();
+        if (!::mkdtemp(pattern.data())) std::abort();
+        m_path = pattern;
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(m_path, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    const std::filesystem::path& path() const { return m_path; }
+    // The folder as the engine takes it: with its trailing separator.
+    std::string dir() const { return m_path.string() + "/"; }
+    std::string file(std::string_view name) const { return (m_path / name).string(); }
+
+private:
+    std::filesystem::path m_path;
+};
+
+inline void writeFile(const std::string& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
+inline std::string readFile(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+// Lines joined with CR LF after each, as the line list saves them.
+inline std::string crlfLines(std::initializer_list<std::string_view> lines) {
+    std::string text;
+    for (std::string_view line : lines) {
+        text.append(line);
+        text.append("\r\n");
+    }
+    return text;
+}
+
+// The folder of the public real data, next to the project; empty when it is not there.
+inline std::filesystem::path sharedDataDir() {
+#ifdef CLOUDCOVER_SHARED_DATA_DIR
+    const std::filesystem::path dir(CLOUDCOVER_SHARED_DATA_DIR);
+    std::error_code error;
+    if (std::filesystem::is_directory(dir, error)) return dir;
+#endif
+    return {};
+}
+
+} // namespace testsupport
