@@ -35,7 +35,7 @@ QString ownTitle() {
 
 } // namespace
 
-class TestApplication : public QObject {
+class ApplicationTest : public QObject {
     Q_OBJECT
 
 private slots:
@@ -136,6 +136,6 @@ private slots:
     }
 };
 
-CLOUDCOVER_UI_TEST_MAIN(TestApplication)
+CLOUDCOVER_UI_TEST_MAIN(ApplicationTest)
 
-#include "TestApplication.moc"
+#include "ApplicationTest.moc"

@@ -45,7 +45,7 @@ int lineCount(const QString& path) {
 
 } // namespace
 
-class TestForm2 : public QObject {
+class Form2Test : public QObject {
     Q_OBJECT
 
 private:
@@ -324,25 +324,34 @@ private slots:
         QCOMPARE(filesInFolder(), filesBefore);
     }
 
+    // In the shown text, %1 stands for the test's folder.
     void engineErrorIsShownAndTheWindowStaysUsable_data() {
+        QTest::addColumn<QString>("inputName");
         QTest::addColumn<QByteArray>("content");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("file of two lines") << QByteArray("header\r\nIDCJAC0016,066037,1990,01,01,25.6\r\n")
-                                           << u"List index out of bounds (2).  TStringList range is 0..1."_s;
-        QTest::newRow("month above twelve") << QByteArray("header\r\nIDCJAC0016,066037,1990,01,01,25.6\r\n"
-                                                          "IDCJAC0016,066037,1990,13,02,25.6\r\n")
-                                            << u"Invalid month 13 in line 3."_s;
+        QTest::newRow("file of two lines")
+            << u"broken.csv"_s << QByteArray("header\r\nIDCJAC0016,066037,1990,01,01,25.6\r\n")
+            << u"List index out of bounds (2).  TStringList range is 0..1."_s;
+        QTest::newRow("month above twelve")
+            << u"broken.csv"_s
+            << QByteArray(
+                   "header\r\nIDCJAC0016,066037,1990,01,01,25.6\r\nIDCJAC0016,066037,1990,13,02,25.6\r\n")
+            << u"Invalid month 13 in line 3."_s;
+        QTest::newRow("input named like the output")
+            << u"cloudcover.csv"_s << validInput()
+            << u"Cannot create file \"%1/cloudcover.csv\". It is the input file."_s;
     }
     void engineErrorIsShownAndTheWindowStaysUsable() {
+        QFETCH(QString, inputName);
         QFETCH(QByteArray, content);
         QFETCH(QString, shown);
-        const QString broken = writeFile(QStringLiteral("broken.csv"), content);
+        const QString broken = writeFile(inputName, content);
         clickEfolder(broken);
 
         const auto box = clickBrun();
 
         QVERIFY(box);
-        QCOMPARE(box->text, shown);
+        QCOMPARE(box->text, shown.arg(m_folder->path()));
         QCOMPARE(box->icon, QMessageBox::Critical);
         QCOMPARE(efolder()->text(), broken);
         QVERIFY(brun()->isEnabled());
@@ -434,6 +443,6 @@ private slots:
     }
 };
 
-CLOUDCOVER_UI_TEST_MAIN(TestForm2)
+CLOUDCOVER_UI_TEST_MAIN(Form2Test)
 
-#include "TestForm2.moc"
+#include "Form2Test.moc"
