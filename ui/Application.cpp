@@ -1,9 +1,9 @@
 #include "ui/Application.h"
 
+#include "ui/ApplicationIcon.h"
 #include "ui/MessageBox.h"
 
 #include <QFileInfo>
-#include <QIcon>
 
 #include <cstdio>
 
@@ -46,7 +46,7 @@ void showException(std::exception_ptr error) noexcept {
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
     setDesktopFileName(QString::fromLatin1(kApplicationId));
-    setWindowIcon(QIcon::fromTheme(QString::fromLatin1(kApplicationId)));
+    setWindowIcon(applicationIcon());
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {

@@ -58,6 +58,12 @@ private slots:
         QCOMPARE(ui::applicationTitle(executable), title);
     }
 
+    // The taskbar shows it, also when the program runs from the build folder with no theme icon installed.
+    void windowsCarryTheApplicationIcon() {
+        QWidget window;
+        QVERIFY(!window.windowIcon().pixmap(32, 32).isNull());
+    }
+
     void errorInAnEventHandlerIsShown_data() {
         QTest::addColumn<QString>("message");
         QTest::addColumn<bool>("platformError");
