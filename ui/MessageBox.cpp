@@ -4,6 +4,8 @@
 
 #include <QCoreApplication>
 
+#include <utility>
+
 namespace ui {
 
 std::optional<QMessageBox::StandardButton> MessageBox::s_nextAnswer;

@@ -2,6 +2,8 @@
 
 #include <QFileDialog>
 
+#include <utility>
+
 namespace ui {
 
 std::optional<QString> OpenFileDialog::s_nextFileName;
