@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the window need. Safe to run again: packages
-# already present are not fetched twice.
+# Installs the Debian packages the build, the tests, the window and its screenshot script need. Safe to
+# run again: packages already present are not fetched twice.
 set -euo pipefail
 
 packages=(
@@ -8,6 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev time
     qt6-base-dev libgl-dev fonts-liberation2
     xvfb xauth
+    xdotool imagemagick
 )
 
 missing=()
