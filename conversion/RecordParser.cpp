@@ -14,10 +14,6 @@
 namespace conversion {
 namespace {
 
-bool isDelimiterByte(char c) {
-    return detail::isDelimiter(c);
-}
-
 // Searching a block of bytes at a time keeps the parser free of a branch per character, whose
 // mispredictions at every field end would cost more than the test itself.
 #if defined(__SSE2__)
@@ -193,12 +189,17 @@ private:
 // The run's own columns on a line of one block: the fields are cut straight from the delimiter bits.
 float readRunColumns(std::string_view line, LineReader& reader) {
     std::uint64_t delimiters = delimiterMask(line, 0);
-    const int fields = std::popcount(delimiters) + (isDelimiterByte(line.back()) ? 0 : 1);
     std::size_t start = 0;
-    for (int number = 1; number <= std::min(fields, 6); ++number) {
-        const std::size_t fieldEnd =
-            delimiters != 0 ? static_cast<std::size_t>(std::countr_zero(delimiters)) : line.size();
+    int number = 0;
+    // Fields after the sixth are no column's; only whether there are five matters.
+    while (number < 6) {
+        std::size_t fieldEnd = line.size();
+        if (delimiters != 0)
+            fieldEnd = static_cast<std::size_t>(std::countr_zero(delimiters));
+        else if (start >= line.size())
+            break; // the line ended with a delimiter, which opens no field
         delimiters &= delimiters - 1;
+        ++number;
         const std::string_view field = line.substr(start, fieldEnd - start);
         start = fieldEnd + 1;
         switch (number) {
@@ -218,7 +219,7 @@ float readRunColumns(std::string_view line, LineReader& reader) {
             break; // fields 1 and 2 are no column's
         }
     }
-    return fields == 5 ? kFiveFields : reader.result();
+    return number == 5 ? kFiveFields : reader.result();
 }
 
 } // namespace

@@ -54,9 +54,10 @@ private:
     std::size_t m_used = 0;
 };
 
-constexpr char kDigitPairs[] = "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
-                               "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
-                               "8081828384858687888990919293949596979899";
+constexpr char kDigitPairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
 
 // Writes v's decimal digits backwards, two at a time, ending at end; returns the first digit.
 char* writeDigitsBackwards(char* end, std::uint64_t v) {
@@ -117,20 +118,23 @@ bool appendFixed3(LineBuffer& out, double value) {
     }
     std::uint64_t thousandths = 0;
     if (!thousandthsOf(value, thousandths)) return false;
-    // Below 2^52 the text takes at most a sign, 16 digits, the point and three decimals: it is built
-    // backwards in the first half of the scratch and copied as a fixed 24 bytes, which needs no call.
-    char scratch[48];
-    char* const end = scratch + 24;
+    // Below 2^52 the text takes at most a sign, 16 digits, the point and three decimals. It is written
+    // in place, its length known first, so that no byte is stored twice.
+    const std::uint64_t whole = thousandths / 1000;
     const auto fraction = static_cast<unsigned>(thousandths % 1000);
-    std::memcpy(end - 2, kDigitPairs + 2 * (fraction % 100), 2);
-    end[-3] = static_cast<char>('0' + fraction / 100);
-    end[-4] = '.';
-    char* first = writeDigitsBackwards(end - 4, thousandths / 1000);
+    std::size_t wholeDigits = 1;
+    for (std::uint64_t bound = 10; wholeDigits < 16 && whole >= bound; bound *= 10)
+        ++wholeDigits;
     // The sign shows whenever it is set, so a negative value that rounds to zero reads -0.000.
-    if (std::signbit(value)) *--first = '-';
-    char* const to = out.reserve(24);
-    std::memcpy(to, first, 24);
-    out.commit(to + (end - first));
+    const bool negative = std::signbit(value);
+    char* const first = out.reserve(24);
+    char* const point = first + (negative ? 1 : 0) + wholeDigits;
+    *first = '-';
+    writeDigitsBackwards(point, whole);
+    point[0] = '.';
+    point[1] = static_cast<char>('0' + fraction / 100);
+    std::memcpy(point + 2, kDigitPairs + 2 * (fraction % 100), 2);
+    out.commit(point + 4);
     return true;
 }
 
