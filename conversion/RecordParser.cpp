@@ -200,7 +200,7 @@ float readRunColumns(std::string_view line, LineReader& reader) {
             break; // the line ended with a delimiter, which opens no field
         delimiters &= delimiters - 1;
         ++number;
-        const std::string_view field = line.substr(start, fieldEnd - start);
+        const std::string_view field(line.data() + start, fieldEnd - start);
         start = fieldEnd + 1;
         switch (number) {
         case 3:
