@@ -1,6 +1,7 @@
 #include "FileSystem.h"
 
 #include "Exceptions.h"
+#include "Memory.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -55,7 +56,10 @@ std::string readWholeFile(const std::string& path) {
     std::size_t size = 65536;
     if (::fstat(fd, &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
         size = static_cast<std::size_t>(info.st_size) + 1;
-    std::string content(size, '\0');
+    std::string content;
+    content.reserve(size);
+    adviseLargeBlock(content.data(), size);
+    content.resize(size);
     std::size_t used = 0;
     for (;;) {
         if (used == content.size()) content.resize(content.size() * 2);

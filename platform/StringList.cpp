@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "FileSystem.h"
+#include "Memory.h"
 
 #include <algorithm>
 #include <cstring>
@@ -66,6 +67,7 @@ void TStringList::loadFromBytes(std::string bytes) {
     std::vector<Slice> lines;
     lines.reserve(expectedLines(
         std::string_view(data + markLength, static_cast<std::size_t>(end - data) - markLength)));
+    adviseLargeBlock(lines.data(), lines.capacity() * sizeof(Slice));
     LongLengths longLengths;
 
     // The next LF and the next CR are each searched for once, so a file of only one kind of break is
@@ -156,7 +158,9 @@ void TStringList::insert(Index index, std::string_view text) {
 }
 
 void TStringList::reserve(Index lines) {
-    if (lines > 0) m_lines.reserve(static_cast<std::size_t>(lines));
+    if (lines <= 0 || static_cast<std::size_t>(lines) <= m_lines.capacity()) return;
+    m_lines.reserve(static_cast<std::size_t>(lines));
+    adviseLargeBlock(m_lines.data(), m_lines.capacity() * sizeof(Slice));
 }
 
 std::uint64_t TStringList::appendText(std::string_view text) {
@@ -170,6 +174,7 @@ std::uint64_t TStringList::appendText(std::string_view text) {
         if (m_text.size() + start + (units << kArenaUnitBits) >= Slice::kOffsetLimit)
             throw std::length_error("TStringList: text too large");
         m_blocks.push_back(std::make_unique_for_overwrite<char[]>(units << kArenaUnitBits));
+        adviseLargeBlock(m_blocks.back().get(), units << kArenaUnitBits);
         m_blockStarts.push_back(start);
         m_unitOwners.insert(m_unitOwners.end(), units, static_cast<std::uint32_t>(m_blocks.size() - 1));
         m_arenaUsed = start;
