@@ -18,10 +18,10 @@ constexpr std::string_view kLineBreak = "\r\n";
 constexpr std::size_t kSaveChunk = std::size_t{1} << 20;
 
 // The arena grows by blocks of whole units, from a small first block (most lists built in memory are
-// short) doubling up to a size that makes one allocation per few thousand lines.
+// short) doubling up to blocks large enough to be held mostly in 2 MiB pages.
 constexpr int kArenaUnitBits = 16;
 constexpr std::uint64_t kArenaUnit = std::uint64_t{1} << kArenaUnitBits;
-constexpr std::uint64_t kLargestBlock = std::uint64_t{64} * kArenaUnit;
+constexpr std::uint64_t kLargestBlock = std::uint64_t{256} * kArenaUnit;
 
 // The lines a text is likely to hold, judged from its first stretch, so that the index is sized once
 // and never moved while it fills; a text whose later lines are shorter only makes it grow as usual.
