@@ -124,7 +124,8 @@ Extended StrToFloat(std::string_view text, char decimalSeparator) {
     // 18 digits stay below 10^18 < 2^63; and a lone separator holds no digit.
     const auto digits = text.size() - (afterSeparator ? 1 : 0);
     if (digits == 0 || digits > 18) return convertGenerally(text, decimalSeparator);
-    return static_cast<Extended>(mantissa) / kPowersOfTen[scale];
+    // Below 2^63 the signed conversion is exact and takes one instruction.
+    return static_cast<Extended>(static_cast<std::int64_t>(mantissa)) / kPowersOfTen[scale];
 }
 
 } // namespace platform
