@@ -14,8 +14,8 @@
 namespace conversion {
 namespace {
 
-// Searching a block of bytes at a time keeps the parser free of a branch per character, whose
-// mispredictions at every field end would cost more than the test itself.
+// The delimiters of a line are found a block of bytes at a time: a few instructions per block instead of
+// a test and a branch per character, the parser's largest cost.
 #if defined(__SSE2__)
 constexpr std::size_t kStride = 16;
 
