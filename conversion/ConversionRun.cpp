@@ -5,6 +5,7 @@
 #include "platform/Formatter.h"
 #include "platform/StringList.h"
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -34,22 +35,28 @@ constexpr float kGapThreshold = 9000.0f; // every value from here up marks a day
 // Exposures, slot values and references are 32-bit floats, as the record parser delivers them; a
 // month's sum is a 32-bit float rounded after every addition and its count a double. Sums of slots
 // and the mean are formed with an Extended significand before they are rounded.
-using SlotRow = std::array<float, kSlots>;
+struct SlotRow {
+    std::array<float, kSlots> slots{};
+    // Most values of a full row are below every slot; the lowest slot turns them away at once.
+    float lowest = 0;
+};
 
 // The first slot below the value takes it; nothing is shifted, so a row keeps high values, not
 // necessarily the highest ones in order.
 void offerToRow(SlotRow& row, float value) {
-    for (float& slot : row) {
+    if (!(row.lowest < value)) return;
+    for (float& slot : row.slots) {
         if (slot < value) {
             slot = value;
-            return;
+            break;
         }
     }
+    row.lowest = *std::min_element(row.slots.begin(), row.slots.end());
 }
 
 float referenceOf(const SlotRow& row) {
     Extended total = 0;
-    for (float slot : row) total += slot;
+    for (float slot : row.slots) total += slot;
     return static_cast<float>(static_cast<Extended>(static_cast<float>(total)) / kSlots);
 }
 
@@ -175,6 +182,7 @@ void Conversion::computeReferences() {
 
 // Pass 2: every data line, filled or not, becomes its day's line in both outputs.
 void Conversion::writeDays() {
+    m_combined.reserve(m_input.count());
     m_combined.insert(0, "#solar exposure-cloud cover,daily,fraction,fraction");
     m_input.replace(0, "#cloud,daily,fraction");
     std::string text;

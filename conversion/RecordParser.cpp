@@ -2,8 +2,70 @@
 
 #include "platform/NumberConversion.h"
 
+#include <algorithm>
+#include <array>
+#include <bit>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace conversion {
 namespace {
+
+// The delimiters of a line are found a block of bytes at a time: a few instructions per block instead of
+// a test and a branch per character, the parser's largest cost.
+#if defined(__SSE2__)
+constexpr std::size_t kStride = 16;
+
+// A set bit for every delimiter among the 16 bytes at p, the first byte in bit 0.
+std::uint64_t delimiterBits(const char* p) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hits = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(';'))),
+        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
+}
+#else
+constexpr std::size_t kStride = 8;
+
+// A set bit for every delimiter among the eight bytes at p, the first byte in bit 0.
+std::uint64_t delimiterBits(const char* p) {
+    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
+    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
+    std::uint64_t w;
+    std::memcpy(&w, p, sizeof w);
+    // The high bit of each byte of x that is zero, exactly: no carry crosses a byte.
+    const auto zeroBytes = [](std::uint64_t x) { return ~(((x & kLow7) + kLow7) | x) & ~kLow7; };
+    const std::uint64_t high =
+        zeroBytes(w ^ (kOnes * ',')) | zeroBytes(w ^ (kOnes * ';')) | zeroBytes(w ^ (kOnes * '/'));
+    // Gathers the eight high bits into the top byte, in order, then brings them down.
+    return ((high >> 7) * 0x0102040810204080ULL) >> 56;
+}
+#endif
+
+// The delimiters among line[base, base + 64), as bits counted from base.
+std::uint64_t delimiterMask(std::string_view line, std::size_t base) {
+    const std::size_t size = line.size();
+    const std::size_t end = std::min(size, base + 64);
+    std::uint64_t mask = 0;
+    for (std::size_t i = base; i < end; i += kStride) {
+        std::uint64_t bits = 0;
+        if (i + kStride <= size) {
+            bits = delimiterBits(line.data() + i);
+        } else if (size >= kStride) {
+            // The last stride of the line, less the bytes already seen.
+            bits = delimiterBits(line.data() + size - kStride) >> (kStride - (size - i));
+        } else {
+            char padded[kStride] = {};
+            std::memcpy(padded, line.data() + i, size - i);
+            bits = delimiterBits(padded);
+        }
+        mask |= bits << (i - base);
+    }
+    return mask;
+}
 
 // Digits and at most two '.', anywhere: the conversions decide what such a text is worth.
 bool passesNumericTest(std::string_view field) {
@@ -24,79 +86,97 @@ struct Columns {
     std::int32_t day, month, year, value;
 };
 
+enum class Target { None, Year, Month, Day, Value };
+
+// When two columns share a number, the first one in this order for the field takes it; numeric
+// fields after the sixth are passed over.
+Target targetOf(std::int64_t number, const Columns& c) {
+    switch (number) {
+    case 1:
+    case 2:
+    case 3:
+        if (c.year == number) return Target::Year;
+        if (c.day == number) return Target::Day;
+        if (c.month == number) return Target::Month;
+        break;
+    case 4:
+        if (c.month == number) return Target::Month;
+        if (c.year == number) return Target::Year;
+        if (c.day == number) return Target::Day;
+        break;
+    case 5:
+        if (c.day == number) return Target::Day;
+        if (c.month == number) return Target::Month;
+        if (c.year == number) return Target::Year;
+        break;
+    case 6:
+        if (c.value == number) return Target::Value;
+        if (c.year == number) return Target::Year;
+        if (c.day == number) return Target::Day;
+        if (c.month == number) return Target::Month;
+        return Target::None;
+    default:
+        return Target::None;
+    }
+    return c.value == number ? Target::Value : Target::None;
+}
+
 class LineReader {
 public:
     LineReader(const Columns& columns, std::int32_t& day, std::int32_t& month, std::int32_t& year)
         : m_columns(columns), m_day(day), m_month(month), m_year(year) {}
 
-    void handleField(std::string_view field, std::int64_t number) {
-        const Columns& c = m_columns;
-        // A field no column asks for is never looked at.
-        if (number != c.year && number != c.month && number != c.day && number != c.value) return;
-        if (!passesNumericTest(field)) {
-            if (number == c.value) m_result = kNoValue;
+    void handleField(std::string_view field, std::int64_t number, Target target) {
+        switch (target) {
+        case Target::None:
+            // Only a value column beyond the sixth field gets here with a field of its own.
+            if (number == m_columns.value && !passesNumericTest(field)) m_result = kNoValue;
+            break;
+        case Target::Year:
+            readInteger(field, number, m_year);
+            break;
+        case Target::Month:
+            readInteger(field, number, m_month);
+            break;
+        case Target::Day:
+            readInteger(field, number, m_day);
+            break;
+        case Target::Value:
+            if (!passesNumericTest(field))
+                m_result = kNoValue;
+            else // the record layout fixes '.' as the decimal mark, whatever the user's settings
+                m_result = static_cast<float>(platform::StrToFloat(field, '.'));
+            break;
+        }
+    }
+
+    // Up to nine digits always fit, so the usual date field needs no range test.
+    void handleDateField(std::string_view field, std::int64_t number, Target target) {
+        std::uint32_t value = 0;
+        bool digitsOnly = !field.empty() && field.size() <= 9;
+        for (char c : field) {
+            const auto digit = static_cast<unsigned>(static_cast<unsigned char>(c) - '0');
+            digitsOnly = digitsOnly && digit <= 9;
+            value = value * 10 + digit;
+        }
+        if (!digitsOnly) {
+            handleField(field, number, target);
             return;
         }
-        // When two columns share a number, the first one in this order for the field takes it.
-        switch (number) {
-        case 1:
-        case 2:
-        case 3:
-            takeFirstMatch(field, number, {Year, Day, Month, Value});
-            break;
-        case 4:
-            takeFirstMatch(field, number, {Month, Year, Day, Value});
-            break;
-        case 5:
-            takeFirstMatch(field, number, {Day, Month, Year, Value});
-            break;
-        case 6:
-            takeFirstMatch(field, number, {Value, Year, Day, Month});
-            break;
-        default:
-            break; // numeric fields after the sixth are passed over
-        }
+        (target == Target::Year    ? m_year
+         : target == Target::Month ? m_month
+                                   : m_day) = static_cast<std::int32_t>(value);
     }
 
     float result() const { return m_result; }
 
 private:
-    enum Target { Year, Month, Day, Value };
-
-    void takeFirstMatch(std::string_view field, std::int64_t number, std::initializer_list<Target> order) {
-        for (Target target : order) {
-            if (columnOf(target) != number) continue;
-            switch (target) {
-            case Year:
-                m_year = platform::StrToInt(field);
-                break;
-            case Month:
-                m_month = platform::StrToInt(field);
-                break;
-            case Day:
-                m_day = platform::StrToInt(field);
-                break;
-            case Value:
-                // The record layout fixes '.' as the decimal mark, whatever the user's settings.
-                m_result = static_cast<float>(platform::StrToFloat(field, '.'));
-                break;
-            }
+    void readInteger(std::string_view field, std::int64_t number, std::int32_t& output) {
+        if (!passesNumericTest(field)) {
+            if (number == m_columns.value) m_result = kNoValue;
             return;
         }
-    }
-
-    std::int32_t columnOf(Target target) const {
-        switch (target) {
-        case Year:
-            return m_columns.year;
-        case Month:
-            return m_columns.month;
-        case Day:
-            return m_columns.day;
-        case Value:
-            break;
-        }
-        return m_columns.value;
+        output = platform::StrToInt(field);
     }
 
     const Columns& m_columns;
@@ -106,25 +186,82 @@ private:
     float m_result = kNoValue;
 };
 
+// The run's own columns on a line of one block: the fields are cut straight from the delimiter bits.
+float readRunColumns(std::string_view line, LineReader& reader) {
+    std::uint64_t delimiters = delimiterMask(line, 0);
+    std::size_t start = 0;
+    int number = 0;
+    // Fields after the sixth are no column's; only whether there are five matters.
+    while (number < 6) {
+        std::size_t fieldEnd = line.size();
+        if (delimiters != 0)
+            fieldEnd = static_cast<std::size_t>(std::countr_zero(delimiters));
+        else if (start >= line.size())
+            break; // the line ended with a delimiter, which opens no field
+        delimiters &= delimiters - 1;
+        ++number;
+        const std::string_view field(line.data() + start, fieldEnd - start);
+        start = fieldEnd + 1;
+        switch (number) {
+        case 3:
+            reader.handleDateField(field, number, Target::Year);
+            break;
+        case 4:
+            reader.handleDateField(field, number, Target::Month);
+            break;
+        case 5:
+            reader.handleDateField(field, number, Target::Day);
+            break;
+        case 6:
+            reader.handleField(field, number, Target::Value);
+            break;
+        default:
+            break; // fields 1 and 2 are no column's
+        }
+    }
+    return number == 5 ? kFiveFields : reader.result();
+}
+
 } // namespace
 
 float ReadLine(std::string_view line, std::int32_t dayColumn, std::int32_t monthColumn,
-               std::int32_t yearColumn, std::int32_t valueColumn, std::int32_t& day,
-               std::int32_t& month, std::int32_t& year) {
+               std::int32_t yearColumn, std::int32_t valueColumn, std::int32_t& day, std::int32_t& month,
+               std::int32_t& year) {
     if (line.empty()) return kNoValue;
     const Columns columns{dayColumn, monthColumn, yearColumn, valueColumn};
     LineReader reader(columns, day, month, year);
+    if (line.size() <= 64 && yearColumn == 3 && monthColumn == 4 && dayColumn == 5 && valueColumn == 6)
+        return readRunColumns(line, reader);
+
+    std::array<Target, 7> targets{};
+    for (std::int64_t number = 1; number <= 6; ++number)
+        targets[number] = targetOf(number, columns);
+    const std::int64_t lastColumn = std::max({dayColumn, monthColumn, yearColumn, valueColumn});
     // A delimiter closes the field before it; the end of the line closes a last field only when the
     // line does not end in a delimiter.
     std::int64_t fields = 0;
     std::size_t start = 0;
-    for (std::size_t pos = 0; pos < line.size(); ++pos) {
-        if (detail::isDelimiter(line[pos])) {
-            reader.handleField(line.substr(start, pos - start), ++fields);
-            start = pos + 1;
+    const auto closeField = [&](std::size_t fieldEnd) {
+        const std::int64_t number = ++fields;
+        const Target target = number <= 6 ? targets[static_cast<std::size_t>(number)] : Target::None;
+        // A field that no column asks for is never looked at.
+        if (target == Target::None && number != valueColumn) return;
+        const std::string_view field = line.substr(start, fieldEnd - start);
+        if (target == Target::Year || target == Target::Month || target == Target::Day)
+            reader.handleDateField(field, number, target);
+        else
+            reader.handleField(field, number, target);
+    };
+    for (std::size_t base = 0; base < line.size(); base += 64) {
+        for (std::uint64_t mask = delimiterMask(line, base); mask != 0; mask &= mask - 1) {
+            const std::size_t delimiter = base + static_cast<std::size_t>(std::countr_zero(mask));
+            closeField(delimiter);
+            start = delimiter + 1;
+            // Past the sixth field and every column, the fields that follow can change nothing.
+            if (fields >= 6 && fields >= lastColumn) return reader.result();
         }
     }
-    if (start < line.size()) reader.handleField(line.substr(start), ++fields);
+    if (start < line.size()) closeField(line.size());
     return fields == 5 ? kFiveFields : reader.result();
 }
 

@@ -1,6 +1,7 @@
 #include "FileSystem.h"
 
 #include "Exceptions.h"
+#include "Memory.h"
 
 #include <cerrno>
 #include <fcntl.h>
@@ -67,10 +68,14 @@ std::string readWholeFile(const std::string& path) {
     // Only a regular file has a known end: a folder holds no text, and a pipe or a device may block
     // or never end (/dev/zero would fill the memory).
     if (!S_ISREG(info.st_mode)) raiseOpenError(path, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
-    // The size is only a hint: files under /proc report none, and a file may grow while read. One spare byte lets the final read see the end without growing the buffer.
+    // The size is only a hint: files under /proc report none, and a file may grow while read. One
+    // spare byte lets the final read see the end without growing the buffer.
     std::size_t size = 65536;
     if (info.st_size > 0) size = static_cast<std::size_t>(info.st_size) + 1;
-    std::string content(size, '\0');
+    std::string content;
+    content.reserve(size);
+    adviseLargeBlock(content.data(), size);
+    content.resize(size);
     std::size_t used = 0;
     for (;;) {
         if (used == content.size()) content.resize(content.size() * 2);
@@ -116,19 +121,25 @@ OutputFile::~OutputFile() {
 }
 
 void OutputFile::write(std::string_view bytes) {
-    if (m_buffer.size() + bytes.size() > kWriteChunk) flush();
-    if (bytes.size() >= kWriteChunk) {
-        m_buffer.assign(bytes);
+    // A large chunk goes out as it is, without a copy, after whatever the buffer holds.
+    if (bytes.size() >= kWriteChunk / 2) {
         flush();
+        writeAll(bytes);
         return;
     }
+    if (m_buffer.size() + bytes.size() > kWriteChunk) flush();
     m_buffer.append(bytes);
 }
 
 void OutputFile::flush() {
+    writeAll(m_buffer);
+    m_buffer.clear();
+}
+
+void OutputFile::writeAll(std::string_view bytes) {
     std::size_t done = 0;
-    while (done < m_buffer.size()) {
-        const ssize_t put = ::write(m_fd, m_buffer.data() + done, m_buffer.size() - done);
+    while (done < bytes.size()) {
+        const ssize_t put = ::write(m_fd, bytes.data() + done, bytes.size() - done);
         if (put < 0) {
             if (errno == EINTR) continue;
             raiseWriteError(errno);
@@ -137,7 +148,6 @@ void OutputFile::flush() {
         if (put == 0) raiseWriteError(ENOSPC);
         done += static_cast<std::size_t>(put);
     }
-    m_buffer.clear();
 }
 
 void OutputFile::close() {

@@ -33,6 +33,7 @@ public:
 
 private:
     void flush();
+    void writeAll(std::string_view bytes);
 
     int m_fd;
     std::string m_buffer;

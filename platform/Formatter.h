@@ -12,19 +12,27 @@ namespace platform {
 // One argument of Format: "%i" takes an integer, "%0.3f" a floating-point number.
 class FormatArg {
 public:
-    FormatArg(std::int32_t value) : m_isInteger(true), m_integer(value) {}
-    FormatArg(Extended value) : m_isInteger(false), m_real(value) {}
-    FormatArg(double value) : FormatArg(static_cast<Extended>(value)) {}
-    FormatArg(float value) : FormatArg(static_cast<Extended>(value)) {}
+    FormatArg(std::int32_t value) : m_kind(Kind::Integer), m_integer(value) {}
+    FormatArg(Extended value) : m_kind(Kind::Extended), m_real(value) {}
+    // Kept as a double, so that formatting it needs none of the wider type's slower arithmetic.
+    FormatArg(double value) : m_kind(Kind::Double), m_double(value) {}
+    FormatArg(float value) : FormatArg(static_cast<double>(value)) {}
 
-    bool isInteger() const { return m_isInteger; }
+    bool isInteger() const { return m_kind == Kind::Integer; }
+    bool isDouble() const { return m_kind == Kind::Double; }
     std::int32_t integer() const { return m_integer; }
-    Extended real() const { return m_real; }
+    double asDouble() const { return m_double; }
+    Extended real() const { return m_kind == Kind::Double ? static_cast<Extended>(m_double) : m_real; }
 
 private:
-    bool m_isInteger;
-    std::int32_t m_integer = 0;
-    Extended m_real = 0;
+    enum class Kind { Integer, Double, Extended };
+    Kind m_kind;
+    // Only the member of the argument's kind is set.
+    union {
+        std::int32_t m_integer;
+        double m_double;
+        Extended m_real;
+    };
 };
 
 // A printf-style formatter that knows "%i" and "%0.3f" (and "%%"), independent of the locale:

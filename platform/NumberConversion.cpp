@@ -11,7 +11,9 @@
 namespace platform {
 namespace {
 
-bool isDigit(char c) { return c >= '0' && c <= '9'; }
+bool isDigit(char c) {
+    return c >= '0' && c <= '9';
+}
 
 [[noreturn]] void refuse(std::string_view text, const char* kind) {
     throw EConvertError("'" + std::string(text) + "' is not a valid " + kind + " value");
@@ -63,7 +65,10 @@ std::int32_t StrToInt(std::string_view text) {
     return static_cast<std::int32_t>(value);
 }
 
-Extended StrToFloat(std::string_view text, char decimalSeparator) {
+namespace {
+
+// Any text the conversion accepts, exactly.
+Extended convertGenerally(std::string_view text, char decimalSeparator) {
     const std::size_t separator = text.find(decimalSeparator);
     std::string_view integerDigits = text.substr(0, separator);
     std::string_view fractionDigits =
@@ -73,10 +78,11 @@ Extended StrToFloat(std::string_view text, char decimalSeparator) {
             if (!isDigit(c)) refuse(text, "floating point");
     if (integerDigits.empty() && fractionDigits.empty()) refuse(text, "floating point");
 
-    while (!fractionDigits.empty() && fractionDigits.back() == '0') fractionDigits.remove_suffix(1);
+    while (!fractionDigits.empty() && fractionDigits.back() == '0')
+        fractionDigits.remove_suffix(1);
 
-    // Fast path: up to 19 significant digits make an exact 64-bit mantissa, and dividing two exact
-    // Extended values rounds once, correctly.
+    // Up to 19 significant digits make an exact 64-bit mantissa, and dividing two exact Extended
+    // values rounds once, correctly.
     std::uint64_t mantissa = 0;
     int significant = 0;
     bool fits = true;
@@ -93,6 +99,33 @@ Extended StrToFloat(std::string_view text, char decimalSeparator) {
     const auto scale = static_cast<int>(fractionDigits.size());
     if (fits && scale <= kMaxExactPower) return static_cast<Extended>(mantissa) / kPowersOfTen[scale];
     return convertSlowly(integerDigits, fractionDigits);
+}
+
+} // namespace
+
+Extended StrToFloat(std::string_view text, char decimalSeparator) {
+    // One pass over the usual short decimal: digits, the separator, digits, each digit a step of the
+    // exact mantissa. Anything else (a refusal, more digits or decimals than fit) takes the general way.
+    if (isDigit(decimalSeparator)) return convertGenerally(text, decimalSeparator);
+    std::uint64_t mantissa = 0;
+    int scale = 0;
+    bool afterSeparator = false;
+    for (char c : text) {
+        const auto digit = static_cast<unsigned>(static_cast<unsigned char>(c) - '0');
+        if (digit <= 9) {
+            mantissa = mantissa * 10 + digit;
+            scale += afterSeparator ? 1 : 0;
+        } else if (c == decimalSeparator && !afterSeparator) {
+            afterSeparator = true;
+        } else {
+            return convertGenerally(text, decimalSeparator);
+        }
+    }
+    // 18 digits stay below 10^18 < 2^63; and a lone separator holds no digit.
+    const auto digits = text.size() - (afterSeparator ? 1 : 0);
+    if (digits == 0 || digits > 18) return convertGenerally(text, decimalSeparator);
+    // Below 2^63 the signed conversion is exact and takes one instruction.
+    return static_cast<Extended>(static_cast<std::int64_t>(mantissa)) / kPowersOfTen[scale];
 }
 
 } // namespace platform

@@ -1,13 +1,14 @@
 #!/usr/bin/env bash
-# Installs the Debian packages the build, the tests and the window need, and any further packages
-# named as arguments. Safe to run again: packages already present are not fetched twice.
+# Installs the Debian packages the build, the tests, the window and its screenshot script need, and any
+# further packages named as arguments. Safe to run again: packages already present are not fetched twice.
 set -euo pipefail
 
 packages=(
     cmake make g++ pkgconf
-    libgtest-dev libgmock-dev libbenchmark-dev
+    libgtest-dev libgmock-dev libbenchmark-dev time
     qt6-base-dev libgl-dev fonts-liberation2
     xvfb xauth
+    xdotool imagemagick
     "$@"
 )
 

@@ -1,10 +1,16 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and converts the bundled sample with the command-line converter.
+# Installs what is needed, builds, and starts the window. Without a display it says so and converts the
+# bundled sample with the command-line converter instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 cmake --preset dev
 cmake --build --preset dev
+if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
+    exec build/dev/app/cloudcover
+fi
+echo "No display (DISPLAY and WAYLAND_DISPLAY are empty), so the window cannot open."
+echo "Converting the bundled sample with cloudcover-convert instead:"
 out=$(mktemp -d)
 cp samples/sample.csv "$out/"
 build/dev/cli/cloudcover-convert "$out/sample.csv"
