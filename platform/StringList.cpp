@@ -198,7 +198,9 @@ void TStringList::raiseIndexError(Index index) const {
 template <typename Sink> void TStringList::writeTo(Sink&& sink) const {
     const auto chunk = std::make_unique_for_overwrite<char[]>(kSaveChunk);
     std::size_t used = 0;
+    // Empty texts (the plain-text mark, an empty line) may carry no pointer, which memcpy must not see.
     const auto put = [&](std::string_view bytes) {
+        if (bytes.empty()) return;
         if (kSaveChunk - used < bytes.size()) {
             sink(std::string_view(chunk.get(), used));
             used = 0;
@@ -225,7 +227,7 @@ template <typename Sink> void TStringList::writeTo(Sink&& sink) const {
             const std::string_view text = textOf(line);
             // The usual short line and its break are copied in one go.
             if (kSaveChunk - used >= text.size() + kLineBreak.size()) {
-                std::memcpy(chunk.get() + used, text.data(), text.size());
+                if (!text.empty()) std::memcpy(chunk.get() + used, text.data(), text.size());
                 std::memcpy(chunk.get() + used + text.size(), kLineBreak.data(), kLineBreak.size());
                 used += text.size() + kLineBreak.size();
             } else {
