@@ -104,6 +104,10 @@ TEST(RunConversion, HostileFileContents) {
         {"a value of a million digits",
          "h\nX,Y,2020,3,1,1" + std::string(1'000'000, '0') + "\nX,Y,2020,3,2,20\nX,Y,2020,3,3,30\n",
          "converted", 1, "1,3,2020,1.000", "1,3,2020,25.000,1.000"},
+        // Filling makes the line longer still, past what a line's slice holds as its length.
+        {"a gap line of seventeen million characters",
+         "h\nX,Y,2020,3,1,9999," + std::string(17u << 20, 'n') + "\nX,Y,2020,3,2,20\nX,Y,2020,3,3,30\n",
+         "converted", 1, "1,3,2020,1.000", "1,3,2020,25.000,1.000"},
         {"a year of twelve digits", "h\nX,Y,999999999999,3,1,10\nX,Y,2020,3,2,20\n",
          "'999999999999' is not a valid integer value"},
         {"a million gap lines in a row", "h\n" + million + "X,Y,2020,3,2,10\n", "converted", 500'000,
