@@ -177,22 +177,46 @@ void Conversion::computeReferences() {
     for (std::size_t month = 1; month < kMonths; ++month) m_references[month] = referenceOf(m_slots[month]);
 }
 
+// A day's two output lines, "%i,%i,%i,%0.3f" and "%i,%i,%i,%0.3f,%0.3f" of day, month, year, (value,)
+// fraction: laid out here rather than read from a format on every line, each number written once.
+class DayLines {
+public:
+    DayLines(std::int32_t day, std::int32_t month, std::int32_t year, float value, double fraction) {
+        char* p = m_combined;
+        for (std::int32_t number : {day, month, year}) {
+            p = platform::writeInteger(p, number);
+            *p++ = ',';
+        }
+        char* const dateEnd = p;
+        p = platform::writeFixed3(p, value);
+        *p++ = ',';
+        char* const fractionStart = p;
+        m_combinedEnd = platform::writeFixed3(p, fraction);
+        m_cloudCoverEnd = std::copy(fractionStart, m_combinedEnd, std::copy(m_combined, dateEnd, m_cloudCover));
+    }
+    std::string_view cloudCover() const { return {m_cloudCover, m_cloudCoverEnd}; }
+    std::string_view combined() const { return {m_combined, m_combinedEnd}; }
+
+private:
+    static constexpr std::size_t kRoom = 3 * (platform::kIntegerRoom + 1) + 2 * (platform::kFixed3Room + 1);
+    char m_cloudCover[kRoom];
+    char m_combined[kRoom];
+    char* m_cloudCoverEnd;
+    char* m_combinedEnd;
+};
+
 // Pass 2: every data line, filled or not, becomes its day's line in both outputs.
 void Conversion::writeDays() {
     m_combined.reserve(m_input.count());
     m_combined.insert(0, "#solar exposure-cloud cover,daily,fraction,fraction");
     m_input.replace(0, "#cloud,daily,fraction");
-    std::string text;
     const Index lines = m_input.count();
     for (Index i = 1; i < lines; ++i) {
         const float value = readDataLine(i);
         const double fraction = fractionOf(value, m_references[static_cast<std::size_t>(m_month)]);
-        text.clear();
-        platform::appendFormat(text, "%i,%i,%i,%0.3f", {m_day, m_month, m_year, fraction});
-        m_input.replace(i, text);
-        text.clear();
-        platform::appendFormat(text, "%i,%i,%i,%0.3f,%0.3f", {m_day, m_month, m_year, value, fraction});
-        m_combined.insert(i, text);
+        const DayLines day(m_day, m_month, m_year, value, fraction);
+        m_input.replace(i, day.cloudCover());
+        m_combined.insert(i, day.combined());
     }
 }
 
