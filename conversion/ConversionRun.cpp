@@ -10,6 +10,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace conversion {
@@ -92,6 +93,36 @@ std::string detail::fillGapLine(std::string_view line, std::string_view meanText
 
 namespace {
 
+// What the first pass learned of a line that the second may take without reading the line again: a
+// value and a date that the line gives by itself. Eight bytes a line keep the run within its memory
+// budget; a date that does not fit them is read again.
+class KnownLine {
+public:
+    KnownLine() = default;
+    static KnownLine of(float value, std::int32_t day, std::int32_t month, std::int32_t year) {
+        const bool fits = day <= UINT8_MAX && month < kMonths && year <= UINT16_MAX;
+        if (!fits) return {};
+        return KnownLine(value, static_cast<std::uint8_t>(day), static_cast<std::uint8_t>(month),
+                         static_cast<std::uint16_t>(year));
+    }
+    bool isKnown() const { return m_month != kUnknown; }
+    float value() const { return m_value; }
+    std::int32_t day() const { return m_day; }
+    std::int32_t month() const { return m_month; }
+    std::int32_t year() const { return m_year; }
+
+private:
+    static constexpr std::uint8_t kUnknown = UINT8_MAX;
+    KnownLine(float value, std::uint8_t day, std::uint8_t month, std::uint16_t year)
+        : m_value(value), m_year(year), m_month(month), m_day(day) {}
+
+    float m_value = 0;
+    std::uint16_t m_year = 0;
+    std::uint8_t m_month = kUnknown;
+    std::uint8_t m_day = 0;
+};
+static_assert(sizeof(KnownLine) == 8);
+
 class Conversion {
 public:
     explicit Conversion(const std::string& inputPath) { m_input.loadFromFile(inputPath); }
@@ -113,9 +144,14 @@ private:
     }
     float readDataLine(Index index) {
         const float value = readRecord(index);
-        if (m_month < 0 || m_month >= kMonths) throw InvalidMonthError(m_month, index + 1);
+        checkMonth(index);
         return value;
     }
+    void checkMonth(Index index) const {
+        if (m_month < 0 || m_month >= kMonths) throw InvalidMonthError(m_month, index + 1);
+    }
+    float readFirstTime(Index index);
+    float readSecondTime(Index index);
     void fillPendingGaps(float sum, double count);
 
     TStringList m_input;
@@ -126,6 +162,7 @@ private:
     std::array<SlotRow, kMonths> m_slots{};
     std::array<float, kMonths> m_references{};
     std::vector<Index> m_pendingGaps;
+    std::vector<KnownLine> m_known; // by line index
 };
 
 // Pass 1: runs of lines with the same month number (whatever their year) are months; each month's
@@ -137,8 +174,9 @@ void Conversion::gatherMonths() {
     float sum = 0;
     double count = 0;
     const Index lines = m_input.count();
+    m_known.resize(static_cast<std::size_t>(lines));
     for (Index i = 1; i < lines; ++i) {
-        const float value = readDataLine(i);
+        const float value = readFirstTime(i);
         if (m_month != currentMonth) {
             fillPendingGaps(sum, count);
             currentMonth = m_month;
@@ -162,6 +200,36 @@ void Conversion::gatherMonths() {
         }
     }
     fillPendingGaps(sum, count);
+}
+
+// Reads a data line and remembers for the second pass what the line says by itself. A date field is
+// never parsed as a negative number (only digits pass the numeric test), so a variable still at -1
+// afterwards is one the line did not write: that part of its date comes from the line before it.
+float Conversion::readFirstTime(Index index) {
+    const std::int32_t carriedDay = std::exchange(m_day, -1);
+    const std::int32_t carriedMonth = std::exchange(m_month, -1);
+    const std::int32_t carriedYear = std::exchange(m_year, -1);
+    const float value = readRecord(index);
+    const bool ownDate = m_day >= 0 && m_month >= 0 && m_year >= 0;
+    if (m_day < 0) m_day = carriedDay;
+    if (m_month < 0) m_month = carriedMonth;
+    if (m_year < 0) m_year = carriedYear;
+    checkMonth(index);
+    // A gap line may yet be filled, which changes its text.
+    if (ownDate && value < kGapThreshold)
+        m_known[static_cast<std::size_t>(index)] = KnownLine::of(value, m_day, m_month, m_year);
+    return value;
+}
+
+// A line the first pass knows gives the same value and date again, whatever date is carried in; any
+// other line is read again after the line before it, as the first pass read it.
+float Conversion::readSecondTime(Index index) {
+    const KnownLine& known = m_known[static_cast<std::size_t>(index)];
+    if (!known.isKnown()) return readDataLine(index);
+    m_day = known.day();
+    m_month = known.month();
+    m_year = known.year();
+    return known.value();
 }
 
 // A month without a valid day leaves its gaps waiting for the next month that has one.
@@ -212,7 +280,7 @@ void Conversion::writeDays() {
     m_input.replace(0, "#cloud,daily,fraction");
     const Index lines = m_input.count();
     for (Index i = 1; i < lines; ++i) {
-        const float value = readDataLine(i);
+        const float value = readSecondTime(i);
         const double fraction = fractionOf(value, m_references[static_cast<std::size_t>(m_month)]);
         const DayLines day(m_day, m_month, m_year, value, fraction);
         m_input.replace(i, day.cloudCover());
