@@ -3,6 +3,7 @@
 #include "RecordParser.h"
 #include "platform/FileSystem.h"
 #include "platform/Formatter.h"
+#include "platform/Memory.h"
 #include "platform/StringList.h"
 
 #include <algorithm>
@@ -260,7 +261,11 @@ public:
         *p++ = ',';
         char* const fractionStart = p;
         m_combinedEnd = platform::writeFixed3(p, fraction);
-        m_cloudCoverEnd = std::copy(fractionStart, m_combinedEnd, std::copy(m_combined, dateEnd, m_cloudCover));
+        const auto dateLength = static_cast<std::size_t>(dateEnd - m_combined);
+        const auto fractionLength = static_cast<std::size_t>(m_combinedEnd - fractionStart);
+        platform::copyBytes(m_cloudCover, m_combined, dateLength);
+        platform::copyBytes(m_cloudCover + dateLength, fractionStart, fractionLength);
+        m_cloudCoverEnd = m_cloudCover + dateLength + fractionLength;
     }
     std::string_view cloudCover() const { return {m_cloudCover, m_cloudCoverEnd}; }
     std::string_view combined() const { return {m_combined, m_combinedEnd}; }
