@@ -194,12 +194,15 @@ private:
 // the fields are cut straight from the delimiter bits and handled left to right.
 float readRunColumns(std::string_view line, LineReader& reader) {
     std::uint64_t delimiters = delimiterMask(line, 0);
-    const int fields = std::popcount(delimiters) + (detail::isDelimiter(line.back()) ? 0 : 1);
+    // Only the first six delimiters matter: beyond them the line has more than five fields.
     std::array<std::size_t, 6> ends{};
+    int counted = 0;
     for (std::size_t& end : ends) {
+        counted += delimiters != 0 ? 1 : 0;
         end = delimiters != 0 ? static_cast<std::size_t>(std::countr_zero(delimiters)) : line.size();
         delimiters &= delimiters - 1;
     }
+    const int fields = counted + (detail::isDelimiter(line.back()) ? 0 : 1);
     const auto field = [&](int number) {
         const std::size_t start = number == 1 ? 0 : ends[number - 2] + 1;
         return std::string_view(line.data() + start, ends[number - 1] - start);
