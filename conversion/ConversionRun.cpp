@@ -3,6 +3,7 @@
 #include "RecordParser.h"
 #include "platform/FileSystem.h"
 #include "platform/Formatter.h"
+#include "platform/Memory.h"
 #include "platform/StringList.h"
 
 #include <algorithm>
@@ -10,6 +11,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 #include <vector>
 
 namespace conversion {
@@ -92,6 +94,36 @@ std::string detail::fillGapLine(std::string_view line, std::string_view meanText
 
 namespace {
 
+// What the first pass learned of a line that the second may take without reading the line again: a
+// value and a date that the line gives by itself. Eight bytes a line keep the run within its memory
+// budget; a date that does not fit them is read again.
+class KnownLine {
+public:
+    KnownLine() = default;
+    static KnownLine of(float value, std::int32_t day, std::int32_t month, std::int32_t year) {
+        const bool fits = day <= UINT8_MAX && month < kMonths && year <= UINT16_MAX;
+        if (!fits) return {};
+        return KnownLine(value, static_cast<std::uint8_t>(day), static_cast<std::uint8_t>(month),
+                         static_cast<std::uint16_t>(year));
+    }
+    bool isKnown() const { return m_month != kUnknown; }
+    float value() const { return m_value; }
+    std::int32_t day() const { return m_day; }
+    std::int32_t month() const { return m_month; }
+    std::int32_t year() const { return m_year; }
+
+private:
+    static constexpr std::uint8_t kUnknown = UINT8_MAX;
+    KnownLine(float value, std::uint8_t day, std::uint8_t month, std::uint16_t year)
+        : m_value(value), m_year(year), m_month(month), m_day(day) {}
+
+    float m_value = 0;
+    std::uint16_t m_year = 0;
+    std::uint8_t m_month = kUnknown;
+    std::uint8_t m_day = 0;
+};
+static_assert(sizeof(KnownLine) == 8);
+
 class Conversion {
 public:
     explicit Conversion(const std::string& inputPath) { m_input.loadFromFile(inputPath); }
@@ -116,9 +148,14 @@ private:
     }
     float readDataLine(Index index) {
         const float value = readRecord(index);
-        if (m_month < 0 || m_month >= kMonths) throw InvalidMonthError(m_month, index + 1);
+        checkMonth(index);
         return value;
     }
+    void checkMonth(Index index) const {
+        if (m_month < 0 || m_month >= kMonths) throw InvalidMonthError(m_month, index + 1);
+    }
+    float readFirstTime(Index index);
+    float readSecondTime(Index index);
     void fillPendingGaps(float sum, double count);
 
     TStringList m_input;
@@ -129,6 +166,7 @@ private:
     std::array<SlotRow, kMonths> m_slots{};
     std::array<float, kMonths> m_references{};
     std::vector<Index> m_pendingGaps;
+    std::vector<KnownLine> m_known; // by line index
 };
 
 // Pass 1: runs of lines with the same month number (whatever their year) are months; each month's
@@ -140,8 +178,9 @@ void Conversion::gatherMonths() {
     float sum = 0;
     double count = 0;
     const Index lines = m_input.count();
+    m_known.resize(static_cast<std::size_t>(lines));
     for (Index i = 1; i < lines; ++i) {
-        const float value = readDataLine(i);
+        const float value = readFirstTime(i);
         if (m_month != currentMonth) {
             fillPendingGaps(sum, count);
             currentMonth = m_month;
@@ -167,6 +206,36 @@ void Conversion::gatherMonths() {
     fillPendingGaps(sum, count);
 }
 
+// Reads a data line and remembers for the second pass what the line says by itself. A date field is
+// never parsed as a negative number (only digits pass the numeric test), so a variable still at -1
+// afterwards is one the line did not write: that part of its date comes from the line before it.
+float Conversion::readFirstTime(Index index) {
+    const std::int32_t carriedDay = std::exchange(m_day, -1);
+    const std::int32_t carriedMonth = std::exchange(m_month, -1);
+    const std::int32_t carriedYear = std::exchange(m_year, -1);
+    const float value = readRecord(index);
+    const bool ownDate = m_day >= 0 && m_month >= 0 && m_year >= 0;
+    if (m_day < 0) m_day = carriedDay;
+    if (m_month < 0) m_month = carriedMonth;
+    if (m_year < 0) m_year = carriedYear;
+    checkMonth(index);
+    // A gap line may yet be filled, which changes its text.
+    if (ownDate && value < kGapThreshold)
+        m_known[static_cast<std::size_t>(index)] = KnownLine::of(value, m_day, m_month, m_year);
+    return value;
+}
+
+// A line the first pass knows gives the same value and date again, whatever date is carried in; any
+// other line is read again after the line before it, as the first pass read it.
+float Conversion::readSecondTime(Index index) {
+    const KnownLine& known = m_known[static_cast<std::size_t>(index)];
+    if (!known.isKnown()) return readDataLine(index);
+    m_day = known.day();
+    m_month = known.month();
+    m_year = known.year();
+    return known.value();
+}
+
 // A month without a valid day leaves its gaps waiting for the next month that has one.
 void Conversion::fillPendingGaps(float sum, double count) {
     if (count <= 0.1) return;
@@ -180,22 +249,50 @@ void Conversion::computeReferences() {
     for (std::size_t month = 1; month < kMonths; ++month) m_references[month] = referenceOf(m_slots[month]);
 }
 
+// A day's two output lines, "%i,%i,%i,%0.3f" and "%i,%i,%i,%0.3f,%0.3f" of day, month, year, (value,)
+// fraction: laid out here rather than read from a format on every line, each number written once.
+class DayLines {
+public:
+    DayLines(std::int32_t day, std::int32_t month, std::int32_t year, float value, double fraction) {
+        char* p = m_combined;
+        for (std::int32_t number : {day, month, year}) {
+            p = platform::writeInteger(p, number);
+            *p++ = ',';
+        }
+        char* const dateEnd = p;
+        p = platform::writeFixed3(p, value);
+        *p++ = ',';
+        char* const fractionStart = p;
+        m_combinedEnd = platform::writeFixed3(p, fraction);
+        const auto dateLength = static_cast<std::size_t>(dateEnd - m_combined);
+        const auto fractionLength = static_cast<std::size_t>(m_combinedEnd - fractionStart);
+        platform::copyBytes(m_cloudCover, m_combined, dateLength);
+        platform::copyBytes(m_cloudCover + dateLength, fractionStart, fractionLength);
+        m_cloudCoverEnd = m_cloudCover + dateLength + fractionLength;
+    }
+    std::string_view cloudCover() const { return {m_cloudCover, m_cloudCoverEnd}; }
+    std::string_view combined() const { return {m_combined, m_combinedEnd}; }
+
+private:
+    static constexpr std::size_t kRoom = 3 * (platform::kIntegerRoom + 1) + 2 * (platform::kFixed3Room + 1);
+    char m_cloudCover[kRoom];
+    char m_combined[kRoom];
+    char* m_cloudCoverEnd;
+    char* m_combinedEnd;
+};
+
 // Pass 2: every data line, filled or not, becomes its day's line in both outputs.
 void Conversion::writeDays() {
     m_combined.reserve(m_input.count());
     m_combined.insert(0, "#solar exposure-cloud cover,daily,fraction,fraction");
     m_input.replace(0, "#cloud,daily,fraction");
-    std::string text;
     const Index lines = m_input.count();
     for (Index i = 1; i < lines; ++i) {
-        const float value = readDataLine(i);
+        const float value = readSecondTime(i);
         const double fraction = fractionOf(value, m_references[static_cast<std::size_t>(m_month)]);
-        text.clear();
-        platform::appendFormat(text, "%i,%i,%i,%0.3f", {m_day, m_month, m_year, fraction});
-        m_input.replace(i, text);
-        text.clear();
-        platform::appendFormat(text, "%i,%i,%i,%0.3f,%0.3f", {m_day, m_month, m_year, value, fraction});
-        m_combined.insert(i, text);
+        const DayLines day(m_day, m_month, m_year, value, fraction);
+        m_input.replace(i, day.cloudCover());
+        m_combined.insert(i, day.combined());
     }
 }
 

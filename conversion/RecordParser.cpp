@@ -142,7 +142,10 @@ public:
             readInteger(field, number, m_day);
             break;
         case Target::Value:
-            if (!passesNumericTest(field))
+            // The usual short decimal passes the numeric test and converts in one go.
+            if (platform::Extended quick = 0; platform::quickDecimal(field, '.', quick))
+                m_result = static_cast<float>(quick);
+            else if (!passesNumericTest(field))
                 m_result = kNoValue;
             else // the record layout fixes '.' as the decimal mark, whatever the user's settings
                 m_result = static_cast<float>(platform::StrToFloat(field, '.'));
@@ -186,40 +189,31 @@ private:
     float m_result = kNoValue;
 };
 
-// The run's own columns on a line of one block: the fields are cut straight from the delimiter bits.
+// The run's own columns on a line of one block. A line has as many fields as delimiters, plus one
+// when it does not end in a delimiter; field n ends at delimiter n (or at the end of the line), so
+// the fields are cut straight from the delimiter bits and handled left to right.
 float readRunColumns(std::string_view line, LineReader& reader) {
     std::uint64_t delimiters = delimiterMask(line, 0);
-    std::size_t start = 0;
-    int number = 0;
-    // Fields after the sixth are no column's; only whether there are five matters.
-    while (number < 6) {
-        std::size_t fieldEnd = line.size();
-        if (delimiters != 0)
-            fieldEnd = static_cast<std::size_t>(std::countr_zero(delimiters));
-        else if (start >= line.size())
-            break; // the line ended with a delimiter, which opens no field
+    // Only the first six delimiters matter: beyond them the line has more than five fields.
+    std::array<std::size_t, 6> ends{};
+    int counted = 0;
+    for (std::size_t& end : ends) {
+        counted += delimiters != 0 ? 1 : 0;
+        end = delimiters != 0 ? static_cast<std::size_t>(std::countr_zero(delimiters)) : line.size();
         delimiters &= delimiters - 1;
-        ++number;
-        const std::string_view field(line.data() + start, fieldEnd - start);
-        start = fieldEnd + 1;
-        switch (number) {
-        case 3:
-            reader.handleDateField(field, number, Target::Year);
-            break;
-        case 4:
-            reader.handleDateField(field, number, Target::Month);
-            break;
-        case 5:
-            reader.handleDateField(field, number, Target::Day);
-            break;
-        case 6:
-            reader.handleField(field, number, Target::Value);
-            break;
-        default:
-            break; // fields 1 and 2 are no column's
-        }
     }
-    return number == 5 ? kFiveFields : reader.result();
+    const int fields = counted + (detail::isDelimiter(line.back()) ? 0 : 1);
+    const auto field = [&](int number) {
+        const std::size_t start = number == 1 ? 0 : ends[number - 2] + 1;
+        return std::string_view(line.data() + start, ends[number - 1] - start);
+    };
+    // Fields 1 and 2 are no column's, and fields after the sixth can change nothing.
+    if (fields >= 3) reader.handleDateField(field(3), 3, Target::Year);
+    if (fields >= 4) reader.handleDateField(field(4), 4, Target::Month);
+    if (fields >= 5) reader.handleDateField(field(5), 5, Target::Day);
+    if (fields == 5) return kFiveFields;
+    if (fields >= 6) reader.handleField(field(6), 6, Target::Value);
+    return reader.result();
 }
 
 } // namespace

@@ -14,46 +14,6 @@ namespace {
     throw Exception("Format '" + std::string(format) + "' invalid or incompatible with argument");
 }
 
-// Text is gathered here and handed to the string in one append: a formatted line costs one copy.
-class LineBuffer {
-public:
-    explicit LineBuffer(std::string& out) : m_out(out) {}
-    LineBuffer(const LineBuffer&) = delete;
-    LineBuffer& operator=(const LineBuffer&) = delete;
-
-    // Room for n more characters; n must not exceed kRoom.
-    char* reserve(std::size_t n) {
-        if (m_used + n > kRoom) flush();
-        return m_buffer + m_used;
-    }
-    void commit(char* end) { m_used = static_cast<std::size_t>(end - m_buffer); }
-    void put(char c) {
-        if (m_used == kRoom) flush();
-        m_buffer[m_used++] = c;
-    }
-    void append(std::string_view text) {
-        if (text.size() > kRoom) {
-            flush();
-            m_out.append(text);
-            return;
-        }
-        char* p = reserve(text.size());
-        std::memcpy(p, text.data(), text.size());
-        commit(p + text.size());
-    }
-    void flush() {
-        m_out.append(m_buffer, m_used);
-        m_used = 0;
-    }
-
-    static constexpr std::size_t kRoom = 256;
-
-private:
-    std::string& m_out;
-    char m_buffer[kRoom];
-    std::size_t m_used = 0;
-};
-
 constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
     "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
@@ -73,12 +33,6 @@ char* writeDigitsBackwards(char* end, std::uint64_t v) {
     }
     *--end = static_cast<char>('0' + v);
     return end;
-}
-
-void appendInteger(LineBuffer& out, std::int32_t value) {
-    char* p = out.reserve(12);
-    const auto result = std::to_chars(p, p + 12, value);
-    out.commit(result.ptr);
 }
 
 // A finite double below 2^52 as value * 1000 rounded to an integer, ties to even, computed exactly:
@@ -103,21 +57,40 @@ bool thousandthsOf(double value, std::uint64_t& thousandths) {
     return true;
 }
 
-void appendSpecial(LineBuffer& out, bool isNan, bool negative) {
-    if (isNan)
-        out.append(negative ? "-NAN" : "+NAN");
-    else
-        out.append(negative ? "-INF" : "+INF");
+char* writeSpecial(char* out, bool isNan, bool negative) {
+    const char* text = isNan ? (negative ? "-NAN" : "+NAN") : (negative ? "-INF" : "+INF");
+    std::memcpy(out, text, 4);
+    return out + 4;
 }
 
-// Returns false, having written nothing, for a value of 2^52 and more.
-bool appendFixed3(LineBuffer& out, double value) {
-    if (!std::isfinite(value)) {
-        appendSpecial(out, std::isnan(value), std::signbit(value));
-        return true;
-    }
+// Values beyond the quick routine: the library's exact one, given room for the longest text it can
+// write for the value's type.
+char* writeFixed3Generally(char* out, std::size_t room, Extended value) {
+    return std::to_chars(out, out + room, value, std::chars_format::fixed, 3).ptr;
+}
+
+// The longest "%0.3f" text of an Extended: 4933 digits before the point.
+constexpr std::size_t kExtendedFixed3Room = 4960;
+
+// Most Extended values are exact doubles and take the double's way.
+char* writeFixed3Extended(char* out, Extended value) {
+    if (std::isnan(value) || std::isinf(value))
+        return writeSpecial(out, std::isnan(value), std::signbit(value));
+    const auto asDouble = static_cast<double>(value);
+    if (static_cast<Extended>(asDouble) == value) return writeFixed3(out, asDouble);
+    return writeFixed3Generally(out, kExtendedFixed3Room, value);
+}
+
+} // namespace
+
+char* writeInteger(char* out, std::int32_t value) {
+    return std::to_chars(out, out + kIntegerRoom, value).ptr;
+}
+
+char* writeFixed3(char* out, double value) {
+    if (!std::isfinite(value)) return writeSpecial(out, std::isnan(value), std::signbit(value));
     std::uint64_t thousandths = 0;
-    if (!thousandthsOf(value, thousandths)) return false;
+    if (!thousandthsOf(value, thousandths)) return writeFixed3Generally(out, kFixed3Room, value);
     // Below 2^52 the text takes at most a sign, 16 digits, the point and three decimals. It is written
     // in place, its length known first, so that no byte is stored twice.
     const std::uint64_t whole = thousandths / 1000;
@@ -127,67 +100,43 @@ bool appendFixed3(LineBuffer& out, double value) {
         ++wholeDigits;
     // The sign shows whenever it is set, so a negative value that rounds to zero reads -0.000.
     const bool negative = std::signbit(value);
-    char* const first = out.reserve(24);
-    char* const point = first + (negative ? 1 : 0) + wholeDigits;
-    *first = '-';
+    char* const point = out + (negative ? 1 : 0) + wholeDigits;
+    *out = '-';
     writeDigitsBackwards(point, whole);
     point[0] = '.';
     point[1] = static_cast<char>('0' + fraction / 100);
     std::memcpy(point + 2, kDigitPairs + 2 * (fraction % 100), 2);
-    out.commit(point + 4);
-    return true;
+    return point + 4;
 }
-
-void appendFixed3(LineBuffer& out, Extended value) {
-    if (std::isnan(value) || std::isinf(value)) {
-        appendSpecial(out, std::isnan(value), std::signbit(value));
-        return;
-    }
-    // Most values are exact doubles of modest size; the rest take the library's exact routine.
-    const auto asDouble = static_cast<double>(value);
-    if (static_cast<Extended>(asDouble) == value && appendFixed3(out, asDouble)) return;
-    // Room for the largest Extended in fixed notation (4933 digits) and its decimals.
-    char buffer[4960];
-    const auto result = std::to_chars(buffer, buffer + sizeof buffer, value, std::chars_format::fixed, 3);
-    out.append(std::string_view(buffer, static_cast<std::size_t>(result.ptr - buffer)));
-}
-
-} // namespace
 
 void appendFormat(std::string& out, std::string_view format, std::initializer_list<FormatArg> args) {
-    LineBuffer line(out);
-    // What was formatted before the fault still reaches out.
-    const auto refuse = [&] {
-        line.flush();
-        refuseFormat(format);
+    // Each number is written here first; what was formatted before a fault still reaches out.
+    char number[kExtendedFixed3Room];
+    const auto appendNumber = [&](const char* end) {
+        out.append(number, static_cast<std::size_t>(end - number));
     };
     auto arg = args.begin();
-    const char* p = format.data();
-    const char* const end = p + format.size();
-    while (p != end) {
-        if (*p != '%') {
-            line.put(*p++);
+    for (std::size_t p = 0; p < format.size();) {
+        if (format[p] != '%') {
+            out.push_back(format[p++]);
             continue;
         }
-        const std::string_view rest(p, static_cast<std::size_t>(end - p));
-        const char kind = rest.size() > 1 ? rest[1] : '\0';
-        if (kind == '%') {
-            line.put('%');
+        const std::string_view directive = format.substr(p);
+        if (directive.starts_with("%%")) {
+            out.push_back('%');
             p += 2;
-        } else if (kind == 'i') {
-            if (arg == args.end() || !arg->isInteger()) refuse();
-            appendInteger(line, (arg++)->integer());
+        } else if (directive.starts_with("%i") && arg != args.end() && arg->isInteger()) {
+            appendNumber(writeInteger(number, (arg++)->integer()));
             p += 2;
-        } else if (kind == '0' && rest.starts_with("%0.3f")) {
-            if (arg == args.end() || arg->isInteger()) refuse();
-            if (!arg->isDouble() || !appendFixed3(line, arg->asDouble())) appendFixed3(line, arg->real());
+        } else if (directive.starts_with("%0.3f") && arg != args.end() && !arg->isInteger()) {
+            appendNumber(arg->isDouble() ? writeFixed3(number, arg->asDouble())
+                                         : writeFixed3Extended(number, arg->real()));
             ++arg;
             p += 5;
         } else {
-            refuse();
+            refuseFormat(format);
         }
     }
-    line.flush();
 }
 
 std::string Format(std::string_view format, std::initializer_list<FormatArg> args) {

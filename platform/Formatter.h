@@ -2,6 +2,7 @@
 
 #include "NumberConversion.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <string>
@@ -39,9 +40,16 @@ private:
 // - "%i": decimal, '-' for negatives, no padding;
 // - "%0.3f": the exact binary value rounded to three decimals, ties to even, '.' as decimal point;
 //   "-0.000" for a negative value that rounds to zero; "+INF", "-INF", "+NAN", "-NAN".
-// Appends to out without allocating once out has room. Raises Exception on a format it does not know
-// or an argument that does not match.
+// Raises Exception on a format it does not know or an argument that does not match.
 void appendFormat(std::string& out, std::string_view format, std::initializer_list<FormatArg> args);
 std::string Format(std::string_view format, std::initializer_list<FormatArg> args);
+
+// The same two conversions for callers that lay out a line themselves, with no format to read: each
+// writes at out, which has the room given, and returns the end of its text.
+inline constexpr std::size_t kIntegerRoom = 11; // -2147483648
+// A sign, the 309 digits before the point of the largest double, the point and three decimals.
+inline constexpr std::size_t kFixed3Room = 314;
+char* writeInteger(char* out, std::int32_t value);
+char* writeFixed3(char* out, double value);
 
 } // namespace platform

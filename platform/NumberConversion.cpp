@@ -103,10 +103,10 @@ Extended convertGenerally(std::string_view text, char decimalSeparator) {
 
 } // namespace
 
-Extended StrToFloat(std::string_view text, char decimalSeparator) {
+bool quickDecimal(std::string_view text, char decimalSeparator, Extended& value) {
     // One pass over the usual short decimal: digits, the separator, digits, each digit a step of the
-    // exact mantissa. Anything else (a refusal, more digits or decimals than fit) takes the general way.
-    if (isDigit(decimalSeparator)) return convertGenerally(text, decimalSeparator);
+    // exact mantissa.
+    if (isDigit(decimalSeparator)) return false;
     std::uint64_t mantissa = 0;
     int scale = 0;
     bool afterSeparator = false;
@@ -118,14 +118,22 @@ Extended StrToFloat(std::string_view text, char decimalSeparator) {
         } else if (c == decimalSeparator && !afterSeparator) {
             afterSeparator = true;
         } else {
-            return convertGenerally(text, decimalSeparator);
+            return false;
         }
     }
     // 18 digits stay below 10^18 < 2^63; and a lone separator holds no digit.
     const auto digits = text.size() - (afterSeparator ? 1 : 0);
-    if (digits == 0 || digits > 18) return convertGenerally(text, decimalSeparator);
+    if (digits == 0 || digits > 18) return false;
     // Below 2^63 the signed conversion is exact and takes one instruction.
-    return static_cast<Extended>(static_cast<std::int64_t>(mantissa)) / kPowersOfTen[scale];
+    value = static_cast<Extended>(static_cast<std::int64_t>(mantissa)) / kPowersOfTen[scale];
+    return true;
+}
+
+Extended StrToFloat(std::string_view text, char decimalSeparator) {
+    Extended value = 0;
+    // Anything else (a refusal, more digits or decimals than fit) takes the general way.
+    if (quickDecimal(text, decimalSeparator, value)) return value;
+    return convertGenerally(text, decimalSeparator);
 }
 
 } // namespace platform

@@ -17,4 +17,9 @@ std::int32_t StrToInt(std::string_view text);
 // correctly rounded to Extended. Raises EConvertError "'<text>' is not a valid floating point value".
 Extended StrToFloat(std::string_view text, char decimalSeparator = '.');
 
+// StrToFloat's way for the usual short decimal: at most 18 digits with at most one separator among
+// them. Gives the same value as StrToFloat and returns true for such a text; returns false, raising
+// nothing, for any other.
+bool quickDecimal(std::string_view text, char decimalSeparator, Extended& value);
+
 } // namespace platform

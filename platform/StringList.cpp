@@ -141,7 +141,7 @@ void TStringList::replace(Index index, std::string_view text) {
     const std::uint64_t offset = line.offset();
     if (text.size() <= lengthOf(line)) {
         // No two lines share text, so the old text is this line's own to overwrite.
-        if (!text.empty()) std::memmove(const_cast<char*>(textAt(offset)), text.data(), text.size());
+        copyBytes(const_cast<char*>(textAt(offset)), text.data(), text.size());
         forgetLength(line);
         line = makeSlice(offset, text.size(), m_longLengths);
     } else {
@@ -181,7 +181,7 @@ std::uint64_t TStringList::appendText(std::string_view text) {
         m_arenaEnd = start + (units << kArenaUnitBits);
     }
     const std::uint64_t offset = m_text.size() + m_arenaUsed;
-    if (!text.empty()) std::memcpy(const_cast<char*>(textAt(offset)), text.data(), text.size());
+    copyBytes(const_cast<char*>(textAt(offset)), text.data(), text.size());
     m_arenaUsed += text.size();
     return offset;
 }
@@ -227,7 +227,7 @@ template <typename Sink> void TStringList::writeTo(Sink&& sink) const {
             const std::string_view text = textOf(line);
             // The usual short line and its break are copied in one go.
             if (kSaveChunk - used >= text.size() + kLineBreak.size()) {
-                if (!text.empty()) std::memcpy(chunk.get() + used, text.data(), text.size());
+                copyBytes(chunk.get() + used, text.data(), text.size());
                 std::memcpy(chunk.get() + used + text.size(), kLineBreak.data(), kLineBreak.size());
                 used += text.size() + kLineBreak.size();
             } else {

@@ -210,6 +210,11 @@ TEST_F(ConversionRunTest, MonthWithoutReferenceGivesSpecialFractions) {
 TEST_F(ConversionRunTest, DateColumnsThatAreNotNumbersKeepThePreviousDate) {
     convertLines({"X,Y,2020,3,1,10", "X,Y,2020,3,,20", "X,Y,,,,", "X,Y,2020,3,4,5"});
     EXPECT_EQ(column(m_combined, 0), (std::vector<std::string>{"1", "1", "1", "4"}));
+    // The second pass reads the first data line after the last one of the first pass; dates too large
+    // for a day or a year of the calendar are carried all the same.
+    convertLines({"X,Y,2020,3,,10", "X,Y,2020,3,2,20", "X,Y,99999,3,300,30", "X,Y,,3,,40"});
+    EXPECT_EQ(column(m_combined, 0), (std::vector<std::string>{"300", "2", "300", "300"}));
+    EXPECT_EQ(column(m_combined, 2), (std::vector<std::string>{"2020", "2020", "99999", "99999"}));
     // An empty line keeps the date too and has no value.
     convert(crlfLines({kHeader, "X,Y,2020,3,1,10", "X,Y,2020,3,2,20", ""}));
     EXPECT_EQ(m_combined, crlfLines({kCombinedHeader, "1,3,2020,10.000,1.000", "2,3,2020,20.000,1.000",

@@ -112,3 +112,37 @@ TEST(NumberConversion, ExposureRoundsOnceToFloat) {
     EXPECT_EQ(static_cast<float>(StrToFloat("0.1")), 0.1f);
     EXPECT_EQ(static_cast<float>(StrToFloat("22.7")), 22.7f);
 }
+
+// The quick way takes only what it can convert exactly as StrToFloat does, and declines the rest.
+TEST(NumberConversion, QuickDecimalTakesShortDecimalsOnly) {
+    struct Row {
+        const char* text;
+        bool taken;
+    };
+    const Row rows[] = {
+        {"22.7", true},
+        {"25", true},
+        {"25.", true},
+        {".5", true},
+        {"000.000", true},
+        {"123456789012345678", true},   // 18 digits
+        {"1234567890123456789", false}, // 19 digits: the general way
+        {"", false},                    // no digit
+        {".", false},
+        {"1.2.3", false}, // two separators: the general way raises the error
+        {"..5", false},
+        {"-1", false},
+        {"1e3", false},
+        {" 1", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.text);
+        Extended value = -1;
+        EXPECT_EQ(platform::quickDecimal(row.text, '.', value), row.taken);
+        if (row.taken) {
+            EXPECT_EQ(value, StrToFloat(row.text, '.'));
+        }
+    }
+    Extended value = 0;
+    EXPECT_FALSE(platform::quickDecimal("25", '5', value)) << "a digit as separator";
+}
