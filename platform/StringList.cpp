@@ -140,8 +140,9 @@ void TStringList::replace(Index index, std::string_view text) {
     Slice& line = m_lines[static_cast<std::size_t>(index)];
     const std::uint64_t offset = line.offset();
     if (text.size() <= lengthOf(line)) {
-        // No two lines share text, so the old text is this line's own to overwrite.
-        copyBytes(const_cast<char*>(textAt(offset)), text.data(), text.size());
+        // No two lines share text, so the old text is this line's own to overwrite. An empty line may
+        // sit past the last block, so an empty text is not looked up.
+        if (!text.empty()) copyBytes(const_cast<char*>(textAt(offset)), text.data(), text.size());
         forgetLength(line);
         line = makeSlice(offset, text.size(), m_longLengths);
     } else {
@@ -181,7 +182,8 @@ std::uint64_t TStringList::appendText(std::string_view text) {
         m_arenaEnd = start + (units << kArenaUnitBits);
     }
     const std::uint64_t offset = m_text.size() + m_arenaUsed;
-    copyBytes(const_cast<char*>(textAt(offset)), text.data(), text.size());
+    // An empty text takes no room, and its offset may lie past the last block: it is never looked up.
+    if (!text.empty()) copyBytes(const_cast<char*>(textAt(offset)), text.data(), text.size());
     m_arenaUsed += text.size();
     return offset;
 }

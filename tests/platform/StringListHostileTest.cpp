@@ -122,6 +122,27 @@ TEST(TStringList, HostileBytes) {
     }
 }
 
+// Empty texts go where no text is stored yet: before any edit, past a loaded file, into an empty line.
+TEST(TStringList, EmptyTextsInsertedAndReplacedAnywhere) {
+    TStringList loaded;
+    loaded.loadFromBytes("T\r\r"); // the input that first showed it
+    loaded.insert(0, "");
+    loaded.insert(loaded.count(), "");
+    loaded.replace(2, "");
+    loaded.replace(1, "");
+    loaded.insert(1, "x");
+    loaded.replace(4, "");
+    EXPECT_EQ(linesOf(loaded), (std::vector<std::string>{"", "x", "", "", ""}));
+    EXPECT_EQ(loaded.saveToBytes(), "\r\nx\r\n\r\n\r\n\r\n");
+
+    TStringList built;
+    built.insert(0, "");
+    built.replace(0, "");
+    built.insert(0, "");
+    EXPECT_EQ(linesOf(built), (std::vector<std::string>{"", ""}));
+    EXPECT_EQ(built.saveToBytes(), "\r\n\r\n");
+}
+
 TEST(TStringList, MillionsOfBreaksAndAMillionCharacterLine) {
     TStringList list;
     list.loadFromBytes(std::string(1'000'000, '\r') + std::string(1'000'000, 'x') + "\n" +
