@@ -17,7 +17,8 @@
 namespace conversion {
 
 InvalidMonthError::InvalidMonthError(long long month, long long lineNumber)
-    : platform::Exception("Invalid month " + std::to_string(month) + " in line " + std::to_string(lineNumber)) {}
+    : platform::Exception("Invalid month " + std::to_string(month) + " in line " +
+                          std::to_string(lineNumber)) {}
 
 namespace {
 
@@ -58,7 +59,8 @@ void offerToRow(SlotRow& row, float value) {
 
 float referenceOf(const SlotRow& row) {
     Extended total = 0;
-    for (float slot : row.slots) total += slot;
+    for (float slot : row.slots)
+        total += slot;
     return static_cast<float>(static_cast<Extended>(static_cast<float>(total)) / kSlots);
 }
 
@@ -83,9 +85,11 @@ std::string detail::fillGapLine(std::string_view line, std::string_view meanText
         if (detail::isDelimiter(line[pos])) ++delimiters;
     filled.append(line.substr(0, pos));
     // Only a five-field line ends before its value column: it gets the delimiter it lacks.
-    for (; delimiters < kValueColumn - 1; ++delimiters) filled.push_back(',');
+    for (; delimiters < kValueColumn - 1; ++delimiters)
+        filled.push_back(',');
     std::size_t valueEnd = pos;
-    while (valueEnd < line.size() && !detail::isDelimiter(line[valueEnd])) ++valueEnd;
+    while (valueEnd < line.size() && !detail::isDelimiter(line[valueEnd]))
+        ++valueEnd;
     filled.append(meanText);
     filled.append(",i");
     filled.append(line.substr(valueEnd));
@@ -135,7 +139,8 @@ public:
         m_input.saveToFile(cloudCoverPath);
         // A combined path that leads to the cloud cover file (through a link) would overwrite it unseen.
         if (platform::isSameFile(combinedPath, cloudCoverPath))
-            throw platform::EFCreateError("Cannot create file \"" + combinedPath + "\". It is the cloud cover file");
+            throw platform::EFCreateError("Cannot create file \"" + combinedPath +
+                                          "\". It is the cloud cover file");
         m_combined.saveToFile(combinedPath);
     }
 
@@ -240,13 +245,15 @@ float Conversion::readSecondTime(Index index) {
 void Conversion::fillPendingGaps(float sum, double count) {
     if (count <= 0.1) return;
     const std::string meanText = platform::Format("%0.3f", {static_cast<Extended>(sum) / count});
-    for (Index line : m_pendingGaps) m_input.replace(line, detail::fillGapLine(m_input.get(line), meanText));
+    for (Index line : m_pendingGaps)
+        m_input.replace(line, detail::fillGapLine(m_input.get(line), meanText));
     m_pendingGaps.clear();
 }
 
 void Conversion::computeReferences() {
     // Month 0 keeps a reference of 0.
-    for (std::size_t month = 1; month < kMonths; ++month) m_references[month] = referenceOf(m_slots[month]);
+    for (std::size_t month = 1; month < kMonths; ++month)
+        m_references[month] = referenceOf(m_slots[month]);
 }
 
 // A day's two output lines, "%i,%i,%i,%0.3f" and "%i,%i,%i,%0.3f,%0.3f" of day, month, year, (value,)

@@ -16,11 +16,13 @@ inline constexpr float kFiveFields = 9999.0f;
 // is written only when its field is a plain decimal number; otherwise it keeps the caller's value.
 // Raises platform::EConvertError for a numeric field the conversions refuse (such as 1.2 as a year).
 float ReadLine(std::string_view line, std::int32_t dayColumn, std::int32_t monthColumn,
-               std::int32_t yearColumn, std::int32_t valueColumn, std::int32_t& day,
-               std::int32_t& month, std::int32_t& year);
+               std::int32_t yearColumn, std::int32_t valueColumn, std::int32_t& day, std::int32_t& month,
+               std::int32_t& year);
 
 namespace detail {
-constexpr bool isDelimiter(char c) { return c == ',' || c == ';' || c == '/'; }
+constexpr bool isDelimiter(char c) {
+    return c == ',' || c == ';' || c == '/';
+}
 } // namespace detail
 
 } // namespace conversion

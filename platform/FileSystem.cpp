@@ -30,7 +30,9 @@ private:
 };
 
 // The system would cut a path at its first NUL and open another file than the one named.
-bool holdsNul(const std::string& path) { return path.find('\0') != std::string::npos; }
+bool holdsNul(const std::string& path) {
+    return path.find('\0') != std::string::npos;
+}
 
 // A message is read up to its first NUL, so a NUL in a path is shown as a character it cannot hold.
 std::string shown(std::string path) {

@@ -19,7 +19,8 @@ bool isSameFile(const std::string& first, const std::string& second);
 std::string readWholeFile(const std::string& path);
 
 // A file created (or truncated) for writing, written through a buffer of its own.
-// Raises EFCreateError "Cannot create file "<path>". <reason>" and EWriteError "Stream write error: <reason>".
+// Raises EFCreateError "Cannot create file "<path>". <reason>" and EWriteError "Stream write error:
+// <reason>".
 class OutputFile {
 public:
     explicit OutputFile(const std::string& path);

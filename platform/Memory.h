@@ -9,9 +9,9 @@ namespace platform {
 // page fault per 2 MiB rather than one per 4 KiB. Blocks under 4 MiB are left as they are.
 void adviseLargeBlock(void* start, std::size_t size);
 
-// Copies n bytes that may overlap, like memmove. Record lines and their numbers are mostly 4 to 32 bytes long: such a
-// text is moved as two words that overlap in the middle, both read before either is written, which
-// spares the library call that dominates the cost of copying a short line.
+// Copies n bytes that may overlap, like memmove. Record lines and their numbers are mostly 4 to 32 bytes
+// long: such a text is moved as two words that overlap in the middle, both read before either is written,
+// which spares the library call that dominates the cost of copying a short line.
 inline void copyBytes(char* to, const char* from, std::size_t n) {
     const auto twoWords = [&]<std::size_t kWord>() {
         char head[kWord];

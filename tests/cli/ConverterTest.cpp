@@ -49,7 +49,8 @@ TEST(Converter, EachFailureIsOneLineNamingTheInput) {
     const std::string missing = dir.file("missing.csv");
     const Result result = run({missing, dir.file("short.csv"), dir.file("good.csv")});
     EXPECT_EQ(result.code, 1);
-    EXPECT_EQ(result.err, missing + ": The solar data file was not found,Attention!\n" + dir.file("short.csv") +
+    EXPECT_EQ(result.err, missing + ": The solar data file was not found,Attention!\n" +
+                              dir.file("short.csv") +
                               ": List index out of bounds (2).  TStringList range is 0..1\n");
     EXPECT_TRUE(std::filesystem::exists(dir.file("cloudcover.csv"))); // the good one still converted
 }

@@ -1,5 +1,5 @@
-#include "TestFiles.h"
 #include "conversion/ConversionRun.h"
+#include "TestFiles.h"
 #include "platform/Exceptions.h"
 
 #include <gtest/gtest.h>
@@ -33,7 +33,8 @@ protected:
     }
     void convertLines(const std::vector<std::string>& dataLines) {
         std::string input = std::string(kHeader) + "\r\n";
-        for (const std::string& line : dataLines) input += line + "\r\n";
+        for (const std::string& line : dataLines)
+            input += line + "\r\n";
         convert(input);
     }
     // The run's error message; also checks that nothing was written.
@@ -62,7 +63,8 @@ protected:
             if (!line.empty() && line.back() == '\r') line.pop_back();
             std::istringstream fields(line);
             std::string field;
-            for (int i = 0; i <= index; ++i) std::getline(fields, field, ',');
+            for (int i = 0; i <= index; ++i)
+                std::getline(fields, field, ',');
             values.push_back(field);
         }
         return values;
@@ -76,7 +78,9 @@ protected:
 };
 
 // A line for March 2001 with the given day and value column text.
-std::string march(int day, const std::string& value) { return "X,Y,2001,3," + std::to_string(day) + "," + value; }
+std::string march(int day, const std::string& value) {
+    return "X,Y,2001,3," + std::to_string(day) + "," + value;
+}
 
 } // namespace
 
@@ -105,7 +109,8 @@ TEST_F(ConversionRunTest, OutputNameIsUsedAsTyped) {
 // pushing the smallest out; the month's opening value 42 (after a December line) is never offered.
 TEST_F(ConversionRunTest, ReferenceIsTheMeanOfFirstComeHighValues) {
     std::vector<std::string> lines{"X,Y,2000,12,31,5", "X,Y,2001,1,1,42"};
-    for (int i = 0; i < 20; ++i) lines.push_back("X,Y,2001,1," + std::to_string(i + 2) + "," + std::to_string(40 - 2 * i));
+    for (int i = 0; i < 20; ++i)
+        lines.push_back("X,Y,2001,1," + std::to_string(i + 2) + "," + std::to_string(40 - 2 * i));
     lines.push_back("X,Y,2001,1,22,41");
     convertLines(lines);
     const std::vector<std::string> f = fractions();
@@ -122,7 +127,9 @@ TEST_F(ConversionRunTest, SlotRowsGatherEachCalendarMonthOverTheWholeFile) {
         const char* lastFraction;
     };
     const Row rows[] = {
-        {"first line joins the starting month", {"X,Y,2020,3,1,20", "X,Y,2020,3,2,10", "X,Y,2020,3,3,x,"}, "-6666.000"},
+        {"first line joins the starting month",
+         {"X,Y,2020,3,1,20", "X,Y,2020,3,2,10", "X,Y,2020,3,3,x,"},
+         "-6666.000"},
         {"first line of another month opens it",
          {"X,Y,2020,2,28,20", "X,Y,2020,3,1,10", "X,Y,2020,3,2,5", "X,Y,2020,3,3,x,"},
          "-39996.000"},
@@ -145,23 +152,35 @@ TEST_F(ConversionRunTest, GapDaysReceiveTheirMonthsMean) {
         std::vector<std::string> exposures;
     };
     const Row rows[] = {
-        {"gap inside a month", {march(1, "12.3456"), march(2, ""), march(3, "12.3456")}, {"12.346", "12.346", "12.346"}},
-        {"no delimiter after the day", {march(1, "10"), "X,Y,2001,3,2", march(3, "20")}, {"10.000", "15.000", "20.000"}},
-        {"value of 9000 or more", {march(1, "10"), march(2, "9000"), march(3, "20"), march(4, "123456")},
+        {"gap inside a month",
+         {march(1, "12.3456"), march(2, ""), march(3, "12.3456")},
+         {"12.346", "12.346", "12.346"}},
+        {"no delimiter after the day",
+         {march(1, "10"), "X,Y,2001,3,2", march(3, "20")},
+         {"10.000", "15.000", "20.000"}},
+        {"value of 9000 or more",
+         {march(1, "10"), march(2, "9000"), march(3, "20"), march(4, "123456")},
          {"10.000", "15.000", "20.000", "15.000"}},
-        {"columns after the value stay out of the way", {march(1, "10"), march(2, "9500,Z")}, {"10.000", "10.000"}},
+        {"columns after the value stay out of the way",
+         {march(1, "10"), march(2, "9500,Z")},
+         {"10.000", "10.000"}},
         {"month without a valid day waits for the next",
          {march(1, "10"), "X,Y,2001,4,1,", "X,Y,2001,4,2,", "X,Y,2001,5,1,30"},
          {"10.000", "30.000", "30.000", "30.000"}},
-        {"consecutive years of one month are one run", {"X,Y,2020,12,30,10", "X,Y,2020,12,31,", "X,Y,2021,12,1,20"},
+        {"consecutive years of one month are one run",
+         {"X,Y,2020,12,30,10", "X,Y,2020,12,31,", "X,Y,2021,12,1,20"},
          {"10.000", "15.000", "20.000"}},
-        {"last month fills its own gaps", {march(1, "10"), "X,Y,2001,4,1,7", "X,Y,2001,4,2,"},
+        {"last month fills its own gaps",
+         {march(1, "10"), "X,Y,2001,4,1,7", "X,Y,2001,4,2,"},
          {"10.000", "7.000", "7.000"}},
-        {"no later valid day leaves the gap unfilled", {march(1, "10"), "X,Y,2001,4,1,", "X,Y,2001,4,2,"},
+        {"no later valid day leaves the gap unfilled",
+         {march(1, "10"), "X,Y,2001,4,1,", "X,Y,2001,4,2,"},
          {"10.000", "9999.000", "9999.000"}},
-        {"a line without a value is not counted", {march(1, "10"), march(2, "x,"), march(3, ""), march(4, "20")},
+        {"a line without a value is not counted",
+         {march(1, "10"), march(2, "x,"), march(3, ""), march(4, "20")},
          {"10.000", "-9999.000", "15.000", "20.000"}},
-        {"nor as the opening line of a month", {march(1, "10"), "X,Y,2001,4,1,,", "X,Y,2001,4,2,", "X,Y,2001,4,3,8"},
+        {"nor as the opening line of a month",
+         {march(1, "10"), "X,Y,2001,4,1,,", "X,Y,2001,4,2,", "X,Y,2001,4,3,8"},
          {"10.000", "-9999.000", "8.000", "8.000"}},
     };
     for (const Row& row : rows) {
@@ -173,13 +192,16 @@ TEST_F(ConversionRunTest, GapDaysReceiveTheirMonthsMean) {
 
 TEST_F(ConversionRunTest, ManyGapsWaitForOneValidDay) {
     std::vector<std::string> lines{march(1, "4")};
-    for (int day = 1; day <= 30; ++day) lines.push_back("X,Y,2001,4," + std::to_string(day) + ",");
-    for (int day = 1; day <= 31; ++day) lines.push_back("X,Y,2001,5," + std::to_string(day) + ",");
+    for (int day = 1; day <= 30; ++day)
+        lines.push_back("X,Y,2001,4," + std::to_string(day) + ",");
+    for (int day = 1; day <= 31; ++day)
+        lines.push_back("X,Y,2001,5," + std::to_string(day) + ",");
     lines.push_back("X,Y,2001,6,1,6");
     convertLines(lines);
     const std::vector<std::string> e = exposures();
     ASSERT_EQ(e.size(), 63u);
-    for (std::size_t i = 1; i < e.size(); ++i) EXPECT_EQ(e[i], "6.000") << "line " << i + 2;
+    for (std::size_t i = 1; i < e.size(); ++i)
+        EXPECT_EQ(e[i], "6.000") << "line " << i + 2;
 }
 
 TEST(GapFilling, TheMeanTakesTheValueColumn) {
@@ -231,16 +253,21 @@ TEST_F(ConversionRunTest, EncodingAndLineEndsFollowTheInput) {
     const Row rows[] = {
         {"LF ends", "h\nX,Y,2020,3,1,10\nX,Y,2020,3,2,20\n", cloudText},
         {"CR ends, no final break", "h\rX,Y,2020,3,1,10\rX,Y,2020,3,2,20", cloudText},
-        {"UTF-8 mark", "\xEF\xBB\xBFh\xC3\xA9\r\nX,Y,2020,3,1,10\r\nX,Y,2020,3,2,20\r\n", "\xEF\xBB\xBF" + cloudText},
-        {"UTF-16 LE", "\xFF\xFEh\0\n\0""X\0,\0Y\0,\0002\0000\0002\0000\0,\0003\0,\0001\0,\0001\0000\0\n\0"
-                      "X\0,\0Y\0,\0002\0000\0002\0000\0,\0003\0,\0002\0,\0002\0000\0"s,
+        {"UTF-8 mark", "\xEF\xBB\xBFh\xC3\xA9\r\nX,Y,2020,3,1,10\r\nX,Y,2020,3,2,20\r\n",
+         "\xEF\xBB\xBF" + cloudText},
+        {"UTF-16 LE",
+         "\xFF\xFEh\0\n\0"
+         "X\0,\0Y\0,\0002\0000\0002\0000\0,\0003\0,\0001\0,\0001\0000\0\n\0"
+         "X\0,\0Y\0,\0002\0000\0002\0000\0,\0003\0,\0002\0,\0002\0000\0"s,
          [&] {
              std::string wide = "\xFF\xFE";
-             for (char c : cloudText) wide += std::string{c, '\0'};
+             for (char c : cloudText)
+                 wide += std::string{c, '\0'};
              return wide;
          }()},
     };
-    const std::string combined = crlfLines({kCombinedHeader, "1,3,2020,10.000,1.000", "2,3,2020,20.000,1.000"});
+    const std::string combined =
+        crlfLines({kCombinedHeader, "1,3,2020,10.000,1.000", "2,3,2020,20.000,1.000"});
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         convert(row.input);
@@ -260,7 +287,8 @@ TEST_F(ConversionRunTest, FailuresNameTheCauseAndWriteNothing) {
         {"header only", "h\r\n", "List index out of bounds (2).  TStringList range is 0..0"},
         {"header and one line", crlfLines({kHeader, "X,Y,2020,3,1,10"}),
          "List index out of bounds (2).  TStringList range is 0..1"},
-        {"month above 12", crlfLines({kHeader, "X,Y,2020,3,1,10", "X,Y,2020,3,2,20", "X,Y,2020,3,3,20", "X,Y,2020,13,4,1"}),
+        {"month above 12",
+         crlfLines({kHeader, "X,Y,2020,3,1,10", "X,Y,2020,3,2,20", "X,Y,2020,3,3,20", "X,Y,2020,13,4,1"}),
          "Invalid month 13 in line 5"},
         {"year with a decimal", crlfLines({kHeader, "X,Y,2020,3,1,10", "X,Y,2020.0,3,2,20"}),
          "'2020.0' is not a valid integer value"},
@@ -298,7 +326,9 @@ TEST_F(ConversionRunTest, CloudCoverFileIsWrittenBeforeAFailingCombinedFile) {
         RunConversion(inputPath(), m_dir.dir(), "cloudcover.csv");
         ADD_FAILURE() << "no error";
     } catch (const platform::EFCreateError& error) {
-        EXPECT_EQ(error.what(), "Cannot create file \"" + m_dir.file("Allcloudcover.csv") + "\". Is a directory");
+        EXPECT_EQ(error.what(),
+                  "Cannot create file \"" + m_dir.file("Allcloudcover.csv") + "\". Is a directory");
     }
-    EXPECT_EQ(readFile(m_dir.file("cloudcover.csv")), crlfLines({kCloudHeader, "1,3,2020,1.000", "2,3,2020,1.000"}));
+    EXPECT_EQ(readFile(m_dir.file("cloudcover.csv")),
+              crlfLines({kCloudHeader, "1,3,2020,1.000", "2,3,2020,1.000"}));
 }

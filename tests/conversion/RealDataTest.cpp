@@ -25,7 +25,8 @@ std::vector<std::string> splitFields(const std::string& line) {
     std::vector<std::string> fields;
     std::istringstream in(line);
     std::string field;
-    while (std::getline(in, field, ',')) fields.push_back(field);
+    while (std::getline(in, field, ','))
+        fields.push_back(field);
     return fields;
 }
 
@@ -47,7 +48,8 @@ TEST(RealData, EveryStationFileConvertsLineForLine) {
 
         const std::vector<std::string> in = splitLines(testsupport::readFile(input));
         const std::vector<std::string> cloud = splitLines(testsupport::readFile(dir.file("cloudcover.csv")));
-        const std::vector<std::string> combined = splitLines(testsupport::readFile(dir.file("Allcloudcover.csv")));
+        const std::vector<std::string> combined =
+            splitLines(testsupport::readFile(dir.file("Allcloudcover.csv")));
         ASSERT_EQ(cloud.size(), in.size());
         ASSERT_EQ(combined.size(), in.size());
         EXPECT_EQ(cloud[0], "#cloud,daily,fraction");
@@ -63,7 +65,8 @@ TEST(RealData, EveryStationFileConvertsLineForLine) {
             EXPECT_EQ(std::stoi(c[0]), std::stoi(source[4])) << in[i];
             EXPECT_EQ(std::stoi(c[1]), std::stoi(source[3])) << in[i];
             EXPECT_EQ(std::stoi(c[2]), std::stoi(source[2])) << in[i];
-            EXPECT_EQ(std::vector<std::string>(a.begin(), a.begin() + 3), std::vector<std::string>(c.begin(), c.begin() + 3));
+            EXPECT_EQ(std::vector<std::string>(a.begin(), a.begin() + 3),
+                      std::vector<std::string>(c.begin(), c.begin() + 3));
             EXPECT_EQ(a[4], c[3]);
             const double fraction = std::stod(c[3]);
             EXPECT_LE(fraction, 1.0) << cloud[i];

@@ -113,7 +113,14 @@ TEST(RecordParser, ColumnNumbersDecideWhichFieldsAreRead) {
     const Row rows[] = {
         {"reordered columns", "15,3,2001,22.7", 1, 2, 3, 4, 22.7f, {2001, 3, 15}},
         {"year and day share field 3: year wins", "a,b,7,c,d,e", 3, 4, 3, 6, kNoValue, {7, kUnset, kUnset}},
-        {"month and value share field 4: month wins", "a,b,c,8,d,e", 5, 4, 3, 4, kNoValue, {kUnset, 8, kUnset}},
+        {"month and value share field 4: month wins",
+         "a,b,c,8,d,e",
+         5,
+         4,
+         3,
+         4,
+         kNoValue,
+         {kUnset, 8, kUnset}},
         {"value and year share field 6: value wins", "a,b,c,d,e,9", 5, 4, 6, 6, 9.0f, {}},
         {"columns below 1 match nothing", "1,2,3,4,5,6", 0, -1, -5, 6, 6.0f, {}},
         {"a date column above 6 gets nothing", "1,2,3,4,5,6,7", 7, 4, 3, 6, 6.0f, {3, 4, kUnset}},
@@ -124,8 +131,8 @@ TEST(RecordParser, ColumnNumbersDecideWhichFieldsAreRead) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         Date date;
-        EXPECT_EQ(ReadLine(row.line, row.dayColumn, row.monthColumn, row.yearColumn, row.valueColumn, date.day,
-                           date.month, date.year),
+        EXPECT_EQ(ReadLine(row.line, row.dayColumn, row.monthColumn, row.yearColumn, row.valueColumn,
+                           date.day, date.month, date.year),
                   row.result);
         EXPECT_EQ(date, row.date);
     }

@@ -1,6 +1,6 @@
+#include "platform/FileSystem.h"
 #include "TestFiles.h"
 #include "platform/Exceptions.h"
-#include "platform/FileSystem.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +21,8 @@ TEST(FileSystem, FileExistsOnlyForFilesThroughLinks) {
         bool exists;
     };
     const Row rows[] = {
-        {"data.csv", true}, {"folder", false},    {"missing.csv", false},
-        {"live", true},     {"dangling", false}, {"folderlink", false},
-        {"", false}, // the folder itself
+        {"data.csv", true},    {"folder", false}, {"missing.csv", false}, {"live", true}, {"dangling", false},
+        {"folderlink", false}, {"", false}, // the folder itself
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -1,5 +1,5 @@
-#include "platform/Exceptions.h"
 #include "platform/Formatter.h"
+#include "platform/Exceptions.h"
 
 #include <gtest/gtest.h>
 
@@ -21,9 +21,9 @@ TEST(Formatter, FixedThreeDecimalsRoundTheExactBinaryValueTiesToEven) {
     const double inf = std::numeric_limits<double>::infinity();
     const double nan = std::numeric_limits<double>::quiet_NaN();
     const Row rows[] = {
-        {0.0005, "0.001"},  // the double lies just above the tie
-        {1.0005, "1.000"},  // the double lies just below the tie
-        {0.0625, "0.062"},  // an exact tie goes to the even digit
+        {0.0005, "0.001"}, // the double lies just above the tie
+        {1.0005, "1.000"}, // the double lies just below the tie
+        {0.0625, "0.062"}, // an exact tie goes to the even digit
         {0.1875, "0.188"},
         {12.3456, "12.346"},
         {0, "0.000"},

@@ -12,9 +12,11 @@ namespace {
 TEST(Memory, CopyBytesMovesLikeMemmove) {
     for (std::size_t length = 0; length <= 40; ++length) {
         for (int shift : {-9, -3, 0, 3, 9, 45}) {
-            SCOPED_TRACE("length " + std::to_string(length) + ", destination shifted by " + std::to_string(shift));
+            SCOPED_TRACE("length " + std::to_string(length) + ", destination shifted by " +
+                         std::to_string(shift));
             std::string source(120, '\0');
-            for (std::size_t i = 0; i < source.size(); ++i) source[i] = static_cast<char>('a' + i % 26);
+            for (std::size_t i = 0; i < source.size(); ++i)
+                source[i] = static_cast<char>('a' + i % 26);
             std::string expected = source;
             std::string actual = source;
             const std::size_t from = 20;

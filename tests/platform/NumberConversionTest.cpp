@@ -1,5 +1,5 @@
-#include "platform/Exceptions.h"
 #include "platform/NumberConversion.h"
+#include "platform/Exceptions.h"
 
 #include <gtest/gtest.h>
 
@@ -81,7 +81,8 @@ TEST(NumberConversion, StrToFloatAcceptsDigitsWithOneSeparator) {
                 StrToFloat(row.text, row.separator);
                 ADD_FAILURE() << "accepted";
             } catch (const EConvertError& error) {
-                EXPECT_EQ(error.what(), "'" + std::string(row.text) + "' is not a valid floating point value");
+                EXPECT_EQ(error.what(),
+                          "'" + std::string(row.text) + "' is not a valid floating point value");
             }
         }
     }
@@ -94,11 +95,13 @@ TEST(NumberConversion, StrToFloatRoundsCorrectlyToExtended) {
     std::mt19937_64 random(42);
     const auto digits = [&](int count) {
         std::string text;
-        for (int i = 0; i < count; ++i) text.push_back(static_cast<char>('0' + random() % 10));
+        for (int i = 0; i < count; ++i)
+            text.push_back(static_cast<char>('0' + random() % 10));
         return text;
     };
     for (int i = 0; i < 20000; ++i) {
-        const std::string text = digits(static_cast<int>(random() % 22)) + "." + digits(static_cast<int>(random() % 32));
+        const std::string text =
+            digits(static_cast<int>(random() % 22)) + "." + digits(static_cast<int>(random() % 32));
         if (text == ".") continue;
         SCOPED_TRACE(text);
         ASSERT_EQ(StrToFloat(text), std::strtold(text.c_str(), nullptr));

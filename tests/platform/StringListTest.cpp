@@ -1,6 +1,6 @@
+#include "platform/StringList.h"
 #include "TestFiles.h"
 #include "platform/Exceptions.h"
-#include "platform/StringList.h"
 
 #include <gtest/gtest.h>
 
@@ -15,7 +15,8 @@ namespace {
 
 std::vector<std::string> linesOf(const TStringList& list) {
     std::vector<std::string> lines;
-    for (TStringList::Index i = 0; i < list.count(); ++i) lines.emplace_back(list.get(i));
+    for (TStringList::Index i = 0; i < list.count(); ++i)
+        lines.emplace_back(list.get(i));
     return lines;
 }
 
@@ -58,13 +59,22 @@ TEST(StringList, LoadCutsLinesAndDetectsTheMark) {
 
 TEST(StringList, UndecodableBytesAfterAMarkAreRefused) {
     const std::string rows[] = {
-        "\xEF\xBB\xBF" "a\xFF" "b",        // not UTF-8 at all
-        "\xEF\xBB\xBF" "\xC0\xAF",          // overlong
-        "\xEF\xBB\xBF" "\xED\xA0\x80",      // a surrogate written as UTF-8
-        "\xEF\xBB\xBF" "\xE2\x82",          // cut short at the end
-        "\xFF\xFE" "a\0\x00\xDC"s,          // a lone low surrogate
-        "\xFF\xFE" "\x00\xD8" "a\0"s,       // a high surrogate without its partner
-        "\xFF\xFE" "a\0b"s,                 // an odd number of bytes
+        "\xEF\xBB\xBF"
+        "a\xFF"
+        "b", // not UTF-8 at all
+        "\xEF\xBB\xBF"
+        "\xC0\xAF", // overlong
+        "\xEF\xBB\xBF"
+        "\xED\xA0\x80", // a surrogate written as UTF-8
+        "\xEF\xBB\xBF"
+        "\xE2\x82", // cut short at the end
+        "\xFF\xFE"
+        "a\0\x00\xDC"s, // a lone low surrogate
+        "\xFF\xFE"
+        "\x00\xD8"
+        "a\0"s, // a high surrogate without its partner
+        "\xFF\xFE"
+        "a\0b"s, // an odd number of bytes
     };
     for (const std::string& bytes : rows) {
         SCOPED_TRACE(testing::PrintToString(bytes));
@@ -72,7 +82,8 @@ TEST(StringList, UndecodableBytesAfterAMarkAreRefused) {
             loaded(bytes);
             ADD_FAILURE() << "decoded";
         } catch (const platform::EEncodingError& error) {
-            EXPECT_STREQ(error.what(), "No mapping for the Unicode character exists in the target multi-byte code page");
+            EXPECT_STREQ(error.what(),
+                         "No mapping for the Unicode character exists in the target multi-byte code page");
         }
     }
 }
@@ -101,11 +112,12 @@ TEST(StringList, SaveWritesCrLfInTheEncodingFoundAtLoad) {
 
 TEST(StringList, ReplaceAndInsertKeepEveryOtherLine) {
     TStringList list = loaded("one\r\ntwo\r\nthree\r\n");
-    list.replace(1, "2");                       // shorter: written over the old text
+    list.replace(1, "2");                        // shorter: written over the old text
     list.replace(0, "a much longer first line"); // longer: stored elsewhere
-    list.insert(3, "four");                     // at count: appends
+    list.insert(3, "four");                      // at count: appends
     list.insert(0, "zero");
-    EXPECT_EQ(linesOf(list), (std::vector<std::string>{"zero", "a much longer first line", "2", "three", "four"}));
+    EXPECT_EQ(linesOf(list),
+              (std::vector<std::string>{"zero", "a much longer first line", "2", "three", "four"}));
     EXPECT_EQ(list.saveToBytes(), "zero\r\na much longer first line\r\n2\r\nthree\r\nfour\r\n");
 }
 
@@ -118,7 +130,8 @@ TEST(StringList, BadIndexNamesTheIndexAndTheRange) {
         const char* message;
     };
     const Row rows[] = {
-        {"get beyond two lines", "a\nb\n", 2, false, "List index out of bounds (2).  TStringList range is 0..1"},
+        {"get beyond two lines", "a\nb\n", 2, false,
+         "List index out of bounds (2).  TStringList range is 0..1"},
         {"get beyond one line", "a\n", 2, false, "List index out of bounds (2).  TStringList range is 0..0"},
         {"get from an empty list", "", 2, false, "List index out of bounds (2).  TStringList is empty"},
         {"negative index", "a\n", -1, false, "List index out of bounds (-1).  TStringList range is 0..0"},

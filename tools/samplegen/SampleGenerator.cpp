@@ -24,7 +24,9 @@ private:
     std::uint64_t m_state;
 };
 
-bool isLeapYear(int year) { return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0; }
+bool isLeapYear(int year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
 
 int daysInMonth(int year, int month) {
     static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -55,7 +57,8 @@ std::string oddLine(std::uint64_t kind, const std::string& station, const Date& 
     char buffer[160];
     switch (kind % 8) {
     case 0: // day without delimiter after it
-        std::snprintf(buffer, sizeof buffer, "IDCJAC0016,%s,%d,%02d,%02d", station.c_str(), d.year, d.month, d.day);
+        std::snprintf(buffer, sizeof buffer, "IDCJAC0016,%s,%d,%02d,%02d", station.c_str(), d.year, d.month,
+                      d.day);
         break;
     case 1: // a value of 9000 or more marks a gap too
         std::snprintf(buffer, sizeof buffer, "IDCJAC0016,%s,%d,%02d,%02d,9999.9", station.c_str(), d.year,
@@ -66,8 +69,8 @@ std::string oddLine(std::uint64_t kind, const std::string& station, const Date& 
                       d.month, d.day);
         break;
     case 3: // semicolons and slashes cut fields as commas do
-        std::snprintf(buffer, sizeof buffer, "IDCJAC0016;%s;%d/%02d/%02d;%.1f", station.c_str(), d.year, d.month,
-                      d.day, value);
+        std::snprintf(buffer, sizeof buffer, "IDCJAC0016;%s;%d/%02d/%02d;%.1f", station.c_str(), d.year,
+                      d.month, d.day, value);
         break;
     case 4: // a trailing delimiter and a note after the value
         std::snprintf(buffer, sizeof buffer, "IDCJAC0016,%s,%d,%02d,%02d,%.1f,Y,", station.c_str(), d.year,
@@ -82,8 +85,8 @@ std::string oddLine(std::uint64_t kind, const std::string& station, const Date& 
                       d.month, d.day, value);
         break;
     default: // a date field that is not a number keeps the previous line's date
-        std::snprintf(buffer, sizeof buffer, "IDCJAC0016,%s,%d,%02d,dd,%.1f", station.c_str(), d.year, d.month,
-                      value);
+        std::snprintf(buffer, sizeof buffer, "IDCJAC0016,%s,%d,%02d,dd,%.1f", station.c_str(), d.year,
+                      d.month, value);
         break;
     }
     return buffer;
@@ -100,15 +103,16 @@ void writeSample(std::ostream& out, const SampleOptions& options) {
     for (std::int64_t i = 0; i < options.days; ++i, date.advance()) {
         const double clear = clearSky(date.dayOfYear);
         // Most days are near clear; about a third lose much of the sun to cloud.
-        const double cloud = random.uniform() < 0.65 ? 0.85 + 0.15 * random.uniform() : 0.15 + 0.7 * random.uniform();
+        const double cloud =
+            random.uniform() < 0.65 ? 0.85 + 0.15 * random.uniform() : 0.15 + 0.7 * random.uniform();
         const double value = std::round(clear * cloud * 10) / 10;
         if (options.oddLines && random.uniform() < 0.02) {
             out << oddLine(random.next(), options.station, date, value) << '\n';
             continue;
         }
         if (random.uniform() < options.emptyRate) {
-            std::snprintf(buffer, sizeof buffer, "IDCJAC0016,%s,%d,%02d,%02d,", options.station.c_str(), date.year,
-                          date.month, date.day);
+            std::snprintf(buffer, sizeof buffer, "IDCJAC0016,%s,%d,%02d,%02d,", options.station.c_str(),
+                          date.year, date.month, date.day);
         } else {
             std::snprintf(buffer, sizeof buffer, "IDCJAC0016,%s,%d,%02d,%02d,%.1f", options.station.c_str(),
                           date.year, date.month, date.day, value);

@@ -7,11 +7,11 @@
 namespace samplegen {
 
 struct SampleOptions {
-    std::int64_t days = 365;      // data lines after the header
+    std::int64_t days = 365; // data lines after the header
     int firstYear = 1990;
     std::uint32_t seed = 1;
-    double emptyRate = 0.02;      // share of days whose value is left empty
-    bool oddLines = false;        // also write the unusual line kinds a real file may hold
+    double emptyRate = 0.02; // share of days whose value is left empty
+    bool oddLines = false;   // also write the unusual line kinds a real file may hold
     std::string station = "066037";
 };
 
