@@ -15,12 +15,6 @@ namespace {
 
 using testsupport::TempDir;
 
-// Writes a file in the folder and gives its path.
-std::string write(const TempDir& dir, const std::string& name, const std::string& bytes) {
-    testsupport::writeFile(dir.file(name), bytes);
-    return dir.file(name);
-}
-
 namespace fs = std::filesystem;
 
 const std::string kTwoDays = "h\nX,Y,2020,3,1,10\nX,Y,2020,3,2,20\n";
@@ -31,9 +25,9 @@ TEST(Converter, ReportsEachHostileInputOnItsOwnLine) {
     fs::create_directories(folder.file("folder.csv"));
     fs::create_directories(folder.file("short"));
     fs::create_directories(folder.file("full"));
-    const std::string good = write(folder, "good/in.csv", kTwoDays);
-    const std::string shortFile = write(folder, "short/in.csv", "h\nX,Y,2020,3,1,10\n");
-    const std::string fullOutput = write(folder, "full/in.csv", kTwoDays);
+    const std::string good = folder.write("good/in.csv", kTwoDays);
+    const std::string shortFile = folder.write("short/in.csv", "h\nX,Y,2020,3,1,10\n");
+    const std::string fullOutput = folder.write("full/in.csv", kTwoDays);
     fs::create_symlink("/dev/full", folder.file("full/Allcloudcover.csv"));
     const std::string missing = folder.file("missing.csv");
     const std::string asFolder = folder.file("folder.csv");

@@ -21,12 +21,6 @@ namespace {
 
 using testsupport::TempDir;
 
-// Writes a file in the folder and gives its path.
-std::string write(const TempDir& dir, const std::string& name, const std::string& bytes) {
-    testsupport::writeFile(dir.file(name), bytes);
-    return dir.file(name);
-}
-
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 
@@ -155,7 +149,7 @@ TEST(RunConversion, HostileFileContents) {
     for (const ContentCase& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir folder;
-        const std::string input = write(folder, "in.csv", c.bytes);
+        const std::string input = folder.write("in.csv", c.bytes);
         ASSERT_EQ(outcomeOf(input, folder.dir(), "cc.csv"), c.outcome);
         if (c.outcome != "converted") {
             EXPECT_EQ(testsupport::folderEntries(folder.path()), std::vector<std::string>{"in.csv"});
@@ -270,7 +264,7 @@ TEST(RunConversion, FileSystemFaults) {
          {"in.csv"}},
         {"an output folder that is a file",
          [](const TempDir& f) {
-             write(f, "file", "x");
+             f.write("file", "x");
              return Paths{f.file("in.csv"), f.dir() + "file/"};
          },
          "Cannot create file \"<dir>file/cc.csv\". Not a directory",
@@ -346,7 +340,7 @@ TEST(RunConversion, FileSystemFaults) {
             continue;
         }
         TempDir folder;
-        write(folder, "in.csv", kTwoDays);
+        folder.write("in.csv", kTwoDays);
         const Paths paths = c.prepare(folder);
         EXPECT_EQ(outcomeOf(paths.input, paths.dir, paths.name), withFolder(c.outcome, folder.dir()));
         EXPECT_EQ(testsupport::folderEntries(folder.path()), c.entries);
@@ -366,7 +360,7 @@ TEST(RunConversion, PermissionFaults) {
     {
         SCOPED_TRACE("an unreadable input");
         TempDir folder;
-        const std::string input = write(folder, "in.csv", kTwoDays);
+        const std::string input = folder.write("in.csv", kTwoDays);
         fs::permissions(input, fs::perms::none);
         EXPECT_EQ(outcomeOf(input, folder.dir(), "cc.csv"),
                   "Cannot open file \"" + input + "\". Permission denied");
@@ -375,7 +369,7 @@ TEST(RunConversion, PermissionFaults) {
     {
         SCOPED_TRACE("an output folder without write permission");
         TempDir folder;
-        const std::string input = write(folder, "in.csv", kTwoDays);
+        const std::string input = folder.write("in.csv", kTwoDays);
         fs::create_directory(folder.file("locked"));
         fs::permissions(folder.file("locked"), fs::perms::owner_read | fs::perms::owner_exec);
         EXPECT_EQ(outcomeOf(input, folder.dir() + "locked/", "cc.csv"),

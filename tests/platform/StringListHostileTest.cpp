@@ -18,12 +18,6 @@ namespace {
 
 using testsupport::TempDir;
 
-// Writes a file in the folder and gives its path.
-std::string write(const TempDir& dir, const std::string& name, const std::string& bytes) {
-    testsupport::writeFile(dir.file(name), bytes);
-    return dir.file(name);
-}
-
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 using platform::TextEncoding;
@@ -175,14 +169,14 @@ TEST(TStringList, HostileFilesToLoad) {
          "Cannot open file \"<dir>link\". No such file or directory"},
         {"a live symbolic link",
          [](const TempDir& f) {
-             write(f, "data.csv", "a\r\n");
+             f.write("data.csv", "a\r\n");
              fs::create_symlink("data.csv", f.file("link"));
              return f.file("link");
          },
          ""},
         {"a path through a file",
          [](const TempDir& f) {
-             write(f, "file", "a");
+             f.write("file", "a");
              return f.file("file") + "/sub";
          },
          "Cannot open file \"<dir>file/sub\". Not a directory"},
@@ -196,7 +190,7 @@ TEST(TStringList, HostileFilesToLoad) {
          "Cannot open file \"/dev/zero\". Invalid argument"},
         {"a NUL in the path",
          [](const TempDir& f) {
-             write(f, "data.csv", "a\r\n");
+             f.write("data.csv", "a\r\n");
              return f.file("data.csv") + '\0' + "x";
          },
          "Cannot open file \"<dir>data.csv?x\". Invalid argument"},
@@ -221,7 +215,7 @@ TEST(TStringList, HostileFilesToLoad) {
 
 TEST(TStringList, HostilePlacesToSave) {
     TempDir folder;
-    write(folder, "file", "a");
+    folder.write("file", "a");
     fs::create_directory(folder.file("folder"));
     ::mkfifo(folder.file("pipe").c_str(), 0600);
     struct SaveCase {

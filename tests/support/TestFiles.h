@@ -9,6 +9,11 @@
 
 namespace testsupport {
 
+inline void writeFile(const std::string& path, std::string_view bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+}
+
 // A fresh folder under the system's temporary folder, removed with everything in it at the end.
 class TempDir {
 public:
@@ -28,15 +33,15 @@ public:
     // The folder as the engine takes it: with its trailing separator.
     std::string dir() const { return m_path.string() + "/"; }
     std::string file(std::string_view name) const { return (m_path / name).string(); }
+    // Writes a file in the folder and gives its path.
+    std::string write(std::string_view name, std::string_view bytes) const {
+        writeFile(file(name), bytes);
+        return file(name);
+    }
 
 private:
     std::filesystem::path m_path;
 };
-
-inline void writeFile(const std::string& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-}
 
 inline std::string readFile(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
