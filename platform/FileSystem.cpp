@@ -159,10 +159,6 @@ void OutputFile::close() {
     if (::close(fd) != 0 && errno != EINTR) raiseWriteError(errno);
 }
 
-} // namespace platform
-
-namespace platform {
-
 std::string_view directoryWithSeparator(std::string_view path) {
     const std::size_t separator = path.rfind('/');
     return separator == std::string_view::npos ? std::string_view{} : path.substr(0, separator + 1);

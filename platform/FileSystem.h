@@ -40,10 +40,6 @@ private:
     std::string m_buffer;
 };
 
-} // namespace platform
-
-namespace platform {
-
 // The part of a path up to and including its last separator; empty when it has none.
 std::string_view directoryWithSeparator(std::string_view path);
 
