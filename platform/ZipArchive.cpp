@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cctype>
 #include <fcntl.h>
+#include <new>
 #include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -171,7 +172,12 @@ std::string ZipArchive::read(const std::string& entryName, std::uint64_t sizeLim
     if (!entry.get()) raiseEntryError(entryName, std::string("cannot be read: ") + zip_strerror(m_archive));
 
     std::string content;
-    content.resize(static_cast<std::size_t>(stat.size));
+    try {
+        content.resize(static_cast<std::size_t>(stat.size));
+    } catch (const std::bad_alloc&) {
+        raiseEntryError(entryName,
+                        "is too large to be read into memory (" + std::to_string(stat.size) + " bytes)");
+    }
     std::size_t filled = 0;
     char probe[kReadChunk];
     for (;;) {
