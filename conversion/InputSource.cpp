@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <string_view>
+#include <sys/stat.h>
 
 namespace conversion {
 namespace {
@@ -29,7 +30,11 @@ bool hasZipExtension(std::string_view path) {
 } // namespace
 
 bool IsArchiveInput(const std::string& inputPath) {
-    return platform::isZipFile(inputPath) || (hasZipExtension(inputPath) && platform::FileExists(inputPath));
+    if (platform::isZipFile(inputPath)) return true;
+    // Only a plain file by its name: libzip would wait for a writer on a pipe named "x.zip".
+    struct stat info {};
+    return hasZipExtension(inputPath) && inputPath.find('\0') == std::string::npos &&
+           ::stat(inputPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
 }
 
 InputSource LoadInput(const std::string& inputPath) {

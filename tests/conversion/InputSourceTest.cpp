@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sys/stat.h>
 
 using testsupport::TempDir;
 using testsupport::ZipEntry;
@@ -195,9 +196,10 @@ TEST(InputSource, StationDetailsComeFromTheNoteInsideOrBeside) {
 
 TEST(InputSource, AMissingOrOddInputIsLeftToTheEngine) {
     TempDir dir;
+    ::mkfifo(dir.file("pipe.zip").c_str(), 0600);
     // The engine reports these as it always has; loading them must neither fail nor wait.
-    for (const std::string& path :
-         {dir.file("missing.csv"), dir.file("missing.zip"), dir.dir(), std::string("/dev/null")}) {
+    for (const std::string& path : {dir.file("missing.csv"), dir.file("missing.zip"), dir.dir(),
+                                    dir.file("pipe.zip"), std::string("/dev/null")}) {
         SCOPED_TRACE(path);
         const conversion::InputSource source = conversion::LoadInput(path);
         EXPECT_FALSE(source.content.has_value());
