@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    cmake make g++ pkgconf
+    cmake make g++ pkgconf libzip-dev
     libgtest-dev libgmock-dev libbenchmark-dev time
     qt6-base-dev libgl-dev fonts-liberation2
     xvfb xauth

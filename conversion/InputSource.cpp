@@ -1,0 +1,55 @@
+#include "InputSource.h"
+
+#include "platform/FileSystem.h"
+#include "platform/ZipArchive.h"
+
+#include <algorithm>
+#include <cctype>
+#include <string_view>
+#include <sys/stat.h>
+
+namespace conversion {
+namespace {
+
+// Entry names come from whoever made the archive: control characters would garble a title or a line.
+std::string fileName(const std::string& path) {
+    std::string name = path.substr(platform::directoryWithSeparator(path).size());
+    for (char& c : name)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    return name;
+}
+
+bool hasZipExtension(std::string_view path) {
+    constexpr std::string_view kExtension = ".zip";
+    return path.size() >= kExtension.size() &&
+           std::equal(kExtension.begin(), kExtension.end(), path.end() - 4, [](char extension, char c) {
+               return extension == std::tolower(static_cast<unsigned char>(c));
+           });
+}
+
+} // namespace
+
+bool IsArchiveInput(const std::string& inputPath) {
+    if (platform::isZipFile(inputPath)) return true;
+    // Only a plain file by its name: libzip would wait for a writer on a pipe named "x.zip".
+    struct stat info {};
+    return hasZipExtension(inputPath) && inputPath.find('\0') == std::string::npos &&
+           ::stat(inputPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+}
+
+InputSource LoadInput(const std::string& inputPath) {
+    InputSource source;
+    if (IsArchiveInput(inputPath)) {
+        platform::ZipInput archive = platform::readZipInput(inputPath);
+        source.content = std::move(archive.content);
+        if (archive.noteText) source.station = ParseStationDetails(*archive.noteText);
+        source.displayName = fileName(inputPath) + " (" + fileName(archive.dataEntryName) + ")";
+        return source;
+    }
+    if (const std::optional<std::string> note = FindNoteText(inputPath))
+        source.station = ParseStationDetails(*note);
+    source.displayName = fileName(inputPath);
+    return source;
+}
+
+} // namespace conversion

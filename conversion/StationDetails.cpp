@@ -1,0 +1,111 @@
+#include "StationDetails.h"
+
+#include "platform/Exceptions.h"
+#include "platform/FileSystem.h"
+#include "platform/ZipArchive.h"
+
+#include <algorithm>
+#include <cctype>
+#include <sys/stat.h>
+
+namespace conversion {
+namespace {
+
+constexpr std::string_view kDataSuffix = "_Data.csv";
+constexpr std::string_view kNoteSuffix = "_Note.txt";
+
+bool isSpace(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
+}
+
+std::string_view trimmed(std::string_view text) {
+    while (!text.empty() && isSpace(text.front()))
+        text.remove_prefix(1);
+    while (!text.empty() && isSpace(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
+// "  Station   Name " -> "station name": keys are compared in this form.
+std::string normalisedKey(std::string_view key) {
+    std::string normal;
+    bool gap = false;
+    for (char c : trimmed(key)) {
+        if (isSpace(c)) {
+            gap = true;
+            continue;
+        }
+        if (gap && !normal.empty()) normal += ' ';
+        gap = false;
+        normal += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    }
+    return normal;
+}
+
+bool endsWithNoCase(std::string_view text, std::string_view suffix) {
+    return text.size() >= suffix.size() &&
+           std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<std::ptrdiff_t>(suffix.size()),
+                      [](char a, char b) {
+                          return std::tolower(static_cast<unsigned char>(a)) ==
+                                 std::tolower(static_cast<unsigned char>(b));
+                      });
+}
+
+} // namespace
+
+StationDetails ParseStationDetails(std::string_view text) {
+    if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3); // a UTF-8 byte-order mark
+    StationDetails details;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        const std::string_view line = text.substr(0, end);
+        text.remove_prefix(end == std::string_view::npos ? text.size() : end + 1);
+
+        const std::size_t colon = line.find(':');
+        if (colon == std::string_view::npos) continue;
+        const std::string key = normalisedKey(line.substr(0, colon));
+        const std::string_view value = trimmed(line.substr(colon + 1));
+        std::string* detail = nullptr;
+        if (key == "station name")
+            detail = &details.name;
+        else if (key.find("station number") != std::string::npos)
+            detail = &details.number;
+        else if (key.starts_with("latitude"))
+            detail = &details.latitude;
+        else if (key.starts_with("longitude"))
+            detail = &details.longitude;
+        if (detail && detail->empty()) detail->assign(value);
+    }
+    return details;
+}
+
+std::string NotePathBeside(const std::string& csvPath) {
+    const std::string_view directory = platform::directoryWithSeparator(csvPath);
+    const std::string_view name = std::string_view(csvPath).substr(directory.size());
+    if (name.size() <= kDataSuffix.size() || !endsWithNoCase(name, kDataSuffix)) return {};
+    return std::string(csvPath.substr(0, csvPath.size() - kDataSuffix.size())) + std::string(kNoteSuffix);
+}
+
+std::optional<std::string> FindNoteText(const std::string& inputPath) {
+    try {
+        if (platform::isZipFile(inputPath)) {
+            platform::ZipArchive archive(inputPath);
+            const std::optional<std::string> note = archive.noteEntryName(archive.dataEntryName());
+            if (!note) return std::nullopt;
+            return archive.read(*note, platform::ZipArchive::kMaxNoteSize);
+        }
+        const std::string notePath = NotePathBeside(inputPath);
+        struct stat info {};
+        // Only a plain file of a note's size: a pipe or a huge file under that name is not read.
+        if (notePath.empty() || ::stat(notePath.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
+            static_cast<std::uint64_t>(info.st_size) > platform::ZipArchive::kMaxNoteSize)
+            return std::nullopt;
+        std::string text = platform::readWholeFile(notePath);
+        if (text.size() > platform::ZipArchive::kMaxNoteSize) return std::nullopt;
+        return text;
+    } catch (const platform::Exception&) {
+        return std::nullopt;
+    }
+}
+
+} // namespace conversion

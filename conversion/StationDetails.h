@@ -1,0 +1,35 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace conversion {
+
+// The station a download comes from, as its note file tells it. A detail the note does not give is
+// empty; the texts are kept as written (the number keeps its leading zeros).
+struct StationDetails {
+    std::string name;
+    std::string number;
+    std::string latitude;
+    std::string longitude;
+
+    bool empty() const { return name.empty() && number.empty() && latitude.empty() && longitude.empty(); }
+    bool operator==(const StationDetails&) const = default;
+};
+
+// Reads the "Station details" lines of a note: "Station name:", "Bureau of Meteorology station
+// number:", "Latitude ...:" and "Longitude ...:". Keys are matched without regard to case or spacing,
+// the value is what follows the line's first colon; LF and CR LF line ends alike. The first line of
+// each kind counts; lines without a colon are prose and never a detail.
+StationDetails ParseStationDetails(std::string_view noteText);
+
+// The note that lies beside a CSV input: "X_Data.csv" -> "X_Note.txt" (the suffix matched without
+// regard to case, the note's name in the Bureau's spelling). Empty for a name without that suffix.
+std::string NotePathBeside(const std::string& csvPath);
+
+// The note's text for an input: the note entry of a zip archive, or the note file beside a CSV input.
+// Nothing when there is none or it cannot be read (it only adds details; the conversion goes on).
+std::optional<std::string> FindNoteText(const std::string& inputPath);
+
+} // namespace conversion

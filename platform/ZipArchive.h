@@ -1,0 +1,68 @@
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+// Not included here, so that callers do not see libzip.
+struct zip;
+
+namespace platform {
+
+// True when the file starts like a zip archive: a local file header (PK 3 4) or, for an archive
+// without entries, the end-of-directory record (PK 5 6). Anything that cannot be opened as a regular
+// file (missing, a folder, a pipe) is no archive; a pipe is never waited for.
+bool isZipFile(const std::string& path);
+
+// A zip archive opened read-only. Entries are only ever read into memory: their names are never used
+// as paths, so nothing in the archive can reach the disk. Every refusal raises platform::Exception with
+// a message fit to show as it stands.
+class ZipArchive {
+public:
+    // An entry whose header declares more than this is refused before it is inflated.
+    static constexpr std::uint64_t kMaxEntrySize = std::uint64_t{1} << 30; // 1 GiB
+    // Declared size over compressed size above this is refused before it is inflated.
+    static constexpr std::uint64_t kMaxCompressionRatio = 1000;
+    // A note is a few kilobytes of text; anything much larger is not the note we know.
+    static constexpr std::uint64_t kMaxNoteSize = std::uint64_t{1} << 20; // 1 MiB
+
+    // Raises "Cannot open archive "<path>". <reason>".
+    explicit ZipArchive(const std::string& path);
+    ~ZipArchive();
+    ZipArchive(const ZipArchive&) = delete;
+    ZipArchive& operator=(const ZipArchive&) = delete;
+
+    // The names of the file entries in archive order; folder entries are left out.
+    const std::vector<std::string>& fileNames() const { return m_fileNames; }
+
+    // The entry holding the data: the only one whose name ends in "_Data.csv" (case-insensitive) or,
+    // when none does, the only one ending in ".csv". Raises when there is none or more than one.
+    std::string dataEntryName() const;
+
+    // The note beside the data entry: "<stem>_Note.txt" for "<stem>_Data.csv", or else the only entry
+    // ending in "_Note.txt"; nothing when there is no such entry.
+    std::optional<std::string> noteEntryName(const std::string& dataEntryName) const;
+
+    // The whole content of a file entry, refused when it is encrypted, damaged, declares more than
+    // sizeLimit bytes, packs them more tightly than kMaxCompressionRatio, or inflates to other than
+    // the size it declares.
+    std::string read(const std::string& entryName, std::uint64_t sizeLimit = kMaxEntrySize) const;
+
+private:
+    zip* m_archive = nullptr;
+    std::vector<std::string> m_fileNames;
+    std::vector<std::uint64_t> m_indexes; // libzip's index of each file entry
+};
+
+// What a downloaded archive gives: the data entry's bytes and, when it holds one, the note's text.
+struct ZipInput {
+    std::string dataEntryName;
+    std::string content;
+    std::optional<std::string> noteText; // missing also when the note could not be read
+};
+
+// Opens the archive, picks the data entry and reads it and its note. Refusals as ZipArchive's.
+ZipInput readZipInput(const std::string& path);
+
+} // namespace platform

@@ -1,0 +1,208 @@
+#include "conversion/InputSource.h"
+#include "FolderEntries.h"
+#include "TestFiles.h"
+#include "ZipFiles.h"
+#include "platform/Exceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <sys/stat.h>
+
+using testsupport::TempDir;
+using testsupport::ZipEntry;
+
+namespace {
+
+const std::string kCsv = "Product code,Bureau of Meteorology station number,Year,Month,Day,"
+                         "Daily global solar exposure (MJ/m*m)\r\n"
+                         "IDCJAC0016,009021,1990,01,01,31.2\r\n"
+                         "IDCJAC0016,009021,1990,01,02,\r\n"
+                         "IDCJAC0016,009021,1990,01,03,29.9\r\n";
+
+const std::string kNote = "Station details\n"
+                          "Station name: PERTH AIRPORT\n"
+                          "Bureau of Meteorology station number: 009021\n"
+                          "Latitude (decimal degrees, south negative): -31.93\n"
+                          "Longitude (decimal degrees, east positive): 115.98\n";
+
+const std::string kBureau = "IDCJAC0016_009021_1800";
+
+struct Row {
+    const char* name;
+    std::vector<ZipEntry> entries;
+    std::function<void(std::string&)> damage; // applied to the archive's bytes when set
+    const char* content;                      // the bytes expected, or nullptr when refused
+    const char* displayName;                  // for an accepted archive
+    const char* message;                      // for a refused archive; "<archive>" stands for its path
+};
+
+// A byte in the middle of the first entry's compressed data, turned over.
+void flipDataByte(std::string& bytes) {
+    bytes.at(30 + 9 + 40) ^= 0x55;
+}
+
+} // namespace
+
+TEST(InputSource, ArchivesGiveTheirCsvBytesOrARefusal) {
+    const std::string noise = testsupport::noise(1000);
+    const std::string bigNoise = testsupport::noise(2 << 20);
+    const Row rows[] = {
+        {"one CSV", {{"solar.csv", kCsv}}, nullptr, kCsv.c_str(), "input.zip (solar.csv)", nullptr},
+        {"the Bureau's layout",
+         {{kBureau + "_Data.csv", kCsv}, {kBureau + "_Note.txt", kNote}},
+         nullptr,
+         kCsv.c_str(),
+         "input.zip (IDCJAC0016_009021_1800_Data.csv)",
+         nullptr},
+        {"_Data.csv wins over another CSV",
+         {{"readme.csv", "x"}, {kBureau + "_DATA.CSV", kCsv}},
+         nullptr,
+         kCsv.c_str(),
+         "input.zip (IDCJAC0016_009021_1800_DATA.CSV)",
+         nullptr},
+        {"folder entries are no files, even one named like a CSV",
+         {{"odd.csv/", "", false, true}, {"download/", "", false, true}, {"download/solar.csv", kCsv}},
+         nullptr,
+         kCsv.c_str(),
+         "input.zip (solar.csv)",
+         nullptr},
+        {"macOS shadow files are no data",
+         {{"solar.csv", kCsv}, {"__MACOSX/._solar.csv", "shadow"}},
+         nullptr,
+         kCsv.c_str(),
+         "input.zip (solar.csv)",
+         nullptr},
+        {"an empty CSV is content like any other",
+         {{"solar.csv", ""}},
+         nullptr,
+         "",
+         "input.zip (solar.csv)",
+         nullptr},
+        {"no CSV", {{"readme.txt", "hello"}}, nullptr, nullptr, nullptr, "The archive holds no CSV file"},
+        {"two CSVs",
+         {{"a.csv", kCsv}, {"b.CSV", kCsv}},
+         nullptr,
+         nullptr,
+         nullptr,
+         "The archive holds more than one CSV file to convert: \"a.csv\", \"b.CSV\""},
+        {"two _Data.csv beside another CSV",
+         {{"x.csv", kCsv}, {"A_Data.csv", kCsv}, {"sub/B_Data.csv", kCsv}},
+         nullptr,
+         nullptr,
+         nullptr,
+         "The archive holds more than one CSV file to convert: \"A_Data.csv\", \"sub/B_Data.csv\""},
+        {"a name with a control character: libzip reads it as code page 437, so no escape reaches a terminal",
+         {{"a\x1b[2J.csv", kCsv}, {"b.csv", kCsv}},
+         nullptr,
+         nullptr,
+         nullptr,
+         "The archive holds more than one CSV file to convert: \"a\u2190[2J.csv\", \"b.csv\""},
+        {"an encrypted entry",
+         {{"solar.csv", kCsv, true}},
+         nullptr,
+         nullptr,
+         nullptr,
+         "The archive entry \"solar.csv\" is encrypted; only archives without a password can be read"},
+        {"damaged compressed data",
+         {{"solar.csv", noise}},
+         flipDataByte,
+         nullptr,
+         nullptr,
+         "The archive entry \"solar.csv\" is damaged: CRC error"},
+        {"a cut-off archive",
+         {{"solar.csv", kCsv}},
+         [](std::string& bytes) { bytes.resize(bytes.size() / 2); },
+         nullptr,
+         nullptr,
+         "Cannot open archive \"<archive>\". Not a zip archive"},
+        {"an entry claiming 1.5 GiB",
+         {{"solar.csv", bigNoise}},
+         [](std::string& bytes) { testsupport::claimSize(bytes, 3u << 29); },
+         nullptr,
+         nullptr,
+         "The archive entry \"solar.csv\" is too large: it declares 1610612736 bytes, the limit is "
+         "1073741824 "
+         "bytes"},
+        {"an entry claiming 100,000 times its compressed size",
+         {{"solar.csv", noise}},
+         [](std::string& bytes) { testsupport::claimSize(bytes, 100'000'000); },
+         nullptr,
+         nullptr,
+         "The archive entry \"solar.csv\" is compressed more than 1000:1; it is refused as a possible zip "
+         "bomb"},
+        {"an archive without entries (PK 5 6)",
+         {},
+         [](std::string& bytes) { bytes = std::string("PK\x05\x06", 4) + std::string(18, '\0'); },
+         nullptr,
+         nullptr,
+         "The archive holds no CSV file"},
+        {"text under a .zip name",
+         {},
+         [](std::string& bytes) { bytes = kCsv; },
+         nullptr,
+         nullptr,
+         "Cannot open archive \"<archive>\". Not a zip archive"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const std::string path = dir.file("input.zip");
+        if (!row.entries.empty()) testsupport::writeZip(path, row.entries);
+        if (row.damage) {
+            std::string bytes = testsupport::readBytes(path);
+            row.damage(bytes);
+            testsupport::writeFile(path, bytes);
+        }
+        if (row.content) {
+            const conversion::InputSource source = conversion::LoadInput(path);
+            ASSERT_TRUE(source.content.has_value());
+            EXPECT_EQ(*source.content, row.content);
+            EXPECT_EQ(source.displayName, row.displayName);
+        } else {
+            std::string expected = row.message;
+            if (const auto at = expected.find("<archive>"); at != std::string::npos)
+                expected.replace(at, 9, path);
+            try {
+                conversion::LoadInput(path);
+                ADD_FAILURE() << "accepted";
+            } catch (const platform::Exception& error) {
+                EXPECT_EQ(error.what(), expected);
+            }
+        }
+        // Nothing is ever extracted beside the archive.
+        EXPECT_EQ(testsupport::folderEntries(dir.path()), std::vector<std::string>{"input.zip"});
+    }
+}
+
+TEST(InputSource, StationDetailsComeFromTheNoteInsideOrBeside) {
+    TempDir dir;
+    const conversion::StationDetails perth{"PERTH AIRPORT", "009021", "-31.93", "115.98"};
+
+    const std::string archive = dir.file("download.zip");
+    testsupport::writeZip(archive, {{kBureau + "_Data.csv", kCsv}, {kBureau + "_Note.txt", kNote}});
+    EXPECT_EQ(conversion::LoadInput(archive).station, perth);
+
+    const std::string csv = dir.write(kBureau + "_Data.csv", kCsv);
+    dir.write(kBureau + "_Note.txt", kNote);
+    const conversion::InputSource beside = conversion::LoadInput(csv);
+    EXPECT_FALSE(beside.content.has_value()) << "a CSV is read from its path by the engine";
+    EXPECT_EQ(beside.station, perth);
+    EXPECT_EQ(beside.displayName, kBureau + "_Data.csv");
+
+    const std::string plain = dir.write("solar.csv", kCsv);
+    EXPECT_TRUE(conversion::LoadInput(plain).station.empty());
+}
+
+TEST(InputSource, AMissingOrOddInputIsLeftToTheEngine) {
+    TempDir dir;
+    ::mkfifo(dir.file("pipe.zip").c_str(), 0600);
+    // The engine reports these as it always has; loading them must neither fail nor wait.
+    for (const std::string& path : {dir.file("missing.csv"), dir.file("missing.zip"), dir.dir(),
+                                    dir.file("pipe.zip"), std::string("/dev/null")}) {
+        SCOPED_TRACE(path);
+        const conversion::InputSource source = conversion::LoadInput(path);
+        EXPECT_FALSE(source.content.has_value());
+        EXPECT_TRUE(source.station.empty());
+    }
+}

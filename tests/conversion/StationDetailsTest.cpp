@@ -1,0 +1,80 @@
+#include "conversion/StationDetails.h"
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+using conversion::StationDetails;
+using testsupport::TempDir;
+
+TEST(StationDetails, ParsedFromTheNoteTolerantly) {
+    struct Row {
+        const char* name;
+        std::string note;
+        StationDetails expected;
+    };
+    const std::string bureau = "Notes for Daily Solar Exposure\n"
+                               "\n"
+                               "Latitude and longitude are given in decimal degrees.\n" // prose: no colon
+                               "Station details\n"
+                               "Station name: PERTH AIRPORT\n"
+                               "Bureau of Meteorology station number: 009021\n"
+                               "Latitude (decimal degrees, south negative): -31.93\n"
+                               "Longitude (decimal degrees, east positive): 115.98\n"
+                               "Station name: LATER LINE\n"; // the first of a kind counts
+    std::string windows;
+    for (char c : bureau) {
+        if (c == '\n') windows += '\r';
+        windows += c;
+    }
+    const Row rows[] = {
+        {"the Bureau's lines", bureau, {"PERTH AIRPORT", "009021", "-31.93", "115.98"}},
+        {"Windows line ends", windows, {"PERTH AIRPORT", "009021", "-31.93", "115.98"}},
+        {"lines missing",
+         "Station details\r\nStation name: ALICE SPRINGS AIRPORT\r\nLongitude: 133.89",
+         {"ALICE SPRINGS AIRPORT", "", "", "133.89"}},
+        {"spacing, case, tabs and a byte-order mark",
+         "\xEF\xBB\xBF  station   NAME :\tDARWIN AIRPORT  \n"
+         "\tBureau of Meteorology  Station Number\t:014015\n"
+         "LATITUDE:-12.42\n"
+         "Longitude    :   130.89\r\n",
+         {"DARWIN AIRPORT", "014015", "-12.42", "130.89"}},
+        {"a value holding a colon keeps it", "Station name: A: B\n", {"A: B", "", "", ""}},
+        {"an empty value stays empty", "Station name:\nLatitude: -20.1\n", {"", "", "-20.1", ""}},
+        {"no details at all", "Copyright Commonwealth of Australia\n", {}},
+        {"empty", "", {}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(conversion::ParseStationDetails(row.note), row.expected);
+    }
+}
+
+TEST(StationDetails, NotePathBesideACsv) {
+    struct Row {
+        const char* csv;
+        const char* note;
+    };
+    const Row rows[] = {
+        {"/data/IDCJAC0016_009021_1800_Data.csv", "/data/IDCJAC0016_009021_1800_Note.txt"},
+        {"IDCJAC0016_009021_1800_data.CSV", "IDCJAC0016_009021_1800_Note.txt"},
+        {"/data/solar.csv", ""},
+        {"/data/_Data.csv", ""}, // no stem, no note of its own
+        {"/x_Data.csv/solar.csv", ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.csv);
+        EXPECT_EQ(conversion::NotePathBeside(row.csv), row.note);
+    }
+}
+
+TEST(StationDetails, NoteBesideIsReadOnlyWhenItIsAPlainFileOfANotesSize) {
+    TempDir dir;
+    const std::string csv = dir.write("X_Data.csv", "x");
+    EXPECT_FALSE(conversion::FindNoteText(csv).has_value()) << "no note";
+
+    dir.write("X_Note.txt", "Station name: A\n");
+    EXPECT_EQ(conversion::FindNoteText(csv), "Station name: A\n");
+
+    dir.write("X_Note.txt", std::string((1 << 20) + 1, 'x'));
+    EXPECT_FALSE(conversion::FindNoteText(csv).has_value()) << "a note above 1 MiB";
+}
