@@ -18,7 +18,7 @@ namespace platform {
 namespace {
 
 constexpr std::size_t kWriteChunk = 1 << 20;
-constexpr int kMaxLinks = 40;     // as many links as the system itself follows
+constexpr int kMaxLinks = 40;      // as many links as the system itself follows
 constexpr int kNameAttempts = 100; // hidden names that may already be taken before one is free
 
 ReplaceFaultHook& faultHook() {
@@ -52,10 +52,9 @@ std::string_view fileNameOf(std::string_view path) {
 std::string hiddenNameBeside(const std::string& target) {
     static constexpr std::string_view kLetters =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
-    thread_local std::mt19937_64 random(std::random_device{}() ^
-                                        static_cast<std::uint64_t>(::getpid()) ^
-                                        static_cast<std::uint64_t>(
-                                            std::chrono::steady_clock::now().time_since_epoch().count()));
+    thread_local std::mt19937_64 random(
+        std::random_device{}() ^ static_cast<std::uint64_t>(::getpid()) ^
+        static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     std::string name(directoryWithSeparator(target));
     name += '.';
     name += fileNameOf(target).substr(0, 100);
@@ -180,7 +179,8 @@ private:
         const int fd = createHiddenFile(m_target, known ? &info : nullptr, name);
         if (fd < 0) {
             const int error = errno;
-            throw EFCreateError("Cannot create file \"" + shown(file.path()) + "\". " + systemErrorText(error));
+            throw EFCreateError("Cannot create file \"" + shown(file.path()) + "\". " +
+                                systemErrorText(error));
         }
         int error = 0;
         const bool written = writeFully(fd, content, error);
