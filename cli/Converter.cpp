@@ -3,6 +3,7 @@
 #include "conversion/ConversionRun.h"
 #include "conversion/OutputNames.h"
 #include "platform/FileSystem.h"
+#include "platform/ReplacingFile.h"
 
 #include <exception>
 #include <filesystem>
@@ -79,7 +80,7 @@ std::string quoted(const std::string& path) {
 }
 
 // What makes two paths one file: the file itself where it exists (through links, whatever the
-// spelling), else the path with its folder's links resolved and its spelling normalised.
+// spelling), else the path with its links resolved and its spelling normalised.
 struct FileKey {
     bool exists = false;
     dev_t device = 0;
@@ -91,9 +92,11 @@ struct FileKey {
 FileKey keyOf(const std::string& path) {
     struct stat info {};
     if (::stat(path.c_str(), &info) == 0) return {true, info.st_dev, info.st_ino, {}};
+    // A link to a file not made yet counts as that file, which is where the output would go.
+    const std::string target = platform::replacedFile(path);
     std::error_code error;
-    std::filesystem::path normal = std::filesystem::weakly_canonical(path, error);
-    if (error) normal = std::filesystem::absolute(path, error).lexically_normal();
+    std::filesystem::path normal = std::filesystem::weakly_canonical(target, error);
+    if (error) normal = std::filesystem::absolute(target, error).lexically_normal();
     return {false, 0, 0, normal.string()};
 }
 

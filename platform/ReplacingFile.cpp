@@ -198,6 +198,13 @@ private:
 
 } // namespace
 
+std::string replacedFile(const std::string& path) {
+    std::string target;
+    struct stat info {};
+    bool exists = false;
+    return followLinks(path, target, info, exists) == 0 ? target : path;
+}
+
 void setReplaceFaultHook(ReplaceFaultHook hook) {
     faultHook() = std::move(hook);
 }

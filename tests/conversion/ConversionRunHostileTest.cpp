@@ -1,6 +1,5 @@
 // RunConversion on hostile files and file-system faults: each ends in both files or in a clear
-// message, without a crash or a hang, and writes nothing but the cloud cover file before a failing
-// combined file.
+// message, without a crash or a hang, and a failure writes neither file.
 #include "FolderEntries.h"
 #include "TestFiles.h"
 
@@ -275,18 +274,25 @@ TEST(RunConversion, FileSystemFaults) {
          },
          "Cannot create file \"<dir>" + std::string(300, 'n') + "\". File name too long",
          {"in.csv"}},
-        {"an empty output name, which leaves the folder itself",
+        {"an empty output name, which would name the folder itself",
          [](const TempDir& f) {
              return Paths{f.file("in.csv"), f.dir(), ""};
          },
-         "Cannot create file \"<dir>\". Is a directory",
+         "The output name is empty",
          {"in.csv"}},
         {"a NUL in the output name, which would write another file",
          [](const TempDir& f) {
              return Paths{f.file("in.csv"), f.dir(), "cc.csv\0x"s};
          },
-         "Cannot create file \"<dir>cc.csv?x\". Invalid argument",
+         "The output name \"cc.csv?x\" must not contain a NUL character",
          {"in.csv"}},
+        {"an output name that leads out of the folder",
+         [](const TempDir& f) {
+             fs::create_directory(f.file("sub"));
+             return Paths{f.file("in.csv"), f.dir() + "sub/", "../escape.csv"};
+         },
+         "The output name \"../escape.csv\" must not contain a folder separator",
+         {"in.csv", "sub/"}},
         {"a folder where the cloud cover file goes",
          [](const TempDir& f) {
              fs::create_directory(f.file("cc.csv"));
@@ -300,13 +306,13 @@ TEST(RunConversion, FileSystemFaults) {
              return standard(f);
          },
          "Cannot create file \"<dir>Allcc.csv\". Is a directory",
-         {"Allcc.csv/", "cc.csv", "in.csv"}},
+         {"Allcc.csv/", "in.csv"}},
         {"a pipe nobody reads where the cloud cover file goes, which must not block",
          [](const TempDir& f) {
              ::mkfifo(f.file("cc.csv").c_str(), 0600);
              return standard(f);
          },
-         "Cannot create file \"<dir>cc.csv\". No such device or address",
+         "Cannot create file \"<dir>cc.csv\". It is not a regular file",
          {"cc.csv", "in.csv"}},
         {"a combined file linked to the cloud cover file",
          [](const TempDir& f) {
@@ -314,22 +320,31 @@ TEST(RunConversion, FileSystemFaults) {
              return standard(f);
          },
          "Cannot create file \"<dir>Allcc.csv\". It is the cloud cover file",
-         {"Allcc.csv -> cc.csv", "cc.csv", "in.csv"}},
-        {"a cloud cover file on a full device",
+         {"Allcc.csv -> cc.csv", "in.csv"}},
+        {"a cloud cover file that is a link: the file it leads to is replaced, the link stays",
+         [](const TempDir& f) {
+             fs::create_directory(f.file("data"));
+             f.write("data/out.csv", "earlier");
+             fs::create_symlink("data/out.csv", f.file("cc.csv"));
+             return standard(f);
+         },
+         "converted",
+         {"Allcc.csv", "cc.csv -> out.csv", "data/", "data/out.csv", "in.csv"}},
+        {"a cloud cover file linked to a device, which cannot be replaced",
          [](const TempDir& f) {
              fs::create_symlink("/dev/full", f.file("cc.csv"));
              return standard(f);
          },
-         "Stream write error: No space left on device",
+         "Cannot create file \"<dir>cc.csv\". It is not a regular file",
          {"cc.csv -> full", "in.csv"},
          true},
-        {"a combined file on a full device",
+        {"a combined file linked to a device",
          [](const TempDir& f) {
              fs::create_symlink("/dev/full", f.file("Allcc.csv"));
              return standard(f);
          },
-         "Stream write error: No space left on device",
-         {"Allcc.csv -> full", "cc.csv", "in.csv"},
+         "Cannot create file \"<dir>Allcc.csv\". It is not a regular file",
+         {"Allcc.csv -> full", "in.csv"},
          true},
     };
     const bool haveDevFull = fs::exists("/dev/full");
