@@ -324,18 +324,26 @@ void commitPair(ReplacingFile& first, ReplacingFile& second) {
         second.discard();
         throw;
     }
+    // On a failure of the second, the first target goes back to what it was: its old content, or no
+    // file. Returns the hidden name the old content stays under when even that fails.
+    const auto putFirstBack = [&]() -> std::string {
+        if (!keptAside) {
+            ::unlink(first.m_target.c_str());
+            return {};
+        }
+        std::string aside = keptAside->name();
+        return keptAside->restore() ? std::string{} : aside;
+    };
     try {
         second.commit();
     } catch (const Exception& error) {
-        // The first target goes back to what it was: its old content, or no file.
-        if (!keptAside) {
-            ::unlink(first.m_target.c_str());
-            throw;
-        }
-        const std::string aside = keptAside->name();
-        if (keptAside->restore()) throw;
+        const std::string aside = putFirstBack();
+        if (aside.empty()) throw;
         throw EFCreateError(std::string(error.what()) + ". The earlier \"" + shown(first.m_path) +
                             "\" is kept as \"" + shown(aside) + "\"");
+    } catch (...) {
+        putFirstBack();
+        throw;
     }
 }
 
