@@ -5,10 +5,12 @@
 
 #include "conversion/ConversionRun.h"
 #include "platform/Exceptions.h"
+#include "platform/ReplacingFile.h"
 #include "platform/StringList.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -366,6 +368,52 @@ TEST(RunConversion, FileSystemFaults) {
         if (fs::is_regular_file(fs::symlink_status(folder.file("Allcc.csv")))) {
             EXPECT_EQ(testsupport::readFile(folder.file("Allcc.csv")), kTwoDaysCombined);
         }
+    }
+}
+
+// Whichever step of saving fails, the earlier pair stays as it was and no temporary file is left.
+TEST(RunConversion, InjectedSaveFaultsKeepTheEarlierPair) {
+    using platform::ReplaceStep;
+    struct Row {
+        const char* name;
+        ReplaceStep step;
+        const char* file;
+        int error;
+        std::string message; // "<dir>" stands for the scratch folder
+    };
+    const Row rows[] = {
+        {"creating the combined file", ReplaceStep::Create, "Allcc.csv", EMFILE,
+         "Cannot create file \"<dir>Allcc.csv\". Too many open files"},
+        {"writing the cloud cover file", ReplaceStep::Write, "cc.csv", ENOSPC,
+         "Stream write error: No space left on device"},
+        {"writing the combined file", ReplaceStep::Write, "Allcc.csv", ENOSPC,
+         "Stream write error: No space left on device"},
+        {"closing the cloud cover file", ReplaceStep::Close, "cc.csv", EIO,
+         "Stream write error: Input/output error"},
+        {"closing the combined file", ReplaceStep::Close, "Allcc.csv", EDQUOT,
+         "Stream write error: Disk quota exceeded"},
+        {"renaming the cloud cover file", ReplaceStep::Rename, "cc.csv", EACCES,
+         "Cannot create file \"<dir>cc.csv\". Permission denied"},
+        {"renaming the combined file, after the cloud cover file", ReplaceStep::Rename, "Allcc.csv", EIO,
+         "Cannot create file \"<dir>Allcc.csv\". Input/output error"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir folder;
+        const std::string input = folder.write("in.csv", kTwoDays);
+        folder.write("cc.csv", "earlier cloud cover");
+        folder.write("Allcc.csv", "earlier combined");
+        const std::string target = folder.file(row.file);
+        platform::setReplaceFaultHook([&](platform::ReplaceStep step, const std::string& path) {
+            return step == row.step && path == target ? row.error : 0;
+        });
+        const std::string outcome = outcomeOf(input, folder.dir(), "cc.csv");
+        platform::setReplaceFaultHook({});
+        EXPECT_EQ(outcome, withFolder(row.message, folder.dir()));
+        EXPECT_EQ(testsupport::readFile(folder.file("cc.csv")), "earlier cloud cover");
+        EXPECT_EQ(testsupport::readFile(folder.file("Allcc.csv")), "earlier combined");
+        EXPECT_EQ(testsupport::folderEntries(folder.path()),
+                  (std::vector<std::string>{"Allcc.csv", "cc.csv", "in.csv"}));
     }
 }
 
