@@ -101,14 +101,17 @@ FileKey keyOf(const std::string& path) {
 }
 
 // One line for each file that two or more inputs would write and for each output that is another
-// input; empty when every input writes files of its own.
-// An input that is not there writes nothing (it fails on its own), so it clashes with nothing.
+// input; empty when every input writes files of its own. An input that is not there writes nothing
+// (it fails on its own), so it clashes with nothing.
 std::vector<std::string> clashesOf(const std::vector<Job>& jobs) {
     std::vector<bool> present(jobs.size());
+    std::vector<FileKey> inputKeys(jobs.size());
     std::map<FileKey, std::size_t> inputs; // the first input found at each place
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         present[i] = platform::FileExists(jobs[i].input);
-        if (present[i]) inputs.try_emplace(keyOf(jobs[i].input), i);
+        if (!present[i]) continue;
+        inputKeys[i] = keyOf(jobs[i].input);
+        inputs.try_emplace(inputKeys[i], i);
     }
     std::map<FileKey, std::vector<std::size_t>> writers;
     std::vector<std::pair<FileKey, std::string>> outputs; // in the order they are first named
@@ -123,7 +126,7 @@ std::vector<std::string> clashesOf(const std::vector<Job>& jobs) {
             // An input writing over itself is refused by the run itself; over another, it would destroy
             // data the call still has to read.
             const auto input = inputs.find(key);
-            if (input != inputs.end() && jobs[input->second].input != jobs[i].input)
+            if (input != inputs.end() && input->first != inputKeys[i])
                 clashes.push_back(quoted(jobs[i].input) + " would write " + quoted(*output) +
                                   ", which is the input " + quoted(jobs[input->second].input));
         }
