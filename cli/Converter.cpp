@@ -1,11 +1,17 @@
 #include "Converter.h"
 
 #include "conversion/ConversionRun.h"
+#include "conversion/OutputNames.h"
 #include "platform/FileSystem.h"
+#include "platform/ReplacingFile.h"
 
 #include <exception>
+#include <filesystem>
+#include <map>
 #include <new>
 #include <ostream>
+#include <sys/stat.h>
+#include <tuple>
 
 #ifndef CLOUDCOVER_VERSION
 #define CLOUDCOVER_VERSION "unknown"
@@ -15,7 +21,6 @@ namespace cli {
 namespace {
 
 constexpr const char* kDefaultName = "cloudcover.csv";
-constexpr const char* kNotFound = "The solar data file was not found,Attention!";
 
 constexpr const char* kHelp =
     "Usage: cloudcover-convert [--name NAME] INPUT...\n"
@@ -24,20 +29,44 @@ constexpr const char* kHelp =
     "For each INPUT, writes NAME and AllNAME into the folder of INPUT:\n"
     "  NAME     day, month, year and the day's cloud-cover fraction\n"
     "  AllNAME  day, month, year, the day's exposure and its fraction\n"
+    "The two files are replaced together: when either cannot be written (a full\n"
+    "disk, say), both keep what they held before.\n"
     "\n"
     "Options:\n"
-    "  --name NAME  name of the cloud cover file (default: cloudcover.csv)\n"
+    "  --name NAME  name of the cloud cover file (default: cloudcover.csv): a file\n"
+    "               name, not a path; {stem} in it stands for the INPUT's file\n"
+    "               name without its last extension\n"
     "  --help       show this help and exit\n"
     "  --version    show the version and exit\n"
     "\n"
+    "Example, one pair of files for each station file in a folder:\n"
+    "  cloudcover-convert --name '{stem}-cloudcover.csv' *.csv\n"
+    "\n"
+    "Before anything is converted, the inputs are checked: when two of them would\n"
+    "write the same file, or one would write over another input, nothing is written.\n"
+    "\n"
+    "Messages on stderr:\n"
+    "  INPUT: message                this input failed (e.g. 'INPUT: No such file')\n"
+    "  INPUT:LINE: message           this input failed at that line of its text\n"
+    "  cloudcover-convert: message   the command line was wrong\n"
+    "\n"
     "Exit codes:\n"
     "  0  every input was converted\n"
-    "  1  at least one input failed; each failure is one line 'INPUT: message' on stderr\n"
-    "  2  the command line was wrong\n";
+    "  1  at least one input failed; the others were converted\n"
+    "  2  the command line was wrong (an unknown option, an output name that is no\n"
+    "     file name, outputs that clash); nothing was written\n";
 
 struct Options {
     std::string name = kDefaultName;
     std::vector<std::string> inputs;
+};
+
+// One input and the two files it writes.
+struct Job {
+    std::string input;
+    std::string name;
+    std::string cloudCover;
+    std::string combined;
 };
 
 int usageError(std::ostream& err, const std::string& message) {
@@ -46,16 +75,92 @@ int usageError(std::ostream& err, const std::string& message) {
     return kExitUsage;
 }
 
-// Converts one input; returns the error message, or an empty text on success.
-std::string convertOne(const std::string& input, const std::string& name) {
+std::string quoted(const std::string& path) {
+    return "'" + path + "'";
+}
+
+// What makes two paths one file: the file itself where it exists (through links, whatever the
+// spelling), else the path with its links resolved and its spelling normalised.
+struct FileKey {
+    bool exists = false;
+    dev_t device = 0;
+    ino_t inode = 0;
+    std::string path;
+    auto operator<=>(const FileKey&) const = default;
+};
+
+FileKey keyOf(const std::string& path) {
+    struct stat info {};
+    if (::stat(path.c_str(), &info) == 0) return {true, info.st_dev, info.st_ino, {}};
+    // A link to a file not made yet counts as that file, which is where the output would go.
+    const std::string target = platform::replacedFile(path);
+    std::error_code error;
+    std::filesystem::path normal = std::filesystem::weakly_canonical(target, error);
+    if (error) normal = std::filesystem::absolute(target, error).lexically_normal();
+    return {false, 0, 0, normal.string()};
+}
+
+// One line for each file that two or more inputs would write and for each output that is another
+// input; empty when every input writes files of its own. An input that is not there writes nothing
+// (it fails on its own), so it clashes with nothing.
+std::vector<std::string> clashesOf(const std::vector<Job>& jobs) {
+    std::vector<bool> present(jobs.size());
+    std::vector<FileKey> inputKeys(jobs.size());
+    std::map<FileKey, std::size_t> inputs; // the first input found at each place
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        present[i] = platform::FileExists(jobs[i].input);
+        if (!present[i]) continue;
+        inputKeys[i] = keyOf(jobs[i].input);
+        inputs.try_emplace(inputKeys[i], i);
+    }
+    std::map<FileKey, std::vector<std::size_t>> writers;
+    std::vector<std::pair<FileKey, std::string>> outputs; // in the order they are first named
+    std::vector<std::string> clashes;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        if (!present[i]) continue;
+        for (const std::string* output : {&jobs[i].cloudCover, &jobs[i].combined}) {
+            const FileKey key = keyOf(*output);
+            auto [writer, fresh] = writers.try_emplace(key);
+            if (fresh) outputs.emplace_back(key, *output);
+            writer->second.push_back(i);
+            // An input writing over itself is refused by the run itself; over another, it would destroy
+            // data the call still has to read.
+            const auto input = inputs.find(key);
+            if (input != inputs.end() && input->first != inputKeys[i])
+                clashes.push_back(quoted(jobs[i].input) + " would write " + quoted(*output) +
+                                  ", which is the input " + quoted(jobs[input->second].input));
+        }
+    }
+    for (const auto& [key, path] : outputs) {
+        const std::vector<std::size_t>& by = writers[key];
+        if (by.size() < 2) continue;
+        std::string line = quoted(path) + " would be written by ";
+        for (std::size_t k = 0; k < by.size(); ++k) {
+            if (k > 0) line += k + 1 == by.size() ? " and " : ", ";
+            line += quoted(jobs[by[k]].input);
+        }
+        clashes.push_back(line);
+    }
+    return clashes;
+}
+
+// Converts one input; returns the error line for stderr, or an empty text on success. An error that
+// a line of the input caused names it the way compilers do, so that an editor can jump there.
+std::string convertOne(const Job& job) {
     try {
-        const std::string directory(platform::directoryWithSeparator(input));
-        if (!conversion::RunConversion(input, directory, name)) return kNotFound;
-        return {};
+        const std::string directory(platform::directoryWithSeparator(job.input));
+        if (conversion::RunConversion(job.input, directory, job.name)) return {};
+        std::error_code error;
+        return job.input + ": " +
+               (std::filesystem::is_directory(job.input, error) ? "Is a directory" : "No such file");
     } catch (const std::bad_alloc&) {
-        return "Out of memory";
+        return job.input + ": Out of memory";
+    } catch (const platform::Exception& error) {
+        if (error.lineNumber() > 0)
+            return job.input + ":" + std::to_string(error.lineNumber()) + ": " + error.what();
+        return job.input + ": " + error.what();
     } catch (const std::exception& error) {
-        return error.what();
+        return job.input + ": " + error.what();
     }
 }
 
@@ -87,23 +192,46 @@ int runConverter(const std::vector<std::string>& arguments, std::ostream& out, s
         }
     }
     if (options.inputs.empty()) return usageError(err, "no input file given");
-    if (options.name.empty()) return usageError(err, "the output name is empty");
 
-    const bool progress = showProgress && options.inputs.size() > 1;
-    const std::size_t total = options.inputs.size();
+    std::vector<Job> jobs;
+    try {
+        conversion::checkOutputName(options.name);
+        for (const std::string& input : options.inputs) {
+            Job job{input, conversion::expandName(options.name, input), {}, {}};
+            // A stem is a file name already, but one such as ".." is not a name to write to.
+            try {
+                conversion::checkOutputName(job.name);
+            } catch (const conversion::OutputNameError& error) {
+                throw conversion::OutputNameError(input + ": " + error.what());
+            }
+            job.cloudCover = conversion::cloudCoverPath(input, job.name);
+            job.combined = conversion::combinedPath(input, job.name);
+            jobs.push_back(std::move(job));
+        }
+    } catch (const conversion::OutputNameError& error) {
+        return usageError(err, error.what());
+    }
+    if (const std::vector<std::string> clashes = clashesOf(jobs); !clashes.empty()) {
+        for (const std::string& clash : clashes)
+            err << "cloudcover-convert: " << clash << "\n";
+        err << "cloudcover-convert: nothing was written; give each input its own output name, for example "
+               "--name '{stem}-cloudcover.csv'\n";
+        return kExitUsage;
+    }
+
+    const bool progress = showProgress && jobs.size() > 1;
+    const std::size_t total = jobs.size();
     int exitCode = kExitSuccess;
     for (std::size_t i = 0; i < total; ++i) {
-        const std::string& input = options.inputs[i];
+        const Job& job = jobs[i];
         // The progress line is overwritten by the next one and cleared before anything else is said.
-        if (progress) err << "\r\033[K[" << i + 1 << "/" << total << "] " << input << std::flush;
-        const std::string error = convertOne(input, options.name);
+        if (progress) err << "\r\033[K[" << i + 1 << "/" << total << "] " << job.input << std::flush;
+        const std::string error = convertOne(job);
         if (progress) err << "\r\033[K" << std::flush;
         if (error.empty()) {
-            const std::string directory(platform::directoryWithSeparator(input));
-            out << input << ": wrote " << directory << options.name << " and " << directory << "All"
-                << options.name << "\n";
+            out << job.input << ": wrote " << job.cloudCover << " and " << job.combined << "\n";
         } else {
-            err << input << ": " << error << "\n";
+            err << error << "\n";
             exitCode = kExitConversionFailed;
         }
     }

@@ -1,9 +1,11 @@
 #include "ConversionRun.h"
 
+#include "OutputNames.h"
 #include "RecordParser.h"
 #include "platform/FileSystem.h"
 #include "platform/Formatter.h"
 #include "platform/Memory.h"
+#include "platform/ReplacingFile.h"
 #include "platform/StringList.h"
 
 #include <algorithm>
@@ -18,7 +20,9 @@ namespace conversion {
 
 InvalidMonthError::InvalidMonthError(long long month, long long lineNumber)
     : platform::Exception("Invalid month " + std::to_string(month) + " in line " +
-                          std::to_string(lineNumber)) {}
+                          std::to_string(lineNumber)) {
+    setLineNumber(lineNumber);
+}
 
 namespace {
 
@@ -135,13 +139,17 @@ public:
     void gatherMonths();
     void computeReferences();
     void writeDays();
+    // Both files are replaced together or not at all, so no truncated or mismatched pair is left.
     void save(const std::string& cloudCoverPath, const std::string& combinedPath) const {
-        m_input.saveToFile(cloudCoverPath);
+        platform::ReplacingFile cloudCover(cloudCoverPath);
+        platform::ReplacingFile combined(combinedPath);
         // A combined path that leads to the cloud cover file (through a link) would overwrite it unseen.
-        if (platform::isSameFile(combinedPath, cloudCoverPath))
+        if (combined.sameTargetAs(cloudCover))
             throw platform::EFCreateError("Cannot create file \"" + combinedPath +
                                           "\". It is the cloud cover file");
-        m_combined.saveToFile(combinedPath);
+        cloudCover.write(m_input.saveToBytes());
+        combined.write(m_combined.saveToBytes());
+        platform::commitPair(cloudCover, combined);
     }
 
 private:
@@ -307,6 +315,7 @@ void Conversion::writeDays() {
 
 bool RunConversion(const std::string& inputPath, const std::string& outputDirectory,
                    const std::string& outputName) {
+    checkOutputName(outputName);
     const std::string cloudCoverPath = outputDirectory + outputName;
     const std::string combinedPath = outputDirectory + "All" + outputName;
     if (!platform::FileExists(inputPath)) return false;

@@ -18,8 +18,8 @@ public:
 // it ends with a separator (or is empty for the working directory).
 //
 // Returns false, having read and written nothing, when inputPath names no existing file. Every other
-// failure is raised as a platform::Exception; nothing is written unless the cloud cover file was
-// saved before the combined file failed.
+// failure is raised as a platform::Exception (an output name that is no file name before anything is
+// read); the two files are replaced as a pair, so on a failure both keep what they held before.
 bool RunConversion(const std::string& inputPath, const std::string& outputDirectory,
                    const std::string& outputName);
 

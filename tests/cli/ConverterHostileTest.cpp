@@ -33,12 +33,12 @@ TEST(Converter, ReportsEachHostileInputOnItsOwnLine) {
     const std::string asFolder = folder.file("folder.csv");
 
     std::vector<std::string> arguments = {missing, asFolder, shortFile, good};
-    std::string expectedErrors = missing + ": The solar data file was not found,Attention!\n" + asFolder +
-                                 ": The solar data file was not found,Attention!\n" + shortFile +
+    std::string expectedErrors = missing + ": No such file\n" + asFolder + ": Is a directory\n" + shortFile +
                                  ": List index out of bounds (2).  TStringList range is 0..1\n";
     if (fs::exists("/dev/full")) {
         arguments.push_back(fullOutput);
-        expectedErrors += fullOutput + ": Stream write error: No space left on device\n";
+        expectedErrors += fullOutput + ": Cannot create file \"" + folder.file("full/Allcloudcover.csv") +
+                          "\". It is not a regular file\n";
     }
     std::ostringstream out;
     std::ostringstream err;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <sstream>
 
@@ -25,6 +26,12 @@ Result run(const std::vector<std::string>& arguments, bool progress = false) {
 
 const std::string kInput = testsupport::crlfLines({"h", "X,Y,2020,3,1,10", "X,Y,2020,3,2,20"});
 
+std::string withFolder(std::string text, const std::string& dir) {
+    for (std::size_t at; (at = text.find("<dir>")) != std::string::npos;)
+        text.replace(at, 5, dir);
+    return text;
+}
+
 } // namespace
 
 TEST(Converter, WritesBothFilesBesideEachInput) {
@@ -44,29 +51,48 @@ TEST(Converter, WritesBothFilesBesideEachInput) {
 
 TEST(Converter, EachFailureIsOneLineNamingTheInput) {
     TempDir dir;
-    testsupport::writeFile(dir.file("good.csv"), kInput);
-    testsupport::writeFile(dir.file("short.csv"), "h\r\nX,Y,2020,3,1,10\r\n");
+    for (const char* folder : {"good", "short", "month", "folder.csv"})
+        std::filesystem::create_directory(dir.file(folder));
+    testsupport::writeFile(dir.file("good/in.csv"), kInput);
+    testsupport::writeFile(dir.file("short/in.csv"), "h\r\nX,Y,2020,3,1,10\r\n");
+    testsupport::writeFile(
+        dir.file("month/in.csv"),
+        testsupport::crlfLines({"h", "X,Y,2020,3,1,10", "X,Y,2020,3,2,20", "X,Y,2020,13,3,5"}));
     const std::string missing = dir.file("missing.csv");
-    const Result result = run({missing, dir.file("short.csv"), dir.file("good.csv")});
+    const std::string folder = dir.file("folder.csv");
+    const Result result =
+        run({missing, folder, dir.file("short/in.csv"), dir.file("month/in.csv"), dir.file("good/in.csv")});
     EXPECT_EQ(result.code, 1);
-    EXPECT_EQ(result.err, missing + ": The solar data file was not found,Attention!\n" +
-                              dir.file("short.csv") +
-                              ": List index out of bounds (2).  TStringList range is 0..1\n");
-    EXPECT_TRUE(std::filesystem::exists(dir.file("cloudcover.csv"))); // the good one still converted
+    EXPECT_EQ(result.err, missing + ": No such file\n" + folder + ": Is a directory\n" +
+                              dir.file("short/in.csv") +
+                              ": List index out of bounds (2).  TStringList range is 0..1\n" +
+                              // an error a line caused names it as compilers do
+                              dir.file("month/in.csv") + ":4: Invalid month 13 in line 4\n");
+    EXPECT_TRUE(std::filesystem::exists(dir.file("good/cloudcover.csv"))); // the good one still converted
+    EXPECT_FALSE(std::filesystem::exists(dir.file("month/cloudcover.csv")));
 }
 
 TEST(Converter, UsageErrorsAndInformation) {
     struct Row {
         std::vector<std::string> arguments;
         int code;
-        const char* outStart;
-        const char* errStart;
+        std::string outStart;
+        std::string errStart;
     };
     const Row rows[] = {
         {{}, 2, "", "cloudcover-convert: no input file given"},
         {{"--bogus", "x.csv"}, 2, "", "cloudcover-convert: unknown option '--bogus'"},
         {{"x.csv", "--name"}, 2, "", "cloudcover-convert: option '--name' needs a value"},
-        {{"--name=", "x.csv"}, 2, "", "cloudcover-convert: the output name is empty"},
+        {{"--name=", "x.csv"}, 2, "", "cloudcover-convert: The output name is empty\n"},
+        {{"--name", "..", "x.csv"}, 2, "", "cloudcover-convert: The output name \"..\" is not a file name\n"},
+        {{"--name", "../escape.csv", "x.csv"},
+         2,
+         "",
+         "cloudcover-convert: The output name \"../escape.csv\" must not contain a folder separator\n"},
+        {{"--name", "{stem}", "d/.."}, // the stem of ".." is "."
+         2,
+         "",
+         "cloudcover-convert: d/..: The output name \".\" is not a file name\n"},
         {{"--help"}, 0, "Usage: cloudcover-convert [--name NAME] INPUT...", ""},
         {{"--version"}, 0, "cloudcover-convert ", ""},
     };
@@ -79,10 +105,133 @@ TEST(Converter, UsageErrorsAndInformation) {
     }
 }
 
+TEST(Converter, HelpShowsTheStemExampleAndTheMessageForms) {
+    const std::string help = run({"--help"}).out;
+    for (const char* text : {"cloudcover-convert --name '{stem}-cloudcover.csv' *.csv", "INPUT: message",
+                             "INPUT:LINE: message", "  2  the command line was wrong"}) {
+        EXPECT_NE(help.find(text), std::string::npos) << text;
+    }
+}
+
+// Inputs whose outputs would land on one file, or on another input, stop the call before anything is
+// written; "<dir>" stands for the scratch folder.
+TEST(Converter, ClashingOutputsWriteNothing) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> arguments;
+        int code;
+        std::string err;
+        std::vector<std::string> written; // besides the inputs
+    };
+    const std::string nothing =
+        "cloudcover-convert: nothing was written; give each input its own output name, "
+        "for example --name '{stem}-cloudcover.csv'\n";
+    const Row rows[] = {
+        {"three stations in one folder",
+         {"<dir>a.csv", "<dir>b.csv", "<dir>c.csv"},
+         2,
+         "cloudcover-convert: '<dir>cloudcover.csv' would be written by '<dir>a.csv', '<dir>b.csv' and "
+         "'<dir>c.csv'\n"
+         "cloudcover-convert: '<dir>Allcloudcover.csv' would be written by '<dir>a.csv', '<dir>b.csv' and "
+         "'<dir>c.csv'\n" +
+             nothing,
+         {}},
+        {"three stations, each with its own pair",
+         {"--name", "{stem}-cloudcover.csv", "<dir>a.csv", "<dir>b.csv", "<dir>c.csv"},
+         0,
+         "",
+         {"Alla-cloudcover.csv", "Allb-cloudcover.csv", "Allc-cloudcover.csv", "a-cloudcover.csv",
+          "b-cloudcover.csv", "c-cloudcover.csv"}},
+        {"one input given twice",
+         {"--name", "x.csv", "<dir>a.csv", "<dir>a.csv"},
+         2,
+         "cloudcover-convert: '<dir>x.csv' would be written by '<dir>a.csv' and '<dir>a.csv'\n"
+         "cloudcover-convert: '<dir>Allx.csv' would be written by '<dir>a.csv' and '<dir>a.csv'\n" +
+             nothing,
+         {}},
+        {"one folder spelt two ways",
+         {"--name", "x.csv", "<dir>a.csv", "<dir>./b.csv"},
+         2,
+         "cloudcover-convert: '<dir>x.csv' would be written by '<dir>a.csv' and '<dir>./b.csv'\n"
+         "cloudcover-convert: '<dir>Allx.csv' would be written by '<dir>a.csv' and '<dir>./b.csv'\n" +
+             nothing,
+         {}},
+        {"one folder reached through a link",
+         {"--name", "x.csv", "<dir>a.csv", "<dir>link/b.csv"},
+         2,
+         "cloudcover-convert: '<dir>x.csv' would be written by '<dir>a.csv' and '<dir>link/b.csv'\n"
+         "cloudcover-convert: '<dir>Allx.csv' would be written by '<dir>a.csv' and '<dir>link/b.csv'\n" +
+             nothing,
+         {}},
+        {"an existing output reached through a link",
+         {"--name", "{stem}.out", "<dir>a.csv", "<dir>b.csv"},
+         2,
+         "cloudcover-convert: '<dir>a.out' would be written by '<dir>a.csv' and '<dir>b.csv'\n" + nothing,
+         {}},
+        {"an output not made yet, reached through a link",
+         {"--name", "{stem}.out", "<dir>d.csv", "<dir>e.csv"},
+         2,
+         "cloudcover-convert: '<dir>d.out' would be written by '<dir>d.csv' and '<dir>e.csv'\n" + nothing,
+         {}},
+        {"one input's combined file is another's cloud cover file",
+         {"--name", "{stem}.out", "<dir>c.csv", "<dir>Allc.csv"},
+         2,
+         "cloudcover-convert: '<dir>Allc.out' would be written by '<dir>c.csv' and '<dir>Allc.csv'\n" +
+             nothing,
+         {}},
+        {"an output that is another input",
+         {"--name", "{stem}-2.csv", "<dir>a.csv", "<dir>a-2.csv"},
+         2,
+         "cloudcover-convert: '<dir>a.csv' would write '<dir>a-2.csv', which is the input '<dir>a-2.csv'\n" +
+             nothing,
+         {}},
+        {"a missing input writes nothing, so it clashes with nothing",
+         {"--name", "x.csv", "<dir>a.csv", "<dir>missing.csv"},
+         1,
+         "<dir>missing.csv: No such file\n",
+         {"Allx.csv", "x.csv"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        std::vector<std::string> inputs = {"Allc.csv", "a-2.csv", "a.csv", "b.csv",
+                                           "c.csv",    "d.csv",   "e.csv"};
+        for (const std::string& input : inputs)
+            testsupport::writeFile(dir.file(input), kInput);
+        testsupport::writeFile(dir.file("a.out"), "earlier");
+        std::filesystem::create_directory_symlink(".", dir.file("link"));
+        std::filesystem::create_symlink("a.out", dir.file("b.out"));
+        std::filesystem::create_symlink("e.out", dir.file("d.out"));
+        inputs.insert(inputs.end(), {"a.out", "b.out -> a.out", "d.out -> e.out", "link -> ."});
+        std::vector<std::string> arguments = row.arguments;
+        for (std::string& argument : arguments)
+            argument = withFolder(argument, dir.dir());
+        const Result result = run(arguments);
+        EXPECT_EQ(result.code, row.code);
+        EXPECT_EQ(result.err, withFolder(row.err, dir.dir()));
+        std::vector<std::string> entries;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            const std::string name = entry.path().filename().string();
+            if (entry.is_symlink())
+                entries.push_back(name + " -> " + std::filesystem::read_symlink(entry.path()).string());
+            else
+                entries.push_back(name);
+        }
+        std::vector<std::string> expected = inputs;
+        expected.insert(expected.end(), row.written.begin(), row.written.end());
+        std::sort(entries.begin(), entries.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(entries, expected);
+    }
+}
+
 TEST(Converter, ProgressOnlyForSeveralInputs) {
     TempDir dir;
-    testsupport::writeFile(dir.file("one.csv"), kInput);
-    EXPECT_EQ(run({dir.file("one.csv")}, true).err, "");
-    const Result several = run({dir.file("one.csv"), dir.file("one.csv")}, true);
-    EXPECT_NE(several.err.find("[2/2] " + dir.file("one.csv")), std::string::npos);
+    std::filesystem::create_directory(dir.file("a"));
+    std::filesystem::create_directory(dir.file("b"));
+    testsupport::writeFile(dir.file("a/one.csv"), kInput);
+    testsupport::writeFile(dir.file("b/one.csv"), kInput);
+    EXPECT_EQ(run({dir.file("a/one.csv")}, true).err, "");
+    const Result several = run({dir.file("a/one.csv"), dir.file("b/one.csv")}, true);
+    EXPECT_NE(several.err.find("[2/2] " + dir.file("b/one.csv")), std::string::npos);
 }

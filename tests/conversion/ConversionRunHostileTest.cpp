@@ -1,15 +1,16 @@
 // RunConversion on hostile files and file-system faults: each ends in both files or in a clear
-// message, without a crash or a hang, and writes nothing but the cloud cover file before a failing
-// combined file.
+// message, without a crash or a hang, and a failure writes neither file.
 #include "FolderEntries.h"
 #include "TestFiles.h"
 
 #include "conversion/ConversionRun.h"
 #include "platform/Exceptions.h"
+#include "platform/ReplacingFile.h"
 #include "platform/StringList.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -275,18 +276,25 @@ TEST(RunConversion, FileSystemFaults) {
          },
          "Cannot create file \"<dir>" + std::string(300, 'n') + "\". File name too long",
          {"in.csv"}},
-        {"an empty output name, which leaves the folder itself",
+        {"an empty output name, which would name the folder itself",
          [](const TempDir& f) {
              return Paths{f.file("in.csv"), f.dir(), ""};
          },
-         "Cannot create file \"<dir>\". Is a directory",
+         "The output name is empty",
          {"in.csv"}},
         {"a NUL in the output name, which would write another file",
          [](const TempDir& f) {
              return Paths{f.file("in.csv"), f.dir(), "cc.csv\0x"s};
          },
-         "Cannot create file \"<dir>cc.csv?x\". Invalid argument",
+         "The output name \"cc.csv?x\" must not contain a NUL character",
          {"in.csv"}},
+        {"an output name that leads out of the folder",
+         [](const TempDir& f) {
+             fs::create_directory(f.file("sub"));
+             return Paths{f.file("in.csv"), f.dir() + "sub/", "../escape.csv"};
+         },
+         "The output name \"../escape.csv\" must not contain a folder separator",
+         {"in.csv", "sub/"}},
         {"a folder where the cloud cover file goes",
          [](const TempDir& f) {
              fs::create_directory(f.file("cc.csv"));
@@ -300,13 +308,13 @@ TEST(RunConversion, FileSystemFaults) {
              return standard(f);
          },
          "Cannot create file \"<dir>Allcc.csv\". Is a directory",
-         {"Allcc.csv/", "cc.csv", "in.csv"}},
+         {"Allcc.csv/", "in.csv"}},
         {"a pipe nobody reads where the cloud cover file goes, which must not block",
          [](const TempDir& f) {
              ::mkfifo(f.file("cc.csv").c_str(), 0600);
              return standard(f);
          },
-         "Cannot create file \"<dir>cc.csv\". No such device or address",
+         "Cannot create file \"<dir>cc.csv\". It is not a regular file",
          {"cc.csv", "in.csv"}},
         {"a combined file linked to the cloud cover file",
          [](const TempDir& f) {
@@ -314,22 +322,31 @@ TEST(RunConversion, FileSystemFaults) {
              return standard(f);
          },
          "Cannot create file \"<dir>Allcc.csv\". It is the cloud cover file",
-         {"Allcc.csv -> cc.csv", "cc.csv", "in.csv"}},
-        {"a cloud cover file on a full device",
+         {"Allcc.csv -> cc.csv", "in.csv"}},
+        {"a cloud cover file that is a link: the file it leads to is replaced, the link stays",
+         [](const TempDir& f) {
+             fs::create_directory(f.file("data"));
+             f.write("data/out.csv", "earlier");
+             fs::create_symlink("data/out.csv", f.file("cc.csv"));
+             return standard(f);
+         },
+         "converted",
+         {"Allcc.csv", "cc.csv -> out.csv", "data/", "data/out.csv", "in.csv"}},
+        {"a cloud cover file linked to a device, which cannot be replaced",
          [](const TempDir& f) {
              fs::create_symlink("/dev/full", f.file("cc.csv"));
              return standard(f);
          },
-         "Stream write error: No space left on device",
+         "Cannot create file \"<dir>cc.csv\". It is not a regular file",
          {"cc.csv -> full", "in.csv"},
          true},
-        {"a combined file on a full device",
+        {"a combined file linked to a device",
          [](const TempDir& f) {
              fs::create_symlink("/dev/full", f.file("Allcc.csv"));
              return standard(f);
          },
-         "Stream write error: No space left on device",
-         {"Allcc.csv -> full", "cc.csv", "in.csv"},
+         "Cannot create file \"<dir>Allcc.csv\". It is not a regular file",
+         {"Allcc.csv -> full", "in.csv"},
          true},
     };
     const bool haveDevFull = fs::exists("/dev/full");
@@ -351,6 +368,52 @@ TEST(RunConversion, FileSystemFaults) {
         if (fs::is_regular_file(fs::symlink_status(folder.file("Allcc.csv")))) {
             EXPECT_EQ(testsupport::readFile(folder.file("Allcc.csv")), kTwoDaysCombined);
         }
+    }
+}
+
+// Whichever step of saving fails, the earlier pair stays as it was and no temporary file is left.
+TEST(RunConversion, InjectedSaveFaultsKeepTheEarlierPair) {
+    using platform::ReplaceStep;
+    struct Row {
+        const char* name;
+        ReplaceStep step;
+        const char* file;
+        int error;
+        std::string message; // "<dir>" stands for the scratch folder
+    };
+    const Row rows[] = {
+        {"creating the combined file", ReplaceStep::Create, "Allcc.csv", EMFILE,
+         "Cannot create file \"<dir>Allcc.csv\". Too many open files"},
+        {"writing the cloud cover file", ReplaceStep::Write, "cc.csv", ENOSPC,
+         "Stream write error: No space left on device"},
+        {"writing the combined file", ReplaceStep::Write, "Allcc.csv", ENOSPC,
+         "Stream write error: No space left on device"},
+        {"closing the cloud cover file", ReplaceStep::Close, "cc.csv", EIO,
+         "Stream write error: Input/output error"},
+        {"closing the combined file", ReplaceStep::Close, "Allcc.csv", EDQUOT,
+         "Stream write error: Disk quota exceeded"},
+        {"renaming the cloud cover file", ReplaceStep::Rename, "cc.csv", EACCES,
+         "Cannot create file \"<dir>cc.csv\". Permission denied"},
+        {"renaming the combined file, after the cloud cover file", ReplaceStep::Rename, "Allcc.csv", EIO,
+         "Cannot create file \"<dir>Allcc.csv\". Input/output error"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir folder;
+        const std::string input = folder.write("in.csv", kTwoDays);
+        folder.write("cc.csv", "earlier cloud cover");
+        folder.write("Allcc.csv", "earlier combined");
+        const std::string target = folder.file(row.file);
+        platform::setReplaceFaultHook([&](platform::ReplaceStep step, const std::string& path) {
+            return step == row.step && path == target ? row.error : 0;
+        });
+        const std::string outcome = outcomeOf(input, folder.dir(), "cc.csv");
+        platform::setReplaceFaultHook({});
+        EXPECT_EQ(outcome, withFolder(row.message, folder.dir()));
+        EXPECT_EQ(testsupport::readFile(folder.file("cc.csv")), "earlier cloud cover");
+        EXPECT_EQ(testsupport::readFile(folder.file("Allcc.csv")), "earlier combined");
+        EXPECT_EQ(testsupport::folderEntries(folder.path()),
+                  (std::vector<std::string>{"Allcc.csv", "cc.csv", "in.csv"}));
     }
 }
 

@@ -319,8 +319,9 @@ TEST_F(ConversionRunTest, NeverOverwritesTheInput) {
     }
 }
 
-TEST_F(ConversionRunTest, CloudCoverFileIsWrittenBeforeAFailingCombinedFile) {
+TEST_F(ConversionRunTest, AFailingCombinedFileKeepsTheEarlierCloudCoverFile) {
     writeFile(inputPath(), crlfLines({kHeader, "X,Y,2020,3,1,10", "X,Y,2020,3,2,20"}));
+    writeFile(m_dir.file("cloudcover.csv"), "earlier");
     std::filesystem::create_directory(m_dir.file("Allcloudcover.csv"));
     try {
         RunConversion(inputPath(), m_dir.dir(), "cloudcover.csv");
@@ -329,6 +330,5 @@ TEST_F(ConversionRunTest, CloudCoverFileIsWrittenBeforeAFailingCombinedFile) {
         EXPECT_EQ(error.what(),
                   "Cannot create file \"" + m_dir.file("Allcloudcover.csv") + "\". Is a directory");
     }
-    EXPECT_EQ(readFile(m_dir.file("cloudcover.csv")),
-              crlfLines({kCloudHeader, "1,3,2020,1.000", "2,3,2020,1.000"}));
+    EXPECT_EQ(readFile(m_dir.file("cloudcover.csv")), "earlier");
 }

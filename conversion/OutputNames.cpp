@@ -1,0 +1,65 @@
+#include "OutputNames.h"
+
+#include "platform/FileSystem.h"
+
+namespace conversion {
+namespace {
+
+constexpr std::string_view kStem = "{stem}";
+
+// A message is read up to its first NUL, so a NUL in a name is shown as a character it cannot hold.
+std::string shown(std::string_view name) {
+    std::string text(name);
+    for (char& c : text)
+        if (c == '\0') c = '?';
+    return text;
+}
+
+std::string_view fileNameOf(std::string_view path) {
+    return path.substr(platform::directoryWithSeparator(path).size());
+}
+
+} // namespace
+
+void checkOutputName(std::string_view name) {
+    if (name.empty()) throw OutputNameError("The output name is empty");
+    const std::string quoted = "The output name \"" + shown(name) + "\"";
+    if (name == "." || name == "..") throw OutputNameError(quoted + " is not a file name");
+    if (name.find('/') != std::string_view::npos)
+        throw OutputNameError(quoted + " must not contain a folder separator");
+    if (name.find('\0') != std::string_view::npos)
+        throw OutputNameError(quoted + " must not contain a NUL character");
+}
+
+std::string combinedName(std::string_view name) {
+    return "All" + std::string(name);
+}
+
+std::string cloudCoverPath(std::string_view inputPath, std::string_view name) {
+    return std::string(platform::directoryWithSeparator(inputPath)) + std::string(name);
+}
+
+std::string combinedPath(std::string_view inputPath, std::string_view name) {
+    return std::string(platform::directoryWithSeparator(inputPath)) + combinedName(name);
+}
+
+std::string stemOf(std::string_view inputPath) {
+    const std::string_view fileName = fileNameOf(inputPath);
+    const std::size_t dot = fileName.rfind('.');
+    if (dot == std::string_view::npos || dot == 0) return std::string(fileName);
+    return std::string(fileName.substr(0, dot));
+}
+
+std::string expandName(std::string_view name, std::string_view inputPath) {
+    std::string expanded;
+    const std::string stem = stemOf(inputPath);
+    for (std::size_t at = name.find(kStem); at != std::string_view::npos; at = name.find(kStem)) {
+        expanded.append(name.substr(0, at));
+        expanded.append(stem);
+        name.remove_prefix(at + kStem.size());
+    }
+    expanded.append(name);
+    return expanded;
+}
+
+} // namespace conversion

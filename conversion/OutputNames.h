@@ -1,0 +1,36 @@
+#pragma once
+
+#include "platform/Exceptions.h"
+
+#include <string>
+#include <string_view>
+
+namespace conversion {
+
+// An output name that is no plain file name.
+class OutputNameError : public platform::Exception {
+public:
+    using Exception::Exception;
+};
+
+// The name given for the cloud cover file must name one file in the output folder: not empty, not
+// "." or "..", without a folder separator and without a NUL (which the system would cut the name at).
+// Raises OutputNameError saying why.
+void checkOutputName(std::string_view name);
+
+// The name of the combined file that goes with a cloud cover file name.
+std::string combinedName(std::string_view name);
+
+// Where the outputs of an input go: into the input's folder (the path as given, up to its last
+// separator; the working folder when it has none).
+std::string cloudCoverPath(std::string_view inputPath, std::string_view name);
+std::string combinedPath(std::string_view inputPath, std::string_view name);
+
+// The input's file name without its last extension: "a/b.tar.csv" gives "b.tar", "b" gives "b", and a
+// hidden file's leading dot is no extension (".x" gives ".x").
+std::string stemOf(std::string_view inputPath);
+
+// The name with every "{stem}" replaced by the input's stem, so that each input gets outputs of its own.
+std::string expandName(std::string_view name, std::string_view inputPath);
+
+} // namespace conversion

@@ -1,0 +1,76 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <string_view>
+
+namespace platform {
+
+// The new content of a file, written into a hidden temporary file beside it and put in its place only
+// when it is complete, so that a failed run never leaves a truncated file where a good one was.
+//
+// A target that is a symbolic link is followed: the file it points to is replaced and the link stays.
+// An existing target keeps its permissions. A target that exists but is no regular file (a folder, a
+// pipe, a device) is refused. Errors are raised as EFCreateError "Cannot create file "<path>".
+// <reason>" and EWriteError "Stream write error: <reason>", naming the path as given.
+//
+// Until it is committed, the destructor removes the temporary file and the target is untouched.
+class ReplacingFile {
+public:
+    explicit ReplacingFile(const std::string& path);
+    ~ReplacingFile();
+    ReplacingFile(const ReplacingFile&) = delete;
+    ReplacingFile& operator=(const ReplacingFile&) = delete;
+
+    void write(std::string_view bytes);
+    // Flushes and closes the temporary file, reporting a failure that the system only tells at the end.
+    void finish();
+    // Finishes if need be and puts the new content in place of the target.
+    void commit();
+
+    // The path as given, and the file it leads to through links, which is what gets replaced.
+    const std::string& path() const { return m_path; }
+    const std::string& target() const { return m_target; }
+    // True when both lead to the same file, whether it exists yet or not.
+    bool sameTargetAs(const ReplacingFile& other) const;
+
+private:
+    friend void commitPair(ReplacingFile& first, ReplacingFile& second);
+
+    void flush();
+    void writeAll(std::string_view bytes);
+    void discard();
+    [[noreturn]] void raiseCreateError(int errorNumber) const;
+
+    std::string m_path;
+    std::string m_target;
+    std::string m_temporary; // empty once committed or removed
+    int m_fd = -1;
+    bool m_targetExisted = false;
+    std::string m_buffer;
+};
+
+// The file a path leads to through symbolic links, whether it exists yet or not: the file that a
+// ReplacingFile for the path replaces. The path itself when its links cannot be followed (a loop).
+std::string replacedFile(const std::string& path);
+
+// Puts two finished (or finishable) files in place as a pair: either both targets get their new
+// content, or, on any failure, both keep what they held before (or stay absent) and no temporary file
+// is left. The old first target is kept aside until the second is in place, so that a failing second
+// rename can put it back.
+void commitPair(ReplacingFile& first, ReplacingFile& second);
+
+// A seam for tests: the steps where a replacement can fail.
+enum class ReplaceStep {
+    Create,    // creating the temporary file
+    Write,     // one write to the temporary file
+    Close,     // closing the temporary file
+    KeepAside, // linking the old first target aside before the pair is renamed
+    Rename,    // renaming a temporary file over its target
+};
+// Called before every step with the target's path as given; an error number other than 0 makes that
+// step fail with it, as if the system had said so. An empty hook (the default) injects nothing.
+using ReplaceFaultHook = std::function<int(ReplaceStep step, const std::string& path)>;
+void setReplaceFaultHook(ReplaceFaultHook hook);
+
+} // namespace platform

@@ -1,0 +1,117 @@
+// Outputs on a file system that really fills up: the earlier pair survives whole and no temporary file
+// is left. Mounting a small file system takes root; elsewhere these tests skip.
+#include "FolderEntries.h"
+#include "TestFiles.h"
+
+#include "conversion/ConversionRun.h"
+#include "platform/Exceptions.h"
+#include "platform/ReplacingFile.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <sys/mount.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using testsupport::TempDir;
+
+// A 64 KiB memory file system on a folder, unmounted at the end.
+class SmallFileSystem {
+public:
+    explicit SmallFileSystem(const std::string& folder) : m_folder(folder) {
+        fs::create_directory(folder);
+        if (::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0)
+            m_error = std::strerror(errno);
+    }
+    ~SmallFileSystem() {
+        if (m_error.empty()) ::umount2(m_folder.c_str(), MNT_DETACH);
+    }
+    SmallFileSystem(const SmallFileSystem&) = delete;
+    SmallFileSystem& operator=(const SmallFileSystem&) = delete;
+
+    // Empty when mounted, else why not.
+    const std::string& error() const { return m_error; }
+
+private:
+    std::string m_folder;
+    std::string m_error;
+};
+
+std::string replacePair(const std::string& dir, std::size_t firstSize, std::size_t secondSize) {
+    try {
+        platform::ReplacingFile first(dir + "a.csv");
+        platform::ReplacingFile second(dir + "b.csv");
+        first.write(std::string(firstSize, 'a'));
+        second.write(std::string(secondSize, 'b'));
+        platform::commitPair(first, second);
+        return "committed";
+    } catch (const platform::Exception& error) {
+        return error.what();
+    }
+}
+
+TEST(FullDisk, APairThatDoesNotFitLeavesTheEarlierPair) {
+    struct Row {
+        const char* name;
+        std::size_t firstSize;
+        std::size_t secondSize;
+        bool fits;
+    };
+    const Row rows[] = {
+        {"both fit", 20'000, 20'000, true},
+        {"the first fills the disk", 100'000, 10, false},
+        {"the second fills the disk after the first was written", 30'000, 30'000, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const SmallFileSystem disk(dir.file("disk"));
+        if (!disk.error().empty()) GTEST_SKIP() << "cannot mount a small file system: " << disk.error();
+        const std::string folder = dir.file("disk") + "/";
+        testsupport::writeFile(folder + "a.csv", "old a");
+        testsupport::writeFile(folder + "b.csv", "old b");
+        EXPECT_EQ(replacePair(folder, row.firstSize, row.secondSize),
+                  row.fits ? "committed" : "Stream write error: No space left on device");
+        EXPECT_EQ(testsupport::folderEntries(dir.file("disk")), (std::vector<std::string>{"a.csv", "b.csv"}));
+        EXPECT_EQ(fs::file_size(folder + "a.csv"), row.fits ? row.firstSize : 5);
+        EXPECT_EQ(fs::file_size(folder + "b.csv"), row.fits ? row.secondSize : 5);
+    }
+}
+
+std::string daysOf(int count) {
+    std::string text = "Product code,Station,Year,Month,Day,Exposure\r\n";
+    for (int i = 0; i < count; ++i)
+        text += "X,Y,2020," + std::to_string(i / 28 % 12 + 1) + "," + std::to_string(i % 28 + 1) + ",2" +
+                std::to_string(i % 10) + ".5\r\n";
+    return text;
+}
+
+TEST(FullDisk, AConversionThatDoesNotFitKeepsTheEarlierResult) {
+    TempDir dir;
+    const SmallFileSystem disk(dir.file("disk"));
+    if (!disk.error().empty()) GTEST_SKIP() << "cannot mount a small file system: " << disk.error();
+    const std::string folder = dir.file("disk") + "/";
+    const std::string small = dir.write("small.csv", daysOf(30));
+    const std::string large = dir.write("large.csv", daysOf(2000)); // about 34 + 48 KB of output
+    ASSERT_TRUE(conversion::RunConversion(small, folder, "cc.csv"));
+    const std::string cloudCover = testsupport::readFile(folder + "cc.csv");
+    const std::string combined = testsupport::readFile(folder + "Allcc.csv");
+    try {
+        conversion::RunConversion(large, folder, "cc.csv");
+        ADD_FAILURE() << "the large result fitted";
+    } catch (const platform::EWriteError& error) {
+        EXPECT_STREQ(error.what(), "Stream write error: No space left on device");
+    }
+    EXPECT_EQ(testsupport::readFile(folder + "cc.csv"), cloudCover);
+    EXPECT_EQ(testsupport::readFile(folder + "Allcc.csv"), combined);
+    EXPECT_EQ(testsupport::folderEntries(dir.file("disk")),
+              (std::vector<std::string>{"Allcc.csv", "cc.csv"}));
+}
+
+} // namespace

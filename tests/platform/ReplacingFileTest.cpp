@@ -1,0 +1,297 @@
+// ReplacingFile and commitPair: a pair of files is replaced whole or not at all, whatever step fails,
+// and nothing but the targets is left in the folder.
+#include "platform/ReplacingFile.h"
+
+#include "FolderEntries.h"
+#include "TestFiles.h"
+#include "platform/Exceptions.h"
+
+#include <gtest/gtest.h>
+
+#include <cerrno>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <string>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace {
+
+namespace fs = std::filesystem;
+using platform::ReplaceStep;
+using testsupport::TempDir;
+
+// Three writes of more than half the write buffer each go to the system one by one, so that a fault
+// can hit the first, a middle or the last write of a file.
+const std::string kPart(600 * 1024, 'n');
+
+// Fails the nth call of a step for the path ending in a name, with an error number.
+struct Fault {
+    ReplaceStep step;
+    const char* name;
+    int nth;
+    int error;
+};
+
+class FaultPlan {
+public:
+    explicit FaultPlan(std::vector<Fault> faults) : m_faults(std::move(faults)) {
+        platform::setReplaceFaultHook([this](ReplaceStep step, const std::string& path) {
+            for (const Fault& fault : m_faults) {
+                if (fault.step != step || !path.ends_with(fault.name)) continue;
+                if (++m_calls[{static_cast<int>(step), fault.name}] == fault.nth) return fault.error;
+            }
+            return 0;
+        });
+    }
+    ~FaultPlan() { platform::setReplaceFaultHook({}); }
+    FaultPlan(const FaultPlan&) = delete;
+    FaultPlan& operator=(const FaultPlan&) = delete;
+
+private:
+    std::vector<Fault> m_faults;
+    std::map<std::pair<int, std::string>, int> m_calls;
+};
+
+// Replaces a.csv and b.csv as a pair; "committed" or the message of the error raised.
+std::string replacePair(const TempDir& dir, const std::string& first = "a.csv",
+                        const std::string& second = "b.csv") {
+    try {
+        platform::ReplacingFile a(dir.file(first));
+        platform::ReplacingFile b(dir.file(second));
+        for (int i = 0; i < 3; ++i) {
+            a.write(kPart);
+            b.write(kPart);
+        }
+        a.write("new a");
+        b.write("new b");
+        platform::commitPair(a, b);
+        return "committed";
+    } catch (const platform::Exception& error) {
+        return error.what();
+    }
+}
+
+std::string newContent(const char* name) {
+    return kPart + kPart + kPart + "new " + name;
+}
+
+// A file's content as a failure message can show it: a large one by its size and its end.
+std::string shortForm(const std::string& content) {
+    if (content.size() <= 40) return content;
+    return std::to_string(content.size()) + " bytes ending in \"" + content.substr(content.size() - 10) +
+           "\"";
+}
+
+std::string contentOf(const TempDir& dir, const char* name) {
+    return shortForm(testsupport::readFile(dir.file(name)));
+}
+
+fs::perms permissionsOf(const std::string& path) {
+    return fs::status(path).permissions();
+}
+
+TEST(ReplacingFile, EachFaultLeavesBothTargetsAsTheyWere) {
+    struct Row {
+        const char* name;
+        std::vector<Fault> faults;
+        std::string message; // "<dir>" stands for the folder
+    };
+    const std::string full = "Stream write error: No space left on device";
+    const Row rows[] = {
+        {"no fault", {}, "committed"},
+        {"creating the second temporary file",
+         {{ReplaceStep::Create, "b.csv", 1, EMFILE}},
+         "Cannot create file \"<dir>b.csv\". Too many open files"},
+        {"the first write of the first file", {{ReplaceStep::Write, "a.csv", 1, ENOSPC}}, full},
+        {"the last write of the first file",
+         {{ReplaceStep::Write, "a.csv", 4, EIO}},
+         "Stream write error: Input/output error"},
+        {"a middle write of the second file", {{ReplaceStep::Write, "b.csv", 2, ENOSPC}}, full},
+        {"closing the first file, where a network file system tells of a full disk",
+         {{ReplaceStep::Close, "a.csv", 1, EDQUOT}},
+         "Stream write error: Disk quota exceeded"},
+        {"closing the second file",
+         {{ReplaceStep::Close, "b.csv", 1, EIO}},
+         "Stream write error: Input/output error"},
+        {"renaming the first file",
+         {{ReplaceStep::Rename, "a.csv", 1, EACCES}},
+         "Cannot create file \"<dir>a.csv\". Permission denied"},
+        {"renaming the second file after the first is in place",
+         {{ReplaceStep::Rename, "b.csv", 1, EIO}},
+         "Cannot create file \"<dir>b.csv\". Input/output error"},
+        {"no hard links, so the old first file is copied aside; renaming the second file fails",
+         {{ReplaceStep::KeepAside, "a.csv", 1, EPERM}, {ReplaceStep::Rename, "b.csv", 1, EXDEV}},
+         "Cannot create file \"<dir>b.csv\". Invalid cross-device link"},
+        {"no hard links, and nothing else fails", {{ReplaceStep::KeepAside, "a.csv", 1, EPERM}}, "committed"},
+    };
+    for (const bool earlier : {true, false}) {
+        for (const Row& row : rows) {
+            SCOPED_TRACE(std::string(row.name) + (earlier ? ", over earlier files" : ", no earlier files"));
+            TempDir dir;
+            if (earlier) {
+                dir.write("a.csv", "old a");
+                dir.write("b.csv", "old b");
+                fs::permissions(dir.file("a.csv"),
+                                fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+            }
+            std::string outcome;
+            {
+                FaultPlan plan(row.faults);
+                outcome = replacePair(dir);
+            }
+            std::string expected = row.message;
+            if (const auto at = expected.find("<dir>"); at != std::string::npos)
+                expected.replace(at, 5, dir.dir());
+            EXPECT_EQ(outcome, expected);
+            const bool committed = row.message == "committed";
+            const std::vector<std::string> none;
+            const std::vector<std::string> both = {"a.csv", "b.csv"};
+            EXPECT_EQ(testsupport::folderEntries(dir.path()), committed || earlier ? both : none);
+            if (committed) {
+                EXPECT_EQ(contentOf(dir, "a.csv"), shortForm(newContent("a")));
+                EXPECT_EQ(contentOf(dir, "b.csv"), shortForm(newContent("b")));
+            } else if (earlier) {
+                EXPECT_EQ(contentOf(dir, "a.csv"), "old a");
+                EXPECT_EQ(contentOf(dir, "b.csv"), "old b");
+            }
+            if (earlier) {
+                EXPECT_EQ(permissionsOf(dir.file("a.csv")),
+                          fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+            }
+        }
+    }
+}
+
+TEST(ReplacingFile, NewFilesGetTheModeOfAnyNewFile) {
+    TempDir dir;
+    const ::mode_t mask = ::umask(0027);
+    const std::string outcome = replacePair(dir);
+    ::umask(mask);
+    EXPECT_EQ(outcome, "committed");
+    EXPECT_EQ(permissionsOf(dir.file("a.csv")),
+              fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+}
+
+// What a target path may lead to, and what replacing it does there.
+TEST(ReplacingFile, TargetsBehindLinksAndTargetsThatAreNoFiles) {
+    struct Row {
+        const char* name;
+        std::function<void(const TempDir&)> prepare;
+        std::string message; // "committed", or the error with "<dir>" for the folder
+        std::vector<std::string> entries;
+        const char* replaced = ""; // after a commit: the file that holds the new content of a.csv
+    };
+    const Row rows[] = {
+        {"a link to a file in another folder: the file is replaced, the link stays",
+         [](const TempDir& d) {
+             fs::create_directory(d.file("data"));
+             d.write("data/real.csv", "old");
+             fs::create_symlink("data/real.csv", d.file("a.csv"));
+         },
+         "committed",
+         {"a.csv -> real.csv", "b.csv", "data/", "data/real.csv"},
+         "data/real.csv"},
+        {"a chain of links, the last one relative to its own folder",
+         [](const TempDir& d) {
+             fs::create_directory(d.file("data"));
+             d.write("data/real.csv", "old");
+             fs::create_symlink("real.csv", d.file("data/link.csv"));
+             fs::create_symlink(d.file("data/link.csv"), d.file("a.csv"));
+         },
+         "committed",
+         {"a.csv -> link.csv", "b.csv", "data/", "data/link.csv -> real.csv", "data/real.csv"},
+         "data/real.csv"},
+        {"a link to a file not made yet: it is made",
+         [](const TempDir& d) { fs::create_symlink("later.csv", d.file("a.csv")); },
+         "committed",
+         {"a.csv -> later.csv", "b.csv", "later.csv"},
+         "later.csv"},
+        {"a folder",
+         [](const TempDir& d) { fs::create_directory(d.file("a.csv")); },
+         "Cannot create file \"<dir>a.csv\". Is a directory",
+         {"a.csv/"}},
+        {"a pipe",
+         [](const TempDir& d) { ::mkfifo(d.file("a.csv").c_str(), 0600); },
+         "Cannot create file \"<dir>a.csv\". It is not a regular file",
+         {"a.csv"}},
+        {"a link to a device",
+         [](const TempDir& d) { fs::create_symlink("/dev/null", d.file("b.csv")); },
+         "Cannot create file \"<dir>b.csv\". It is not a regular file",
+         {"b.csv -> null"}},
+        {"a link loop",
+         [](const TempDir& d) {
+             fs::create_symlink("x", d.file("a.csv"));
+             fs::create_symlink("a.csv", d.file("x"));
+         },
+         "Cannot create file \"<dir>a.csv\". Too many levels of symbolic links",
+         {"a.csv -> x", "x -> a.csv"}},
+        {"a folder that does not exist",
+         [](const TempDir& d) { fs::create_symlink("missing/a.csv", d.file("a.csv")); },
+         "Cannot create file \"<dir>a.csv\". No such file or directory",
+         {"a.csv -> a.csv"}},
+        {"both targets leading to one file",
+         [](const TempDir& d) { fs::create_symlink("./a.csv", d.file("b.csv")); },
+         "Cannot create file \"<dir>b.csv\". It is the file \"<dir>a.csv\"",
+         {"b.csv -> a.csv"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        row.prepare(dir);
+        std::string expected = row.message;
+        for (auto at = expected.find("<dir>"); at != std::string::npos; at = expected.find("<dir>"))
+            expected.replace(at, 5, dir.dir());
+        EXPECT_EQ(replacePair(dir), expected);
+        EXPECT_EQ(testsupport::folderEntries(dir.path()), row.entries);
+        if (*row.replaced) {
+            EXPECT_EQ(contentOf(dir, row.replaced), shortForm(newContent("a")));
+        }
+    }
+}
+
+TEST(ReplacingFile, NulInAPathIsRefused) {
+    TempDir dir;
+    try {
+        platform::ReplacingFile file(dir.file("a.csv") + '\0' + "x");
+        ADD_FAILURE() << "no error";
+    } catch (const platform::EFCreateError& error) {
+        EXPECT_EQ(error.what(), "Cannot create file \"" + dir.file("a.csv") + "?x\". Invalid argument");
+    }
+    EXPECT_TRUE(testsupport::folderEntries(dir.path()).empty());
+}
+
+// The system lets root past every permission, so these refusals only show for other users.
+TEST(ReplacingFile, ReadOnlyTargetsAndFoldersAreRefused) {
+    if (::geteuid() == 0) GTEST_SKIP() << "root is granted every permission";
+    TempDir dir;
+    dir.write("a.csv", "old a");
+    fs::permissions(dir.file("a.csv"), fs::perms::owner_read);
+    EXPECT_EQ(replacePair(dir), "Cannot create file \"" + dir.file("a.csv") + "\". Permission denied");
+    EXPECT_EQ(testsupport::readFile(dir.file("a.csv")), "old a");
+    fs::create_directory(dir.file("locked"));
+    fs::permissions(dir.file("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+    EXPECT_EQ(replacePair(dir, "locked/a.csv", "locked/b.csv"),
+              "Cannot create file \"" + dir.file("locked/a.csv") + "\". Permission denied");
+    EXPECT_EQ(testsupport::folderEntries(dir.path()), (std::vector<std::string>{"a.csv", "locked/"}));
+}
+
+TEST(ReplacingFile, SingleCommitAndDiscard) {
+    TempDir dir;
+    dir.write("a.csv", "old a");
+    {
+        platform::ReplacingFile dropped(dir.file("a.csv"));
+        dropped.write("never");
+    }
+    EXPECT_EQ(testsupport::readFile(dir.file("a.csv")), "old a");
+    EXPECT_EQ(testsupport::folderEntries(dir.path()), std::vector<std::string>{"a.csv"});
+    platform::ReplacingFile kept(dir.file("a.csv"));
+    kept.write("new a");
+    kept.commit();
+    EXPECT_EQ(testsupport::readFile(dir.file("a.csv")), "new a");
+    EXPECT_EQ(testsupport::folderEntries(dir.path()), std::vector<std::string>{"a.csv"});
+}
+
+} // namespace
