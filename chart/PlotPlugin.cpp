@@ -8,6 +8,7 @@
 #include <QApplication>
 #include <QFile>
 
+#include <cstdio>
 #include <exception>
 #include <new>
 #include <string>
@@ -30,6 +31,11 @@ const char* ensureApplication() {
     static char platformOption[] = "-platform";
     static char platform[] = "offscreen";
     static char* argv[] = {program, platformOption, platform, nullptr};
+    // Qt's notes about the session (no runtime folder, no session bus) mean nothing for a file written by
+    // a command-line tool and would read like errors among its output; real failures come back as text.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", qPrintable(message));
+    });
     new QApplication(argc, argv);
     return nullptr;
 }
