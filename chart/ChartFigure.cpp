@@ -23,6 +23,32 @@ const QColor kMeanExposure(70, 110, 160);
 const QStringList kMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
 
+// Marks the graph whose scatter is a pixmap on screen and must be drawn as shapes in SVG and PDF.
+constexpr const char* kVectorScatterProperty = "cloudcoverVectorScatter";
+
+// Tens of thousands of translucent discs are the slowest thing in the figure; stamped from a pixmap they
+// draw some five times faster. A vector file gets real discs instead, as a pixmap there would be embedded
+// once per day.
+QCPScatterStyle observedScatter(bool vector) {
+    if (vector) return QCPScatterStyle(QCPScatterStyle::ssDisc, kObserved, 2.5);
+    QPixmap disc(4, 4);
+    disc.fill(Qt::transparent);
+    QPainter painter(&disc);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kObserved);
+    painter.drawEllipse(QRectF(0.5, 0.5, 3, 3));
+    painter.end();
+    return QCPScatterStyle(disc);
+}
+
+// Swaps the pixmap scatters for shapes (vector) or back while a vector file is drawn.
+void useVectorScatters(QCustomPlot& plot, bool vector) {
+    for (int i = 0; i < plot.graphCount(); ++i)
+        if (plot.graph(i)->property(kVectorScatterProperty).toBool())
+            plot.graph(i)->setScatterStyle(observedScatter(vector));
+}
+
 QSharedPointer<QCPAxisTickerText> monthTicker() {
     auto ticker = QSharedPointer<QCPAxisTickerText>::create();
     for (int month = 1; month <= 12; ++month)
@@ -30,9 +56,9 @@ QSharedPointer<QCPAxisTickerText> monthTicker() {
     return ticker;
 }
 
-QCPLegend* addLegend(QCustomPlot& plot, QCPAxisRect* rect) {
+QCPLegend* addLegend(QCustomPlot& plot, QCPAxisRect* rect, Qt::Alignment corner) {
     auto* legend = new QCPLegend;
-    rect->insetLayout()->addElement(legend, Qt::AlignTop | Qt::AlignRight);
+    rect->insetLayout()->addElement(legend, corner);
     legend->setLayer(QStringLiteral("legend"));
     legend->setBrush(QColor(255, 255, 255, 220));
     QFont font = plot.font();
@@ -60,7 +86,8 @@ void buildDaily(QCustomPlot& plot, QCPAxisRect* rect, const ChartData& data) {
     }
     QCPAxis* x = rect->axis(QCPAxis::atBottom);
     QCPAxis* y = rect->axis(QCPAxis::atLeft);
-    QCPLegend* legend = addLegend(plot, rect);
+    // Clear days crowd the top of the panel; the bottom right is where the fewest days fall.
+    QCPLegend* legend = addLegend(plot, rect, Qt::AlignBottom | Qt::AlignRight);
 
     auto addGraph = [&](const QVector<QCPGraphData>& points, const QString& name) {
         QCPGraph* graph = plot.addGraph(x, y);
@@ -71,12 +98,14 @@ void buildDaily(QCustomPlot& plot, QCPAxisRect* rect, const ChartData& data) {
     };
     QCPGraph* observedGraph = addGraph(observed, QStringLiteral("Observed day"));
     observedGraph->setLineStyle(QCPGraph::lsNone);
-    observedGraph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssDisc, kObserved, 2.5));
+    observedGraph->setScatterStyle(observedScatter(false));
+    observedGraph->setProperty(kVectorScatterProperty, true);
     QCPGraph* filledGraph = addGraph(filled, QStringLiteral("Filled gap day"));
     filledGraph->setLineStyle(QCPGraph::lsNone);
     filledGraph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCross, kFilled, 5));
     QCPGraph* meanGraph = addGraph(mean, QStringLiteral("%1-day running mean").arg(kRunningMeanDays));
-    meanGraph->setPen(QPen(kRunningMean, 1.3));
+    // A one-pixel pen takes Qt's fast line path; a wider one costs some 40 ms a redraw over 36 years.
+    meanGraph->setPen(QPen(kRunningMean, 1));
 
     auto ticker = QSharedPointer<QCPAxisTickerDateTime>::create();
     ticker->setDateTimeSpec(Qt::UTC);
@@ -157,7 +186,7 @@ void buildHeatMap(QCustomPlot& plot, QCPAxisRect* rect, QCPColorScale* scale, co
 void buildReferences(QCustomPlot& plot, QCPAxisRect* rect, const ChartData& data) {
     QCPAxis* x = rect->axis(QCPAxis::atBottom);
     QCPAxis* y = rect->axis(QCPAxis::atLeft);
-    QCPLegend* legend = addLegend(plot, rect);
+    QCPLegend* legend = addLegend(plot, rect, Qt::AlignTop | Qt::AlignRight);
     auto* group = new QCPBarsGroup(&plot);
     group->setSpacing(1);
     double top = 0;
@@ -268,6 +297,7 @@ QString exportFigure(QCustomPlot& plot, const QString& path, QSize size) {
     if (suffix == u"png") {
         rendered = plot.toPixmap(width, height).save(&buffer, "PNG");
     } else if (suffix == u"svg") {
+        useVectorScatters(plot, true);
         QSvgGenerator generator;
         generator.setOutputDevice(&buffer);
         generator.setSize(size);
@@ -280,6 +310,7 @@ QString exportFigure(QCustomPlot& plot, const QString& path, QSize size) {
             rendered = painter.end();
         }
     } else {
+        useVectorScatters(plot, true);
         QPdfWriter writer(&buffer);
         writer.setPageSize(QPageSize(QSizeF(width, height), QPageSize::Point));
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
@@ -294,6 +325,7 @@ QString exportFigure(QCustomPlot& plot, const QString& path, QSize size) {
             rendered = painter.end();
         }
     }
+    useVectorScatters(plot, false);
     if (!rendered || buffer.data().isEmpty())
         return QStringLiteral("Cannot draw the chart for \"%1\"").arg(path);
 
