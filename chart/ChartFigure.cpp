@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace chart {
 namespace {
@@ -120,7 +121,10 @@ void buildDaily(QCustomPlot& plot, QCPAxisRect* rect, const ChartData& data) {
         x->setRange(0, 365 * 86400.0);
     } else {
         const double day = 86400.0;
-        x->setRange(data.days.front().time - day, data.days.back().time + day);
+        // A short run still opens on a fortnight, so the date ticks fall on whole days.
+        const double middle = (data.days.front().time + data.days.back().time) / 2;
+        const double half = std::max((data.days.back().time - data.days.front().time) / 2 + day, 7 * day);
+        x->setRange(middle - half, middle + half);
     }
     rect->setRangeDrag(Qt::Horizontal);
     rect->setRangeZoom(Qt::Horizontal);
@@ -144,12 +148,14 @@ void buildHeatMap(QCustomPlot& plot, QCPAxisRect* rect, QCPColorScale* scale, co
     QCPAxis* y = rect->axis(QCPAxis::atLeft);
     auto* map = new QCPColorMap(x, y);
     const int years = std::max(data.yearCount, 1);
-    map->data()->setSize(12, years);
-    map->data()->setRange(QCPRange(1, 12), QCPRange(data.firstYear, data.firstYear + years - 1));
+    // A map one row high has no extent to draw; a single year gets an empty second row below the view.
+    const int rows = std::max(years, 2);
+    map->data()->setSize(12, rows);
+    map->data()->setRange(QCPRange(1, 12), QCPRange(data.firstYear, data.firstYear + rows - 1));
+    map->data()->fill(std::numeric_limits<double>::quiet_NaN());
     for (int year = 0; year < data.yearCount; ++year)
         for (int month = 0; month < 12; ++month)
             map->data()->setCell(month, year, data.monthlyMean[std::size_t(year) * 12 + std::size_t(month)]);
-    if (data.yearCount == 0) map->data()->fill(std::numeric_limits<double>::quiet_NaN());
     map->setInterpolate(false);
     // The map takes its gradient and range from the scale it is tied to.
     map->setColorScale(scale);
@@ -159,6 +165,7 @@ void buildHeatMap(QCustomPlot& plot, QCPAxisRect* rect, QCPColorScale* scale, co
     double lowest = 1;
     for (const double mean : data.monthlyMean)
         if (!std::isnan(mean)) lowest = std::min(lowest, mean);
+    if (lowest == 1) lowest = 0; // no month at all, or every month clear: the full scale
     scale->setDataRange(QCPRange(std::clamp(std::floor(lowest * 10) / 10, 0.0, 0.9), 1));
     scale->setType(QCPAxis::atRight);
     scale->axis()->setLabel(QStringLiteral("Monthly mean fraction (0-1)"));
@@ -177,6 +184,7 @@ void buildHeatMap(QCustomPlot& plot, QCPAxisRect* rect, QCPColorScale* scale, co
     y->setRangeReversed(true);
     y->setRange(data.firstYear - 0.5, data.firstYear + years - 0.5);
     y->setLabel(QStringLiteral("Year"));
+    y->setTickLabels(data.yearCount > 0);
     y->grid()->setVisible(false);
     rect->setRangeDrag(Qt::Orientations());
     rect->setRangeZoom(Qt::Orientations());
