@@ -28,10 +28,11 @@ const QStringList kMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 constexpr const char* kVectorScatterProperty = "cloudcoverVectorScatter";
 
 // Tens of thousands of translucent discs are the slowest thing in the figure; stamped from a pixmap they
-// draw some five times faster. A vector file gets real discs instead, as a pixmap there would be embedded
-// once per day.
+// draw some five times faster. A vector file gets shapes instead, as a pixmap there would be embedded once
+// per day.
 QCPScatterStyle observedScatter(bool vector) {
-    if (vector) return QCPScatterStyle(QCPScatterStyle::ssDisc, kObserved, 2.5);
+    // Squares: a disc is four curves in a PDF, which takes seconds to write and to show for 36 years of days.
+    if (vector) return QCPScatterStyle(QCPScatterStyle::ssSquare, QPen(Qt::NoPen), kObserved, 2.5);
     QPixmap disc(4, 4);
     disc.fill(Qt::transparent);
     QPainter painter(&disc);
