@@ -7,6 +7,7 @@ packages=(
     cmake make g++ pkgconf libzip-dev
     libgtest-dev libgmock-dev libbenchmark-dev time
     qt6-base-dev libgl-dev fonts-liberation2
+    libqcustomplot-dev libqcustomplot2.1-qt6 qt6-svg-dev
     xvfb xauth
     xdotool imagemagick
     "$@"

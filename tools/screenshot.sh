@@ -3,6 +3,8 @@
 #   start.png      the window as it opens
 #   dialog.png     the whole screen with the open-file dialog
 #   completed.png  after choosing the bundled sample in the open-file dialog and running it
+#   chart-NAME.png the chart window of the sample and of each real station file under ../shared/data/bom/
+#                  (results read back from the converter's files by cloudcover-chartshot)
 # Usage: bash tools/screenshot.sh [OUTPUT_FOLDER]   (default build/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -12,7 +14,7 @@ mkdir -p "$out"
 if [ "${CLOUDCOVER_IN_XVFB:-}" != 1 ]; then
     bash tools/install-deps.sh
     cmake --preset dev >/dev/null
-    cmake --build --preset dev --target cloudcover
+    cmake --build --preset dev --target cloudcover cloudcover-convert cloudcover-chartshot
     CLOUDCOVER_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" bash "$0" "$out"
 fi
 
@@ -41,4 +43,16 @@ for _ in $(seq 50); do
 done
 sleep 1
 import -window "$window" "$out/completed.png"
+kill "$app" 2>/dev/null || true
+
+for input in "$work/sample.csv" ../shared/data/bom/*.csv; do
+    [ -f "$input" ] || continue
+    name=$(basename "$input" .csv)
+    mkdir -p "$work/$name"
+    cp "$input" "$work/$name/"
+    build/dev/cli/cloudcover-convert "$work/$name/$name.csv" >/dev/null
+    build/dev/tools/chartshot/cloudcover-chartshot --files "$work/$name/$name.csv" \
+        "$work/$name/Allcloudcover.csv" "$work/$name/shot" 2>/dev/null
+    cp "$work/$name/shot-window.png" "$out/chart-$name.png"
+done
 echo "Screenshots in $out"

@@ -1,0 +1,125 @@
+#include "chart/ChartData.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <limits>
+
+namespace chart {
+namespace {
+
+constexpr double kSecondsPerDay = 86400.0;
+constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+bool isLeapYear(long long year) {
+    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
+}
+
+int daysInMonth(long long year, int month) {
+    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
+}
+
+std::string dateText(const conversion::SummaryDate& date) {
+    char text[48];
+    std::snprintf(text, sizeof text, "%04d-%02d-%02d", int(date.year), int(date.month), int(date.day));
+    return text;
+}
+
+} // namespace
+
+bool daysSinceEpoch(int year, int month, int day, long long& days) {
+    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return false;
+    // Counting from 1 March keeps the leap day at the end of the counted year.
+    const long long y = (long long)year - (month <= 2 ? 1 : 0);
+    const long long era = (y >= 0 ? y : y - 399) / 400;
+    const long long yearOfEra = y - era * 400;
+    const long long dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
+    const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
+    days = era * 146097 + dayOfEra - 719468;
+    return true;
+}
+
+ChartData buildChartData(const conversion::RunResults& results) {
+    ChartData data;
+    data.summary = conversion::summarize(results);
+
+    data.days.reserve(results.days.size());
+    std::array<double, 13> exposureSum{};
+    std::array<long long, 13> exposureCount{};
+    for (const conversion::DayResult& day : results.days) {
+        if (day.kind == conversion::DayKind::Observed && day.month >= 1 && day.month <= 12) {
+            exposureSum[std::size_t(day.month)] += day.exposure;
+            ++exposureCount[std::size_t(day.month)];
+        }
+        if (day.kind != conversion::DayKind::Observed && day.kind != conversion::DayKind::Filled) continue;
+        long long epochDay = 0;
+        if (!daysSinceEpoch(day.year, day.month, day.day, epochDay)) continue;
+        data.days.push_back({double(epochDay) * kSecondsPerDay, day.year, day.month, day.day, day.exposure,
+                             day.fraction, day.kind == conversion::DayKind::Filled, day.capped});
+    }
+    for (std::size_t month = 1; month <= 12; ++month) {
+        const float reference = results.months[month].reference;
+        data.reference[month - 1] = reference > 0 ? double(reference) : kNaN;
+        data.meanExposure[month - 1] =
+            exposureCount[month] > 0 ? exposureSum[month] / double(exposureCount[month]) : kNaN;
+    }
+    // Files come in date order; only a file that is not pays for the sort.
+    const auto earlier = [](const ChartDay& a, const ChartDay& b) { return a.time < b.time; };
+    if (!std::is_sorted(data.days.begin(), data.days.end(), earlier))
+        std::stable_sort(data.days.begin(), data.days.end(), earlier);
+
+    // The window holds the days of the last 30 calendar days, not the last 30 entries, so a gap in the
+    // record shortens the mean instead of stretching it over months.
+    data.runningMean.resize(data.days.size());
+    double windowSum = 0;
+    std::size_t windowStart = 0;
+    for (std::size_t i = 0; i < data.days.size(); ++i) {
+        windowSum += data.days[i].fraction;
+        const double oldest = data.days[i].time - (kRunningMeanDays - 1) * kSecondsPerDay;
+        while (data.days[windowStart].time < oldest)
+            windowSum -= data.days[windowStart++].fraction;
+        data.runningMean[i] = windowSum / double(i - windowStart + 1);
+    }
+
+    if (!data.days.empty()) {
+        data.firstYear = data.days.front().year;
+        data.yearCount = data.days.back().year - data.firstYear + 1;
+        data.monthlyMean.assign(std::size_t(data.yearCount) * 12, 0.0);
+        std::vector<long long> count(data.monthlyMean.size(), 0);
+        for (const ChartDay& day : data.days) {
+            const std::size_t cell = std::size_t(day.year - data.firstYear) * 12 + std::size_t(day.month - 1);
+            data.monthlyMean[cell] += day.fraction;
+            ++count[cell];
+        }
+        for (std::size_t cell = 0; cell < count.size(); ++cell)
+            data.monthlyMean[cell] = count[cell] > 0 ? data.monthlyMean[cell] / double(count[cell]) : kNaN;
+    }
+    return data;
+}
+
+std::string summaryText(const conversion::RunSummary& summary) {
+    std::string text;
+    if (summary.days == 0) {
+        text = "No data line\n";
+    } else {
+        text = "First day: " + dateText(summary.first) + "\n";
+        text += "Last day: " + dateText(summary.last) + "\n";
+    }
+    text += "Days: " + std::to_string(summary.days) + "\n";
+    text += "With an observed value: " + std::to_string(summary.observed) + "\n";
+    text += "Gap days filled: " + std::to_string(summary.filled) + "\n";
+    text += "Gap days left unfilled: " + std::to_string(summary.unfilled) + "\n";
+    text += "Lines without a usable value: " + std::to_string(summary.noValue) + "\n";
+    text += "Days capped at 1: " + std::to_string(summary.capped) + "\n";
+    text += "Months without a reference: ";
+    if (summary.monthsWithoutReference.empty()) text += "none";
+    for (std::size_t i = 0; i < summary.monthsWithoutReference.size(); ++i) {
+        static constexpr const char* kNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+        if (i > 0) text += ", ";
+        text += kNames[summary.monthsWithoutReference[i] - 1];
+    }
+    return text;
+}
+
+} // namespace chart

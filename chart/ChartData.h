@@ -1,0 +1,54 @@
+#pragma once
+
+#include "conversion/RunResults.h"
+#include "conversion/RunSummary.h"
+
+#include <array>
+#include <string>
+#include <vector>
+
+namespace chart {
+
+// One day that has a fraction worth drawing: observed or filled, with a calendar date.
+struct ChartDay {
+    double time = 0; // seconds since 1970-01-01 00:00 UTC, the unit of the figure's date axis
+    int year = 0;
+    int month = 0;
+    int day = 0;
+    double exposure = 0; // MJ/m², after filling
+    double fraction = 0; // 0 to 1
+    bool filled = false;
+    bool capped = false;
+};
+
+// The series the figure draws, taken from one run's results.
+struct ChartData {
+    // Observed and filled days with a calendar date, in date order (file order among equal dates). Gap days
+    // that nothing filled and lines without a value have no fraction to show and are left out, as are dates
+    // the calendar lacks (month 0, 31 June).
+    std::vector<ChartDay> days;
+    // The mean fraction of each day's last 30 calendar days (the day included), beside days.
+    std::vector<double> runningMean;
+    // The mean fraction of every year and month from firstYear on, index (year - firstYear) * 12 + month - 1;
+    // NaN where the month has no day in days. Empty when days is.
+    int firstYear = 0;
+    int yearCount = 0;
+    std::vector<double> monthlyMean;
+    // Per calendar month (index 0 = January): the run's reference (NaN when the month collected none) and
+    // the mean exposure of its observed days (NaN when it has none), both in MJ/m².
+    std::array<double, 12> reference{};
+    std::array<double, 12> meanExposure{};
+    conversion::RunSummary summary;
+};
+
+inline constexpr int kRunningMeanDays = 30;
+
+ChartData buildChartData(const conversion::RunResults& results);
+
+// Days since 1970-01-01 of a proleptic Gregorian date; false when the date does not exist.
+bool daysSinceEpoch(int year, int month, int day, long long& days);
+
+// The summary as a few lines for people, for the figure's text panel.
+std::string summaryText(const conversion::RunSummary& summary);
+
+} // namespace chart

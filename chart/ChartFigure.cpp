@@ -1,0 +1,349 @@
+#include "chart/ChartFigure.h"
+
+#include <qcustomplot.h>
+
+#include <QBuffer>
+#include <QFileInfo>
+#include <QPdfWriter>
+#include <QSaveFile>
+#include <QSvgGenerator>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace chart {
+namespace {
+
+const QColor kObserved(70, 110, 160, 90);
+const QColor kFilled(230, 120, 20);
+const QColor kRunningMean(20, 30, 60);
+const QColor kReference(235, 170, 40);
+const QColor kMeanExposure(70, 110, 160);
+
+const QStringList kMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+
+// Marks the graph whose scatter is a pixmap on screen and must be drawn as shapes in SVG and PDF.
+constexpr const char* kVectorScatterProperty = "cloudcoverVectorScatter";
+
+// Tens of thousands of translucent discs are the slowest thing in the figure; stamped from a pixmap they
+// draw some five times faster. A vector file gets shapes instead, as a pixmap there would be embedded once
+// per day.
+QCPScatterStyle observedScatter(bool vector) {
+    // Squares: a disc is four curves in a PDF, which takes seconds to write and to show for 36 years of days.
+    if (vector) return QCPScatterStyle(QCPScatterStyle::ssSquare, QPen(Qt::NoPen), kObserved, 2.5);
+    QPixmap disc(4, 4);
+    disc.fill(Qt::transparent);
+    QPainter painter(&disc);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(kObserved);
+    painter.drawEllipse(QRectF(0.5, 0.5, 3, 3));
+    painter.end();
+    return QCPScatterStyle(disc);
+}
+
+// Swaps the pixmap scatters for shapes (vector) or back while a vector file is drawn.
+void useVectorScatters(QCustomPlot& plot, bool vector) {
+    for (int i = 0; i < plot.graphCount(); ++i)
+        if (plot.graph(i)->property(kVectorScatterProperty).toBool())
+            plot.graph(i)->setScatterStyle(observedScatter(vector));
+}
+
+QSharedPointer<QCPAxisTickerText> monthTicker() {
+    auto ticker = QSharedPointer<QCPAxisTickerText>::create();
+    for (int month = 1; month <= 12; ++month)
+        ticker->addTick(month, kMonthNames[month - 1]);
+    return ticker;
+}
+
+QCPLegend* addLegend(QCustomPlot& plot, QCPAxisRect* rect, Qt::Alignment corner) {
+    auto* legend = new QCPLegend;
+    rect->insetLayout()->addElement(legend, corner);
+    legend->setLayer(QStringLiteral("legend"));
+    legend->setBrush(QColor(255, 255, 255, 220));
+    QFont font = plot.font();
+    font.setPointSizeF(font.pointSizeF() * 0.9);
+    legend->setFont(font);
+    return legend;
+}
+
+// Dates read as years over a long span and as days once zoomed in.
+void adaptDateFormat(QCPAxisTickerDateTime& ticker, const QCPRange& range) {
+    const double days = range.size() / 86400.0;
+    ticker.setDateTimeFormat(days > 3 * 365 ? QStringLiteral("yyyy")
+                             : days > 120   ? QStringLiteral("MMM yyyy")
+                                            : QStringLiteral("d MMM yyyy"));
+}
+
+void buildDaily(QCustomPlot& plot, QCPAxisRect* rect, const ChartData& data) {
+    QVector<QCPGraphData> observed, filled, mean;
+    observed.reserve(qsizetype(data.days.size()));
+    mean.reserve(qsizetype(data.days.size()));
+    for (std::size_t i = 0; i < data.days.size(); ++i) {
+        const ChartDay& day = data.days[i];
+        (day.filled ? filled : observed).append(QCPGraphData(day.time, day.fraction));
+        mean.append(QCPGraphData(day.time, data.runningMean[i]));
+    }
+    QCPAxis* x = rect->axis(QCPAxis::atBottom);
+    QCPAxis* y = rect->axis(QCPAxis::atLeft);
+    // Clear days crowd the top of the panel; the bottom right is where the fewest days fall.
+    QCPLegend* legend = addLegend(plot, rect, Qt::AlignBottom | Qt::AlignRight);
+
+    auto addGraph = [&](const QVector<QCPGraphData>& points, const QString& name) {
+        QCPGraph* graph = plot.addGraph(x, y);
+        graph->data()->set(points, true);
+        graph->setName(name);
+        graph->addToLegend(legend);
+        return graph;
+    };
+    QCPGraph* observedGraph = addGraph(observed, QStringLiteral("Observed day"));
+    observedGraph->setLineStyle(QCPGraph::lsNone);
+    observedGraph->setScatterStyle(observedScatter(false));
+    observedGraph->setProperty(kVectorScatterProperty, true);
+    QCPGraph* filledGraph = addGraph(filled, QStringLiteral("Filled gap day"));
+    filledGraph->setLineStyle(QCPGraph::lsNone);
+    filledGraph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCross, kFilled, 5));
+    QCPGraph* meanGraph = addGraph(mean, QStringLiteral("%1-day running mean").arg(kRunningMeanDays));
+    // A one-pixel pen takes Qt's fast line path; a wider one costs some 40 ms a redraw over 36 years.
+    meanGraph->setPen(QPen(kRunningMean, 1));
+
+    auto ticker = QSharedPointer<QCPAxisTickerDateTime>::create();
+    ticker->setDateTimeSpec(Qt::UTC);
+    ticker->setTickCount(8);
+    x->setTicker(ticker);
+    QObject::connect(x, qOverload<const QCPRange&>(&QCPAxis::rangeChanged),
+                     [ticker](const QCPRange& range) { adaptDateFormat(*ticker, range); });
+    x->setLabel(QStringLiteral("Date"));
+    y->setLabel(QStringLiteral("Fraction (0-1)"));
+    y->setRange(-0.03, 1.05);
+    if (data.days.empty()) {
+        x->setRange(0, 365 * 86400.0);
+    } else {
+        const double day = 86400.0;
+        // A short run still opens on a fortnight, so the date ticks fall on whole days.
+        const double middle = (data.days.front().time + data.days.back().time) / 2;
+        const double half = std::max((data.days.back().time - data.days.front().time) / 2 + day, 7 * day);
+        x->setRange(middle - half, middle + half);
+    }
+    rect->setRangeDrag(Qt::Horizontal);
+    rect->setRangeZoom(Qt::Horizontal);
+}
+
+QCPColorGradient fractionGradient() {
+    // Cloudy months dark blue, clear months warm.
+    QCPColorGradient gradient;
+    gradient.clearColorStops();
+    gradient.setColorStopAt(0.0, QColor(49, 54, 149));
+    gradient.setColorStopAt(0.35, QColor(116, 173, 209));
+    gradient.setColorStopAt(0.6, QColor(224, 243, 248));
+    gradient.setColorStopAt(0.8, QColor(254, 224, 144));
+    gradient.setColorStopAt(1.0, QColor(215, 48, 39));
+    gradient.setNanHandling(QCPColorGradient::nhTransparent);
+    return gradient;
+}
+
+void buildHeatMap(QCustomPlot& plot, QCPAxisRect* rect, QCPColorScale* scale, const ChartData& data) {
+    QCPAxis* x = rect->axis(QCPAxis::atBottom);
+    QCPAxis* y = rect->axis(QCPAxis::atLeft);
+    auto* map = new QCPColorMap(x, y);
+    const int years = std::max(data.yearCount, 1);
+    // A map one row high has no extent to draw; a single year gets an empty second row below the view.
+    const int rows = std::max(years, 2);
+    map->data()->setSize(12, rows);
+    map->data()->setRange(QCPRange(1, 12), QCPRange(data.firstYear, data.firstYear + rows - 1));
+    map->data()->fill(std::numeric_limits<double>::quiet_NaN());
+    for (int year = 0; year < data.yearCount; ++year)
+        for (int month = 0; month < 12; ++month)
+            map->data()->setCell(month, year, data.monthlyMean[std::size_t(year) * 12 + std::size_t(month)]);
+    map->setInterpolate(false);
+    // The map takes its gradient and range from the scale it is tied to.
+    map->setColorScale(scale);
+    scale->setGradient(fractionGradient());
+    // Monthly means of a real station sit far above 0; the scale starts at the lowest tenth they reach, so
+    // the months differ in colour rather than all looking alike.
+    double lowest = 1;
+    for (const double mean : data.monthlyMean)
+        if (!std::isnan(mean)) lowest = std::min(lowest, mean);
+    if (lowest == 1) lowest = 0; // no month at all, or every month clear: the full scale
+    scale->setDataRange(QCPRange(std::clamp(std::floor(lowest * 10) / 10, 0.0, 0.9), 1));
+    scale->setType(QCPAxis::atRight);
+    scale->axis()->setLabel(QStringLiteral("Monthly mean fraction (0-1)"));
+    scale->setBarWidth(12);
+
+    x->setTicker(monthTicker());
+    x->setRange(0.5, 12.5);
+    x->setLabel(QStringLiteral("Month"));
+    x->grid()->setVisible(false);
+    auto yearTicker = QSharedPointer<QCPAxisTickerFixed>::create();
+    yearTicker->setTickStep(1);
+    yearTicker->setScaleStrategy(QCPAxisTickerFixed::ssMultiples);
+    y->setTicker(yearTicker);
+    y->setNumberFormat(QStringLiteral("f"));
+    y->setNumberPrecision(0);
+    y->setRangeReversed(true);
+    y->setRange(data.firstYear - 0.5, data.firstYear + years - 0.5);
+    y->setLabel(QStringLiteral("Year"));
+    y->setTickLabels(data.yearCount > 0);
+    y->grid()->setVisible(false);
+    rect->setRangeDrag(Qt::Orientations());
+    rect->setRangeZoom(Qt::Orientations());
+    (void)plot;
+}
+
+void buildReferences(QCustomPlot& plot, QCPAxisRect* rect, const ChartData& data) {
+    QCPAxis* x = rect->axis(QCPAxis::atBottom);
+    QCPAxis* y = rect->axis(QCPAxis::atLeft);
+    QCPLegend* legend = addLegend(plot, rect, Qt::AlignTop | Qt::AlignRight);
+    auto* group = new QCPBarsGroup(&plot);
+    group->setSpacing(1);
+    double top = 0;
+    auto addBars = [&](const std::array<double, 12>& values, const QString& name, const QColor& colour) {
+        auto* bars = new QCPBars(x, y);
+        for (int month = 1; month <= 12; ++month) {
+            const double value = values[std::size_t(month - 1)];
+            if (std::isnan(value)) continue;
+            bars->addData(month, value);
+            top = std::max(top, value);
+        }
+        bars->setName(name);
+        bars->setWidth(0.4);
+        bars->setPen(Qt::NoPen);
+        bars->setBrush(colour);
+        bars->setBarsGroup(group);
+        bars->addToLegend(legend);
+    };
+    addBars(data.reference, QStringLiteral("Reference"), kReference);
+    addBars(data.meanExposure, QStringLiteral("Mean exposure"), kMeanExposure);
+    x->setTicker(monthTicker());
+    x->setRange(0.4, 12.6);
+    x->setLabel(QStringLiteral("Month"));
+    x->grid()->setVisible(false);
+    y->setLabel(QStringLiteral("Exposure (MJ/m²)"));
+    // Room above the tallest bar for the legend.
+    y->setRange(0, top > 0 ? top * 1.3 : 1);
+    rect->setRangeDrag(Qt::Orientations());
+    rect->setRangeZoom(Qt::Orientations());
+}
+
+// A text element that, unlike its base, lets its row grow beyond the text's height, so the panel beside it
+// keeps its share.
+class SummaryText : public QCPTextElement {
+public:
+    using QCPTextElement::QCPTextElement;
+    QSize maximumOuterSizeHint() const override { return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX}; }
+};
+
+} // namespace
+
+FigureParts buildFigure(QCustomPlot& plot, const ChartData& data, const QString& title) {
+    plot.setAutoAddPlottableToLegend(false);
+    plot.clearPlottables();
+    plot.clearItems();
+    plot.plotLayout()->clear();
+    plot.plotLayout()->simplify();
+
+    FigureParts parts;
+    QFont titleFont = plot.font();
+    titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
+    titleFont.setBold(true);
+    plot.plotLayout()->addElement(0, 0, new QCPTextElement(&plot, title, titleFont));
+
+    parts.daily = new QCPAxisRect(&plot);
+    plot.plotLayout()->addElement(1, 0, parts.daily);
+
+    auto* bottom = new QCPLayoutGrid;
+    plot.plotLayout()->addElement(2, 0, bottom);
+    parts.heatMap = new QCPAxisRect(&plot);
+    auto* scale = new QCPColorScale(&plot);
+    parts.references = new QCPAxisRect(&plot);
+    auto* summary = new SummaryText(&plot, QString::fromStdString(summaryText(data.summary)), plot.font());
+    summary->setTextFlags(Qt::AlignLeft | Qt::AlignVCenter);
+    bottom->addElement(0, 0, parts.heatMap);
+    bottom->addElement(0, 1, scale);
+    bottom->addElement(0, 2, parts.references);
+    bottom->addElement(0, 3, summary);
+    bottom->setColumnStretchFactors({1.1, 0.01, 1.1, 0.6});
+    bottom->setColumnSpacing(12);
+
+    // The colour scale and both bottom panels share their top and bottom edges.
+    auto* bottomMargins = new QCPMarginGroup(&plot);
+    parts.heatMap->setMarginGroup(QCP::msTop | QCP::msBottom, bottomMargins);
+    parts.references->setMarginGroup(QCP::msTop | QCP::msBottom, bottomMargins);
+    scale->setMarginGroup(QCP::msTop | QCP::msBottom, bottomMargins);
+    // The daily panel's left edge lines up with the heat map's.
+    auto* leftMargins = new QCPMarginGroup(&plot);
+    parts.daily->setMarginGroup(QCP::msLeft, leftMargins);
+    parts.heatMap->setMarginGroup(QCP::msLeft, leftMargins);
+
+    plot.plotLayout()->setRowStretchFactors({0.01, 1.0, 1.0});
+    plot.plotLayout()->setRowSpacing(4);
+
+    buildDaily(plot, parts.daily, data);
+    buildHeatMap(plot, parts.heatMap, scale, data);
+    buildReferences(plot, parts.references, data);
+    return parts;
+}
+
+QString figureTitle(const QString& inputPath, const QString& stationName) {
+    const QString name = QFileInfo(inputPath).fileName();
+    return stationName.isEmpty() ? name : name + QStringLiteral(" \u2013 ") + stationName;
+}
+
+QString exportFigure(QCustomPlot& plot, const QString& path, QSize size) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != u"png" && suffix != u"svg" && suffix != u"pdf")
+        return QStringLiteral("Cannot save the chart as \"%1\": the name must end in .png, .svg or .pdf")
+            .arg(path);
+    const int width = size.width();
+    const int height = size.height();
+
+    // The whole file is made in memory first, so a failed write leaves no half figure behind.
+    QBuffer buffer;
+    buffer.open(QIODevice::WriteOnly);
+    bool rendered = false;
+    if (suffix == u"png") {
+        rendered = plot.toPixmap(width, height).save(&buffer, "PNG");
+    } else if (suffix == u"svg") {
+        useVectorScatters(plot, true);
+        QSvgGenerator generator;
+        generator.setOutputDevice(&buffer);
+        generator.setSize(size);
+        generator.setViewBox(QRect(QPoint(0, 0), size));
+        generator.setTitle(plot.windowTitle());
+        QCPPainter painter;
+        rendered = painter.begin(&generator);
+        if (rendered) {
+            plot.toPainter(&painter, width, height);
+            rendered = painter.end();
+        }
+    } else {
+        useVectorScatters(plot, true);
+        QPdfWriter writer(&buffer);
+        writer.setPageSize(QPageSize(QSizeF(width, height), QPageSize::Point));
+        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+        writer.setResolution(72);
+        writer.setCreator(QStringLiteral("cloudcover"));
+        QCPPainter painter;
+        rendered = painter.begin(&writer);
+        if (rendered) {
+            painter.setMode(QCPPainter::pmVectorized);
+            painter.setMode(QCPPainter::pmNoCaching);
+            plot.toPainter(&painter, width, height);
+            rendered = painter.end();
+        }
+    }
+    useVectorScatters(plot, false);
+    if (!rendered || buffer.data().isEmpty())
+        return QStringLiteral("Cannot draw the chart for \"%1\"").arg(path);
+
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString());
+    if (file.write(buffer.data()) != buffer.data().size() || !file.commit())
+        return QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString());
+    return {};
+}
+
+} // namespace chart

@@ -1,0 +1,127 @@
+#include "chart/ChartWindow.h"
+
+#include "chart/SaveFileDialog.h"
+
+#include <qcustomplot.h>
+
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QToolTip>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+namespace chart {
+namespace {
+
+constexpr double kSecondsPerDay = 86400.0;
+
+void warn(QWidget* parent, const QString& message) {
+    QMessageBox box(QMessageBox::Warning, QStringLiteral("Save As"), message, QMessageBox::Ok, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.exec();
+}
+
+} // namespace
+
+ChartWindow::ChartWindow(QWidget* parent)
+    : QWidget(parent, Qt::Window), m_plot(new QCustomPlot(this)),
+      m_saveAs(new QPushButton(QStringLiteral("Save As…"), this)), m_errorHandler(warn) {
+    setObjectName(QStringLiteral("ChartWindow"));
+    m_plot->setObjectName(QStringLiteral("ChartPlot"));
+    m_saveAs->setObjectName(QStringLiteral("ChartSaveAs"));
+    setWindowTitle(QStringLiteral("Chart"));
+
+    m_plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
+    // Dragging a long series redraws at full quality only when the mouse lets go.
+    m_plot->setNoAntialiasingOnDrag(true);
+    m_plot->setMouseTracking(true);
+    connect(m_plot, &QCustomPlot::mouseMove, this, &ChartWindow::showToolTip);
+    connect(m_saveAs, &QPushButton::clicked, this, &ChartWindow::saveAs);
+
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(m_saveAs);
+    auto* layout = new QVBoxLayout(this);
+    layout->addWidget(m_plot, 1);
+    layout->addLayout(buttons);
+    resize(1200, 860);
+
+    setResults({}, {});
+}
+
+void ChartWindow::setResults(const conversion::RunResults& results, const QString& inputPath,
+                             const QString& stationName) {
+    m_inputPath = inputPath;
+    m_data = buildChartData(results);
+    const QString title =
+        inputPath.isEmpty() ? QStringLiteral("No run yet") : figureTitle(inputPath, stationName);
+    setWindowTitle(QStringLiteral("Chart \u2013 ") + title);
+    m_plot->setWindowTitle(title);
+    m_parts = buildFigure(*m_plot, m_data, title);
+    connect(m_parts.daily->axis(QCPAxis::atBottom), qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
+            &ChartWindow::keepTimeRangeInside);
+    m_plot->replot();
+}
+
+void ChartWindow::keepTimeRangeInside(const QCPRange& range) {
+    if (m_data.days.empty()) return;
+    // Up to a month of margin around the data, and never less than a week in view.
+    const double lowest = m_data.days.front().time - 30 * kSecondsPerDay;
+    const double highest = m_data.days.back().time + 30 * kSecondsPerDay;
+    const double size = std::clamp(range.size(), 7 * kSecondsPerDay, highest - lowest);
+    double lower = std::clamp(range.lower, lowest, highest - size);
+    if (lower == range.lower && size == range.size()) return;
+    m_parts.daily->axis(QCPAxis::atBottom)->setRange(lower, lower + size);
+}
+
+QString ChartWindow::toolTipAt(const QPoint& pos) const {
+    if (m_data.days.empty() || !m_parts.daily->rect().contains(pos)) return {};
+    const double key = m_parts.daily->axis(QCPAxis::atBottom)->pixelToCoord(pos.x());
+    const auto later = std::lower_bound(m_data.days.begin(), m_data.days.end(), key,
+                                        [](const ChartDay& day, double time) { return day.time < time; });
+    auto nearest = later;
+    if (later == m_data.days.end() ||
+        (later != m_data.days.begin() && key - (later - 1)->time < later->time - key))
+        nearest = later - 1;
+    // Half a day either way counts as under the pointer; inside a gap in the record there is no day.
+    if (std::abs(nearest->time - key) > kSecondsPerDay / 2) return {};
+    QString text = QStringLiteral("%1-%2-%3\nExposure: %4 MJ/m²\nFraction: %5")
+                       .arg(nearest->year, 4, 10, QLatin1Char('0'))
+                       .arg(nearest->month, 2, 10, QLatin1Char('0'))
+                       .arg(nearest->day, 2, 10, QLatin1Char('0'))
+                       .arg(nearest->exposure, 0, 'f', 3)
+                       .arg(nearest->fraction, 0, 'f', 3);
+    if (nearest->filled) text += QStringLiteral("\nGap day, filled");
+    if (nearest->capped) text += QStringLiteral("\nCapped at 1");
+    return text;
+}
+
+void ChartWindow::showToolTip(QMouseEvent* event) {
+    const QPoint pos = event->position().toPoint();
+    const QString text = toolTipAt(pos);
+    if (text.isEmpty())
+        QToolTip::hideText();
+    else
+        QToolTip::showText(m_plot->mapToGlobal(pos), text, m_plot);
+}
+
+QString ChartWindow::saveTo(const QString& path) {
+    return exportFigure(*m_plot, path, m_plot->size());
+}
+
+void ChartWindow::saveAs() {
+    const QFileInfo input(m_inputPath);
+    const QString suggested = m_inputPath.isEmpty()
+                                  ? QStringLiteral("chart.png")
+                                  : input.absoluteDir().filePath(input.completeBaseName() + ".png");
+    const QString path = SaveFileDialog::ask(this, suggested);
+    if (path.isEmpty()) return;
+    const QString error = saveTo(path);
+    if (!error.isEmpty() && m_errorHandler) m_errorHandler(this, error);
+}
+
+} // namespace chart

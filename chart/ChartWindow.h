@@ -1,0 +1,56 @@
+#pragma once
+
+#include "chart/ChartData.h"
+#include "chart/ChartFigure.h"
+
+#include <QString>
+#include <QWidget>
+
+#include <functional>
+
+class QCustomPlot;
+class QPushButton;
+
+namespace chart {
+
+// The chart of one run in its own resizable window: the time axis zooms with the mouse wheel and pans by
+// dragging, the pointer shows the day under it, and "Save As…" writes the figure as PNG, SVG or PDF.
+class ChartWindow : public QWidget {
+    Q_OBJECT
+public:
+    explicit ChartWindow(QWidget* parent = nullptr);
+
+    // Shows a new run; an open window simply changes to it. inputPath names the run's input file.
+    void setResults(const conversion::RunResults& results, const QString& inputPath,
+                    const QString& stationName = {});
+
+    // Where save errors go; by default a warning box. The window that owns this one can route them to its
+    // own message seam.
+    using ErrorHandler = std::function<void(QWidget* parent, const QString& message)>;
+    void setErrorHandler(ErrorHandler handler) { m_errorHandler = std::move(handler); }
+
+    // The tooltip text for the pointer at pos in the plot's coordinates: the date, exposure and fraction of
+    // the day there, or an empty text away from any day.
+    QString toolTipAt(const QPoint& pos) const;
+
+    const ChartData& data() const { return m_data; }
+    QCustomPlot* plot() const { return m_plot; }
+    const FigureParts& parts() const { return m_parts; }
+
+    // Writes the figure as shown at the plot's current size; the error text, or empty on success.
+    QString saveTo(const QString& path);
+
+private:
+    void saveAs();
+    void showToolTip(QMouseEvent* event);
+    void keepTimeRangeInside(const QCPRange& range);
+
+    QCustomPlot* m_plot;
+    QPushButton* m_saveAs;
+    ChartData m_data;
+    FigureParts m_parts;
+    QString m_inputPath;
+    ErrorHandler m_errorHandler;
+};
+
+} // namespace chart

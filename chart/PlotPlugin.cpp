@@ -1,0 +1,74 @@
+#include "chart/PlotPlugin.h"
+
+#include "chart/ChartData.h"
+#include "chart/ChartFigure.h"
+
+#include <qcustomplot.h>
+
+#include <QApplication>
+#include <QFile>
+
+#include <cstdio>
+#include <exception>
+#include <new>
+#include <string>
+
+namespace {
+
+std::string g_error;
+
+// The figure is a widget tree, which needs an application object. A host without one (the converter) gets
+// one on the offscreen platform: the plot is only ever written to a file, so no display is wanted even when
+// there is one. It lives until the process ends, as the host may plot several inputs.
+const char* ensureApplication() {
+    if (QCoreApplication::instance()) {
+        if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+            return "Cannot draw the chart: the program has no graphical application object";
+        return nullptr;
+    }
+    static int argc = 3;
+    static char program[] = "cloudcover-plot";
+    static char platformOption[] = "-platform";
+    static char platform[] = "offscreen";
+    static char* argv[] = {program, platformOption, platform, nullptr};
+    // Qt's notes about the session (no runtime folder, no session bus) mean nothing for a file written by
+    // a command-line tool and would read like errors among its output; real failures come back as text.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext&, const QString& message) {
+        if (type == QtCriticalMsg || type == QtFatalMsg) std::fprintf(stderr, "%s\n", qPrintable(message));
+    });
+    new QApplication(argc, argv);
+    return nullptr;
+}
+
+const char* fail(const std::string& message) {
+    g_error = message;
+    return g_error.c_str();
+}
+
+} // namespace
+
+extern "C" {
+
+__attribute__((visibility("default"))) long cloudcover_plot_abi() {
+    return chart::kPlotAbi;
+}
+
+__attribute__((visibility("default"))) const char*
+cloudcover_write_plot(const conversion::RunResults* results, const char* title, const char* path) {
+    try {
+        if (!results || !title || !path) return fail("Cannot draw the chart: nothing to draw");
+        if (const char* error = ensureApplication()) return error;
+        QCustomPlot plot;
+        plot.resize(chart::kExportSize);
+        chart::buildFigure(plot, chart::buildChartData(*results), QString::fromUtf8(title));
+        const QString error = chart::exportFigure(plot, QFile::decodeName(path));
+        if (error.isEmpty()) return nullptr;
+        return fail(error.toStdString());
+    } catch (const std::bad_alloc&) {
+        return fail("Out of memory");
+    } catch (const std::exception& error) {
+        return fail(error.what());
+    }
+}
+
+} // extern "C"

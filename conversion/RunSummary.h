@@ -1,0 +1,46 @@
+#pragma once
+
+#include "conversion/RunResults.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace conversion {
+
+// A date as the file gave it; not checked against the calendar (month 0 and day 31 of June pass through).
+struct SummaryDate {
+    std::int32_t year = 0;
+    std::int32_t month = 0;
+    std::int32_t day = 0;
+};
+
+// What a run amounts to, counted from its results.
+struct RunSummary {
+    SummaryDate first; // the first data line's date, in file order
+    SummaryDate last;  // the last data line's date, in file order
+    std::int64_t days = 0;
+    std::int64_t observed = 0; // lines with a value below 9000
+    std::int64_t filled = 0;   // gap days that received a month's mean
+    std::int64_t unfilled = 0; // gap days that nothing could fill (exposure 9999)
+    std::int64_t noValue = 0;  // lines without a usable value (exposure -9999)
+    std::int64_t capped = 0;   // days whose ratio was above 1 and became 1
+    // Calendar months 1 to 12 that occur in the file but collected no reference, ascending. Months the file
+    // never reaches are not listed: they have no day whose fraction could be wrong.
+    std::vector<int> monthsWithoutReference;
+};
+
+RunSummary summarize(const RunResults& results);
+
+// The summary as one line for scripts, without a line end: space-separated key=value pairs in this order
+//
+//   first=1990-01-01 last=2025-12-31 days=13149 observed=12800 filled=340 unfilled=0 novalue=9 capped=2
+//   months_without_reference=none input=/data/station 1.csv
+//
+// Dates are YEAR-MM-DD as the file gave them (so 1990-00-05 for a month 0); with no data line at all both
+// read "none". months_without_reference is a comma-separated list of month numbers, or "none". No value
+// contains a space except that of input, which comes last and runs to the end of the line; a line break in
+// it is written as "?" so the summary stays one line. Without an input name the input key is left out.
+std::string formatSummaryLine(const RunSummary& summary, const std::string& input = {});
+
+} // namespace conversion

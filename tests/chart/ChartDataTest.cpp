@@ -1,0 +1,187 @@
+#include "chart/ChartData.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+#include <vector>
+
+using conversion::DayKind;
+using conversion::DayResult;
+using conversion::RunResults;
+
+namespace {
+
+constexpr double kDay = 86400.0;
+
+DayResult day(int year, int month, int dayOfMonth, float exposure, double fraction,
+              DayKind kind = DayKind::Observed, bool capped = false) {
+    DayResult result;
+    result.year = year;
+    result.month = month;
+    result.day = dayOfMonth;
+    result.exposure = exposure;
+    result.fraction = fraction;
+    result.kind = kind;
+    result.capped = capped;
+    return result;
+}
+
+double timeOf(int year, int month, int dayOfMonth) {
+    long long days = 0;
+    EXPECT_TRUE(chart::daysSinceEpoch(year, month, dayOfMonth, days));
+    return double(days) * kDay;
+}
+
+// A day as the chart keeps it: date, exposure, fraction, filled, capped.
+struct ExpectedDay {
+    int year, month, day;
+    double exposure, fraction;
+    bool filled, capped;
+};
+
+} // namespace
+
+TEST(ChartData, DatesAreDaysSinceTheEpoch) {
+    struct Row {
+        int year, month, day;
+        bool valid;
+        long long days;
+    };
+    const Row rows[] = {
+        {1970, 1, 1, true, 0},    {1990, 1, 1, true, 7305}, {2000, 2, 29, true, 11016},
+        {1969, 12, 31, true, -1}, {1900, 2, 29, false, 0},  {2001, 6, 31, false, 0},
+        {1990, 0, 5, false, 0},   {1990, 13, 1, false, 0},  {1990, 1, 0, false, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.year) + "-" + std::to_string(row.month) + "-" +
+                     std::to_string(row.day));
+        long long days = 0;
+        ASSERT_EQ(chart::daysSinceEpoch(row.year, row.month, row.day, days), row.valid);
+        if (row.valid) {
+            EXPECT_EQ(days, row.days);
+        }
+    }
+}
+
+// One small run with every kind of day: which days the chart draws, and with what.
+TEST(ChartData, KeepsObservedAndFilledDaysInDateOrder) {
+    RunResults run;
+    run.days = {
+        day(1990, 1, 3, 30, 1.0, DayKind::Observed, true), // capped
+        day(1990, 1, 1, 20, 0.5),                          // out of order: sorted before the 3rd
+        day(1990, 1, 2, 25, 0.625, DayKind::Filled),
+        day(1990, 1, 4, 9999, 1.0, DayKind::Unfilled),      // no real fraction: left out
+        day(1990, 1, 5, -9999, -249.975, DayKind::NoValue), // left out
+        day(1990, 0, 6, 10, 1.0),                           // month 0 has no date: left out
+        day(1990, 2, 1, 12, 0.3),
+    };
+    run.months[1].reference = 40;
+    run.months[2].reference = 40;
+    const chart::ChartData data = chart::buildChartData(run);
+
+    const std::vector<ExpectedDay> expected = {
+        {1990, 1, 1, 20, 0.5, false, false},
+        {1990, 1, 2, 25, 0.625, true, false},
+        {1990, 1, 3, 30, 1.0, false, true},
+        {1990, 2, 1, 12, 0.3, false, false},
+    };
+    ASSERT_EQ(data.days.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE("day " + std::to_string(i));
+        const chart::ChartDay& got = data.days[i];
+        const ExpectedDay& want = expected[i];
+        EXPECT_EQ(got.time, timeOf(want.year, want.month, want.day));
+        EXPECT_EQ(got.year * 10000 + got.month * 100 + got.day,
+                  want.year * 10000 + want.month * 100 + want.day);
+        EXPECT_DOUBLE_EQ(got.exposure, want.exposure);
+        EXPECT_DOUBLE_EQ(got.fraction, want.fraction);
+        EXPECT_EQ(got.filled, want.filled);
+        EXPECT_EQ(got.capped, want.capped);
+    }
+    // The summary counts every line, drawn or not.
+    EXPECT_EQ(data.summary.days, 7);
+    EXPECT_EQ(data.summary.unfilled, 1);
+    EXPECT_EQ(data.summary.noValue, 1);
+    EXPECT_EQ(data.summary.capped, 1);
+}
+
+TEST(ChartData, RunningMeanCoversTheLastThirtyCalendarDays) {
+    RunResults run;
+    // Days 1 to 30 of June at 0.2 and 1.0 alternately, then a 40-day hole, then two days.
+    for (int d = 1; d <= 30; ++d)
+        run.days.push_back(day(2000, 6, d, 10, d % 2 ? 0.2 : 1.0));
+    run.days.push_back(day(2000, 8, 10, 10, 0.4));
+    run.days.push_back(day(2000, 8, 11, 10, 0.8));
+    const chart::ChartData data = chart::buildChartData(run);
+    ASSERT_EQ(data.runningMean.size(), 32u);
+    struct Row {
+        std::size_t index;
+        double mean;
+        const char* why;
+    };
+    const Row rows[] = {
+        {0, 0.2, "the first day is its own mean"},
+        {1, 0.6, "two days"},
+        {29, 0.6, "thirty days, fifteen of each"},
+        {30, 0.4, "after the hole the old days have left the window"},
+        {31, 0.6, "the two days after the hole"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        EXPECT_NEAR(data.runningMean[row.index], row.mean, 1e-12);
+    }
+}
+
+TEST(ChartData, MonthlyTablesAndMonthsWithoutReference) {
+    RunResults run;
+    run.days = {
+        day(1991, 1, 1, 20, 0.4),
+        day(1991, 1, 2, 30, 0.8),
+        day(1991, 1, 3, 28, 0.7, DayKind::Filled),     // counts for the heat map, not for mean exposure
+        day(1991, 3, 1, 9999, 1.0, DayKind::Unfilled), // March: no usable day, no reference
+        day(1993, 12, 31, 10, 0.25),
+        day(1993, 12, 30, -9999, -1, DayKind::NoValue),
+    };
+    run.months[1].reference = 50;
+    run.months[12].reference = 40;
+    const chart::ChartData data = chart::buildChartData(run);
+
+    EXPECT_EQ(data.firstYear, 1991);
+    ASSERT_EQ(data.yearCount, 3);
+    ASSERT_EQ(data.monthlyMean.size(), 36u);
+    for (std::size_t cell = 0; cell < data.monthlyMean.size(); ++cell) {
+        SCOPED_TRACE("cell " + std::to_string(cell));
+        if (cell == 0)
+            EXPECT_NEAR(data.monthlyMean[cell], (0.4 + 0.8 + 0.7) / 3, 1e-12);
+        else if (cell == 2 * 12 + 11)
+            EXPECT_DOUBLE_EQ(data.monthlyMean[cell], 0.25);
+        else
+            EXPECT_TRUE(std::isnan(data.monthlyMean[cell])) << "a month without a drawn day is empty";
+    }
+    for (int month = 1; month <= 12; ++month) {
+        SCOPED_TRACE("month " + std::to_string(month));
+        const std::size_t i = std::size_t(month - 1);
+        if (month == 1) {
+            EXPECT_DOUBLE_EQ(data.reference[i], 50);
+            EXPECT_DOUBLE_EQ(data.meanExposure[i], 25);
+        } else if (month == 12) {
+            EXPECT_DOUBLE_EQ(data.reference[i], 40);
+            EXPECT_DOUBLE_EQ(data.meanExposure[i], 10);
+        } else {
+            EXPECT_TRUE(std::isnan(data.reference[i]));
+            EXPECT_TRUE(std::isnan(data.meanExposure[i]));
+        }
+    }
+    EXPECT_EQ(data.summary.monthsWithoutReference, std::vector<int>{3});
+    EXPECT_NE(chart::summaryText(data.summary).find("Months without a reference: Mar"), std::string::npos);
+}
+
+TEST(ChartData, NoDaysGivesEmptySeries) {
+    const chart::ChartData data = chart::buildChartData(RunResults{});
+    EXPECT_TRUE(data.days.empty());
+    EXPECT_TRUE(data.runningMean.empty());
+    EXPECT_EQ(data.yearCount, 0);
+    EXPECT_TRUE(data.monthlyMean.empty());
+    EXPECT_EQ(chart::summaryText(data.summary).rfind("No data line\nDays: 0\n", 0), 0u);
+}

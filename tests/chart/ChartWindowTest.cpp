@@ -1,0 +1,233 @@
+#include "chart/ChartWindow.h"
+#include "chart/ChartFigure.h"
+#include "chart/SaveFileDialog.h"
+
+#include <qcustomplot.h>
+
+#include <QApplication>
+#include <QFile>
+#include <QImage>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QWheelEvent>
+#include <QXmlStreamReader>
+
+using conversion::DayKind;
+
+namespace {
+
+constexpr double kDay = 86400.0;
+
+conversion::DayResult day(int year, int month, int dayOfMonth, float exposure, double fraction,
+                          DayKind kind = DayKind::Observed) {
+    conversion::DayResult result;
+    result.year = year;
+    result.month = month;
+    result.day = dayOfMonth;
+    result.exposure = exposure;
+    result.fraction = fraction;
+    result.kind = kind;
+    return result;
+}
+
+// Two years of days with a seasonal swing, a filled day on 2 January 1990 and a hole in March 1991.
+conversion::RunResults twoYears() {
+    conversion::RunResults run;
+    for (int year = 1990; year <= 1991; ++year)
+        for (int month = 1; month <= 12; ++month)
+            for (int d = 1; d <= 28; ++d) {
+                if (year == 1991 && month == 3) continue;
+                const double fraction = 0.3 + 0.05 * month + 0.01 * (d % 5);
+                run.days.push_back(day(year, month, d, float(30 * fraction), fraction));
+            }
+    run.days[1] = day(1990, 1, 2, 25, 0.625, DayKind::Filled);
+    for (std::size_t month = 1; month <= 12; ++month)
+        run.months[month].reference = 30;
+    return run;
+}
+
+QByteArray readAll(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+class ChartWindowTest : public QObject {
+    Q_OBJECT
+
+private:
+    QTemporaryDir m_folder;
+
+    // The pixel of the daily panel at a date and the middle of the fraction axis.
+    static QPoint pixelOf(const chart::ChartWindow& window, int year, int month, int dayOfMonth) {
+        long long days = 0;
+        chart::daysSinceEpoch(year, month, dayOfMonth, days);
+        QCPAxisRect* rect = window.parts().daily;
+        const double x = rect->axis(QCPAxis::atBottom)->coordToPixel(double(days) * kDay);
+        return QPoint(int(std::lround(x)), rect->rect().center().y());
+    }
+
+    static void showWindow(chart::ChartWindow& window) {
+        window.setResults(twoYears(), QStringLiteral("/data/station.csv"));
+        window.resize(1000, 700);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        window.plot()->replot();
+    }
+
+private slots:
+    void exportWritesAValidFile_data() {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("png") << "chart.png";
+        QTest::newRow("svg") << "chart.svg";
+        QTest::newRow("pdf") << "chart.pdf";
+        QTest::newRow("extension in capitals") << "CHART.PNG";
+    }
+    void exportWritesAValidFile() {
+        QFETCH(QString, name);
+        QCustomPlot plot;
+        chart::buildFigure(plot, chart::buildChartData(twoYears()), QStringLiteral("station.csv"));
+        const QString path = m_folder.filePath(name);
+        QCOMPARE(chart::exportFigure(plot, path), QString());
+        const QByteArray content = readAll(path);
+        const QString format = name.section('.', -1).toLower();
+        if (format == u"png") {
+            const QImage image = QImage::fromData(content, "PNG");
+            QCOMPARE(image.size(), chart::kExportSize);
+            // A blank render is one colour; the figure has many.
+            QSet<QRgb> colours;
+            for (int y = 0; y < image.height() && colours.size() < 10; y += 7)
+                for (int x = 0; x < image.width(); x += 7)
+                    colours.insert(image.pixel(x, y));
+            QVERIFY2(colours.size() >= 10, "the PNG is (nearly) blank");
+        } else if (format == u"svg") {
+            QXmlStreamReader xml(content);
+            int elements = 0;
+            QString root;
+            while (!xml.atEnd())
+                if (xml.readNext() == QXmlStreamReader::StartElement && elements++ == 0)
+                    root = xml.name().toString();
+            QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+            QCOMPARE(root, QStringLiteral("svg"));
+            QVERIFY2(elements > 100, "the SVG draws next to nothing");
+            QVERIFY(content.contains("Fraction (0-1)"));
+        } else {
+            QVERIFY(content.startsWith("%PDF-"));
+            QVERIFY(content.trimmed().endsWith("%%EOF"));
+            QVERIFY(content.size() > 10000);
+        }
+    }
+
+    void exportErrors_data() {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("message");
+        QTest::newRow("unknown extension")
+            << "chart.jpg"
+            << "Cannot save the chart as \"%1\": the name must end in .png, .svg or .pdf";
+        QTest::newRow("no extension")
+            << "chart"
+            << "Cannot save the chart as \"%1\": the name must end in .png, .svg or .pdf";
+        QTest::newRow("missing folder") << "missing/chart.svg"
+                                        << "Cannot write \"%1\": ";
+    }
+    void exportErrors() {
+        QFETCH(QString, name);
+        QFETCH(QString, message);
+        QCustomPlot plot;
+        chart::buildFigure(plot, chart::buildChartData(twoYears()), QStringLiteral("station.csv"));
+        const QString path = m_folder.filePath(name);
+        const QString error = chart::exportFigure(plot, path);
+        QVERIFY2(error.startsWith(message.arg(path)), qPrintable(error));
+        QVERIFY(!QFile::exists(path));
+    }
+
+    void toolTipShowsTheDayUnderThePointer() {
+        chart::ChartWindow window;
+        showWindow(window);
+        QCOMPARE(window.toolTipAt(pixelOf(window, 1990, 1, 2)),
+                 QStringLiteral("1990-01-02\nExposure: 25.000 MJ/m²\nFraction: 0.625\nGap day, filled"));
+        QCOMPARE(window.toolTipAt(pixelOf(window, 1990, 6, 3)),
+                 QStringLiteral("1990-06-03\nExposure: 18.900 MJ/m²\nFraction: 0.630"));
+        QCOMPARE(window.toolTipAt(pixelOf(window, 1991, 3, 14)), QString()); // the hole in March 1991
+        QCOMPARE(window.toolTipAt(QPoint(5, 5)), QString());                 // above the panel
+    }
+
+    void wheelZoomsAndDragPansOnlyTheTimeAxis() {
+        chart::ChartWindow window;
+        showWindow(window);
+        QCPAxis* time = window.parts().daily->axis(QCPAxis::atBottom);
+        QCPAxis* fraction = window.parts().daily->axis(QCPAxis::atLeft);
+        QCPAxis* years = window.parts().heatMap->axis(QCPAxis::atLeft);
+        const QCPRange whole = time->range();
+        const QCPRange fractions = fraction->range();
+        const QCPRange yearRange = years->range();
+        const QPoint centre = window.parts().daily->rect().center();
+
+        for (int notch = 0; notch < 5; ++notch) {
+            QWheelEvent wheel(centre, window.plot()->mapToGlobal(centre), QPoint(), QPoint(0, 120),
+                              Qt::NoButton, Qt::NoModifier, Qt::NoScrollPhase, false);
+            QApplication::sendEvent(window.plot(), &wheel);
+        }
+        const QCPRange zoomed = time->range();
+        QVERIFY2(zoomed.size() < whole.size() * 0.6, "the wheel did not zoom in");
+        QCOMPARE(fraction->range(), fractions);
+
+        QTest::mousePress(window.plot(), Qt::LeftButton, {}, centre);
+        QTest::mouseMove(window.plot(), centre + QPoint(150, 40));
+        QTest::mouseRelease(window.plot(), Qt::LeftButton, {}, centre + QPoint(150, 40));
+        QVERIFY2(time->range().lower < zoomed.lower, "dragging right did not go back in time");
+        QVERIFY(qFuzzyCompare(time->range().size(), zoomed.size()));
+        QCOMPARE(fraction->range(), fractions);
+        QCOMPARE(years->range(), yearRange);
+
+        // Zooming far out stops at the data and a month either side.
+        time->setRange(whole.lower - 5000 * kDay, whole.upper + 5000 * kDay);
+        QVERIFY(time->range().lower >= whole.lower - 31 * kDay);
+        QVERIFY(time->range().upper <= whole.upper + 31 * kDay);
+    }
+
+    void newResultsRefreshTheOpenWindow() {
+        chart::ChartWindow window;
+        showWindow(window);
+        QCOMPARE(window.windowTitle(), QStringLiteral("Chart \u2013 station.csv"));
+        conversion::RunResults other;
+        other.days = {day(2010, 5, 1, 10, 0.5), day(2010, 5, 2, 12, 0.6)};
+        other.months[5].reference = 20;
+        window.setResults(other, QStringLiteral("/data/other.csv"), QStringLiteral("Broome Airport"));
+        QCOMPARE(window.windowTitle(), QStringLiteral("Chart \u2013 other.csv \u2013 Broome Airport"));
+        QCOMPARE(window.data().days.size(), std::size_t(2));
+        long long first = 0;
+        chart::daysSinceEpoch(2010, 5, 1, first);
+        QVERIFY(window.parts().daily->axis(QCPAxis::atBottom)->range().contains(double(first) * kDay));
+        QVERIFY(!window.toolTipAt(pixelOf(window, 2010, 5, 2)).isEmpty());
+    }
+
+    void saveAsWritesTheChosenFile_data() {
+        QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("error");
+        QTest::newRow("svg") << m_folder.filePath("saved.svg") << QString();
+        QTest::newRow("cancel") << QString() << QString();
+        QTest::newRow("unknown extension") << m_folder.filePath("saved.bmp")
+                                           << "Cannot save the chart as \"" + m_folder.filePath("saved.bmp") +
+                                                  "\": the name must end in .png, .svg or .pdf";
+    }
+    void saveAsWritesTheChosenFile() {
+        QFETCH(QString, answer);
+        QFETCH(QString, error);
+        chart::ChartWindow window;
+        QStringList errors;
+        window.setErrorHandler([&errors](QWidget*, const QString& message) { errors << message; });
+        showWindow(window);
+        chart::SaveFileDialog::setNextFileName(answer);
+        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("ChartSaveAs")), Qt::LeftButton);
+        QVERIFY2(!chart::SaveFileDialog::takeNextFileName(), "the click asked for no file name");
+        QCOMPARE(errors, error.isEmpty() ? QStringList() : QStringList{error});
+        if (!answer.isEmpty()) QCOMPARE(QFile::exists(answer), error.isEmpty());
+        if (error.isEmpty() && !answer.isEmpty()) QVERIFY(readAll(answer).contains("<svg"));
+    }
+};
+
+QTEST_MAIN(ChartWindowTest)
+#include "ChartWindowTest.moc"

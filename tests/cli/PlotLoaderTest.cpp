@@ -1,0 +1,96 @@
+#include "PlotLoader.h"
+
+#include "TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+bool qtLoaded() {
+    return testsupport::readFile("/proc/self/maps").find("libQt6Core") != std::string::npos;
+}
+
+conversion::RunResults smallRun() {
+    conversion::RunResults run;
+    for (int d = 1; d <= 28; ++d) {
+        conversion::DayResult day;
+        day.year = 2000;
+        day.month = 2;
+        day.day = d;
+        day.exposure = float(10 + d % 7);
+        day.fraction = day.exposure / 20.0;
+        run.days.push_back(day);
+    }
+    run.months[2].reference = 20;
+    return run;
+}
+
+std::string pluginPath() {
+#ifdef CLOUDCOVER_PLOT_PLUGIN_PATH
+    return CLOUDCOVER_PLOT_PLUGIN_PATH;
+#else
+    return {};
+#endif
+}
+
+} // namespace
+
+TEST(PlotLoader, PlotFileNameNeedsAKnownExtension) {
+    struct Row {
+        std::string path;
+        bool accepted;
+    };
+    const Row rows[] = {
+        {"out.svg", true},      {"out.png", true},      {"dir/out.pdf", true},
+        {"OUT.PNG", true},      {"{stem}.svg", true},   {"out.jpg", false},
+        {"out", false},         {"out.", false},        {".svg", false}, // a hidden file's name, no extension
+        {"dir.svg/out", false}, {"out.svg.txt", false}, {"", false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE("'" + row.path + "'");
+        const std::string error = cli::checkPlotFileName(row.path);
+        if (row.accepted) {
+            EXPECT_EQ(error, "");
+        } else {
+            EXPECT_EQ(error, "the plot file '" + row.path + "' must end in .svg, .png or .pdf");
+        }
+    }
+}
+
+TEST(PlotLoader, MissingPluginIsAClearError) {
+    const testsupport::TempDir folder;
+    EXPECT_EQ(
+        cli::writePlot(smallRun(), "t", folder.file("out.svg"), ""),
+        "Cannot write the plot: the plot module libcloudcover-plot.so is not installed (it comes with the "
+        "desktop program)");
+    const std::string missing = folder.file("libcloudcover-plot.so");
+    const std::string error = cli::writePlot(smallRun(), "t", folder.file("out.svg"), missing);
+    EXPECT_EQ(error.rfind("Cannot load the plot module: " + missing, 0), 0u) << error;
+    EXPECT_FALSE(qtLoaded());
+}
+
+// The converter's own process: no Qt until the first plot, then the plugin draws without a display (the test
+// runs with DISPLAY and WAYLAND_DISPLAY empty).
+TEST(PlotLoader, PluginWritesTheFigureWithoutADisplay) {
+    if (pluginPath().empty()) GTEST_SKIP() << "built without the window, so without the plot plugin";
+    const testsupport::TempDir folder;
+    EXPECT_FALSE(qtLoaded()) << "Qt was loaded before any plot";
+
+    const std::string svg = folder.file("station.svg");
+    ASSERT_EQ(cli::writePlot(smallRun(), "station.csv", svg, pluginPath()), "");
+    EXPECT_TRUE(qtLoaded());
+    const std::string content = testsupport::readFile(svg);
+    EXPECT_EQ(content.rfind("<?xml", 0), 0u);
+    EXPECT_NE(content.find("station.csv"), std::string::npos) << "the title is missing";
+    EXPECT_NE(content.find("</svg>"), std::string::npos);
+
+    // A second plot in the same process reuses the loaded plugin; its errors come back as text.
+    const std::string pdf = folder.file("station.pdf");
+    ASSERT_EQ(cli::writePlot(smallRun(), "station.csv", pdf, pluginPath()), "");
+    EXPECT_EQ(testsupport::readFile(pdf).rfind("%PDF-", 0), 0u);
+    const std::string unwritable = folder.file("missing/station.png");
+    const std::string error = cli::writePlot(smallRun(), "station.csv", unwritable, pluginPath());
+    EXPECT_EQ(error.rfind("Cannot write \"" + unwritable + "\": ", 0), 0u) << error;
+}

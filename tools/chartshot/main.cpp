@@ -1,0 +1,165 @@
+// cloudcover-chartshot: renders the chart of a run for looking at and times how fast the window opens.
+//
+//   cloudcover-chartshot --files INPUT COMBINED PREFIX   results read back from an input and its combined
+//                                                        file; writes PREFIX-figure.png and PREFIX-window.png
+//   cloudcover-chartshot --generate DAYS PREFIX          the same for DAYS synthetic days
+//   cloudcover-chartshot --time DAYS [REPEATS]           time from results to the window's first paint
+//
+// Results read back from files are close to a run's but not exact: a gap day is recognised by its empty
+// value in the input, a capped day by its fraction of 1, and each month's reference by exposure / fraction.
+#include "chart/ChartFigure.h"
+#include "chart/ChartWindow.h"
+
+#include <qcustomplot.h>
+
+#include <QApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+#include <QTextStream>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <random>
+
+namespace {
+
+using conversion::DayKind;
+
+bool readResults(const QString& inputPath, const QString& combinedPath, conversion::RunResults& results) {
+    QFile input(inputPath), combined(combinedPath);
+    if (!input.open(QIODevice::ReadOnly) || !combined.open(QIODevice::ReadOnly)) return false;
+    input.readLine();
+    combined.readLine();
+    std::array<double, 13> reference{};
+    while (!input.atEnd() && !combined.atEnd()) {
+        const QList<QByteArray> in = input.readLine().trimmed().split(',');
+        const QList<QByteArray> out = combined.readLine().trimmed().split(',');
+        if (out.size() < 5) continue;
+        conversion::DayResult day;
+        day.day = out[0].toInt();
+        day.month = out[1].toInt();
+        day.year = out[2].toInt();
+        day.exposure = out[3].toFloat();
+        day.fraction = out[4].toDouble();
+        const bool gap = in.size() < 6 || in[5].isEmpty() || in[5].toDouble() >= 9000;
+        day.kind = day.exposure <= -9999  ? DayKind::NoValue
+                   : day.exposure >= 9999 ? DayKind::Unfilled
+                   : gap                  ? DayKind::Filled
+                                          : DayKind::Observed;
+        day.capped = day.kind == DayKind::Observed && day.fraction >= 1.0;
+        if (day.month >= 1 && day.month <= 12 && day.fraction > 0 && day.fraction < 1 && day.exposure > 0)
+            reference[std::size_t(day.month)] = day.exposure / day.fraction;
+        results.days.push_back(day);
+    }
+    for (std::size_t month = 1; month <= 12; ++month)
+        results.months[month].reference = float(reference[month]);
+    return true;
+}
+
+// A southern-hemisphere station: a seasonal clear-sky curve, random clouds, now and then a gap.
+conversion::RunResults generateResults(long long days) {
+    conversion::RunResults results;
+    results.days.reserve(std::size_t(days));
+    std::mt19937 random(7);
+    std::uniform_real_distribution<double> uniform(0, 1);
+    long long epochDay = 0;
+    chart::daysSinceEpoch(1990, 1, 1, epochDay);
+    for (long long i = 0; i < days; ++i, ++epochDay) {
+        // Back from days since the epoch to a date.
+        const long long z = epochDay + 719468;
+        const long long era = (z >= 0 ? z : z - 146096) / 146097;
+        const long long dayOfEra = z - era * 146097;
+        const long long yearOfEra = (dayOfEra - dayOfEra / 1460 + dayOfEra / 36524 - dayOfEra / 146096) / 365;
+        const long long dayOfYear = dayOfEra - (365 * yearOfEra + yearOfEra / 4 - yearOfEra / 100);
+        const long long mp = (5 * dayOfYear + 2) / 153;
+        conversion::DayResult day;
+        day.day = int(dayOfYear - (153 * mp + 2) / 5 + 1);
+        day.month = int(mp < 10 ? mp + 3 : mp - 9);
+        day.year = int(yearOfEra + era * 400 + (day.month <= 2 ? 1 : 0));
+        const double clear = 22 + 10 * std::cos(2 * M_PI * double(i % 365) / 365.0);
+        const double cloud = uniform(random) < 0.3 ? uniform(random) * 0.8 : uniform(random) * 0.1;
+        day.exposure = float(clear * (1 - cloud));
+        day.fraction = std::min(1.0, (1 - cloud) * 1.02);
+        day.capped = day.fraction >= 1.0;
+        const double odd = uniform(random);
+        day.kind = odd < 0.02 ? DayKind::Filled : odd < 0.021 ? DayKind::NoValue : DayKind::Observed;
+        if (day.kind == DayKind::NoValue) day.exposure = -9999, day.fraction = -0.5, day.capped = false;
+        results.days.push_back(day);
+    }
+    for (std::size_t month = 1; month <= 12; ++month)
+        results.months[month].reference = float(22 + 10 * std::cos(2 * M_PI * (double(month) - 0.5) / 12.0));
+    return results;
+}
+
+int render(const conversion::RunResults& results, const QString& inputPath, const QString& prefix) {
+    chart::ChartWindow window;
+    window.setResults(results, inputPath);
+    window.resize(1200, 860);
+    window.show();
+    QApplication::processEvents();
+    const QString error = chart::exportFigure(*window.plot(), prefix + "-figure.png");
+    if (!error.isEmpty()) {
+        std::fprintf(stderr, "%s\n", qPrintable(error));
+        return 1;
+    }
+    if (!window.grab().save(prefix + "-window.png")) {
+        std::fprintf(stderr, "cannot write %s-window.png\n", qPrintable(prefix));
+        return 1;
+    }
+    return 0;
+}
+
+// Results in, window painted: building the series and the figure, laying it out and the first paint.
+int timeOpening(long long days, int repeats) {
+    const conversion::RunResults results = generateResults(days);
+    std::vector<double> times;
+    for (int i = 0; i < repeats; ++i) {
+        QElapsedTimer timer;
+        timer.start();
+        chart::ChartWindow window;
+        window.setResults(results, QStringLiteral("generated.csv"));
+        window.resize(1200, 860);
+        window.show();
+        window.repaint();
+        QApplication::processEvents();
+        const double opened = double(timer.nsecsElapsed()) / 1e6;
+        // A zoom step: the redraw after one wheel notch.
+        timer.restart();
+        window.parts().daily->axis(QCPAxis::atBottom)->scaleRange(0.85);
+        window.plot()->replot(QCustomPlot::rpImmediateRefresh);
+        times.push_back(opened);
+        std::printf("%lld days: opened in %.1f ms, zoom redraw %.1f ms\n", days, opened,
+                    double(timer.nsecsElapsed()) / 1e6);
+    }
+    std::sort(times.begin(), times.end());
+    std::printf("%lld days: best %.1f ms, median %.1f ms of %d\n", days, times.front(),
+                times[times.size() / 2], repeats);
+    return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    QApplication application(argc, argv);
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() == 5 && arguments[1] == u"--files") {
+        conversion::RunResults results;
+        if (!readResults(arguments[2], arguments[3], results)) {
+            std::fprintf(stderr, "cannot read %s or %s\n", qPrintable(arguments[2]),
+                         qPrintable(arguments[3]));
+            return 1;
+        }
+        return render(results, arguments[2], arguments[4]);
+    }
+    if (arguments.size() == 4 && arguments[1] == u"--generate")
+        return render(generateResults(arguments[2].toLongLong()), QStringLiteral("generated.csv"),
+                      arguments[3]);
+    if ((arguments.size() == 3 || arguments.size() == 4) && arguments[1] == u"--time")
+        return timeOpening(arguments[2].toLongLong(), arguments.size() == 4 ? arguments[3].toInt() : 5);
+    std::fprintf(stderr,
+                 "usage: cloudcover-chartshot --files INPUT COMBINED PREFIX | --generate DAYS PREFIX | "
+                 "--time DAYS [REPEATS]\n");
+    return 2;
+}
