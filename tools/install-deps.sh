@@ -8,7 +8,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev time
     qt6-base-dev libgl-dev fonts-liberation2
     xvfb xauth
-    xdotool imagemagick
+    xdotool imagemagick openbox x11-utils
     "$@"
 )
 
