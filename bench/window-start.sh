@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # Start-up time of the window against a bare Qt Widgets window of the same size, on a virtual X display
-# (Xvfb, 96 dpi), without a window manager unless asked for one. Each program quits once its window has been painted for
-# the first time (cloudcover through CLOUDCOVER_QUIT_AFTER_FIRST_PAINT), so a run's wall time is the time
-# until the window appears. The two programs take turns, run after run, so that a busy moment of the
-# machine costs both alike; the script prints the median, the 10th and 90th percentile of
-# each run's wall time and processor time, and the
-# ratios of the medians. Builds the optimised "bench-window" preset first.
+# (Xvfb, 96 dpi), without a window manager unless asked for one. Each program quits once its window has
+# been painted for the first time (cloudcover through CLOUDCOVER_QUIT_AFTER_FIRST_PAINT), so a run's wall
+# time is the time until the window appears. The two programs take turns, run after run, so that a busy
+# moment of the machine costs both alike. Prints the median, 10th and 90th percentile of each program's
+# wall time and processor time, and the ratios of the medians. Builds the optimised "bench-window"
+# preset first.
 #
 #   bash bench/window-start.sh [RUNS]      (default 200 runs of each)
 #   WM=openbox bash bench/window-start.sh  (under openbox; on a busy machine a window mapped by openbox
