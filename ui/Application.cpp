@@ -5,6 +5,7 @@
 
 #include <QEvent>
 #include <QFileInfo>
+#include <QFont>
 #include <QTimer>
 
 #include <cstdio>
@@ -60,8 +61,13 @@ void showException(std::exception_ptr error) noexcept {
 }
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationVersion(QStringLiteral(CLOUDCOVER_VERSION));
     setDesktopFileName(QString::fromLatin1(kApplicationId));
     setWindowIcon(applicationIcon());
+    // Liberation Sans comes within two pixels of the designed face's widths, where the usual Linux default
+    // runs some 15% wider and cuts off the title line.
+    QFont::insertSubstitution(QString::fromLatin1(kFontFamily), QStringLiteral("Liberation Sans"));
+    setFont(QFont(QString::fromLatin1(kFontFamily), kFontPointSize));
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
