@@ -7,7 +7,7 @@ namespace ui {
 
 namespace {
 
-bool opensTheChooser(const QKeyEvent& key, bool wholeTextSelected) {
+bool opensTheChooser(const QKeyEvent& key, bool spaceOpens) {
     const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
     switch (key.key()) {
     case Qt::Key_Return:
@@ -17,7 +17,7 @@ bool opensTheChooser(const QKeyEvent& key, bool wholeTextSelected) {
     case Qt::Key_Down:
         return modifiers == Qt::AltModifier;
     case Qt::Key_Space:
-        return modifiers == Qt::NoModifier && wholeTextSelected;
+        return modifiers == Qt::NoModifier && spaceOpens;
     default:
         return false;
     }
@@ -26,7 +26,8 @@ bool opensTheChooser(const QKeyEvent& key, bool wholeTextSelected) {
 } // namespace
 
 void ClickableLineEdit::keyPressEvent(QKeyEvent* event) {
-    if (opensTheChooser(*event, text().isEmpty() || selectedText() == text())) {
+    // Space is a blank once the user edits the text, unless the whole of it is selected to be replaced.
+    if (opensTheChooser(*event, !isModified() || text().isEmpty() || selectedText() == text())) {
         event->accept();
         emit clicked();
         return;

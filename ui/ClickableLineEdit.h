@@ -5,9 +5,9 @@
 namespace ui {
 
 // An edit field that asks for its chooser on a click of the left mouse button (pressed and released inside
-// it) and on the keys that open a drop-down: Return, Enter, F4, Alt+Down, and Space while the field's whole
-// text is selected (as it is after Tab moves into it), so that a blank can still be typed into a path.
-// Gaining the focus alone asks for nothing.
+// it) and on the keys that open a drop-down: Return, Enter, F4, Alt+Down, and Space while the text is as
+// it was set or wholly selected (as after Tab moves into it), so that a blank can still be typed into a
+// path. Gaining the focus alone asks for nothing.
 class ClickableLineEdit : public QLineEdit {
     Q_OBJECT
 public:

@@ -476,44 +476,54 @@ private slots:
     }
 
     // A keyboard user opens the dialog as a click does; other keys edit the path. In the field column,
-    // "Etsfile" means the key is pressed while the output name has the focus.
+    // "Etsfile" means the key is pressed while the output name has the focus. The state of the input field
+    // before the key: "untouched" as the window set it, "editing" after typing, "selected" after typing
+    // and selecting the whole text.
     void keysOpenTheDialog_data() {
         QTest::addColumn<QString>("field");
         QTest::addColumn<int>("key");
         QTest::addColumn<int>("modifiers");
-        QTest::addColumn<bool>("editing");
+        QTest::addColumn<QString>("state");
         QTest::addColumn<bool>("opens");
-        QTest::newRow("Return") << u"Efolder"_s << int(Qt::Key_Return) << 0 << false << true;
-        QTest::newRow("Enter") << u"Efolder"_s << int(Qt::Key_Enter) << int(Qt::KeypadModifier) << false
-                               << true;
-        QTest::newRow("Return while editing") << u"Efolder"_s << int(Qt::Key_Return) << 0 << true << true;
-        QTest::newRow("F4") << u"Efolder"_s << int(Qt::Key_F4) << 0 << false << true;
-        QTest::newRow("Alt+Down") << u"Efolder"_s << int(Qt::Key_Down) << int(Qt::AltModifier) << false
+        QTest::newRow("Return") << u"Efolder"_s << int(Qt::Key_Return) << 0 << u"untouched"_s << true;
+        QTest::newRow("Enter") << u"Efolder"_s << int(Qt::Key_Enter) << int(Qt::KeypadModifier)
+                               << u"untouched"_s << true;
+        QTest::newRow("Return while editing")
+            << u"Efolder"_s << int(Qt::Key_Return) << 0 << u"editing"_s << true;
+        QTest::newRow("F4") << u"Efolder"_s << int(Qt::Key_F4) << 0 << u"editing"_s << true;
+        QTest::newRow("Alt+Down") << u"Efolder"_s << int(Qt::Key_Down) << int(Qt::AltModifier) << u"editing"_s
                                   << true;
+        QTest::newRow("Space on the untouched prompt")
+            << u"Efolder"_s << int(Qt::Key_Space) << 0 << u"untouched"_s << true;
         QTest::newRow("Space on the selected text")
-            << u"Efolder"_s << int(Qt::Key_Space) << 0 << false << true;
+            << u"Efolder"_s << int(Qt::Key_Space) << 0 << u"selected"_s << true;
         QTest::newRow("Ctrl+O in the input field")
-            << u"Efolder"_s << int(Qt::Key_O) << int(Qt::ControlModifier) << true << true;
+            << u"Efolder"_s << int(Qt::Key_O) << int(Qt::ControlModifier) << u"editing"_s << true;
         QTest::newRow("Ctrl+O in the output name")
-            << u"Etsfile"_s << int(Qt::Key_O) << int(Qt::ControlModifier) << false << true;
+            << u"Etsfile"_s << int(Qt::Key_O) << int(Qt::ControlModifier) << u"untouched"_s << true;
         // A blank belongs in a path being typed.
-        QTest::newRow("Space while editing") << u"Efolder"_s << int(Qt::Key_Space) << 0 << true << false;
-        QTest::newRow("Down alone") << u"Efolder"_s << int(Qt::Key_Down) << 0 << false << false;
+        QTest::newRow("Space while editing")
+            << u"Efolder"_s << int(Qt::Key_Space) << 0 << u"editing"_s << false;
+        QTest::newRow("Down alone") << u"Efolder"_s << int(Qt::Key_Down) << 0 << u"untouched"_s << false;
         QTest::newRow("Return in the output name")
-            << u"Etsfile"_s << int(Qt::Key_Return) << 0 << false << false;
+            << u"Etsfile"_s << int(Qt::Key_Return) << 0 << u"untouched"_s << false;
     }
     void keysOpenTheDialog() {
         QFETCH(QString, field);
         QFETCH(int, key);
         QFETCH(int, modifiers);
-        QFETCH(bool, editing);
+        QFETCH(QString, state);
         QFETCH(bool, opens);
         const QString chosen = writeFile(QStringLiteral("solar.csv"), validInput());
+        if (state != "untouched") {
+            efolder()->setFocus();
+            efolder()->end(false);
+            QTest::keyClicks(efolder(), u"/x"_s);
+            if (state == "selected") efolder()->selectAll();
+        }
         auto* edit = control<QLineEdit>(field.toLatin1().constData());
         edit->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), edit);
-        edit->selectAll();
-        if (editing) QTest::keyClicks(edit, u"/x"_s);
         const QString textBefore = efolder()->text();
 
         ui::OpenFileDialog::setNextFileName(chosen);
@@ -521,8 +531,8 @@ private slots:
         QTest::keyClick(edit, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 
         QCOMPARE(ui::OpenFileDialog::takeNextFileName().has_value(), !opens);
-        QCOMPARE(efolder()->text(),
-                 opens ? chosen : textBefore + (key == Qt::Key_Space && field == "Efolder" ? u" "_s : u""_s));
+        const bool typesABlank = key == Qt::Key_Space && field == "Efolder" && !opens;
+        QCOMPARE(efolder()->text(), opens ? chosen : textBefore + (typesABlank ? u" "_s : u""_s));
         QCOMPARE(brun()->isEnabled(), opens);
         // No key in a field starts a run.
         QCOMPARE(ui::MessageBox::takeAnswered(), std::nullopt);
