@@ -35,15 +35,24 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 
-# Starts the window and prints its id once it is shown and has the focus.
+# Starts the window and sets `window` to its id once it is shown and has the focus. openbox now and then leaves a
+# map request that reached it unhandled until its next event, so a root property is touched while waiting.
 start_window() {
-    build/dev/app/cloudcover </dev/null &
+    build/dev/app/cloudcover </dev/null >/dev/null &
     app=$!
-    local window
-    window=$(xdotool search --sync --onlyvisible --name '^Solar Exposure to Cloud Cover$' | head -n 1)
+    window=
+    for _ in $(seq 100); do
+        window=$(xdotool search --onlyvisible --name '^Solar Exposure to Cloud Cover$' 2>/dev/null | head -n 1) || true
+        [ -n "$window" ] && break
+        xprop -root -f _CLOUDCOVER_WAKE 32c -set _CLOUDCOVER_WAKE 1
+        sleep 0.1
+    done
+    if [ -z "$window" ]; then
+        echo "screenshot: the window did not appear" >&2
+        return 1
+    fi
     xdotool windowactivate --sync "$window" 2>/dev/null || true
     sleep 1
-    echo "$window"
 }
 
 # Waits until FILE exists (a run has written its outputs).
@@ -63,7 +72,7 @@ stop_window() {
 }
 
 # With the mouse: a click into the input field opens the dialog; a typed full path chooses the file.
-window=$(start_window)
+start_window
 import -window "$window" "$out/start.png"
 xdotool mousemove --window "$window" 300 65 click 1
 # The dialog takes the keyboard focus when it opens.
@@ -80,7 +89,7 @@ stop_window
 
 # With the keyboard only. The input field has the focus at the start; Tab goes round the fields (the Run
 # button takes no focus while it is disabled) and back to it.
-window=$(start_window)
+start_window
 xdotool key Tab Tab Return
 sleep 2
 xdotool type --delay 10 "$work/keyboard/sample.csv"
