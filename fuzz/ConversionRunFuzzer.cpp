@@ -117,7 +117,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string loadError;
     try {
         input.loadFromBytes(std::string(reinterpret_cast<const char*>(data), size));
-    } catch (const platform::EEncodingError& error) {
+    } catch (const platform::EncodingError& error) {
         loadError = error.what();
     }
 

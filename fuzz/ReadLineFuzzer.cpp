@@ -117,7 +117,7 @@ void checkFilledGap(std::string_view line) {
     Record before{0, -1, -2, -3, {}};
     try {
         conversion::ReadLine(line, 5, 4, 3, 6, before.day, before.month, before.year);
-    } catch (const platform::EConvertError&) {
+    } catch (const platform::ConvertError&) {
         return; // the run stops at such a line before any gap is filled
     }
     const std::string filled = conversion::detail::fillGapLine(line, "12.346");
@@ -143,7 +143,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         actual.result = conversion::ReadLine(line, dayColumn, monthColumn, yearColumn, valueColumn,
                                              actual.day, actual.month, actual.year);
-    } catch (const platform::EConvertError& error) {
+    } catch (const platform::ConvertError& error) {
         actual.error = error.what();
     }
     const Record expected =

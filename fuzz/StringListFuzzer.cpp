@@ -109,7 +109,7 @@ void editLikeVector(TStringList& list, Lines& model, std::string_view data) {
             else
                 list.replace(index, text);
             check(valid, "an edit at a bad index was accepted");
-        } catch (const platform::EListError& error) {
+        } catch (const platform::ListIndexError& error) {
             check(!valid, "an edit at a good index was refused");
             check(error.what() == indexError(index, model.size()), "wrong index error text");
             continue;
@@ -128,7 +128,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     TStringList list;
     try {
         list.loadFromBytes(bytes);
-    } catch (const platform::EEncodingError& error) {
+    } catch (const platform::EncodingError& error) {
         const bool marked = bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") ||
                             bytes.starts_with("\xFE\xFF");
         check(marked, "text without a mark was refused");
@@ -146,7 +146,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         try {
             list.get(bad);
             fail("a bad index was read");
-        } catch (const platform::EListError& error) {
+        } catch (const platform::ListIndexError& error) {
             check(error.what() == indexError(bad, lines.size()), "wrong index error text");
         }
     }

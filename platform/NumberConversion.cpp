@@ -16,7 +16,7 @@ bool isDigit(char c) {
 }
 
 [[noreturn]] void refuse(std::string_view text, const char* kind) {
-    throw EConvertError("'" + std::string(text) + "' is not a valid " + kind + " value");
+    throw ConvertError("'" + std::string(text) + "' is not a valid " + kind + " value");
 }
 
 // Powers of ten that an Extended holds exactly: 10^k = 2^k * 5^k, and 5^27 still fits 64 bits.

@@ -99,6 +99,19 @@ bool hasNoUsableExposure(const std::string& combined) {
     return true;
 }
 
+// Where two outputs part, with the input line there, for the failure message.
+std::string firstDifference(const std::string& now, const std::string& before, const std::string& input) {
+    std::istringstream a(now), b(before), in(input);
+    std::string x, y, line;
+    for (int number = 1; std::getline(b, y); ++number) {
+        std::getline(in, line);
+        if (!std::getline(a, x) || x != y)
+            return " at line " + std::to_string(number) + ": now '" + x + "', before '" + y + "', input '" +
+                   line + "'";
+    }
+    return " at the end";
+}
+
 void expectSameOutcome(const std::string& input) {
     const Outcome before = outcomeOf(input, [](const std::string& path, const std::string& dir) {
         if (!legacy::RunConversion(path, dir, "cc.csv")) throw platform::Exception("not found");
@@ -114,8 +127,10 @@ void expectSameOutcome(const std::string& input) {
         return;
     }
     EXPECT_EQ(now.message, before.message);
-    EXPECT_TRUE(now.cloudCover == before.cloudCover) << "the cloud cover files differ";
-    EXPECT_TRUE(now.combined == before.combined) << "the combined files differ";
+    EXPECT_TRUE(now.cloudCover == before.cloudCover)
+        << "the cloud cover files differ" << firstDifference(now.cloudCover, before.cloudCover, input);
+    EXPECT_TRUE(now.combined == before.combined)
+        << "the combined files differ" << firstDifference(now.combined, before.combined, input);
 }
 
 TEST(Differential, GeneratedFilesGiveTheOldEnginesBytes) {

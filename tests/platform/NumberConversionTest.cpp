@@ -9,7 +9,7 @@
 #include <random>
 #include <string>
 
-using platform::EConvertError;
+using platform::ConvertError;
 using platform::Extended;
 using platform::StrToFloat;
 using platform::StrToInt;
@@ -43,7 +43,7 @@ TEST(NumberConversion, StrToIntAcceptsDecimalIntegersInRange) {
             try {
                 StrToInt(row.text);
                 ADD_FAILURE() << "accepted";
-            } catch (const EConvertError& error) {
+            } catch (const ConvertError& error) {
                 EXPECT_EQ(error.what(), "'" + std::string(row.text) + "' is not a valid integer value");
             }
         }
@@ -80,7 +80,7 @@ TEST(NumberConversion, StrToFloatAcceptsDigitsWithOneSeparator) {
             try {
                 StrToFloat(row.text, row.separator);
                 ADD_FAILURE() << "accepted";
-            } catch (const EConvertError& error) {
+            } catch (const ConvertError& error) {
                 EXPECT_EQ(error.what(),
                           "'" + std::string(row.text) + "' is not a valid floating point value");
             }

@@ -195,7 +195,7 @@ void TStringList::raiseIndexError(Index index) const {
         message += ".  TStringList is empty";
     else
         message += ".  TStringList range is 0.." + std::to_string(count() - 1);
-    throw EListError(message);
+    throw ListIndexError(message);
 }
 
 template <typename Sink> void TStringList::writeTo(Sink&& sink) const {

@@ -1,0 +1,154 @@
+#include "LineList.h"
+
+#include "Exceptions.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace platform {
+namespace {
+
+// Large enough that reading costs a system call per thousands of lines, small enough to stay in the
+// processor's caches while its lines are parsed.
+constexpr std::size_t kChunk = std::size_t{1} << 20;
+
+// The longest byte-order mark.
+constexpr std::size_t kMarkRoom = 3;
+
+std::size_t find(const std::string& text, std::size_t from, std::size_t to, char c) {
+    const void* found = std::memchr(text.data() + from, c, to - from);
+    return found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) : to;
+}
+
+} // namespace
+
+LineReader LineReader::fromFile(const std::string& path) {
+    LineReader reader;
+    reader.m_file = std::make_unique<InputFile>(path);
+    reader.readStart();
+    return reader;
+}
+
+LineReader LineReader::fromBytes(std::string bytes) {
+    LineReader reader;
+    reader.takeWhole(std::move(bytes));
+    return reader;
+}
+
+void LineReader::readStart() {
+    m_text.resize(kChunk);
+    // Enough bytes to see a mark, unless the file is shorter.
+    while (m_end < kMarkRoom) {
+        const std::size_t got = m_file->read(m_text.data() + m_end, m_text.size() - m_end);
+        if (got == 0) break;
+        m_end += got;
+    }
+    std::size_t markLength = 0;
+    if (detectEncoding(std::string_view(m_text).substr(0, m_end), markLength) == TextEncoding::Ansi) {
+        if (m_end < kMarkRoom) m_file.reset(); // the whole file is read
+        return;
+    }
+    // The rest of a marked file, then decoded whole.
+    m_text.resize(std::max(m_text.size(), m_file->sizeHint() + 1));
+    for (;;) {
+        if (m_end == m_text.size()) m_text.resize(2 * m_text.size());
+        const std::size_t got = m_file->read(m_text.data() + m_end, m_text.size() - m_end);
+        if (got == 0) break;
+        m_end += got;
+    }
+    m_file.reset();
+    m_text.resize(m_end);
+    takeWhole(std::move(m_text));
+}
+
+void LineReader::takeWhole(std::string bytes) {
+    std::size_t markLength = 0;
+    m_encoding = detectEncoding(bytes, markLength);
+    switch (m_encoding) {
+    case TextEncoding::Ansi:
+        break;
+    case TextEncoding::Utf8:
+        validateUtf8(std::string_view(bytes).substr(markLength));
+        break;
+    case TextEncoding::Utf16LE:
+    case TextEncoding::Utf16BE:
+        bytes = utf16ToUtf8(std::string_view(bytes).substr(markLength), m_encoding == TextEncoding::Utf16BE);
+        markLength = 0;
+        break;
+    }
+    m_text = std::move(bytes);
+    m_start = markLength;
+    m_end = m_text.size();
+    m_lfKnown = false;
+}
+
+// Keeps the unread text, moved to the front, and adds what the file holds next; a line longer than
+// the buffer doubles it.
+void LineReader::readMore() {
+    if (m_start > 0) {
+        std::memmove(m_text.data(), m_text.data() + m_start, m_end - m_start);
+        m_end -= m_start;
+        m_start = 0;
+    }
+    m_lfKnown = false;
+    if (m_end == m_text.size()) m_text.resize(2 * m_text.size());
+    const std::size_t got = m_file->read(m_text.data() + m_end, m_text.size() - m_end);
+    if (got == 0) m_file.reset();
+    m_end += got;
+}
+
+bool LineReader::next(std::string_view& line) {
+    for (;;) {
+        // The next LF is searched for once for many lines, so that a file of CR breaks only is still
+        // read in one pass; a CR, if any, lies before it.
+        if (!m_lfKnown || m_nextLf < m_start) {
+            m_nextLf = find(m_text, m_start, m_end, '\n');
+            m_lfKnown = true;
+        }
+        const std::size_t lineEnd = find(m_text, m_start, m_nextLf, '\r');
+        const bool atEnd = m_file == nullptr;
+        // A CR as the last byte read so far may be the first half of a CR LF.
+        const bool complete = lineEnd + 1 < m_end || (lineEnd + 1 == m_end && m_text[lineEnd] == '\n');
+        if (!complete && !atEnd) {
+            readMore();
+            continue;
+        }
+        if (lineEnd == m_end && m_start == m_end) return false;
+        line = std::string_view(m_text.data() + m_start, lineEnd - m_start);
+        m_start = lineEnd + 1;
+        if (m_start < m_end && m_text[lineEnd] == '\r' && m_text[m_start] == '\n') ++m_start;
+        // Past the end of the text only when it ended without a break.
+        m_start = std::min(m_start, m_end);
+        return true;
+    }
+}
+
+void raiseListIndexError(std::int64_t index, std::int64_t count) {
+    // The list's name in the text is the one users have always been shown.
+    std::string message = "List index out of bounds (" + std::to_string(index) + ")";
+    if (count == 0)
+        message += ".  TStringList is empty";
+    else
+        message += ".  TStringList range is 0.." + std::to_string(count - 1);
+    throw ListIndexError(message);
+}
+
+void LineList::load(LineReader reader) {
+    std::string text;
+    std::vector<std::size_t> ends;
+    for (std::string_view line; reader.next(line);) {
+        text.append(line);
+        ends.push_back(text.size());
+    }
+    m_text = std::move(text);
+    m_ends = std::move(ends);
+    m_encoding = reader.encoding();
+}
+
+std::string_view LineList::get(Index index) const {
+    if (index < 0 || index >= count()) raiseListIndexError(index, count());
+    const std::size_t start = index == 0 ? 0 : m_ends[static_cast<std::size_t>(index) - 1];
+    return std::string_view(m_text).substr(start, m_ends[static_cast<std::size_t>(index)] - start);
+}
+
+} // namespace platform
