@@ -120,9 +120,13 @@ Record readRecord(std::string_view line, Index index) {
 class RecordLog {
 public:
     void append(const Record& record) {
-        if (m_blocks.empty() || kBlock - m_blocks.back().used < kLongestRecord) {
-            m_blocks.push_back({std::make_unique_for_overwrite<std::uint8_t[]>(kBlock), 0});
-            platform::adviseLargeBlock(m_blocks.back().bytes.get(), kBlock);
+        if (m_blocks.empty() || m_blocks.back().size - m_blocks.back().used < kLongestRecord) {
+            // Blocks double from a small first one, so that a short file takes little memory and a
+            // long one few blocks.
+            const std::size_t size =
+                m_blocks.empty() ? kFirstBlock : std::min(2 * m_blocks.back().size, kLargestBlock);
+            m_blocks.push_back({std::make_unique_for_overwrite<std::uint8_t[]>(size), size, 0});
+            platform::adviseLargeBlock(m_blocks.back().bytes.get(), size);
         }
         Block& block = m_blocks.back();
         std::uint8_t* const start = block.bytes.get() + block.used;
@@ -186,7 +190,8 @@ private:
     static constexpr std::uint8_t kHasMonth = 4;
     static constexpr std::uint8_t kHasYear = 8;
     static constexpr std::size_t kLongestRecord = 1 + 4 + 3 * 5;
-    static constexpr std::size_t kBlock = std::size_t{4} << 20;
+    static constexpr std::size_t kFirstBlock = std::size_t{1} << 12;
+    static constexpr std::size_t kLargestBlock = std::size_t{8} << 20;
 
     static std::uint8_t* putNumber(std::uint8_t* p, std::int32_t number) {
         auto rest = static_cast<std::uint32_t>(number);
@@ -208,6 +213,7 @@ private:
 
     struct Block {
         std::unique_ptr<std::uint8_t[]> bytes;
+        std::size_t size;
         std::size_t used;
     };
     std::vector<Block> m_blocks;

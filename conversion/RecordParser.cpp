@@ -3,11 +3,16 @@
 #include "platform/NumberConversion.h"
 
 #include <array>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace conversion {
 namespace {
 
-enum class Column { Year, Month, Day, Value };
+enum class Column { None, Year, Month, Day, Value };
 
 // The column rules:
 // - Only the first six fields are read; a field feeds the column that has its number.
@@ -27,6 +32,29 @@ constexpr std::array<std::array<Column, 4>, kReadFields> kPrecedence = {{
     {Column::Value, Column::Year, Column::Day, Column::Month}, // field 6
 }};
 
+using Targets = std::array<Column, kReadFields>;
+
+// The column each of the first six fields feeds, by the rules above.
+constexpr Targets targetsOf(std::int32_t day, std::int32_t month, std::int32_t year, std::int32_t value) {
+    Targets targets{};
+    targets.fill(Column::None);
+    for (int field = 1; field <= kReadFields; ++field) {
+        for (Column column : kPrecedence[static_cast<std::size_t>(field - 1)]) {
+            const std::int32_t number = column == Column::Year    ? year
+                                        : column == Column::Month ? month
+                                        : column == Column::Day   ? day
+                                                                  : value;
+            if (number == field) {
+                targets[static_cast<std::size_t>(field - 1)] = column;
+                break;
+            }
+        }
+    }
+    return targets;
+}
+
+constexpr Targets kRunTargets = targetsOf(5, 4, 3, 6);
+
 bool isNumber(std::string_view field) {
     if (field.empty()) return false;
     int dots = 0;
@@ -40,7 +68,59 @@ bool isNumber(std::string_view field) {
     return true;
 }
 
+void readDate(std::string_view field, std::int32_t& part) {
+    // The usual date field, up to nine digits, always fits and is read at once.
+    if (!field.empty() && field.size() <= 9) {
+        std::uint32_t number = 0;
+        bool other = false;
+        for (char c : field) {
+            const auto digit = static_cast<std::uint32_t>(static_cast<unsigned char>(c) - '0');
+            other |= digit > 9;
+            number = number * 10 + digit;
+        }
+        if (!other) {
+            part = static_cast<std::int32_t>(number);
+            return;
+        }
+    }
+    if (isNumber(field)) part = platform::StrToInt(field);
+}
+
+float readValue(std::string_view field) {
+    // The layout fixes '.' as the decimal mark, whatever the user's settings. The usual short decimal
+    // converts in one go.
+    if (platform::Extended quick = 0; platform::quickDecimal(field, '.', quick))
+        return static_cast<float>(quick);
+    if (!isNumber(field)) return kNoValue;
+    return static_cast<float>(platform::StrToFloat(field, '.'));
+}
+
+#if defined(__SSE2__)
+// Delimiters among the 16 bytes at p, a bit for each, the first byte in bit 0.
+unsigned delimiterBits(const char* p) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hits = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(';'))),
+        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')));
+    return static_cast<unsigned>(_mm_movemask_epi8(hits));
+}
+#endif
+
+// The position of the first delimiter at or after from, or the end of the line. Where the processor
+// allows, 16 bytes are looked at in one step: the search is most of a line's cost when done bytewise.
 std::size_t nextDelimiter(std::string_view line, std::size_t from) {
+#if defined(__SSE2__)
+    constexpr std::size_t kBlock = 16;
+    for (; line.size() - from >= kBlock; from += kBlock)
+        if (const unsigned bits = delimiterBits(line.data() + from); bits != 0)
+            return from + static_cast<std::size_t>(__builtin_ctz(bits));
+    // The line's last 16 bytes, less those already seen, when the line has that many.
+    if (line.size() >= kBlock && from < line.size()) {
+        const unsigned bits =
+            delimiterBits(line.data() + line.size() - kBlock) >> (kBlock - (line.size() - from));
+        return bits != 0 ? from + static_cast<std::size_t>(__builtin_ctz(bits)) : line.size();
+    }
+#endif
     while (from < line.size() && !detail::isDelimiter(line[from]))
         ++from;
     return from;
@@ -51,22 +131,9 @@ std::size_t nextDelimiter(std::string_view line, std::size_t from) {
 float ReadLine(std::string_view line, std::int32_t dayColumn, std::int32_t monthColumn,
                std::int32_t yearColumn, std::int32_t valueColumn, std::int32_t& day, std::int32_t& month,
                std::int32_t& year) {
-    const auto numberOf = [&](Column column) {
-        switch (column) {
-        case Column::Year:
-            return yearColumn;
-        case Column::Month:
-            return monthColumn;
-        case Column::Day:
-            return dayColumn;
-        case Column::Value:
-            break;
-        }
-        return valueColumn;
-    };
-    const auto readDate = [](std::string_view field, std::int32_t& part) {
-        if (isNumber(field)) part = platform::StrToInt(field);
-    };
+    const bool runColumns = dayColumn == 5 && monthColumn == 4 && yearColumn == 3 && valueColumn == 6;
+    const Targets targets =
+        runColumns ? kRunTargets : targetsOf(dayColumn, monthColumn, yearColumn, valueColumn);
 
     float value = kNoValue;
     int fields = 0;
@@ -76,15 +143,20 @@ float ReadLine(std::string_view line, std::int32_t dayColumn, std::int32_t month
         const std::size_t end = nextDelimiter(line, start);
         const std::string_view field = line.substr(start, end - start);
         start = end + 1;
-        ++fields;
-        for (Column column : kPrecedence[static_cast<std::size_t>(fields - 1)]) {
-            if (numberOf(column) != fields) continue;
-            if (column == Column::Year) readDate(field, year);
-            if (column == Column::Month) readDate(field, month);
-            if (column == Column::Day) readDate(field, day);
-            // The layout fixes '.' as the decimal mark, whatever the user's settings.
-            if (column == Column::Value && isNumber(field))
-                value = static_cast<float>(platform::StrToFloat(field, '.'));
+        switch (targets[static_cast<std::size_t>(fields++)]) {
+        case Column::Year:
+            readDate(field, year);
+            break;
+        case Column::Month:
+            readDate(field, month);
+            break;
+        case Column::Day:
+            readDate(field, day);
+            break;
+        case Column::Value:
+            value = readValue(field);
+            break;
+        case Column::None:
             break;
         }
     }

@@ -36,7 +36,8 @@ LineReader LineReader::fromBytes(std::string bytes) {
 }
 
 void LineReader::readStart() {
-    m_text.resize(kChunk);
+    // A small file gets a buffer of its size (and a byte to see its end), not a whole chunk.
+    m_text.resize(std::clamp(m_file->sizeHint() + 1, kMarkRoom, kChunk));
     // Enough bytes to see a mark, unless the file is shorter.
     while (m_end < kMarkRoom) {
         const std::size_t got = m_file->read(m_text.data() + m_end, m_text.size() - m_end);
