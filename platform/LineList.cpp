@@ -5,6 +5,10 @@
 #include <algorithm>
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace platform {
 namespace {
 
@@ -15,9 +19,21 @@ constexpr std::size_t kChunk = std::size_t{1} << 20;
 // The longest byte-order mark.
 constexpr std::size_t kMarkRoom = 3;
 
-std::size_t find(const std::string& text, std::size_t from, std::size_t to, char c) {
-    const void* found = std::memchr(text.data() + from, c, to - from);
-    return found != nullptr ? static_cast<std::size_t>(static_cast<const char*>(found) - text.data()) : to;
+// The first CR or LF in text[from, to), or to. Both are looked for in one pass, 16 bytes at a step
+// where the processor allows: a file of CR breaks only costs what any other does.
+std::size_t findBreak(const std::string& text, std::size_t from, std::size_t to) {
+    const char* const data = text.data();
+#if defined(__SSE2__)
+    for (; to - from >= 16; from += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
+        const auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+            _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')))));
+        if (bits != 0) return from + static_cast<std::size_t>(__builtin_ctz(bits));
+    }
+#endif
+    while (from < to && data[from] != '\r' && data[from] != '\n')
+        ++from;
+    return from;
 }
 
 } // namespace
@@ -80,7 +96,6 @@ void LineReader::takeWhole(std::string bytes) {
     m_text = std::move(bytes);
     m_start = markLength;
     m_end = m_text.size();
-    m_lfKnown = false;
 }
 
 // Keeps the unread text, moved to the front, and adds what the file holds next; a line longer than
@@ -91,7 +106,6 @@ void LineReader::readMore() {
         m_end -= m_start;
         m_start = 0;
     }
-    m_lfKnown = false;
     if (m_end == m_text.size()) m_text.resize(2 * m_text.size());
     const std::size_t got = m_file->read(m_text.data() + m_end, m_text.size() - m_end);
     if (got == 0) m_file.reset();
@@ -100,13 +114,7 @@ void LineReader::readMore() {
 
 bool LineReader::next(std::string_view& line) {
     for (;;) {
-        // The next LF is searched for once for many lines, so that a file of CR breaks only is still
-        // read in one pass; a CR, if any, lies before it.
-        if (!m_lfKnown || m_nextLf < m_start) {
-            m_nextLf = find(m_text, m_start, m_end, '\n');
-            m_lfKnown = true;
-        }
-        const std::size_t lineEnd = find(m_text, m_start, m_nextLf, '\r');
+        const std::size_t lineEnd = findBreak(m_text, m_start, m_end);
         const bool atEnd = m_file == nullptr;
         // A CR as the last byte read so far may be the first half of a CR LF.
         const bool complete = lineEnd + 1 < m_end || (lineEnd + 1 == m_end && m_text[lineEnd] == '\n');

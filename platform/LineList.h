@@ -38,9 +38,6 @@ private:
     std::string m_text;
     std::size_t m_start = 0; // of the next line
     std::size_t m_end = 0;   // of the text read so far
-    // The first LF at or after m_start, or m_end when the text read so far has none there.
-    std::size_t m_nextLf = 0;
-    bool m_lfKnown = false;
     TextEncoding m_encoding = TextEncoding::Ansi;
 };
 
