@@ -2,7 +2,9 @@
 
 #include "platform/NumberConversion.h"
 
+#include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -68,7 +70,7 @@ bool isNumber(std::string_view field) {
     return true;
 }
 
-void readDate(std::string_view field, std::int32_t& part) {
+inline void readDate(std::string_view field, std::int32_t& part) {
     // The usual date field, up to nine digits, always fits and is read at once.
     if (!field.empty() && field.size() <= 9) {
         std::uint32_t number = 0;
@@ -95,36 +97,72 @@ float readValue(std::string_view field) {
     return static_cast<float>(platform::StrToFloat(field, '.'));
 }
 
-#if defined(__SSE2__)
-// Delimiters among the 16 bytes at p, a bit for each, the first byte in bit 0.
-unsigned delimiterBits(const char* p) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hits = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(';'))),
-        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')));
-    return static_cast<unsigned>(_mm_movemask_epi8(hits));
-}
-#endif
+// The delimiters of a line in order. They are found for 64 bytes at a time, a block of 16 (or 8)
+// bytes in a few instructions, and then taken from the bits one by one: searching byte by byte was
+// most of a line's cost.
+class Delimiters {
+public:
+    explicit Delimiters(std::string_view line) : m_line(line) { load(0); }
 
-// The position of the first delimiter at or after from, or the end of the line. Where the processor
-// allows, 16 bytes are looked at in one step: the search is most of a line's cost when done bytewise.
-std::size_t nextDelimiter(std::string_view line, std::size_t from) {
+    // The position of the next delimiter, or the size of the line when none is left.
+    std::size_t next() {
+        while (m_bits == 0) {
+            if (m_base + 64 >= m_line.size()) return m_line.size();
+            load(m_base + 64);
+        }
+        const std::size_t at = m_base + static_cast<std::size_t>(std::countr_zero(m_bits));
+        m_bits &= m_bits - 1;
+        return at;
+    }
+
+private:
 #if defined(__SSE2__)
-    constexpr std::size_t kBlock = 16;
-    for (; line.size() - from >= kBlock; from += kBlock)
-        if (const unsigned bits = delimiterBits(line.data() + from); bits != 0)
-            return from + static_cast<std::size_t>(__builtin_ctz(bits));
-    // The line's last 16 bytes, less those already seen, when the line has that many.
-    if (line.size() >= kBlock && from < line.size()) {
-        const unsigned bits =
-            delimiterBits(line.data() + line.size() - kBlock) >> (kBlock - (line.size() - from));
-        return bits != 0 ? from + static_cast<std::size_t>(__builtin_ctz(bits)) : line.size();
+    static constexpr std::size_t kStride = 16;
+
+    static std::uint64_t strideBits(const char* p) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')),
+                                                       _mm_cmpeq_epi8(bytes, _mm_set1_epi8(';'))),
+                                          _mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')));
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
+    }
+#else
+    static constexpr std::size_t kStride = 8;
+
+    static std::uint64_t strideBits(const char* p) {
+        std::uint64_t bits = 0;
+        for (std::size_t i = 0; i < kStride; ++i)
+            bits |= static_cast<std::uint64_t>(detail::isDelimiter(p[i])) << i;
+        return bits;
     }
 #endif
-    while (from < line.size() && !detail::isDelimiter(line[from]))
-        ++from;
-    return from;
-}
+
+    // The delimiters among line[base, base + 64), as bits counted from base.
+    void load(std::size_t base) {
+        const std::size_t size = m_line.size();
+        const std::size_t end = std::min(size, base + 64);
+        m_base = base;
+        m_bits = 0;
+        for (std::size_t i = base; i < end; i += kStride) {
+            std::uint64_t bits = 0;
+            if (i + kStride <= size) {
+                bits = strideBits(m_line.data() + i);
+            } else if (size >= kStride) {
+                // The line's last stride, less the bytes already seen: nothing is read past its end.
+                bits = strideBits(m_line.data() + size - kStride) >> (kStride - (size - i));
+            } else {
+                char padded[kStride] = {};
+                std::memcpy(padded, m_line.data() + i, size - i);
+                bits = strideBits(padded);
+            }
+            m_bits |= bits << (i - base);
+        }
+    }
+
+    std::string_view m_line;
+    std::size_t m_base = 0;
+    std::uint64_t m_bits = 0;
+};
 
 } // namespace
 
@@ -137,10 +175,11 @@ float ReadLine(std::string_view line, std::int32_t dayColumn, std::int32_t month
 
     float value = kNoValue;
     int fields = 0;
+    Delimiters delimiters(line);
     // A delimiter closes the field before it; the end of the line closes a last field only when the
     // line does not end in a delimiter.
     for (std::size_t start = 0; start < line.size() && fields < kReadFields;) {
-        const std::size_t end = nextDelimiter(line, start);
+        const std::size_t end = delimiters.next();
         const std::string_view field = line.substr(start, end - start);
         start = end + 1;
         switch (targets[static_cast<std::size_t>(fields++)]) {

@@ -82,3 +82,13 @@ TEST(Formatter, AgreesWithCPrintfOnRandomDoubles) {
         ASSERT_EQ(Format("%0.3f", {value}), expected) << value;
     }
 }
+
+// Short non-negative numbers take a way of their own: each length, and both sides of its limit.
+TEST(Formatter, WriteIntegerAtEveryLengthLimit) {
+    for (std::int32_t value : {0, 9, 10, 99, 100, 999, 1000, 9999, 10000, -1, -9999, 2147483647}) {
+        SCOPED_TRACE(value);
+        char text[platform::kIntegerRoom];
+        const char* end = platform::writeInteger(text, value);
+        EXPECT_EQ(std::string(static_cast<const char*>(text), end), std::to_string(value));
+    }
+}
