@@ -81,7 +81,7 @@ int openForReading(const std::string& path, std::size_t& sizeHint) {
 
 } // namespace
 
-InputFile::InputFile(const std::string& path) : m_fd(openForReading(path, m_sizeHint)) {}
+InputFile::InputFile(const std::string& path) : m_sizeHint(0), m_fd(openForReading(path, m_sizeHint)) {}
 
 InputFile::~InputFile() {
     ::close(m_fd);

@@ -29,8 +29,8 @@ public:
     std::size_t sizeHint() const { return m_sizeHint; }
 
 private:
+    std::size_t m_sizeHint; // set by the open, before m_fd
     int m_fd;
-    std::size_t m_sizeHint = 0;
 };
 
 // The whole content of a regular file, with InputFile's errors.

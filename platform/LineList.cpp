@@ -98,15 +98,15 @@ void LineReader::takeWhole(std::string bytes) {
     m_end = m_text.size();
 }
 
-// Keeps the unread text, moved to the front, and adds what the file holds next; a line longer than
-// the buffer doubles it.
+// Keeps the unread text, moved to the front, and adds what the file holds next.
 void LineReader::readMore() {
     if (m_start > 0) {
         std::memmove(m_text.data(), m_text.data() + m_start, m_end - m_start);
         m_end -= m_start;
         m_start = 0;
     }
-    if (m_end == m_text.size()) m_text.resize(2 * m_text.size());
+    // A buffer mostly taken by the unread text grows, so that every read stays large.
+    if (m_text.size() - m_end < m_text.size() / 2) m_text.resize(2 * m_text.size());
     const std::size_t got = m_file->read(m_text.data() + m_end, m_text.size() - m_end);
     if (got == 0) m_file.reset();
     m_end += got;

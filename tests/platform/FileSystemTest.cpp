@@ -110,3 +110,15 @@ TEST(OutputFile, HostilePlacesToWrite) {
     EXPECT_EQ(testsupport::folderEntries(folder.path()),
               (std::vector<std::string>{"file", "folder/", "pipe"}));
 }
+
+// The line reader sizes its buffer from the hint; a hint lost on the way makes every read tiny.
+TEST(InputFile, ReadsAFileAndHintsItsSize) {
+    TempDir dir;
+    const std::string path = dir.write("data.csv", "0123456789");
+    platform::InputFile file(path);
+    EXPECT_EQ(file.sizeHint(), 10u);
+    char buffer[16];
+    EXPECT_EQ(file.read(buffer, sizeof buffer), 10u);
+    EXPECT_EQ(std::string(buffer, 10), "0123456789");
+    EXPECT_EQ(file.read(buffer, sizeof buffer), 0u);
+}
