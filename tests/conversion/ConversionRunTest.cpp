@@ -354,7 +354,7 @@ TEST_F(ConversionRunTest, ResultsDescribeEveryDayAndMonth) {
     };
     // The gap takes the mean as its three-decimal text reads: 10.000, not 10.00015.
     const Day days[] = {
-        {1, 3, 10.0001f, DayKind::Observed, true},  {2, 3, 10.0f, DayKind::Filled, true},
+        {1, 3, 10.0001f, DayKind::Observed, true}, {2, 3, 10.0f, DayKind::Filled, true},
         {3, 3, 10.0002f, DayKind::Observed, true}, {4, 3, -9999.0f, DayKind::NoValue, false},
         {1, 4, 9999.0f, DayKind::Unfilled, true},  {2, 4, 9500.0f, DayKind::Unfilled, true},
     };

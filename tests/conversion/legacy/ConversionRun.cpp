@@ -139,7 +139,7 @@ public:
         // A combined path that leads to the cloud cover file (through a link) would overwrite it unseen.
         if (platform::isSameFile(combinedPath, cloudCoverPath))
             throw platform::FileCreateError("Cannot create file \"" + combinedPath +
-                                          "\". It is the cloud cover file");
+                                            "\". It is the cloud cover file");
         m_combined.saveToFile(combinedPath);
     }
 
@@ -312,7 +312,8 @@ bool RunConversion(const std::string& inputPath, const std::string& outputDirect
     // Saving over the input would destroy the very data the outputs come from.
     for (const std::string& outputPath : {cloudCoverPath, combinedPath})
         if (platform::isSameFile(outputPath, inputPath))
-            throw platform::FileCreateError("Cannot create file \"" + outputPath + "\". It is the input file");
+            throw platform::FileCreateError("Cannot create file \"" + outputPath +
+                                            "\". It is the input file");
 
     Conversion conversion(inputPath);
     conversion.gatherMonths();
