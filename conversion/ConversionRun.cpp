@@ -229,8 +229,8 @@ void Conversion::take(const Record& record, Index index) {
 // the mean as its three-decimal text reads.
 void Conversion::closeMonth() {
     if (m_count <= 0.1 || m_filledGaps == m_gaps) return;
-    const std::string meanText = platform::Format("%0.3f", {static_cast<Extended>(m_sum) / m_count});
-    m_fills.push_back({m_gaps, static_cast<float>(platform::StrToFloat(meanText, '.'))});
+    const std::string meanText = platform::formatText("%0.3f", {static_cast<Extended>(m_sum) / m_count});
+    m_fills.push_back({m_gaps, static_cast<float>(platform::toExtended(meanText, '.'))});
     m_filledGaps = m_gaps;
 }
 
@@ -333,7 +333,7 @@ void convert(platform::LineReader input, const OutputPaths& outputs, RunResults*
 bool RunConversion(const std::string& inputPath, const std::string& outputDirectory,
                    const std::string& outputName, RunResults* results) {
     const OutputPaths outputs = outputPathsFor(outputDirectory, outputName);
-    if (!platform::FileExists(inputPath)) return false;
+    if (!platform::fileExists(inputPath)) return false;
     refuseOverwriting(inputPath, outputs);
     convert(platform::LineReader::fromFile(inputPath), outputs, results);
     return true;

@@ -85,7 +85,7 @@ inline void readDate(std::string_view field, std::int32_t& part) {
             return;
         }
     }
-    if (isNumber(field)) part = platform::StrToInt(field);
+    if (isNumber(field)) part = platform::toInt32(field);
 }
 
 float readValue(std::string_view field) {
@@ -94,7 +94,7 @@ float readValue(std::string_view field) {
     if (platform::Extended quick = 0; platform::quickDecimal(field, '.', quick))
         return static_cast<float>(quick);
     if (!isNumber(field)) return kNoValue;
-    return static_cast<float>(platform::StrToFloat(field, '.'));
+    return static_cast<float>(platform::toExtended(field, '.'));
 }
 
 // The delimiters of a line in order. They are found for 64 bytes at a time, a block of 16 (or 8)

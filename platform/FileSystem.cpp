@@ -50,7 +50,7 @@ std::string shown(std::string path) {
 
 } // namespace
 
-bool FileExists(const std::string& path) {
+bool fileExists(const std::string& path) {
     struct stat info {};
     return !holdsNul(path) && ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }

@@ -8,7 +8,7 @@ namespace platform {
 
 // True only for an existing path that is not a directory; symbolic links are followed, so a
 // dangling link is false.
-bool FileExists(const std::string& path);
+bool fileExists(const std::string& path);
 
 // True when both paths name one existing file (the same inode, through links).
 bool isSameFile(const std::string& first, const std::string& second);

@@ -146,7 +146,7 @@ void appendFormat(std::string& out, std::string_view format, std::initializer_li
     }
 }
 
-std::string Format(std::string_view format, std::initializer_list<FormatArg> args) {
+std::string formatText(std::string_view format, std::initializer_list<FormatArg> args) {
     std::string out;
     appendFormat(out, format, args);
     return out;

@@ -369,7 +369,7 @@ TEST_F(ConversionRunTest, ResultsDescribeEveryDayAndMonth) {
         EXPECT_EQ(got.exposure, days[i].exposure);
         EXPECT_EQ(got.kind, days[i].kind);
         EXPECT_EQ(got.capped, days[i].capped);
-        EXPECT_EQ(platform::Format("%0.3f", {got.fraction}), fractionTexts[i]);
+        EXPECT_EQ(platform::formatText("%0.3f", {got.fraction}), fractionTexts[i]);
     }
     // The first line joins the starting month (named by the third), so both March values were offered
     // to its row, the second taking the first one's slot; April had no valid day, and its reference of

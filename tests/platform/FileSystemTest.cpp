@@ -31,7 +31,7 @@ TEST(FileSystem, FileExistsOnlyForFilesThroughLinks) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(platform::FileExists(dir.file(row.name)), row.exists);
+        EXPECT_EQ(platform::fileExists(dir.file(row.name)), row.exists);
     }
 }
 

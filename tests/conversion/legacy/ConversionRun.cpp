@@ -243,7 +243,7 @@ float Conversion::readSecondTime(Index index) {
 // A month without a valid day leaves its gaps waiting for the next month that has one.
 void Conversion::fillPendingGaps(float sum, double count) {
     if (count <= 0.1) return;
-    const std::string meanText = platform::Format("%0.3f", {static_cast<Extended>(sum) / count});
+    const std::string meanText = platform::formatText("%0.3f", {static_cast<Extended>(sum) / count});
     for (Index line : m_pendingGaps)
         m_input.replace(line, detail::fillGapLine(m_input.get(line), meanText));
     m_pendingGaps.clear();
@@ -308,7 +308,7 @@ bool RunConversion(const std::string& inputPath, const std::string& outputDirect
                    const std::string& outputName) {
     const std::string cloudCoverPath = outputDirectory + outputName;
     const std::string combinedPath = outputDirectory + "All" + outputName;
-    if (!platform::FileExists(inputPath)) return false;
+    if (!platform::fileExists(inputPath)) return false;
     // Saving over the input would destroy the very data the outputs come from.
     for (const std::string& outputPath : {cloudCoverPath, combinedPath})
         if (platform::isSameFile(outputPath, inputPath))

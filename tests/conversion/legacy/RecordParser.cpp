@@ -148,7 +148,7 @@ public:
             else if (!passesNumericTest(field))
                 m_result = kNoValue;
             else // the record layout fixes '.' as the decimal mark, whatever the user's settings
-                m_result = static_cast<float>(platform::StrToFloat(field, '.'));
+                m_result = static_cast<float>(platform::toExtended(field, '.'));
             break;
         }
     }
@@ -179,7 +179,7 @@ private:
             if (number == m_columns.value) m_result = kNoValue;
             return;
         }
-        output = platform::StrToInt(field);
+        output = platform::toInt32(field);
     }
 
     const Columns& m_columns;
