@@ -38,7 +38,7 @@ struct Record {
 // The records of a run in a few bytes each, kept in order for the second pass: a header byte that
 // says what follows, the value unless the line had none, then each date part the line wrote, the
 // day and year as base-128 numbers (a date field of n digits takes at most n bytes). A record never
-// takes more bytes than its line, whatever the line.
+// takes more bytes than its line with its break, whatever the line.
 class RecordLog {
 public:
     void append(const Record& record) {
