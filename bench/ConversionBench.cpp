@@ -120,6 +120,15 @@ void runConversion(benchmark::State& state, const DataSet* set) {
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(set->input)));
 }
 
+// The same with every day and month handed back, as the chart asks for them.
+void runConversionWithResults(benchmark::State& state, const DataSet* set) {
+    const std::string folder = set->input.parent_path().string() + "/";
+    conversion::RunResults results;
+    for (auto _ : state)
+        conversion::RunConversion(set->input.string(), folder, "cloudcover.csv", &results);
+    state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(set->input)));
+}
+
 // The plain system calls, sized from the file: the least any reader can do.
 std::string readWhole(const fs::path& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
@@ -218,6 +227,10 @@ int main(int argc, char** argv) {
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("RunConversion/" + set.name).c_str(), runConversion, &set)
+            ->UseRealTime()
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("RunConversionWithResults/" + set.name).c_str(),
+                                     runConversionWithResults, &set)
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
     }

@@ -108,7 +108,7 @@ std::vector<std::string> clashesOf(const std::vector<Job>& jobs) {
     std::vector<FileKey> inputKeys(jobs.size());
     std::map<FileKey, std::size_t> inputs; // the first input found at each place
     for (std::size_t i = 0; i < jobs.size(); ++i) {
-        present[i] = platform::FileExists(jobs[i].input);
+        present[i] = platform::fileExists(jobs[i].input);
         if (!present[i]) continue;
         inputKeys[i] = keyOf(jobs[i].input);
         inputs.try_emplace(inputKeys[i], i);

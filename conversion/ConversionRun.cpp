@@ -1,19 +1,22 @@
 #include "ConversionRun.h"
 
 #include "OutputNames.h"
+#include "RecordLog.h"
 #include "RecordParser.h"
 #include "platform/FileSystem.h"
 #include "platform/Formatter.h"
+#include "platform/LineList.h"
 #include "platform/Memory.h"
 #include "platform/ReplacingFile.h"
-#include "platform/StringList.h"
 
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
+#include <functional>
 #include <limits>
-#include <utility>
+#include <memory>
 #include <vector>
 
 namespace conversion {
@@ -24,11 +27,16 @@ InvalidMonthError::InvalidMonthError(long long month, long long lineNumber)
     setLineNumber(lineNumber);
 }
 
+NoExposureError::NoExposureError() : platform::Exception("The file has no day with a solar exposure value") {}
+
 namespace {
 
+using detail::Date;
+using detail::kGapThreshold;
+using detail::Record;
+using detail::RecordLog;
 using platform::Extended;
-using platform::TStringList;
-using Index = TStringList::Index;
+using Index = std::int64_t;
 
 constexpr std::int32_t kYearColumn = 3;
 constexpr std::int32_t kMonthColumn = 4;
@@ -37,7 +45,6 @@ constexpr std::int32_t kValueColumn = 6;
 
 constexpr int kMonths = 13; // month numbers 0 to 12 index the tables directly
 constexpr int kSlots = 20;
-constexpr float kGapThreshold = 9000.0f; // every value from here up marks a day without an exposure
 
 // Exposures, slot values and references are 32-bit floats, as the record parser delivers them; a
 // month's sum is a 32-bit float rounded after every addition and its count a double. Sums of slots
@@ -46,11 +53,13 @@ struct SlotRow {
     std::array<float, kSlots> slots{};
     // Most values of a full row are below every slot; the lowest slot turns them away at once.
     float lowest = 0;
+    std::int64_t offered = 0;
 };
 
 // The first slot below the value takes it; nothing is shifted, so a row keeps high values, not
 // necessarily the highest ones in order.
 void offerToRow(SlotRow& row, float value) {
+    ++row.offered;
     if (!(row.lowest < value)) return;
     for (float& slot : row.slots) {
         if (slot < value) {
@@ -70,266 +79,280 @@ float referenceOf(const SlotRow& row) {
 
 // The day's exposure over its month's reference, capped at 1. A reference of 0 gives an infinity or,
 // for a zero exposure, a not-a-number that carries its sign bit on every processor.
-double fractionOf(float value, float reference) {
+double fractionOf(float value, float reference, bool& capped) {
     const double fraction = static_cast<double>(value) / static_cast<double>(reference);
+    capped = fraction > 1;
     if (std::isnan(fraction)) return -std::numeric_limits<double>::quiet_NaN();
-    return fraction > 1 ? 1 : fraction;
+    return capped ? 1 : fraction;
 }
 
-} // namespace
-
-// Whatever the value column held before (nothing, or a value of 9000 and more) goes, so that the
-// second pass reads the mean; the date columns stay as they are.
-std::string detail::fillGapLine(std::string_view line, std::string_view meanText) {
-    std::string filled;
-    filled.reserve(line.size() + meanText.size() + 4);
-    int delimiters = 0;
-    std::size_t pos = 0;
-    for (; pos < line.size() && delimiters < kValueColumn - 1; ++pos)
-        if (detail::isDelimiter(line[pos])) ++delimiters;
-    filled.append(line.substr(0, pos));
-    // Only a five-field line ends before its value column: it gets the delimiter it lacks.
-    for (; delimiters < kValueColumn - 1; ++delimiters)
-        filled.push_back(',');
-    std::size_t valueEnd = pos;
-    while (valueEnd < line.size() && !detail::isDelimiter(line[valueEnd]))
-        ++valueEnd;
-    filled.append(meanText);
-    filled.append(",i");
-    filled.append(line.substr(valueEnd));
-    return filled;
-}
-
-namespace {
-
-// What the first pass learned of a line that the second may take without reading the line again: a
-// value and a date that the line gives by itself. Eight bytes a line keep the run within its memory
-// budget; a date that does not fit them is read again.
-class KnownLine {
-public:
-    KnownLine() = default;
-    static KnownLine of(float value, std::int32_t day, std::int32_t month, std::int32_t year) {
-        const bool fits = day <= UINT8_MAX && month < kMonths && year <= UINT16_MAX;
-        if (!fits) return {};
-        return KnownLine(value, static_cast<std::uint8_t>(day), static_cast<std::uint8_t>(month),
-                         static_cast<std::uint16_t>(year));
+Record readRecord(std::string_view line, Index index) {
+    Record record;
+    try {
+        record.value = ReadLine(line, kDayColumn, kMonthColumn, kYearColumn, kValueColumn, record.own.day,
+                                record.own.month, record.own.year);
+    } catch (platform::Exception& error) {
+        error.setLineNumber(index + 1);
+        throw;
     }
-    bool isKnown() const { return m_month != kUnknown; }
-    float value() const { return m_value; }
-    std::int32_t day() const { return m_day; }
-    std::int32_t month() const { return m_month; }
-    std::int32_t year() const { return m_year; }
+    return record;
+}
+
+// Gathers output lines and hands them to their file a chunk at a time, in the file's encoding.
+class ChunkWriter {
+public:
+    using Sink = std::function<void(std::string_view)>;
+    ChunkWriter(Sink sink, platform::TextEncoding encoding)
+        : m_sink(std::move(sink)), m_encoding(encoding), m_chunk(new char[kChunk]) {
+        m_sink(platform::byteOrderMark(encoding));
+    }
+    // Room for n bytes (at most kLineRoom), to be followed by advance().
+    char* room(std::size_t n) {
+        if (kChunk - m_used < n) flush();
+        return m_chunk.get() + m_used;
+    }
+    void advance(const char* end) { m_used = static_cast<std::size_t>(end - m_chunk.get()); }
+    void writeLine(std::string_view text) {
+        char* p = room(text.size() + 2);
+        std::memcpy(p, text.data(), text.size());
+        p += text.size();
+        *p++ = '\r';
+        *p++ = '\n';
+        advance(p);
+    }
+    void flush() {
+        const std::string_view text(m_chunk.get(), m_used);
+        m_used = 0;
+        if (m_encoding != platform::TextEncoding::Utf16LE && m_encoding != platform::TextEncoding::Utf16BE) {
+            m_sink(text);
+            return;
+        }
+        m_wide.clear();
+        platform::appendUtf16(m_wide, text, m_encoding == platform::TextEncoding::Utf16BE);
+        m_sink(m_wide);
+    }
+
+    // A day's line: three dates, two numbers of up to kFixed3Room, their commas and the break.
+    static constexpr std::size_t kLineRoom =
+        3 * (platform::kIntegerRoom + 1) + 2 * (platform::kFixed3Room + 1) + 2;
 
 private:
-    static constexpr std::uint8_t kUnknown = UINT8_MAX;
-    KnownLine(float value, std::uint8_t day, std::uint8_t month, std::uint16_t year)
-        : m_value(value), m_year(year), m_month(month), m_day(day) {}
-
-    float m_value = 0;
-    std::uint16_t m_year = 0;
-    std::uint8_t m_month = kUnknown;
-    std::uint8_t m_day = 0;
+    static constexpr std::size_t kChunk = std::size_t{1} << 16;
+    Sink m_sink;
+    platform::TextEncoding m_encoding;
+    std::unique_ptr<char[]> m_chunk;
+    std::size_t m_used = 0;
+    std::string m_wide;
 };
-static_assert(sizeof(KnownLine) == 8);
+
+// A gap receives the mean of the first month with a valid day that closes after it: the gaps counted
+// before gapsBefore that no earlier fill took.
+struct Fill {
+    std::int64_t gapsBefore;
+    float value;
+};
 
 class Conversion {
 public:
-    explicit Conversion(const std::string& inputPath) { m_input.loadFromFile(inputPath); }
-
-    void gatherMonths();
-    void computeReferences();
-    void writeDays();
-    // Both files are replaced together or not at all, so no truncated or mismatched pair is left.
-    void save(const std::string& cloudCoverPath, const std::string& combinedPath) const {
-        platform::ReplacingFile cloudCover(cloudCoverPath);
-        platform::ReplacingFile combined(combinedPath);
-        // A combined path that leads to the cloud cover file (through a link) would overwrite it unseen.
-        if (combined.sameTargetAs(cloudCover))
-            throw platform::EFCreateError("Cannot create file \"" + combinedPath +
-                                          "\". It is the cloud cover file");
-        cloudCover.write(m_input.saveToBytes());
-        combined.write(m_combined.saveToBytes());
-        platform::commitPair(cloudCover, combined);
-    }
+    explicit Conversion(platform::LineReader& input);
+    void writeDays(ChunkWriter& cloudCover, ChunkWriter& combined, RunResults* results) const;
+    platform::TextEncoding encoding() const { return m_encoding; }
 
 private:
-    // The one set of date variables of the run: a line whose date field is not a number keeps the
-    // date of the line read before it.
-    float readRecord(Index index) {
-        return ReadLine(m_input.get(index), kDayColumn, kMonthColumn, kYearColumn, kValueColumn, m_day,
-                        m_month, m_year);
-    }
-    float readDataLine(Index index) {
-        const float value = readRecord(index);
-        checkMonth(index);
-        return value;
-    }
-    void checkMonth(Index index) const {
-        if (m_month < 0 || m_month >= kMonths) throw InvalidMonthError(m_month, index + 1);
-    }
-    float readFirstTime(Index index);
-    float readSecondTime(Index index);
-    void fillPendingGaps(float sum, double count);
+    void take(const Record& record, Index index);
+    void closeMonth();
 
-    TStringList m_input;
-    TStringList m_combined;
-    std::int32_t m_year = 0;
-    std::int32_t m_month = 0;
-    std::int32_t m_day = 0;
+    platform::TextEncoding m_encoding;
+    RecordLog m_log;
+    std::vector<Fill> m_fills;
     std::array<SlotRow, kMonths> m_slots{};
     std::array<float, kMonths> m_references{};
-    std::vector<Index> m_pendingGaps;
-    std::vector<KnownLine> m_known; // by line index
+    // Pass 1's date, where pass 2's starts too (the first line inherits from the last).
+    Date m_date;
+    std::int32_t m_currentMonth = 0;
+    float m_sum = 0;
+    double m_count = 0;
+    std::int64_t m_gaps = 0;
+    std::int64_t m_filledGaps = 0;
+    bool m_anyExposure = false;
 };
 
 // Pass 1: runs of lines with the same month number (whatever their year) are months; each month's
 // gap days wait until a month with a valid day closes and receive its mean; the later valid days of
 // each month are offered to its slot row.
-void Conversion::gatherMonths() {
-    readRecord(2); // the third line names the starting month; fewer lines fail here with the index error
-    std::int32_t currentMonth = m_month;
-    float sum = 0;
-    double count = 0;
-    const Index lines = m_input.count();
-    m_known.resize(static_cast<std::size_t>(lines));
-    for (Index i = 1; i < lines; ++i) {
-        const float value = readFirstTime(i);
-        if (m_month != currentMonth) {
-            fillPendingGaps(sum, count);
-            currentMonth = m_month;
-            sum = 0;
-            count = 0;
-            // The opening line of a month starts its sum but is not offered to the slot row.
-            if (value >= kGapThreshold) {
-                m_pendingGaps.push_back(i);
-            } else if (value != kNoValue) {
-                sum = value;
-                count = 1;
-            }
-            continue;
-        }
-        if (value >= kGapThreshold) {
-            m_pendingGaps.push_back(i);
-        } else if (value != kNoValue) {
-            sum += value;
-            count += 1;
-            offerToRow(m_slots[static_cast<std::size_t>(currentMonth)], value);
-        }
+Conversion::Conversion(platform::LineReader& input) : m_encoding(input.encoding()) {
+    // The header is never read. The third line names the starting month and is read first; fewer
+    // lines fail with the index error of a list.
+    std::string secondLine;
+    Record third;
+    Index lines = 0;
+    for (std::string_view line; lines < 3 && input.next(line); ++lines) {
+        if (lines == 1) secondLine = line;
+        if (lines == 2) third = readRecord(line, 2);
     }
-    fillPendingGaps(sum, count);
-}
+    if (lines < 3) platform::raiseListIndexError(2, lines);
+    third.dateInto(m_date);
+    m_currentMonth = m_date.month;
+    take(readRecord(secondLine, 1), 1);
+    take(third, 2);
+    for (std::string_view line; input.next(line); ++lines)
+        take(readRecord(line, lines), lines);
+    closeMonth();
+    if (!m_anyExposure) throw NoExposureError();
 
-// Reads a data line and remembers for the second pass what the line says by itself. A date field is
-// never parsed as a negative number (only digits pass the numeric test), so a variable still at -1
-// afterwards is one the line did not write: that part of its date comes from the line before it.
-float Conversion::readFirstTime(Index index) {
-    const std::int32_t carriedDay = std::exchange(m_day, -1);
-    const std::int32_t carriedMonth = std::exchange(m_month, -1);
-    const std::int32_t carriedYear = std::exchange(m_year, -1);
-    const float value = readRecord(index);
-    const bool ownDate = m_day >= 0 && m_month >= 0 && m_year >= 0;
-    if (m_day < 0) m_day = carriedDay;
-    if (m_month < 0) m_month = carriedMonth;
-    if (m_year < 0) m_year = carriedYear;
-    checkMonth(index);
-    // A gap line may yet be filled, which changes its text.
-    if (ownDate && value < kGapThreshold)
-        m_known[static_cast<std::size_t>(index)] = KnownLine::of(value, m_day, m_month, m_year);
-    return value;
-}
-
-// A line the first pass knows gives the same value and date again, whatever date is carried in; any
-// other line is read again after the line before it, as the first pass read it.
-float Conversion::readSecondTime(Index index) {
-    const KnownLine& known = m_known[static_cast<std::size_t>(index)];
-    if (!known.isKnown()) return readDataLine(index);
-    m_day = known.day();
-    m_month = known.month();
-    m_year = known.year();
-    return known.value();
-}
-
-// A month without a valid day leaves its gaps waiting for the next month that has one.
-void Conversion::fillPendingGaps(float sum, double count) {
-    if (count <= 0.1) return;
-    const std::string meanText = platform::Format("%0.3f", {static_cast<Extended>(sum) / count});
-    for (Index line : m_pendingGaps)
-        m_input.replace(line, detail::fillGapLine(m_input.get(line), meanText));
-    m_pendingGaps.clear();
-}
-
-void Conversion::computeReferences() {
     // Month 0 keeps a reference of 0.
     for (std::size_t month = 1; month < kMonths; ++month)
         m_references[month] = referenceOf(m_slots[month]);
 }
 
-// A day's two output lines, "%i,%i,%i,%0.3f" and "%i,%i,%i,%0.3f,%0.3f" of day, month, year, (value,)
-// fraction: laid out here rather than read from a format on every line, each number written once.
-class DayLines {
-public:
-    DayLines(std::int32_t day, std::int32_t month, std::int32_t year, float value, double fraction) {
-        char* p = m_combined;
-        for (std::int32_t number : {day, month, year}) {
+void Conversion::take(const Record& record, Index index) {
+    record.dateInto(m_date);
+    if (m_date.month < 0 || m_date.month >= kMonths) throw InvalidMonthError(m_date.month, index + 1);
+    m_log.append(record);
+    m_anyExposure = m_anyExposure || record.hasExposure();
+    const bool opensMonth = m_date.month != m_currentMonth;
+    if (opensMonth) {
+        closeMonth();
+        m_currentMonth = m_date.month;
+        m_sum = 0;
+        m_count = 0;
+    }
+    if (record.isGap()) {
+        ++m_gaps;
+    } else if (record.hasExposure()) {
+        m_sum += record.value;
+        m_count += 1;
+        // The opening line of a month starts its sum but is not offered to the slot row.
+        if (!opensMonth) offerToRow(m_slots[static_cast<std::size_t>(m_currentMonth)], record.value);
+    }
+}
+
+// A month without a valid day leaves its gaps waiting for the next month that has one. A gap takes
+// the mean as its three-decimal text reads.
+void Conversion::closeMonth() {
+    if (m_count <= 0.1 || m_filledGaps == m_gaps) return;
+    const std::string meanText = platform::formatText("%0.3f", {static_cast<Extended>(m_sum) / m_count});
+    m_fills.push_back({m_gaps, static_cast<float>(platform::toExtended(meanText, '.'))});
+    m_filledGaps = m_gaps;
+}
+
+// Pass 2: every data line becomes its day's line in both outputs.
+void Conversion::writeDays(ChunkWriter& cloudCover, ChunkWriter& combined, RunResults* results) const {
+    cloudCover.writeLine("#cloud,daily,fraction");
+    combined.writeLine("#solar exposure-cloud cover,daily,fraction,fraction");
+    if (results != nullptr) {
+        results->days.clear();
+        for (std::size_t month = 0; month < kMonths; ++month)
+            results->months[month] = {m_references[month], m_slots[month].offered};
+    }
+    Date date = m_date;
+    std::int64_t gaps = 0;
+    auto fill = m_fills.begin();
+    RecordLog::Cursor cursor(m_log);
+    for (Record record; cursor.next(record);) {
+        record.dateInto(date);
+        float value = record.value;
+        DayKind kind = record.hasExposure() ? DayKind::Observed : DayKind::NoValue;
+        if (record.isGap()) {
+            while (fill != m_fills.end() && fill->gapsBefore <= gaps)
+                ++fill;
+            ++gaps;
+            kind = fill != m_fills.end() ? DayKind::Filled : DayKind::Unfilled;
+            if (kind == DayKind::Filled) value = fill->value;
+        }
+        bool capped = false;
+        const double fraction = fractionOf(value, m_references[static_cast<std::size_t>(date.month)], capped);
+
+        // "%i,%i,%i,%0.3f,%0.3f" and "%i,%i,%i,%0.3f" of day, month, year, (value,) fraction.
+        char* const line = combined.room(ChunkWriter::kLineRoom);
+        char* p = line;
+        for (std::int32_t number : {date.day, date.month, date.year}) {
             p = platform::writeInteger(p, number);
             *p++ = ',';
         }
-        char* const dateEnd = p;
+        const auto dateLength = static_cast<std::size_t>(p - line);
         p = platform::writeFixed3(p, value);
         *p++ = ',';
         char* const fractionStart = p;
-        m_combinedEnd = platform::writeFixed3(p, fraction);
-        const auto dateLength = static_cast<std::size_t>(dateEnd - m_combined);
-        const auto fractionLength = static_cast<std::size_t>(m_combinedEnd - fractionStart);
-        platform::copyBytes(m_cloudCover, m_combined, dateLength);
-        platform::copyBytes(m_cloudCover + dateLength, fractionStart, fractionLength);
-        m_cloudCoverEnd = m_cloudCover + dateLength + fractionLength;
-    }
-    std::string_view cloudCover() const { return {m_cloudCover, m_cloudCoverEnd}; }
-    std::string_view combined() const { return {m_combined, m_combinedEnd}; }
+        p = platform::writeFixed3(p, fraction);
+        *p++ = '\r';
+        *p++ = '\n';
+        combined.advance(p);
+        char* q = cloudCover.room(ChunkWriter::kLineRoom);
+        platform::copyBytes(q, line, dateLength);
+        q += dateLength;
+        platform::copyBytes(q, fractionStart, static_cast<std::size_t>(p - fractionStart));
+        cloudCover.advance(q + (p - fractionStart));
 
-private:
-    static constexpr std::size_t kRoom = 3 * (platform::kIntegerRoom + 1) + 2 * (platform::kFixed3Room + 1);
-    char m_cloudCover[kRoom];
-    char m_combined[kRoom];
-    char* m_cloudCoverEnd;
-    char* m_combinedEnd;
+        if (results != nullptr)
+            results->days.push_back({date.day, date.month, date.year, value, fraction, kind, capped});
+    }
+    cloudCover.flush();
+    combined.flush();
+}
+
+struct OutputPaths {
+    std::string cloudCover;
+    std::string combined;
 };
 
-// Pass 2: every data line, filled or not, becomes its day's line in both outputs.
-void Conversion::writeDays() {
-    m_combined.reserve(m_input.count());
-    m_combined.insert(0, "#solar exposure-cloud cover,daily,fraction,fraction");
-    m_input.replace(0, "#cloud,daily,fraction");
-    const Index lines = m_input.count();
-    for (Index i = 1; i < lines; ++i) {
-        const float value = readSecondTime(i);
-        const double fraction = fractionOf(value, m_references[static_cast<std::size_t>(m_month)]);
-        const DayLines day(m_day, m_month, m_year, value, fraction);
-        m_input.replace(i, day.cloudCover());
-        m_combined.insert(i, day.combined());
-    }
+OutputPaths outputPathsFor(const std::string& outputDirectory, const std::string& outputName) {
+    return {outputDirectory + outputName, outputDirectory + "All" + outputName};
+}
+
+// Saving over the input would destroy the very data the outputs come from.
+void refuseOverwriting(const std::string& inputPath, const OutputPaths& outputs) {
+    for (const std::string& outputPath : {outputs.cloudCover, outputs.combined})
+        if (platform::isSameFile(outputPath, inputPath))
+            throw platform::FileCreateError("Cannot create file \"" + outputPath +
+                                            "\". It is the input file");
+}
+
+// The one place that writes files: both outputs, after both passes have succeeded. They are replaced
+// together or not at all, so no truncated or mismatched pair is ever left.
+void writeOutputs(const Conversion& conversion, const OutputPaths& outputs, RunResults* results) {
+    platform::ReplacingFile cloudCoverFile(outputs.cloudCover);
+    platform::ReplacingFile combinedFile(outputs.combined);
+    // A combined path that leads to the cloud cover file (through a link) would overwrite it unseen.
+    if (combinedFile.sameTargetAs(cloudCoverFile))
+        throw platform::FileCreateError("Cannot create file \"" + outputs.combined +
+                                        "\". It is the cloud cover file");
+    ChunkWriter cloudCover([&](std::string_view bytes) { cloudCoverFile.write(bytes); },
+                           conversion.encoding());
+    ChunkWriter combined([&](std::string_view bytes) { combinedFile.write(bytes); },
+                         platform::TextEncoding::Ansi);
+    conversion.writeDays(cloudCover, combined, results);
+    platform::commitPair(cloudCoverFile, combinedFile);
+}
+
+void convert(platform::LineReader input, const OutputPaths& outputs, RunResults* results) {
+    const Conversion conversion(input);
+    writeOutputs(conversion, outputs, results);
 }
 
 } // namespace
 
 bool RunConversion(const std::string& inputPath, const std::string& outputDirectory,
-                   const std::string& outputName) {
+                   const std::string& outputName, RunResults* results) {
     checkOutputName(outputName);
-    const std::string cloudCoverPath = outputDirectory + outputName;
-    const std::string combinedPath = outputDirectory + "All" + outputName;
-    if (!platform::FileExists(inputPath)) return false;
-    // Saving over the input would destroy the very data the outputs come from.
-    for (const std::string& outputPath : {cloudCoverPath, combinedPath})
-        if (platform::isSameFile(outputPath, inputPath))
-            throw platform::EFCreateError("Cannot create file \"" + outputPath + "\". It is the input file");
-
-    Conversion conversion(inputPath);
-    conversion.gatherMonths();
-    conversion.computeReferences();
-    conversion.writeDays();
-    conversion.save(cloudCoverPath, combinedPath);
+    const OutputPaths outputs = outputPathsFor(outputDirectory, outputName);
+    if (!platform::fileExists(inputPath)) return false;
+    refuseOverwriting(inputPath, outputs);
+    convert(platform::LineReader::fromFile(inputPath), outputs, results);
     return true;
+}
+
+bool RunConversion(const std::string& inputPath, const std::string& outputDirectory,
+                   const std::string& outputName) {
+    return RunConversion(inputPath, outputDirectory, outputName, nullptr);
+}
+
+void ConvertContent(std::string content, const std::string& inputPath, const std::string& outputDirectory,
+                    const std::string& outputName, RunResults* results) {
+    checkOutputName(outputName);
+    const OutputPaths outputs = outputPathsFor(outputDirectory, outputName);
+    refuseOverwriting(inputPath, outputs);
+    convert(platform::LineReader::fromBytes(std::move(content)), outputs, results);
 }
 
 } // namespace conversion

@@ -1,9 +1,9 @@
 #pragma once
 
+#include "RunResults.h"
 #include "platform/Exceptions.h"
 
 #include <string>
-#include <string_view>
 
 namespace conversion {
 
@@ -13,19 +13,29 @@ public:
     InvalidMonthError(long long month, long long lineNumber);
 };
 
+// A file in which no data line gives a usable exposure: its result would say nothing.
+class NoExposureError : public platform::Exception {
+public:
+    NoExposureError();
+};
+
 // Converts the solar-exposure file at inputPath into the cloud cover file outputDirectory + outputName
 // and the combined file outputDirectory + "All" + outputName. The directory text is used as given, so
-// it ends with a separator (or is empty for the working directory).
+// it ends with a separator (or is empty for the working directory). When results is not null, it
+// receives every day and month as written.
 //
 // Returns false, having read and written nothing, when inputPath names no existing file. Every other
-// failure is raised as a platform::Exception (an output name that is no file name before anything is
-// read); the two files are replaced as a pair, so on a failure both keep what they held before.
+// failure is raised as a platform::Exception (with the line number of the input line that caused it,
+// where one did; an output name that is no file name before anything is read). The two files are
+// replaced as a pair, so on a failure both keep what they held before.
+bool RunConversion(const std::string& inputPath, const std::string& outputDirectory,
+                   const std::string& outputName, RunResults* results);
 bool RunConversion(const std::string& inputPath, const std::string& outputDirectory,
                    const std::string& outputName);
 
-namespace detail {
-// The text a gap line becomes: the mean text takes the place of its value column, followed by ",i".
-std::string fillGapLine(std::string_view line, std::string_view meanText);
-} // namespace detail
+// The same on content already read into memory (an archive's entry). inputPath names the file the
+// content came from, so that no output overwrites it; every failure is raised.
+void ConvertContent(std::string content, const std::string& inputPath, const std::string& outputDirectory,
+                    const std::string& outputName, RunResults* results);
 
 } // namespace conversion

@@ -14,249 +14,192 @@
 namespace conversion {
 namespace {
 
-// The delimiters of a line are found a block of bytes at a time: a few instructions per block instead of
-// a test and a branch per character, the parser's largest cost.
-#if defined(__SSE2__)
-constexpr std::size_t kStride = 16;
+enum class Column { None, Year, Month, Day, Value };
 
-// A set bit for every delimiter among the 16 bytes at p, the first byte in bit 0.
-std::uint64_t delimiterBits(const char* p) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-    const __m128i hits = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(';'))),
-        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')));
-    return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
-}
-#else
-constexpr std::size_t kStride = 8;
+// The column rules:
+// - Only the first six fields are read; a field feeds the column that has its number.
+// - When columns share a number, the first of the field's row below that has it takes the field.
+// - A date field that is a number sets its date part; any other text leaves the part as it was.
+// - A value field that is a number gives the exposure; any other text (or no value field) gives
+//   kNoValue, and a line of exactly five fields gives kFiveFields.
+// - "A number" is digits with at most two '.' anywhere; the conversions then refuse what is not an
+//   integer (a date) or a decimal (a value) with an error.
+constexpr int kReadFields = 6;
+constexpr std::array<std::array<Column, 4>, kReadFields> kPrecedence = {{
+    {Column::Year, Column::Day, Column::Month, Column::Value}, // field 1
+    {Column::Year, Column::Day, Column::Month, Column::Value}, // field 2
+    {Column::Year, Column::Day, Column::Month, Column::Value}, // field 3
+    {Column::Month, Column::Year, Column::Day, Column::Value}, // field 4
+    {Column::Day, Column::Month, Column::Year, Column::Value}, // field 5
+    {Column::Value, Column::Year, Column::Day, Column::Month}, // field 6
+}};
 
-// A set bit for every delimiter among the eight bytes at p, the first byte in bit 0.
-std::uint64_t delimiterBits(const char* p) {
-    constexpr std::uint64_t kOnes = 0x0101010101010101ULL;
-    constexpr std::uint64_t kLow7 = 0x7F7F7F7F7F7F7F7FULL;
-    std::uint64_t w;
-    std::memcpy(&w, p, sizeof w);
-    // The high bit of each byte of x that is zero, exactly: no carry crosses a byte.
-    const auto zeroBytes = [](std::uint64_t x) { return ~(((x & kLow7) + kLow7) | x) & ~kLow7; };
-    const std::uint64_t high =
-        zeroBytes(w ^ (kOnes * ',')) | zeroBytes(w ^ (kOnes * ';')) | zeroBytes(w ^ (kOnes * '/'));
-    // Gathers the eight high bits into the top byte, in order, then brings them down.
-    return ((high >> 7) * 0x0102040810204080ULL) >> 56;
-}
-#endif
+using Targets = std::array<Column, kReadFields>;
 
-// The delimiters among line[base, base + 64), as bits counted from base.
-std::uint64_t delimiterMask(std::string_view line, std::size_t base) {
-    const std::size_t size = line.size();
-    const std::size_t end = std::min(size, base + 64);
-    std::uint64_t mask = 0;
-    for (std::size_t i = base; i < end; i += kStride) {
-        std::uint64_t bits = 0;
-        if (i + kStride <= size) {
-            bits = delimiterBits(line.data() + i);
-        } else if (size >= kStride) {
-            // The last stride of the line, less the bytes already seen.
-            bits = delimiterBits(line.data() + size - kStride) >> (kStride - (size - i));
-        } else {
-            char padded[kStride] = {};
-            std::memcpy(padded, line.data() + i, size - i);
-            bits = delimiterBits(padded);
+// The column each of the first six fields feeds, by the rules above.
+constexpr Targets targetsOf(std::int32_t day, std::int32_t month, std::int32_t year, std::int32_t value) {
+    Targets targets{};
+    targets.fill(Column::None);
+    for (int field = 1; field <= kReadFields; ++field) {
+        for (Column column : kPrecedence[static_cast<std::size_t>(field - 1)]) {
+            const std::int32_t number = column == Column::Year    ? year
+                                        : column == Column::Month ? month
+                                        : column == Column::Day   ? day
+                                                                  : value;
+            if (number == field) {
+                targets[static_cast<std::size_t>(field - 1)] = column;
+                break;
+            }
         }
-        mask |= bits << (i - base);
     }
-    return mask;
+    return targets;
 }
 
-// Digits and at most two '.', anywhere: the conversions decide what such a text is worth.
-bool passesNumericTest(std::string_view field) {
+constexpr Targets kRunTargets = targetsOf(5, 4, 3, 6);
+
+bool isNumber(std::string_view field) {
     if (field.empty()) return false;
     int dots = 0;
     for (char c : field) {
-        if (c >= '0' && c <= '9') continue;
-        if (c == '.' && dots < 2) {
-            ++dots;
-            continue;
+        if (c == '.') {
+            if (++dots > 2) return false;
+        } else if (c < '0' || c > '9') {
+            return false;
         }
-        return false;
     }
     return true;
 }
 
-struct Columns {
-    std::int32_t day, month, year, value;
-};
-
-enum class Target { None, Year, Month, Day, Value };
-
-// When two columns share a number, the first one in this order for the field takes it; numeric
-// fields after the sixth are passed over.
-Target targetOf(std::int64_t number, const Columns& c) {
-    switch (number) {
-    case 1:
-    case 2:
-    case 3:
-        if (c.year == number) return Target::Year;
-        if (c.day == number) return Target::Day;
-        if (c.month == number) return Target::Month;
-        break;
-    case 4:
-        if (c.month == number) return Target::Month;
-        if (c.year == number) return Target::Year;
-        if (c.day == number) return Target::Day;
-        break;
-    case 5:
-        if (c.day == number) return Target::Day;
-        if (c.month == number) return Target::Month;
-        if (c.year == number) return Target::Year;
-        break;
-    case 6:
-        if (c.value == number) return Target::Value;
-        if (c.year == number) return Target::Year;
-        if (c.day == number) return Target::Day;
-        if (c.month == number) return Target::Month;
-        return Target::None;
-    default:
-        return Target::None;
-    }
-    return c.value == number ? Target::Value : Target::None;
-}
-
-class LineReader {
-public:
-    LineReader(const Columns& columns, std::int32_t& day, std::int32_t& month, std::int32_t& year)
-        : m_columns(columns), m_day(day), m_month(month), m_year(year) {}
-
-    void handleField(std::string_view field, std::int64_t number, Target target) {
-        switch (target) {
-        case Target::None:
-            // Only a value column beyond the sixth field gets here with a field of its own.
-            if (number == m_columns.value && !passesNumericTest(field)) m_result = kNoValue;
-            break;
-        case Target::Year:
-            readInteger(field, number, m_year);
-            break;
-        case Target::Month:
-            readInteger(field, number, m_month);
-            break;
-        case Target::Day:
-            readInteger(field, number, m_day);
-            break;
-        case Target::Value:
-            // The usual short decimal passes the numeric test and converts in one go.
-            if (platform::Extended quick = 0; platform::quickDecimal(field, '.', quick))
-                m_result = static_cast<float>(quick);
-            else if (!passesNumericTest(field))
-                m_result = kNoValue;
-            else // the record layout fixes '.' as the decimal mark, whatever the user's settings
-                m_result = static_cast<float>(platform::StrToFloat(field, '.'));
-            break;
-        }
-    }
-
-    // Up to nine digits always fit, so the usual date field needs no range test.
-    void handleDateField(std::string_view field, std::int64_t number, Target target) {
-        std::uint32_t value = 0;
-        bool digitsOnly = !field.empty() && field.size() <= 9;
+inline void readDate(std::string_view field, std::int32_t& part) {
+    // The usual date field, up to nine digits, always fits and is read at once.
+    if (!field.empty() && field.size() <= 9) {
+        std::uint32_t number = 0;
+        bool other = false;
         for (char c : field) {
-            const auto digit = static_cast<unsigned>(static_cast<unsigned char>(c) - '0');
-            digitsOnly = digitsOnly && digit <= 9;
-            value = value * 10 + digit;
+            const auto digit = static_cast<std::uint32_t>(static_cast<unsigned char>(c) - '0');
+            other |= digit > 9;
+            number = number * 10 + digit;
         }
-        if (!digitsOnly) {
-            handleField(field, number, target);
+        if (!other) {
+            part = static_cast<std::int32_t>(number);
             return;
         }
-        (target == Target::Year    ? m_year
-         : target == Target::Month ? m_month
-                                   : m_day) = static_cast<std::int32_t>(value);
     }
+    if (isNumber(field)) part = platform::toInt32(field);
+}
 
-    float result() const { return m_result; }
+float readValue(std::string_view field) {
+    // The layout fixes '.' as the decimal mark, whatever the user's settings. The usual short decimal
+    // converts in one go.
+    if (platform::Extended quick = 0; platform::quickDecimal(field, '.', quick))
+        return static_cast<float>(quick);
+    if (!isNumber(field)) return kNoValue;
+    return static_cast<float>(platform::toExtended(field, '.'));
+}
+
+// The delimiters of a line in order. They are found for 64 bytes at a time, a block of 16 (or 8)
+// bytes in a few instructions, and then taken from the bits one by one: searching byte by byte was
+// most of a line's cost.
+class Delimiters {
+public:
+    explicit Delimiters(std::string_view line) : m_line(line) { load(0); }
+
+    // The position of the next delimiter, or the size of the line when none is left.
+    std::size_t next() {
+        while (m_bits == 0) {
+            if (m_base + 64 >= m_line.size()) return m_line.size();
+            load(m_base + 64);
+        }
+        const std::size_t at = m_base + static_cast<std::size_t>(std::countr_zero(m_bits));
+        m_bits &= m_bits - 1;
+        return at;
+    }
 
 private:
-    void readInteger(std::string_view field, std::int64_t number, std::int32_t& output) {
-        if (!passesNumericTest(field)) {
-            if (number == m_columns.value) m_result = kNoValue;
-            return;
+#if defined(__SSE2__)
+    static constexpr std::size_t kStride = 16;
+
+    static std::uint64_t strideBits(const char* p) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')),
+                                                       _mm_cmpeq_epi8(bytes, _mm_set1_epi8(';'))),
+                                          _mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')));
+        return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
+    }
+#else
+    static constexpr std::size_t kStride = 8;
+
+    static std::uint64_t strideBits(const char* p) {
+        std::uint64_t bits = 0;
+        for (std::size_t i = 0; i < kStride; ++i)
+            bits |= static_cast<std::uint64_t>(detail::isDelimiter(p[i])) << i;
+        return bits;
+    }
+#endif
+
+    // The delimiters among line[base, base + 64), as bits counted from base.
+    void load(std::size_t base) {
+        const std::size_t size = m_line.size();
+        const std::size_t end = std::min(size, base + 64);
+        m_base = base;
+        m_bits = 0;
+        for (std::size_t i = base; i < end; i += kStride) {
+            std::uint64_t bits = 0;
+            if (i + kStride <= size) {
+                bits = strideBits(m_line.data() + i);
+            } else if (size >= kStride) {
+                // The line's last stride, less the bytes already seen: nothing is read past its end.
+                bits = strideBits(m_line.data() + size - kStride) >> (kStride - (size - i));
+            } else {
+                char padded[kStride] = {};
+                std::memcpy(padded, m_line.data() + i, size - i);
+                bits = strideBits(padded);
+            }
+            m_bits |= bits << (i - base);
         }
-        output = platform::StrToInt(field);
     }
 
-    const Columns& m_columns;
-    std::int32_t& m_day;
-    std::int32_t& m_month;
-    std::int32_t& m_year;
-    float m_result = kNoValue;
+    std::string_view m_line;
+    std::size_t m_base = 0;
+    std::uint64_t m_bits = 0;
 };
-
-// The run's own columns on a line of one block. A line has as many fields as delimiters, plus one
-// when it does not end in a delimiter; field n ends at delimiter n (or at the end of the line), so
-// the fields are cut straight from the delimiter bits and handled left to right.
-float readRunColumns(std::string_view line, LineReader& reader) {
-    std::uint64_t delimiters = delimiterMask(line, 0);
-    // Only the first six delimiters matter: beyond them the line has more than five fields.
-    std::array<std::size_t, 6> ends{};
-    int counted = 0;
-    for (std::size_t& end : ends) {
-        counted += delimiters != 0 ? 1 : 0;
-        end = delimiters != 0 ? static_cast<std::size_t>(std::countr_zero(delimiters)) : line.size();
-        delimiters &= delimiters - 1;
-    }
-    const int fields = counted + (detail::isDelimiter(line.back()) ? 0 : 1);
-    const auto field = [&](int number) {
-        const std::size_t start = number == 1 ? 0 : ends[number - 2] + 1;
-        return std::string_view(line.data() + start, ends[number - 1] - start);
-    };
-    // Fields 1 and 2 are no column's, and fields after the sixth can change nothing.
-    if (fields >= 3) reader.handleDateField(field(3), 3, Target::Year);
-    if (fields >= 4) reader.handleDateField(field(4), 4, Target::Month);
-    if (fields >= 5) reader.handleDateField(field(5), 5, Target::Day);
-    if (fields == 5) return kFiveFields;
-    if (fields >= 6) reader.handleField(field(6), 6, Target::Value);
-    return reader.result();
-}
 
 } // namespace
 
 float ReadLine(std::string_view line, std::int32_t dayColumn, std::int32_t monthColumn,
                std::int32_t yearColumn, std::int32_t valueColumn, std::int32_t& day, std::int32_t& month,
                std::int32_t& year) {
-    if (line.empty()) return kNoValue;
-    const Columns columns{dayColumn, monthColumn, yearColumn, valueColumn};
-    LineReader reader(columns, day, month, year);
-    if (line.size() <= 64 && yearColumn == 3 && monthColumn == 4 && dayColumn == 5 && valueColumn == 6)
-        return readRunColumns(line, reader);
+    const bool runColumns = dayColumn == 5 && monthColumn == 4 && yearColumn == 3 && valueColumn == 6;
+    const Targets targets =
+        runColumns ? kRunTargets : targetsOf(dayColumn, monthColumn, yearColumn, valueColumn);
 
-    std::array<Target, 7> targets{};
-    for (std::int64_t number = 1; number <= 6; ++number)
-        targets[number] = targetOf(number, columns);
-    const std::int64_t lastColumn = std::max({dayColumn, monthColumn, yearColumn, valueColumn});
+    float value = kNoValue;
+    int fields = 0;
+    Delimiters delimiters(line);
     // A delimiter closes the field before it; the end of the line closes a last field only when the
     // line does not end in a delimiter.
-    std::int64_t fields = 0;
-    std::size_t start = 0;
-    const auto closeField = [&](std::size_t fieldEnd) {
-        const std::int64_t number = ++fields;
-        const Target target = number <= 6 ? targets[static_cast<std::size_t>(number)] : Target::None;
-        // A field that no column asks for is never looked at.
-        if (target == Target::None && number != valueColumn) return;
-        const std::string_view field = line.substr(start, fieldEnd - start);
-        if (target == Target::Year || target == Target::Month || target == Target::Day)
-            reader.handleDateField(field, number, target);
-        else
-            reader.handleField(field, number, target);
-    };
-    for (std::size_t base = 0; base < line.size(); base += 64) {
-        for (std::uint64_t mask = delimiterMask(line, base); mask != 0; mask &= mask - 1) {
-            const std::size_t delimiter = base + static_cast<std::size_t>(std::countr_zero(mask));
-            closeField(delimiter);
-            start = delimiter + 1;
-            // Past the sixth field and every column, the fields that follow can change nothing.
-            if (fields >= 6 && fields >= lastColumn) return reader.result();
+    for (std::size_t start = 0; start < line.size() && fields < kReadFields;) {
+        const std::size_t end = delimiters.next();
+        const std::string_view field = line.substr(start, end - start);
+        start = end + 1;
+        switch (targets[static_cast<std::size_t>(fields++)]) {
+        case Column::Year:
+            readDate(field, year);
+            break;
+        case Column::Month:
+            readDate(field, month);
+            break;
+        case Column::Day:
+            readDate(field, day);
+            break;
+        case Column::Value:
+            value = readValue(field);
+            break;
+        case Column::None:
+            break;
         }
     }
-    if (start < line.size()) closeField(line.size());
-    return fields == 5 ? kFiveFields : reader.result();
+    return fields == 5 ? kFiveFields : value;
 }
 
 } // namespace conversion

@@ -13,8 +13,9 @@ inline constexpr float kFiveFields = 9999.0f;
 
 // Reads one record line, cut into fields at ',', ';' and '/' (numbered from 1), and returns the
 // exposure of the value column rounded to a 32-bit float, or one of the markers above. A date output
-// is written only when its field is a plain decimal number; otherwise it keeps the caller's value.
-// Raises platform::EConvertError for a numeric field the conversions refuse (such as 1.2 as a year).
+// is written only when its field is a plain decimal number, and then never negative; otherwise it
+// keeps the caller's value (so a caller that presets -1 sees which parts of its date a line wrote).
+// Raises platform::ConvertError for a numeric field the conversions refuse (such as 1.2 as a year).
 float ReadLine(std::string_view line, std::int32_t dayColumn, std::int32_t monthColumn,
                std::int32_t yearColumn, std::int32_t valueColumn, std::int32_t& day, std::int32_t& month,
                std::int32_t& year);

@@ -27,7 +27,7 @@ struct DayResult {
 
 // One calendar month over the whole file, all years together.
 struct MonthResult {
-    float reference = 0;       // 0 when no value entered the month's slot row
+    float reference = 0;        // 0 when no value entered the month's slot row
     std::int64_t validDays = 0; // valid values offered to the slot row
 };
 

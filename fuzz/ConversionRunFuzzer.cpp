@@ -1,8 +1,10 @@
 // RunConversion on arbitrary file contents: it either writes both files, each with one line per input
-// line in the agreed layout, or raises one of the errors a bad file may cause and writes nothing.
+// line in the agreed layout, or raises one of the errors a bad file may cause and writes nothing. The
+// results a caller receives agree with the files.
 #include "conversion/ConversionRun.h"
+#include "conversion/RecordParser.h"
 #include "platform/Exceptions.h"
-#include "platform/StringList.h"
+#include "platform/LineList.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -16,7 +18,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using platform::TStringList;
+using platform::LineList;
 
 [[noreturn]] void fail(const std::string& what) {
     std::fprintf(stderr, "RunConversion: %s\n", what.c_str());
@@ -74,17 +76,30 @@ bool isFraction(std::string_view text) {
     return std::strtod(std::string(text).c_str(), nullptr) <= 1.0;
 }
 
-void checkOutputs(const TStringList& input, const std::string& cloudPath, const std::string& combinedPath) {
-    TStringList cloud;
-    TStringList combined;
+// Whether any data line gives an exposure below 9000, as the record parser reads it.
+bool hasExposure(const LineList& input) {
+    for (LineList::Index i = 1; i < input.count(); ++i) {
+        std::int32_t day = 0, month = 0, year = 0;
+        const float value = conversion::ReadLine(input.get(i), 5, 4, 3, 6, day, month, year);
+        if (value < 9000 && value != conversion::kNoValue) return true;
+    }
+    return false;
+}
+
+void checkOutputs(const LineList& input, const std::string& cloudPath, const std::string& combinedPath,
+                  const conversion::RunResults& results) {
+    LineList cloud;
+    LineList combined;
     cloud.loadFromFile(cloudPath);
     combined.loadFromFile(combinedPath);
     check(cloud.encoding() == input.encoding(), "the cloud cover file lost the input's encoding");
     check(combined.encoding() == platform::TextEncoding::Ansi, "the combined file is not plain text");
     check(cloud.count() == input.count() && combined.count() == input.count(), "line counts differ");
     check(cloud.get(0) == "#cloud,daily,fraction", "wrong cloud cover header");
+    check(results.days.size() == static_cast<std::size_t>(input.count() - 1),
+          "a day is missing from the results");
     check(combined.get(0) == "#solar exposure-cloud cover,daily,fraction,fraction", "wrong combined header");
-    for (TStringList::Index i = 1; i < input.count(); ++i) {
+    for (LineList::Index i = 1; i < input.count(); ++i) {
         const std::string_view day = cloud.get(i);
         const std::string_view both = combined.get(i);
         const std::size_t fractionStart = day.rfind(',') + 1;
@@ -95,6 +110,10 @@ void checkOutputs(const TStringList& input, const std::string& cloudPath, const 
         check(isFraction(fraction), "not a fraction" + where);
         check(both.starts_with(std::string(date) + ",") && both.ends_with("," + std::string(fraction)),
               "the combined line disagrees" + where);
+        const conversion::DayResult& result = results.days[static_cast<std::size_t>(i - 1)];
+        char expected[700];
+        std::snprintf(expected, sizeof expected, "%d,%d,%d", result.day, result.month, result.year);
+        check(date == expected, "the results' date disagrees" + where);
     }
 }
 
@@ -113,16 +132,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "cannot write input");
     }
 
-    TStringList input;
+    LineList input;
     std::string loadError;
     try {
         input.loadFromBytes(std::string(reinterpret_cast<const char*>(data), size));
-    } catch (const platform::EEncodingError& error) {
+    } catch (const platform::EncodingError& error) {
         loadError = error.what();
     }
 
+    conversion::RunResults results;
     try {
-        check(conversion::RunConversion(inputPath, folder, "out.csv"), "an existing input was not found");
+        check(conversion::RunConversion(inputPath, folder, "out.csv", &results),
+              "an existing input was not found");
     } catch (const platform::Exception& error) {
         const std::string message = error.what();
         check(!fs::exists(cloudPath) && !fs::exists(combinedPath), "a failed run wrote a file: " + message);
@@ -131,7 +152,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else if (input.count() < 3) {
             check(message.starts_with("List index out of bounds (2)"),
                   "wrong error for a short file: " + message);
+        } else if (message == "The file has no day with a solar exposure value") {
+            check(!hasExposure(input), "a file with an exposure was refused");
+            check(error.lineNumber() == 0, "a refusal of the whole file names a line");
         } else {
+            check(error.lineNumber() >= 2 && error.lineNumber() <= input.count(),
+                  "an error names no input line");
             check(startsWithAny(message, {"'", "Invalid month "}), "unexpected error: " + message);
             check(message.ends_with(" is not a valid integer value") ||
                       message.ends_with(" is not a valid floating point value") ||
@@ -141,6 +167,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     }
     check(loadError.empty() && input.count() >= 3, "a run succeeded on a file it cannot read");
-    checkOutputs(input, cloudPath, combinedPath);
+    check(hasExposure(input), "a file without an exposure converted");
+    checkOutputs(input, cloudPath, combinedPath, results);
     return 0;
 }

@@ -126,7 +126,7 @@ int main(int argc, char** argv) {
     try {
         const fs::path folder = argv[1];
         writeAll(folder / "read-line", lineSeeds());
-        writeAll(folder / "string-list", listSeeds());
+        writeAll(folder / "line-list", listSeeds());
         writeAll(folder / "conversion-run", fileSeeds());
     } catch (const std::exception& error) {
         std::cerr << "cloudcover-fuzz-seeds: " << error.what() << "\n";

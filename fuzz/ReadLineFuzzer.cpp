@@ -1,10 +1,8 @@
 // ReadLine on arbitrary bytes with arbitrary column numbers, checked against a plain model of the
-// record layout: same result, same outputs, same error text. The same line filled as a gap day must
-// read as its date and the mean.
+// record layout: same result, same outputs, same error text.
 //
 // Input: the record line, then four bytes that choose the day, month, year and value columns (each a
 // signed byte; 127 and -128 stand for the extremes of a 32-bit column number).
-#include "conversion/ConversionRun.h"
 #include "conversion/RecordParser.h"
 #include "platform/Exceptions.h"
 
@@ -112,22 +110,6 @@ Record modelReadLine(std::string_view line, std::int32_t dayColumn, std::int32_t
     std::abort();
 }
 
-// Whatever a line held, once filled as a gap day it reads as its own date and the mean.
-void checkFilledGap(std::string_view line) {
-    Record before{0, -1, -2, -3, {}};
-    try {
-        conversion::ReadLine(line, 5, 4, 3, 6, before.day, before.month, before.year);
-    } catch (const platform::EConvertError&) {
-        return; // the run stops at such a line before any gap is filled
-    }
-    const std::string filled = conversion::detail::fillGapLine(line, "12.346");
-    Record after{0, -1, -2, -3, {}};
-    after.result = conversion::ReadLine(filled, 5, 4, 3, 6, after.day, after.month, after.year);
-    if (after.result != 12.346f) fail("the mean of a filled gap line", line);
-    if (after.day != before.day || after.month != before.month || after.year != before.year)
-        fail("the date of a filled gap line", line);
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -143,7 +125,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         actual.result = conversion::ReadLine(line, dayColumn, monthColumn, yearColumn, valueColumn,
                                              actual.day, actual.month, actual.year);
-    } catch (const platform::EConvertError& error) {
+    } catch (const platform::ConvertError& error) {
         actual.error = error.what();
     }
     const Record expected =
@@ -154,6 +136,5 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (expected.error.empty() &&
         std::bit_cast<std::uint32_t>(actual.result) != std::bit_cast<std::uint32_t>(expected.result))
         fail("the result", line);
-    checkFilledGap(line);
     return 0;
 }

@@ -4,7 +4,7 @@
 
 namespace platform {
 
-EEncodingError::EEncodingError()
+EncodingError::EncodingError()
     : Exception("No mapping for the Unicode character exists in the target multi-byte code page") {}
 
 std::string systemErrorText(int errorNumber) {

@@ -19,45 +19,45 @@ private:
 };
 
 // A text that the number conversions refuse.
-class EConvertError : public Exception {
+class ConvertError : public Exception {
 public:
     using Exception::Exception;
 };
 
 // An index outside a line list.
-class EListError : public Exception {
+class ListIndexError : public Exception {
 public:
     using Exception::Exception;
 };
 
 // A file that cannot be opened for reading.
-class EFOpenError : public Exception {
+class FileOpenError : public Exception {
 public:
     using Exception::Exception;
 };
 
 // A file that cannot be created or truncated for writing.
-class EFCreateError : public Exception {
+class FileCreateError : public Exception {
 public:
     using Exception::Exception;
 };
 
 // A read from an open file that failed.
-class EReadError : public Exception {
+class ReadError : public Exception {
 public:
     using Exception::Exception;
 };
 
 // A write to an open file that failed.
-class EWriteError : public Exception {
+class WriteError : public Exception {
 public:
     using Exception::Exception;
 };
 
 // Bytes that cannot be decoded in the encoding their byte-order mark announces.
-class EEncodingError : public Exception {
+class EncodingError : public Exception {
 public:
-    EEncodingError();
+    EncodingError();
 };
 
 // The operating system's own text for an errno value.

@@ -1,12 +1,12 @@
 #include "FileSystem.h"
 
 #include "Exceptions.h"
-#include "Memory.h"
 
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -14,16 +14,19 @@ namespace {
 constexpr std::size_t kWriteChunk = 1 << 20;
 
 [[noreturn]] void raiseWriteError(int errorNumber) {
-    throw EWriteError("Stream write error: " + systemErrorText(errorNumber));
+    throw WriteError("Stream write error: " + systemErrorText(errorNumber));
 }
 
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() { ::close(m_fd); }
+    ~FileDescriptor() {
+        if (m_fd >= 0) ::close(m_fd);
+    }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     int get() const { return m_fd; }
+    int release() { return std::exchange(m_fd, -1); }
 
 private:
     int m_fd;
@@ -42,12 +45,12 @@ std::string shown(std::string path) {
 }
 
 [[noreturn]] void raiseOpenError(const std::string& path, int errorNumber) {
-    throw EFOpenError("Cannot open file \"" + shown(path) + "\". " + systemErrorText(errorNumber));
+    throw FileOpenError("Cannot open file \"" + shown(path) + "\". " + systemErrorText(errorNumber));
 }
 
 } // namespace
 
-bool FileExists(const std::string& path) {
+bool fileExists(const std::string& path) {
     struct stat info {};
     return !holdsNul(path) && ::stat(path.c_str(), &info) == 0 && !S_ISDIR(info.st_mode);
 }
@@ -59,9 +62,11 @@ bool isSameFile(const std::string& first, const std::string& second) {
            a.st_ino == b.st_ino;
 }
 
-std::string readWholeFile(const std::string& path) {
+namespace {
+
+// Not blocking, so that a pipe without a writer cannot hold the open; it is refused below.
+int openForReading(const std::string& path, std::size_t& sizeHint) {
     if (holdsNul(path)) raiseOpenError(path, EINVAL);
-    // Not blocking, so that a pipe without a writer cannot hold the open; it is refused below.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) raiseOpenError(path, errno);
     FileDescriptor file(fd);
@@ -70,25 +75,39 @@ std::string readWholeFile(const std::string& path) {
     // Only a regular file has a known end: a folder holds no text, and a pipe or a device may block
     // or never end (/dev/zero would fill the memory).
     if (!S_ISREG(info.st_mode)) raiseOpenError(path, S_ISDIR(info.st_mode) ? EISDIR : EINVAL);
-    // The size is only a hint: files under /proc report none, and a file may grow while read. One
-    // spare byte lets the final read see the end without growing the buffer.
-    std::size_t size = 65536;
-    if (info.st_size > 0) size = static_cast<std::size_t>(info.st_size) + 1;
+    sizeHint = info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : 0;
+    return file.release();
+}
+
+} // namespace
+
+InputFile::InputFile(const std::string& path) : m_sizeHint(0), m_fd(openForReading(path, m_sizeHint)) {}
+
+InputFile::~InputFile() {
+    ::close(m_fd);
+}
+
+std::size_t InputFile::read(char* buffer, std::size_t size) {
+    for (;;) {
+        const ssize_t got = ::read(m_fd, buffer, size);
+        if (got >= 0) return static_cast<std::size_t>(got);
+        if (errno == EINTR) continue;
+        const int error = errno;
+        throw ReadError("Stream read error: " + systemErrorText(error));
+    }
+}
+
+std::string readWholeFile(const std::string& path) {
+    InputFile file(path);
+    // One spare byte lets the final read see the end without growing the buffer.
     std::string content;
-    content.reserve(size);
-    adviseLargeBlock(content.data(), size);
-    content.resize(size);
+    content.resize(file.sizeHint() > 0 ? file.sizeHint() + 1 : 65536);
     std::size_t used = 0;
     for (;;) {
         if (used == content.size()) content.resize(content.size() * 2);
-        const ssize_t got = ::read(fd, content.data() + used, content.size() - used);
+        const std::size_t got = file.read(content.data() + used, content.size() - used);
         if (got == 0) break;
-        if (got < 0) {
-            if (errno == EINTR) continue;
-            const int error = errno;
-            throw EReadError("Stream read error: " + systemErrorText(error));
-        }
-        used += static_cast<std::size_t>(got);
+        used += got;
     }
     content.resize(used);
     return content;
@@ -113,7 +132,7 @@ int openForWriting(const std::string& path) {
 OutputFile::OutputFile(const std::string& path) : m_fd(openForWriting(path)) {
     if (m_fd < 0) {
         const int error = errno;
-        throw EFCreateError("Cannot create file \"" + shown(path) + "\". " + systemErrorText(error));
+        throw FileCreateError("Cannot create file \"" + shown(path) + "\". " + systemErrorText(error));
     }
     m_buffer.reserve(kWriteChunk);
 }

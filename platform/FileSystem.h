@@ -8,18 +8,36 @@ namespace platform {
 
 // True only for an existing path that is not a directory; symbolic links are followed, so a
 // dangling link is false.
-bool FileExists(const std::string& path);
+bool fileExists(const std::string& path);
 
 // True when both paths name one existing file (the same inode, through links).
 bool isSameFile(const std::string& first, const std::string& second);
 
-// The whole content of a regular file. Raises EFOpenError "Cannot open file "<path>". <reason>" when it
-// cannot be opened or is no regular file (a folder, a pipe, a device), and EReadError when reading
-// fails half-way.
+// A regular file open for reading. Raises FileOpenError "Cannot open file "<path>". <reason>" when it
+// cannot be opened or is no regular file (a folder, a pipe, a device), and ReadError "Stream read
+// error: <reason>" when reading fails half-way.
+class InputFile {
+public:
+    explicit InputFile(const std::string& path);
+    ~InputFile();
+    InputFile(const InputFile&) = delete;
+    InputFile& operator=(const InputFile&) = delete;
+
+    // Reads up to size bytes; 0 only at the end of the file.
+    std::size_t read(char* buffer, std::size_t size);
+    // The size the system reports, only a hint: files under /proc report none, and a file may grow.
+    std::size_t sizeHint() const { return m_sizeHint; }
+
+private:
+    std::size_t m_sizeHint; // set by the open, before m_fd
+    int m_fd;
+};
+
+// The whole content of a regular file, with InputFile's errors.
 std::string readWholeFile(const std::string& path);
 
 // A file created (or truncated) for writing, written through a buffer of its own.
-// Raises EFCreateError "Cannot create file "<path>". <reason>" and EWriteError "Stream write error:
+// Raises FileCreateError "Cannot create file "<path>". <reason>" and WriteError "Stream write error:
 // <reason>".
 class OutputFile {
 public:

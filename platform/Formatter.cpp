@@ -84,6 +84,13 @@ char* writeFixed3Extended(char* out, Extended value) {
 } // namespace
 
 char* writeInteger(char* out, std::int32_t value) {
+    // Days, months and years: short non-negative numbers, laid out from the table of digit pairs.
+    if (value >= 0 && value < 10000) {
+        const auto v = static_cast<std::uint64_t>(value);
+        const std::size_t length = v < 10 ? 1 : v < 100 ? 2 : v < 1000 ? 3 : 4;
+        writeDigitsBackwards(out + length, v);
+        return out + length;
+    }
     return std::to_chars(out, out + kIntegerRoom, value).ptr;
 }
 
@@ -139,7 +146,7 @@ void appendFormat(std::string& out, std::string_view format, std::initializer_li
     }
 }
 
-std::string Format(std::string_view format, std::initializer_list<FormatArg> args) {
+std::string formatText(std::string_view format, std::initializer_list<FormatArg> args) {
     std::string out;
     appendFormat(out, format, args);
     return out;

@@ -42,7 +42,7 @@ private:
 //   "-0.000" for a negative value that rounds to zero; "+INF", "-INF", "+NAN", "-NAN".
 // Raises Exception on a format it does not know or an argument that does not match.
 void appendFormat(std::string& out, std::string_view format, std::initializer_list<FormatArg> args);
-std::string Format(std::string_view format, std::initializer_list<FormatArg> args);
+std::string formatText(std::string_view format, std::initializer_list<FormatArg> args);
 
 // The same two conversions for callers that lay out a line themselves, with no format to read: each
 // writes at out, which has the room given, and returns the end of its text.

@@ -16,7 +16,7 @@ bool isDigit(char c) {
 }
 
 [[noreturn]] void refuse(std::string_view text, const char* kind) {
-    throw EConvertError("'" + std::string(text) + "' is not a valid " + kind + " value");
+    throw ConvertError("'" + std::string(text) + "' is not a valid " + kind + " value");
 }
 
 // Powers of ten that an Extended holds exactly: 10^k = 2^k * 5^k, and 5^27 still fits 64 bits.
@@ -44,7 +44,7 @@ Extended convertSlowly(std::string_view integerDigits, std::string_view fraction
 
 } // namespace
 
-std::int32_t StrToInt(std::string_view text) {
+std::int32_t toInt32(std::string_view text) {
     std::size_t position = 0;
     bool negative = false;
     if (!text.empty() && (text[0] == '+' || text[0] == '-')) {
@@ -129,7 +129,7 @@ bool quickDecimal(std::string_view text, char decimalSeparator, Extended& value)
     return true;
 }
 
-Extended StrToFloat(std::string_view text, char decimalSeparator) {
+Extended toExtended(std::string_view text, char decimalSeparator) {
     Extended value = 0;
     // Anything else (a refusal, more digits or decimals than fit) takes the general way.
     if (quickDecimal(text, decimalSeparator, value)) return value;

@@ -10,15 +10,15 @@ namespace platform {
 using Extended = long double;
 
 // Decimal digits, optionally preceded by '+' or '-', as a 32-bit signed integer.
-// Raises EConvertError "'<text>' is not a valid integer value" for anything else or out of range.
-std::int32_t StrToInt(std::string_view text);
+// Raises ConvertError "'<text>' is not a valid integer value" for anything else or out of range.
+std::int32_t toInt32(std::string_view text);
 
 // Digits, optionally the decimal separator and more digits (either run may be empty, not both),
-// correctly rounded to Extended. Raises EConvertError "'<text>' is not a valid floating point value".
-Extended StrToFloat(std::string_view text, char decimalSeparator = '.');
+// correctly rounded to Extended. Raises ConvertError "'<text>' is not a valid floating point value".
+Extended toExtended(std::string_view text, char decimalSeparator = '.');
 
-// StrToFloat's way for the usual short decimal: at most 18 digits with at most one separator among
-// them. Gives the same value as StrToFloat and returns true for such a text; returns false, raising
+// toExtended's way for the usual short decimal: at most 18 digits with at most one separator among
+// them. Gives the same value as toExtended and returns true for such a text; returns false, raising
 // nothing, for any other.
 bool quickDecimal(std::string_view text, char decimalSeparator, Extended& value);
 

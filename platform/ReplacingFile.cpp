@@ -40,7 +40,7 @@ std::string shown(std::string path) {
 }
 
 [[noreturn]] void raiseWriteError(int errorNumber) {
-    throw EWriteError("Stream write error: " + systemErrorText(errorNumber));
+    throw WriteError("Stream write error: " + systemErrorText(errorNumber));
 }
 
 std::string_view fileNameOf(std::string_view path) {
@@ -179,7 +179,7 @@ private:
         const int fd = createHiddenFile(m_target, known ? &info : nullptr, name);
         if (fd < 0) {
             const int error = errno;
-            throw EFCreateError("Cannot create file \"" + shown(file.path()) + "\". " +
+            throw FileCreateError("Cannot create file \"" + shown(file.path()) + "\". " +
                                 systemErrorText(error));
         }
         int error = 0;
@@ -219,7 +219,7 @@ ReplacingFile::ReplacingFile(const std::string& path) : m_path(path) {
         if (S_ISDIR(info.st_mode)) raiseCreateError(EISDIR);
         // A pipe or a device cannot be replaced by renaming, and writing into it is no replacement.
         if (!S_ISREG(info.st_mode))
-            throw EFCreateError("Cannot create file \"" + shown(path) + "\". It is not a regular file");
+            throw FileCreateError("Cannot create file \"" + shown(path) + "\". It is not a regular file");
         // A file its owner made read-only stays as it is, as it would if it were written in place.
         if (::faccessat(AT_FDCWD, m_target.c_str(), W_OK, AT_EACCESS) != 0) raiseCreateError(errno);
     }
@@ -238,7 +238,7 @@ ReplacingFile::~ReplacingFile() {
 }
 
 void ReplacingFile::raiseCreateError(int errorNumber) const {
-    throw EFCreateError("Cannot create file \"" + shown(m_path) + "\". " + systemErrorText(errorNumber));
+    throw FileCreateError("Cannot create file \"" + shown(m_path) + "\". " + systemErrorText(errorNumber));
 }
 
 void ReplacingFile::write(std::string_view bytes) {
@@ -306,7 +306,7 @@ void commitPair(ReplacingFile& first, ReplacingFile& second) {
         if (second.m_fd >= 0) second.finish();
         // Renaming both over one file would leave only the second.
         if (first.sameTargetAs(second))
-            throw EFCreateError("Cannot create file \"" + shown(second.m_path) + "\". It is the file \"" +
+            throw FileCreateError("Cannot create file \"" + shown(second.m_path) + "\". It is the file \"" +
                                 shown(first.m_path) + "\"");
     } catch (...) {
         first.discard();
@@ -339,7 +339,7 @@ void commitPair(ReplacingFile& first, ReplacingFile& second) {
     } catch (const Exception& error) {
         const std::string aside = putFirstBack();
         if (aside.empty()) throw;
-        throw EFCreateError(std::string(error.what()) + ". The earlier \"" + shown(first.m_path) +
+        throw FileCreateError(std::string(error.what()) + ". The earlier \"" + shown(first.m_path) +
                             "\" is kept as \"" + shown(aside) + "\"");
     } catch (...) {
         putFirstBack();

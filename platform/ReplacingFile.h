@@ -11,8 +11,8 @@ namespace platform {
 //
 // A target that is a symbolic link is followed: the file it points to is replaced and the link stays.
 // An existing target keeps its permissions. A target that exists but is no regular file (a folder, a
-// pipe, a device) is refused. Errors are raised as EFCreateError "Cannot create file "<path>".
-// <reason>" and EWriteError "Stream write error: <reason>", naming the path as given.
+// pipe, a device) is refused. Errors are raised as FileCreateError "Cannot create file "<path>".
+// <reason>" and WriteError "Stream write error: <reason>", naming the path as given.
 //
 // Until it is committed, the destructor removes the temporary file and the target is untouched.
 class ReplacingFile {

@@ -30,15 +30,15 @@ char32_t decodeUtf8(std::string_view text, std::size_t& pos) {
     } else if ((lead & 0xF8) == 0xF0) {
         length = 4, value = lead & 0x07, minimum = 0x10000;
     } else {
-        throw EEncodingError();
+        throw EncodingError();
     }
-    if (text.size() - pos < static_cast<std::size_t>(length)) throw EEncodingError();
+    if (text.size() - pos < static_cast<std::size_t>(length)) throw EncodingError();
     for (int i = 1; i < length; ++i) {
         const unsigned char next = byte(pos + i);
-        if ((next & 0xC0) != 0x80) throw EEncodingError();
+        if ((next & 0xC0) != 0x80) throw EncodingError();
         value = (value << 6) | (next & 0x3F);
     }
-    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) throw EEncodingError();
+    if (value < minimum || value > 0x10FFFF || (value >= 0xD800 && value <= 0xDFFF)) throw EncodingError();
     pos += length;
     return value;
 }
@@ -110,7 +110,7 @@ void validateUtf8(std::string_view text) {
 
 std::string utf16ToUtf8(std::string_view bytes, bool bigEndian) {
     // A trailing odd byte is half a code unit: it cannot be decoded.
-    if (bytes.size() % 2 != 0) throw EEncodingError();
+    if (bytes.size() % 2 != 0) throw EncodingError();
     const auto unitAt = [&](std::size_t i) -> char32_t {
         const auto first = static_cast<unsigned char>(bytes[i]);
         const auto second = static_cast<unsigned char>(bytes[i + 1]);
@@ -120,11 +120,11 @@ std::string utf16ToUtf8(std::string_view bytes, bool bigEndian) {
     out.reserve(bytes.size() / 2);
     for (std::size_t i = 0; i < bytes.size(); i += 2) {
         char32_t unit = unitAt(i);
-        if (unit >= 0xDC00 && unit <= 0xDFFF) throw EEncodingError();
+        if (unit >= 0xDC00 && unit <= 0xDFFF) throw EncodingError();
         if (unit >= 0xD800 && unit <= 0xDBFF) {
-            if (i + 3 >= bytes.size()) throw EEncodingError();
+            if (i + 3 >= bytes.size()) throw EncodingError();
             const char32_t low = unitAt(i + 2);
-            if (low < 0xDC00 || low > 0xDFFF) throw EEncodingError();
+            if (low < 0xDC00 || low > 0xDFFF) throw EncodingError();
             unit = 0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00);
             i += 2;
         }

@@ -15,11 +15,11 @@ std::string_view byteOrderMark(TextEncoding encoding);
 // The encoding a file's leading bytes announce, and the length of that mark.
 TextEncoding detectEncoding(std::string_view bytes, std::size_t& markLength);
 
-// Both raise EEncodingError on bytes that are not valid in their encoding.
+// Both raise EncodingError on bytes that are not valid in their encoding.
 void validateUtf8(std::string_view text);
 std::string utf16ToUtf8(std::string_view bytes, bool bigEndian);
 
-// Appends text, which must be valid UTF-8, as UTF-16 to out; raises EEncodingError otherwise.
+// Appends text, which must be valid UTF-8, as UTF-16 to out; raises EncodingError otherwise.
 void appendUtf16(std::string& out, std::string_view utf8, bool bigEndian);
 
 } // namespace platform

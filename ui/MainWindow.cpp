@@ -155,7 +155,7 @@ void MainWindow::inputPathChanged(const QString& path) {
     m_inputPath->setToolTip(path.isEmpty() ? kInputHelp
                                            : QStringLiteral("<p style='white-space:pre'>%1</p><p>%2</p>")
                                                  .arg(path.toHtmlEscaped(), kInputHelp));
-    if (!m_runButton->isEnabled() && platform::FileExists(path.toStdString())) m_runButton->setEnabled(true);
+    if (!m_runButton->isEnabled() && platform::fileExists(path.toStdString())) m_runButton->setEnabled(true);
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent* event) {

@@ -1,6 +1,7 @@
 #include "conversion/ConversionRun.h"
 #include "TestFiles.h"
 #include "platform/Exceptions.h"
+#include "platform/Formatter.h"
 
 #include <gtest/gtest.h>
 
@@ -69,6 +70,7 @@ protected:
         }
         return values;
     }
+    static std::vector<std::string> fractionsOf(const std::string& cloud) { return column(cloud, 3); }
     std::vector<std::string> fractions() const { return column(m_cloud, 3); }
     std::vector<std::string> exposures() const { return column(m_combined, 3); }
 
@@ -204,25 +206,6 @@ TEST_F(ConversionRunTest, ManyGapsWaitForOneValidDay) {
         EXPECT_EQ(e[i], "6.000") << "line " << i + 2;
 }
 
-TEST(GapFilling, TheMeanTakesTheValueColumn) {
-    struct Row {
-        const char* line;
-        const char* filled;
-    };
-    const Row rows[] = {
-        {"X,Y,2001,3,15,", "X,Y,2001,3,15,12.346,i"},
-        {"X,Y,2001,3,15", "X,Y,2001,3,15,12.346,i"},
-        {"X;Y;2001;3;15;", "X;Y;2001;3;15;12.346,i"},
-        {"X,Y,2001,3,15,9000", "X,Y,2001,3,15,12.346,i"},
-        {"X,Y,2001,3,15,9000,Z", "X,Y,2001,3,15,12.346,i,Z"},
-        {",,,,,", ",,,,,12.346,i"},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.line);
-        EXPECT_EQ(conversion::detail::fillGapLine(row.line, "12.346"), row.filled);
-    }
-}
-
 TEST_F(ConversionRunTest, MonthWithoutReferenceGivesSpecialFractions) {
     // Month 0 never gets a reference; in month 4 the only valid day opens the month, so its row stays empty.
     convertLines({"X,Y,2001,0,1,5", "X,Y,2001,0,2,0", "X,Y,2001,0,3,x,", "X,Y,2001,4,1,3", "X,Y,2001,4,2,0"});
@@ -296,10 +279,125 @@ TEST_F(ConversionRunTest, FailuresNameTheCauseAndWriteNothing) {
          "'1.2.3' is not a valid floating point value"},
         {"undecodable UTF-8", "\xEF\xBB\xBFh\r\nX,Y,2020,3,1,1\xFF\r\nX,Y,2020,3,2,2\r\n",
          "No mapping for the Unicode character exists in the target multi-byte code page"},
+        {"no line with a value",
+         crlfLines({kHeader, "X,Y,2020,3,1,", "X,Y,2020,3,2,x,", "X,Y,2020,3,3,9000"}),
+         "The file has no day with a solar exposure value"},
+        {"only lines that are no records", crlfLines({kHeader, "a", "b", ""}),
+         "The file has no day with a solar exposure value"},
+        // Errors in lines come first, in the order of the lines.
+        {"no value, and a month above 12 later",
+         crlfLines({kHeader, "X,Y,2020,3,1,", "X,Y,2020,3,2,", "X,Y,2020,13,3,"}),
+         "Invalid month 13 in line 4"},
+        {"no value, and a bad number later",
+         crlfLines({kHeader, "X,Y,2020,3,1,", "X,Y,2020,3,2,", "X,Y,2020,3,3,1.2.3"}),
+         "'1.2.3' is not a valid floating point value"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(failure(row.input), row.message);
+    }
+}
+
+// An error caused by a line carries its number as an editor counts it; the third line is read first,
+// as it names the starting month.
+TEST_F(ConversionRunTest, ErrorsFromALineCarryItsNumber) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> lines;
+        long long lineNumber;
+    };
+    const Row rows[] = {
+        {"a bad year", {"X,Y,2020,3,1,10", "X,Y,2020,3,2,20", "X,Y,2020.0,3,3,20"}, 4},
+        {"a bad value", {"X,Y,2020,3,1,10", "X,Y,2020,3,2,1.2.3", "X,Y,2020,3,3,20"}, 3},
+        {"the third line before the second",
+         {"X,Y,2020,3,1,10", "X,Y,2020.0,3,2,20", "X,Y,2020,3,3,1.2.3"},
+         3},
+        {"a month above 12", {"X,Y,2020,3,1,10", "X,Y,2020,3,2,20", "X,Y,2020,3,3,20", "X,Y,2020,14,4,1"}, 5},
+        {"a month too large to read", {"X,Y,2020,3,1,10", "X,Y,2020,99999999999,2,20"}, 3},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::string input = std::string(kHeader) + "\r\n";
+        for (const std::string& line : row.lines)
+            input += line + "\r\n";
+        writeFile(inputPath(), input);
+        try {
+            RunConversion(inputPath(), m_dir.dir(), "cloudcover.csv");
+            ADD_FAILURE() << "no error";
+        } catch (const platform::Exception& error) {
+            EXPECT_EQ(error.lineNumber(), row.lineNumber) << error.what();
+        }
+    }
+    // Errors of the file as a whole name no line.
+    writeFile(inputPath(), crlfLines({kHeader, "X,Y,2020,3,1,"}));
+    try {
+        RunConversion(inputPath(), m_dir.dir(), "cloudcover.csv");
+        ADD_FAILURE() << "no error";
+    } catch (const platform::Exception& error) {
+        EXPECT_EQ(error.lineNumber(), 0);
+    }
+}
+
+// The results a caller receives are the days and months as the files show them.
+TEST_F(ConversionRunTest, ResultsDescribeEveryDayAndMonth) {
+    writeFile(inputPath(),
+              crlfLines({kHeader, "X,Y,2001,3,1,10.0001", "X,Y,2001,3,2,", "X,Y,2001,3,3,10.0002",
+                         "X,Y,2001,3,4,x,", "X,Y,2001,4,1,", "X,Y,2001,4,2,9500"}));
+    conversion::RunResults results;
+    ASSERT_TRUE(RunConversion(inputPath(), m_dir.dir(), "cloudcover.csv", &results));
+    using conversion::DayKind;
+    struct Day {
+        std::int32_t day, month;
+        float exposure;
+        DayKind kind;
+        bool capped;
+    };
+    // The gap takes the mean as its three-decimal text reads: 10.000, not 10.00015.
+    const Day days[] = {
+        {1, 3, 10.0001f, DayKind::Observed, true}, {2, 3, 10.0f, DayKind::Filled, true},
+        {3, 3, 10.0002f, DayKind::Observed, true}, {4, 3, -9999.0f, DayKind::NoValue, false},
+        {1, 4, 9999.0f, DayKind::Unfilled, true},  {2, 4, 9500.0f, DayKind::Unfilled, true},
+    };
+    ASSERT_EQ(results.days.size(), std::size(days));
+    const std::vector<std::string> fractionTexts = fractionsOf(readFile(m_dir.file("cloudcover.csv")));
+    for (std::size_t i = 0; i < std::size(days); ++i) {
+        SCOPED_TRACE("day " + std::to_string(i + 1));
+        const conversion::DayResult& got = results.days[i];
+        EXPECT_EQ(got.day, days[i].day);
+        EXPECT_EQ(got.month, days[i].month);
+        EXPECT_EQ(got.year, 2001);
+        EXPECT_EQ(got.exposure, days[i].exposure);
+        EXPECT_EQ(got.kind, days[i].kind);
+        EXPECT_EQ(got.capped, days[i].capped);
+        EXPECT_EQ(platform::formatText("%0.3f", {got.fraction}), fractionTexts[i]);
+    }
+    // The first line joins the starting month (named by the third), so both March values were offered
+    // to its row, the second taking the first one's slot; April had no valid day, and its reference of
+    // 0 caps both its gaps.
+    EXPECT_EQ(results.months[3].validDays, 2);
+    EXPECT_FLOAT_EQ(results.months[3].reference, 10.0002f / 20);
+    EXPECT_EQ(results.months[4].validDays, 0);
+    EXPECT_EQ(results.months[4].reference, 0.0f);
+}
+
+// Content already in memory converts as the file would, and never over the file it came from.
+TEST_F(ConversionRunTest, ContentInMemoryConvertsAsTheFile) {
+    const std::string input = crlfLines({kHeader, "X,Y,2020,3,1,10", "X,Y,2020,3,2,20"});
+    convert(input);
+    const std::string cloud = m_cloud;
+    const std::string combined = m_combined;
+    std::filesystem::remove(m_dir.file("cloudcover.csv"));
+    std::filesystem::remove(m_dir.file("Allcloudcover.csv"));
+    conversion::ConvertContent(input, m_dir.file("archive.zip"), m_dir.dir(), "cloudcover.csv", nullptr);
+    EXPECT_EQ(readFile(m_dir.file("cloudcover.csv")), cloud);
+    EXPECT_EQ(readFile(m_dir.file("Allcloudcover.csv")), combined);
+    try {
+        conversion::ConvertContent(input, m_dir.file("Allcloudcover.csv"), m_dir.dir(), "cloudcover.csv",
+                                   nullptr);
+        ADD_FAILURE() << "no error";
+    } catch (const platform::FileCreateError& error) {
+        EXPECT_EQ(error.what(),
+                  "Cannot create file \"" + m_dir.file("Allcloudcover.csv") + "\". It is the input file");
     }
 }
 
@@ -311,7 +409,7 @@ TEST_F(ConversionRunTest, NeverOverwritesTheInput) {
         try {
             RunConversion(m_dir.file(name), m_dir.dir(), name[0] == 'A' ? "cloudcover.csv" : name);
             ADD_FAILURE() << "no error";
-        } catch (const platform::EFCreateError& error) {
+        } catch (const platform::FileCreateError& error) {
             EXPECT_EQ(error.what(), "Cannot create file \"" + m_dir.file(name) + "\". It is the input file");
         }
         EXPECT_EQ(readFile(m_dir.file(name)), input);
@@ -326,7 +424,7 @@ TEST_F(ConversionRunTest, AFailingCombinedFileKeepsTheEarlierCloudCoverFile) {
     try {
         RunConversion(inputPath(), m_dir.dir(), "cloudcover.csv");
         ADD_FAILURE() << "no error";
-    } catch (const platform::EFCreateError& error) {
+    } catch (const platform::FileCreateError& error) {
         EXPECT_EQ(error.what(),
                   "Cannot create file \"" + m_dir.file("Allcloudcover.csv") + "\". Is a directory");
     }

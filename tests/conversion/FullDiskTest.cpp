@@ -105,7 +105,7 @@ TEST(FullDisk, AConversionThatDoesNotFitKeepsTheEarlierResult) {
     try {
         conversion::RunConversion(large, folder, "cc.csv");
         ADD_FAILURE() << "the large result fitted";
-    } catch (const platform::EWriteError& error) {
+    } catch (const platform::WriteError& error) {
         EXPECT_STREQ(error.what(), "Stream write error: No space left on device");
     }
     EXPECT_EQ(testsupport::readFile(folder + "cc.csv"), cloudCover);

@@ -117,7 +117,7 @@ TEST(ReadLine, HostileLines) {
         try {
             result = conversion::ReadLine(c.line, c.columns.day, c.columns.month, c.columns.year,
                                           c.columns.value, day, month, year);
-        } catch (const platform::EConvertError& e) {
+        } catch (const platform::ConvertError& e) {
             error = e.what();
         }
         EXPECT_EQ(error, c.error);

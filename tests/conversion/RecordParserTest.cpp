@@ -95,7 +95,7 @@ TEST(RecordParser, ConversionErrorsNameTheFieldAndKeepEarlierOutputs) {
         try {
             readWithRunColumns(row.line, date);
             ADD_FAILURE() << "no error";
-        } catch (const platform::EConvertError& error) {
+        } catch (const platform::ConvertError& error) {
             EXPECT_STREQ(error.what(), row.message);
         }
         EXPECT_EQ(date, row.date);

@@ -48,7 +48,7 @@ TEST(FormatFixed3, MatchesExactRoundingOnChosenValues) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(platform::Format("%0.3f", {c.value}), printfFixed3(c.value));
+        EXPECT_EQ(platform::formatText("%0.3f", {c.value}), printfFixed3(c.value));
     }
 }
 
@@ -75,7 +75,7 @@ TEST(FormatFixed3, MatchesExactRoundingOnRandomDoubles) {
         }
         if (random() & 1) value = -value;
         const std::string expected = printfFixed3(value);
-        ASSERT_EQ(platform::Format("%0.3f", {value}), expected) << std::hexfloat << value;
+        ASSERT_EQ(platform::formatText("%0.3f", {value}), expected) << std::hexfloat << value;
     }
 }
 
@@ -89,7 +89,7 @@ TEST(FormatFixed3, MatchesExactRoundingOnExtendedQuotients) {
         const platform::Extended mean = static_cast<platform::Extended>(sum) / count;
         char expected[512];
         std::snprintf(expected, sizeof expected, "%.3Lf", mean);
-        ASSERT_EQ(platform::Format("%0.3f", {mean}), expected) << static_cast<double>(mean);
+        ASSERT_EQ(platform::formatText("%0.3f", {mean}), expected) << static_cast<double>(mean);
     }
 }
 
@@ -99,7 +99,7 @@ platform::Extended strtoldInC(const std::string& text) {
     return strtold_l(text.c_str(), nullptr, cLocale);
 }
 
-TEST(StrToFloat, MatchesExactRoundingOnRandomDecimals) {
+TEST(toExtended, MatchesExactRoundingOnRandomDecimals) {
     std::mt19937_64 random(42);
     for (int i = 0; i < 200000; ++i) {
         // 1 to 24 digits, so that both sides of the quick path's 18-digit limit are crossed, with the
@@ -110,7 +110,7 @@ TEST(StrToFloat, MatchesExactRoundingOnRandomDecimals) {
             text.push_back(static_cast<char>('0' + random() % (i % 3 == 0 ? 2 : 10)));
         if (random() % 8 != 0) text.insert(random() % (text.size() + 1), 1, '.');
         const std::string forC = text.front() == '.' ? "0" + text : text;
-        ASSERT_EQ(platform::StrToFloat(text, '.'), strtoldInC(forC)) << text;
+        ASSERT_EQ(platform::toExtended(text, '.'), strtoldInC(forC)) << text;
     }
 }
 

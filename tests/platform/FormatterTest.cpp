@@ -11,7 +11,7 @@
 #include <random>
 
 using platform::Extended;
-using platform::Format;
+using platform::formatText;
 
 TEST(Formatter, FixedThreeDecimalsRoundTheExactBinaryValueTiesToEven) {
     struct Row {
@@ -39,21 +39,21 @@ TEST(Formatter, FixedThreeDecimalsRoundTheExactBinaryValueTiesToEven) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.expected);
-        EXPECT_EQ(Format("%0.3f", {row.value}), row.expected);
+        EXPECT_EQ(formatText("%0.3f", {row.value}), row.expected);
     }
 }
 
 TEST(Formatter, RecordFormatsJoinIntegersAndFixedValues) {
-    EXPECT_EQ(Format("%i,%i,%i,%0.3f", {1, 3, 2020, 1.0}), "1,3,2020,1.000");
-    EXPECT_EQ(Format("%i,%i,%i,%0.3f,%0.3f", {15, 3, 2001, 22.7f, 0.81}), "15,3,2001,22.700,0.810");
-    EXPECT_EQ(Format("%i", {-2147483647 - 1}), "-2147483648");
-    EXPECT_EQ(Format("100%%", {}), "100%");
+    EXPECT_EQ(formatText("%i,%i,%i,%0.3f", {1, 3, 2020, 1.0}), "1,3,2020,1.000");
+    EXPECT_EQ(formatText("%i,%i,%i,%0.3f,%0.3f", {15, 3, 2001, 22.7f, 0.81}), "15,3,2001,22.700,0.810");
+    EXPECT_EQ(formatText("%i", {-2147483647 - 1}), "-2147483648");
+    EXPECT_EQ(formatText("100%%", {}), "100%");
 }
 
 TEST(Formatter, RefusesFormatsItDoesNotKnow) {
     for (const char* format : {"%s", "%i,%i", "%0.3f", "%d"}) {
         SCOPED_TRACE(format);
-        EXPECT_THROW(Format(format, {1}), platform::Exception);
+        EXPECT_THROW(formatText(format, {1}), platform::Exception);
     }
 }
 
@@ -64,7 +64,7 @@ TEST(Formatter, IgnoresTheLocale) {
     for (const char* name : locales) {
         if (!std::setlocale(LC_ALL, name)) continue;
         anyComma = anyComma || std::strcmp(std::localeconv()->decimal_point, ",") == 0;
-        EXPECT_EQ(Format("%0.3f", {2.5}), "2.500") << name;
+        EXPECT_EQ(formatText("%0.3f", {2.5}), "2.500") << name;
     }
     std::setlocale(LC_ALL, "C");
     if (!anyComma) GTEST_SKIP() << "no locale with a decimal comma installed";
@@ -79,6 +79,16 @@ TEST(Formatter, AgreesWithCPrintfOnRandomDoubles) {
         const double scale = std::ldexp(1.0, static_cast<int>(random() % 80) - 40);
         const double value = (static_cast<double>(random() % 2000000) - 1000000) / 1024.0 * scale;
         std::snprintf(expected, sizeof expected, "%.3f", value);
-        ASSERT_EQ(Format("%0.3f", {value}), expected) << value;
+        ASSERT_EQ(formatText("%0.3f", {value}), expected) << value;
+    }
+}
+
+// Short non-negative numbers take a way of their own: each length, and both sides of its limit.
+TEST(Formatter, WriteIntegerAtEveryLengthLimit) {
+    for (std::int32_t value : {0, 9, 10, 99, 100, 999, 1000, 9999, 10000, -1, -9999, 2147483647}) {
+        SCOPED_TRACE(value);
+        char text[platform::kIntegerRoom];
+        const char* end = platform::writeInteger(text, value);
+        EXPECT_EQ(std::string(static_cast<const char*>(text), end), std::to_string(value));
     }
 }

@@ -9,10 +9,10 @@
 #include <random>
 #include <string>
 
-using platform::EConvertError;
+using platform::ConvertError;
 using platform::Extended;
-using platform::StrToFloat;
-using platform::StrToInt;
+using platform::toExtended;
+using platform::toInt32;
 
 TEST(NumberConversion, StrToIntAcceptsDecimalIntegersInRange) {
     struct Row {
@@ -38,12 +38,12 @@ TEST(NumberConversion, StrToIntAcceptsDecimalIntegersInRange) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
         if (row.expected) {
-            EXPECT_EQ(StrToInt(row.text), *row.expected);
+            EXPECT_EQ(toInt32(row.text), *row.expected);
         } else {
             try {
-                StrToInt(row.text);
+                toInt32(row.text);
                 ADD_FAILURE() << "accepted";
-            } catch (const EConvertError& error) {
+            } catch (const ConvertError& error) {
                 EXPECT_EQ(error.what(), "'" + std::string(row.text) + "' is not a valid integer value");
             }
         }
@@ -75,12 +75,12 @@ TEST(NumberConversion, StrToFloatAcceptsDigitsWithOneSeparator) {
     for (const Row& row : rows) {
         SCOPED_TRACE(std::string(row.text) + " with separator " + row.separator);
         if (row.expected) {
-            EXPECT_EQ(StrToFloat(row.text, row.separator), *row.expected);
+            EXPECT_EQ(toExtended(row.text, row.separator), *row.expected);
         } else {
             try {
-                StrToFloat(row.text, row.separator);
+                toExtended(row.text, row.separator);
                 ADD_FAILURE() << "accepted";
-            } catch (const EConvertError& error) {
+            } catch (const ConvertError& error) {
                 EXPECT_EQ(error.what(),
                           "'" + std::string(row.text) + "' is not a valid floating point value");
             }
@@ -104,19 +104,19 @@ TEST(NumberConversion, StrToFloatRoundsCorrectlyToExtended) {
             digits(static_cast<int>(random() % 22)) + "." + digits(static_cast<int>(random() % 32));
         if (text == ".") continue;
         SCOPED_TRACE(text);
-        ASSERT_EQ(StrToFloat(text), std::strtold(text.c_str(), nullptr));
+        ASSERT_EQ(toExtended(text), std::strtold(text.c_str(), nullptr));
     }
-    EXPECT_EQ(StrToFloat("0.000000000000000000000000000001"), 1e-30L);
-    EXPECT_EQ(StrToFloat("123456789012345678901234567890"), 123456789012345678901234567890.0L);
+    EXPECT_EQ(toExtended("0.000000000000000000000000000001"), 1e-30L);
+    EXPECT_EQ(toExtended("123456789012345678901234567890"), 123456789012345678901234567890.0L);
 }
 
 TEST(NumberConversion, ExposureRoundsOnceToFloat) {
     // 0.1 as a float is the float nearest to 0.1, not the float nearest to the double 0.1.
-    EXPECT_EQ(static_cast<float>(StrToFloat("0.1")), 0.1f);
-    EXPECT_EQ(static_cast<float>(StrToFloat("22.7")), 22.7f);
+    EXPECT_EQ(static_cast<float>(toExtended("0.1")), 0.1f);
+    EXPECT_EQ(static_cast<float>(toExtended("22.7")), 22.7f);
 }
 
-// The quick way takes only what it can convert exactly as StrToFloat does, and declines the rest.
+// The quick way takes only what it can convert exactly as toExtended does, and declines the rest.
 TEST(NumberConversion, QuickDecimalTakesShortDecimalsOnly) {
     struct Row {
         const char* text;
@@ -143,7 +143,7 @@ TEST(NumberConversion, QuickDecimalTakesShortDecimalsOnly) {
         Extended value = -1;
         EXPECT_EQ(platform::quickDecimal(row.text, '.', value), row.taken);
         if (row.taken) {
-            EXPECT_EQ(value, StrToFloat(row.text, '.'));
+            EXPECT_EQ(value, toExtended(row.text, '.'));
         }
     }
     Extended value = 0;

@@ -257,7 +257,7 @@ TEST(ReplacingFile, NulInAPathIsRefused) {
     try {
         platform::ReplacingFile file(dir.file("a.csv") + '\0' + "x");
         ADD_FAILURE() << "no error";
-    } catch (const platform::EFCreateError& error) {
+    } catch (const platform::FileCreateError& error) {
         EXPECT_EQ(error.what(), "Cannot create file \"" + dir.file("a.csv") + "?x\". Invalid argument");
     }
     EXPECT_TRUE(testsupport::folderEntries(dir.path()).empty());

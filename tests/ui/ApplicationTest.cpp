@@ -130,7 +130,7 @@ private slots:
         ui::MessageBox::setNextAnswer(QMessageBox::Ok);
         const int exitCode = application->run([platformError]() -> std::unique_ptr<QWidget> {
             if (platformError)
-                throw platform::EFOpenError("Cannot open file \"/x\". No such file or directory");
+                throw platform::FileOpenError("Cannot open file \"/x\". No such file or directory");
             throw 42;
         });
 

@@ -1,14 +1,15 @@
 #include "StringList.h"
 
-#include "Exceptions.h"
-#include "FileSystem.h"
 #include "Memory.h"
+#include "platform/Exceptions.h"
+#include "platform/FileSystem.h"
 
 #include <algorithm>
 #include <cstring>
 #include <stdexcept>
 
-namespace platform {
+namespace legacy {
+using namespace platform;
 namespace {
 
 constexpr std::string_view kLineBreak = "\r\n";
@@ -194,7 +195,7 @@ void TStringList::raiseIndexError(Index index) const {
         message += ".  TStringList is empty";
     else
         message += ".  TStringList range is 0.." + std::to_string(count() - 1);
-    throw EListError(message);
+    throw ListIndexError(message);
 }
 
 template <typename Sink> void TStringList::writeTo(Sink&& sink) const {
@@ -253,4 +254,4 @@ std::string TStringList::saveToBytes() const {
     return bytes;
 }
 
-} // namespace platform
+} // namespace legacy

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "TextEncoding.h"
+#include "platform/TextEncoding.h"
 
 #include <cstdint>
 #include <memory>
@@ -9,7 +9,8 @@
 #include <unordered_map>
 #include <vector>
 
-namespace platform {
+namespace legacy {
+using namespace platform;
 
 // An ordered list of text lines, loaded from and saved to a file.
 //
@@ -93,4 +94,4 @@ private:
     TextEncoding m_encoding = TextEncoding::Ansi;
 };
 
-} // namespace platform
+} // namespace legacy

@@ -1,10 +1,9 @@
-// TStringList on hostile bytes and hostile files: undecodable text and bad paths are refused with
-// their messages, odd bytes are kept as they are, and saving reports a failed write.
-#include "FolderEntries.h"
+// LineList and the LineReader under it: lines cut as an editor shows them, marks and encodings,
+// hostile bytes and hostile files refused with their messages, and the index errors.
 #include "TestFiles.h"
 
 #include "platform/Exceptions.h"
-#include "platform/StringList.h"
+#include "platform/LineList.h"
 
 #include <gtest/gtest.h>
 
@@ -16,21 +15,56 @@
 
 namespace {
 
+using platform::LineList;
+using platform::TextEncoding;
 using testsupport::TempDir;
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
-using platform::TextEncoding;
-using platform::TStringList;
 
 const std::string kNoMapping =
     "No mapping for the Unicode character exists in the target multi-byte code page";
 
-std::vector<std::string> linesOf(const TStringList& list) {
+std::vector<std::string> linesOf(const LineList& list) {
     std::vector<std::string> lines;
-    for (TStringList::Index i = 0; i < list.count(); ++i)
+    for (LineList::Index i = 0; i < list.count(); ++i)
         lines.emplace_back(list.get(i));
     return lines;
+}
+
+LineList loaded(std::string bytes) {
+    LineList list;
+    list.loadFromBytes(std::move(bytes));
+    return list;
+}
+
+TEST(LineList, LoadCutsLinesAndDetectsTheMark) {
+    struct Row {
+        const char* name;
+        std::string bytes;
+        std::vector<std::string> lines;
+        TextEncoding encoding;
+    };
+    const Row rows[] = {
+        {"empty file", "", {}, TextEncoding::Ansi},
+        {"CR LF", "a\r\nb\r\n", {"a", "b"}, TextEncoding::Ansi},
+        {"LF and CR alone", "a\nb\rc", {"a", "b", "c"}, TextEncoding::Ansi},
+        {"LF CR is two breaks", "a\n\rb", {"a", "", "b"}, TextEncoding::Ansi},
+        {"empty lines inside stay", "a\r\n\r\nb\r\n\r\n", {"a", "", "b", ""}, TextEncoding::Ansi},
+        {"a lone break", "\r\n", {""}, TextEncoding::Ansi},
+        {"NUL is a character", "a\0b\n"s, {"a\0b"s}, TextEncoding::Ansi},
+        {"bytes kept as they are", "\xE9t\xE9\n", {"\xE9t\xE9"}, TextEncoding::Ansi},
+        {"UTF-8 mark", "\xEF\xBB\xBFh\xC3\xA9\r\nx", {"h\xC3\xA9", "x"}, TextEncoding::Utf8},
+        {"UTF-8 mark only", "\xEF\xBB\xBF", {}, TextEncoding::Utf8},
+        {"UTF-16 LE", "\xFF\xFEh\0\xE9\0\r\0\n\0x\0"s, {"h\xC3\xA9", "x"}, TextEncoding::Utf16LE},
+        {"UTF-16 BE", "\xFE\xFF\0h\xD8\x3D\xDE\x00\0\n"s, {"h\xF0\x9F\x98\x80"}, TextEncoding::Utf16BE},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const LineList list = loaded(row.bytes);
+        EXPECT_EQ(linesOf(list), row.lines);
+        EXPECT_EQ(list.encoding(), row.encoding);
+    }
 }
 
 struct BytesCase {
@@ -38,14 +72,13 @@ struct BytesCase {
     std::string bytes;
     std::string error;                // empty when the bytes load
     std::vector<std::string> lines{}; // as loaded, in UTF-8
-    std::string saved{};              // what saving writes back
 };
 
-TEST(TStringList, HostileBytes) {
+TEST(LineList, HostileBytes) {
     const BytesCase cases[] = {
-        {"empty", "", "", {}, ""},
-        {"a UTF-8 mark alone", "\xEF\xBB\xBF", "", {}, "\xEF\xBB\xBF"},
-        {"a UTF-16 mark alone", "\xFE\xFF", "", {}, "\xFE\xFF"},
+        {"empty", "", "", {}},
+        {"a UTF-8 mark alone", "\xEF\xBB\xBF", "", {}},
+        {"a UTF-16 mark alone", "\xFE\xFF", "", {}},
         {"a UTF-8 mark and a lone continuation byte",
          "\xEF\xBB\xBF"
          "a\x80\r\n",
@@ -77,68 +110,96 @@ TEST(TStringList, HostileBytes) {
          "\xFF\xFE"
          "a",
          kNoMapping},
-        {"UTF-16 BE with a surrogate pair",
-         "\xFE\xFF\xD8\x3D\xDE\x00\0\r\0\n"s,
-         "",
-         {"\xF0\x9F\x98\x80"},
-         "\xFE\xFF\xD8\x3D\xDE\x00\0\r\0\n"s},
-        {"UTF-16 LE with NUL units", "\xFF\xFE\0\0a\0\0\0"s, "", {"\0a\0"s}, "\xFF\xFE\0\0a\0\0\0\r\0\n\0"s},
+        {"UTF-16 BE with a surrogate pair", "\xFE\xFF\xD8\x3D\xDE\x00\0\r\0\n"s, "", {"\xF0\x9F\x98\x80"}},
+        {"UTF-16 LE with NUL units", "\xFF\xFE\0\0a\0\0\0"s, "", {"\0a\0"s}},
         // Without a mark every byte is a character of its own, however odd.
-        {"invalid UTF-8 without a mark",
-         "\x80\xFF\xC0\xAF\r\n",
-         "",
-         {"\x80\xFF\xC0\xAF"},
-         "\x80\xFF\xC0\xAF\r\n"},
-        {"NUL bytes", "\0\0\r\na\0b\0\r\n\0"s, "", {"\0\0"s, "a\0b\0"s, "\0"s}, "\0\0\r\na\0b\0\r\n\0\r\n"s},
-        {"CR-only line ends", "a\rb\r\rc", "", {"a", "b", "", "c"}, "a\r\nb\r\n\r\nc\r\n"},
-        {"LF then CR is two breaks", "a\n\rb\n", "", {"a", "", "b"}, "a\r\n\r\nb\r\n"},
+        {"invalid UTF-8 without a mark", "\x80\xFF\xC0\xAF\r\n", "", {"\x80\xFF\xC0\xAF"}},
+        {"NUL bytes", "\0\0\r\na\0b\0\r\n\0"s, "", {"\0\0"s, "a\0b\0"s, "\0"s}},
+        {"CR-only line ends", "a\rb\r\rc", "", {"a", "b", "", "c"}},
+        {"LF then CR is two breaks", "a\n\rb\n", "", {"a", "", "b"}},
         {"a mark that is not first is text",
          "a\r\n\xEF\xBB\xBF"
          "b",
          "",
          {"a", "\xEF\xBB\xBF"
-               "b"},
-         "a\r\n\xEF\xBB\xBF"
-         "b\r\n"},
+               "b"}},
     };
     for (const BytesCase& c : cases) {
         SCOPED_TRACE(c.name);
-        TStringList list;
+        LineList list;
         try {
             list.loadFromBytes(c.bytes);
-        } catch (const platform::EEncodingError& error) {
+        } catch (const platform::EncodingError& error) {
             EXPECT_EQ(error.what(), c.error);
             continue;
         }
         ASSERT_EQ(c.error, "") << "the bytes loaded";
         EXPECT_EQ(linesOf(list), c.lines);
-        EXPECT_EQ(list.saveToBytes(), c.saved);
     }
 }
 
-// Empty texts go where no text is stored yet: before any edit, past a loaded file, into an empty line.
-TEST(TStringList, EmptyTextsInsertedAndReplacedAnywhere) {
-    TStringList loaded;
-    loaded.loadFromBytes("T\r\r"); // the input that first showed it
-    loaded.insert(0, "");
-    loaded.insert(loaded.count(), "");
-    loaded.replace(2, "");
-    loaded.replace(1, "");
-    loaded.insert(1, "x");
-    loaded.replace(4, "");
-    EXPECT_EQ(linesOf(loaded), (std::vector<std::string>{"", "x", "", "", ""}));
-    EXPECT_EQ(loaded.saveToBytes(), "\r\nx\r\n\r\n\r\n\r\n");
-
-    TStringList built;
-    built.insert(0, "");
-    built.replace(0, "");
-    built.insert(0, "");
-    EXPECT_EQ(linesOf(built), (std::vector<std::string>{"", ""}));
-    EXPECT_EQ(built.saveToBytes(), "\r\n\r\n");
+TEST(LineList, BadIndexNamesTheIndexAndTheRange) {
+    struct Row {
+        const char* name;
+        std::string content;
+        LineList::Index index;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"beyond two lines", "a\nb\n", 2, "List index out of bounds (2).  TStringList range is 0..1"},
+        {"beyond one line", "a\n", 2, "List index out of bounds (2).  TStringList range is 0..0"},
+        {"an empty list", "", 2, "List index out of bounds (2).  TStringList is empty"},
+        {"negative index", "a\n", -1, "List index out of bounds (-1).  TStringList range is 0..0"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        try {
+            loaded(row.content).get(row.index);
+            ADD_FAILURE() << "no error";
+        } catch (const platform::ListIndexError& error) {
+            EXPECT_STREQ(error.what(), row.message);
+        }
+    }
 }
 
-TEST(TStringList, MillionsOfBreaksAndAMillionCharacterLine) {
-    TStringList list;
+// A file without a mark is read a chunk of 1 MiB at a time: breaks, CR LF pairs and lines across
+// chunk ends must cut as the whole text does.
+TEST(LineList, FileReadInChunksCutsAsTheWholeText) {
+    constexpr std::size_t kChunk = std::size_t{1} << 20;
+    const auto padded = [](std::size_t length, const std::string& tail) {
+        return std::string(length, 'x') + tail;
+    };
+    struct Row {
+        const char* name;
+        std::string bytes;
+    };
+    const Row rows[] = {
+        {"CR LF split by the chunk end", padded(kChunk - 1, "\r\nb\r\n")},
+        {"CR as the chunk's last byte, then a letter", padded(kChunk - 1, "\rb")},
+        {"CR as the file's last byte at the chunk end", padded(kChunk - 1, "\r")},
+        {"LF right after the chunk end", padded(kChunk, "\nb")},
+        {"a line of three chunks between short ones", "a\n" + padded(3 * kChunk + 5, "\nb\n")},
+        {"CR breaks only, over several chunks",
+         [] {
+             std::string text;
+             for (int i = 0; text.size() < 3 * kChunk; ++i)
+                 text += std::to_string(i) + "\r";
+             return text;
+         }()},
+        {"short file", "a"},
+        {"a UTF-8 mark on a long file", "\xEF\xBB\xBF" + padded(kChunk + 7, "\r\nb")},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir folder;
+        LineList fromFile;
+        fromFile.loadFromFile(folder.write("in.csv", row.bytes));
+        EXPECT_TRUE(linesOf(fromFile) == linesOf(loaded(row.bytes)));
+    }
+}
+
+TEST(LineList, MillionsOfBreaksAndAMillionCharacterLine) {
+    LineList list;
     list.loadFromBytes(std::string(1'000'000, '\r') + std::string(1'000'000, 'x') + "\n" +
                        std::string(1'000'000, '\n'));
     ASSERT_EQ(list.count(), 2'000'001);
@@ -155,7 +216,7 @@ struct LoadCase {
     std::string error;                                  // "<dir>" stands for the scratch folder
 };
 
-TEST(TStringList, HostileFilesToLoad) {
+TEST(LineList, HostileFilesToLoad) {
     const LoadCase cases[] = {
         {"a missing file", [](const TempDir& f) { return f.file("gone.csv"); },
          "Cannot open file \"<dir>gone.csv\". No such file or directory"},
@@ -200,7 +261,7 @@ TEST(TStringList, HostileFilesToLoad) {
         TempDir folder;
         const std::string path = c.prepare(folder);
         std::string error;
-        TStringList list;
+        LineList list;
         try {
             list.loadFromFile(path);
         } catch (const platform::Exception& e) {
@@ -211,45 +272,6 @@ TEST(TStringList, HostileFilesToLoad) {
             expected.replace(at, 5, folder.dir());
         EXPECT_EQ(error, expected);
     }
-}
-
-TEST(TStringList, HostilePlacesToSave) {
-    TempDir folder;
-    folder.write("file", "a");
-    fs::create_directory(folder.file("folder"));
-    ::mkfifo(folder.file("pipe").c_str(), 0600);
-    struct SaveCase {
-        const char* name;
-        std::string path;
-        std::string error;
-    };
-    const SaveCase cases[] = {
-        {"a folder", folder.file("folder"),
-         "Cannot create file \"" + folder.file("folder") + "\". Is a directory"},
-        {"a path through a file", folder.file("file") + "/x",
-         "Cannot create file \"" + folder.file("file") + "/x\". Not a directory"},
-        {"a missing folder", folder.file("missing/x"),
-         "Cannot create file \"" + folder.file("missing/x") + "\". No such file or directory"},
-        {"a NUL in the path", folder.file("x") + '\0' + "y",
-         "Cannot create file \"" + folder.file("x") + "?y\". Invalid argument"},
-        {"a pipe nobody reads, which must not block", folder.file("pipe"),
-         "Cannot create file \"" + folder.file("pipe") + "\". No such device or address"},
-        {"a full device", "/dev/full", "Stream write error: No space left on device"},
-    };
-    TStringList list;
-    list.insert(0, "a line");
-    for (const SaveCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.path == "/dev/full" && !fs::exists(c.path)) continue;
-        try {
-            list.saveToFile(c.path);
-            ADD_FAILURE() << "saved";
-        } catch (const platform::Exception& error) {
-            EXPECT_EQ(error.what(), c.error);
-        }
-    }
-    EXPECT_EQ(testsupport::folderEntries(folder.path()),
-              (std::vector<std::string>{"file", "folder/", "pipe"}));
 }
 
 } // namespace

@@ -1,0 +1,163 @@
+#include "LineList.h"
+
+#include "Exceptions.h"
+
+#include <algorithm>
+#include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+namespace platform {
+namespace {
+
+// Large enough that reading costs a system call per thousands of lines, small enough to stay in the
+// processor's caches while its lines are parsed.
+constexpr std::size_t kChunk = std::size_t{1} << 20;
+
+// The longest byte-order mark.
+constexpr std::size_t kMarkRoom = 3;
+
+// The first CR or LF in text[from, to), or to. Both are looked for in one pass, 16 bytes at a step
+// where the processor allows: a file of CR breaks only costs what any other does.
+std::size_t findBreak(const std::string& text, std::size_t from, std::size_t to) {
+    const char* const data = text.data();
+#if defined(__SSE2__)
+    for (; to - from >= 16; from += 16) {
+        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
+        const auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+            _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')))));
+        if (bits != 0) return from + static_cast<std::size_t>(__builtin_ctz(bits));
+    }
+#endif
+    while (from < to && data[from] != '\r' && data[from] != '\n')
+        ++from;
+    return from;
+}
+
+} // namespace
+
+LineReader LineReader::fromFile(const std::string& path) {
+    LineReader reader;
+    reader.m_file = std::make_unique<InputFile>(path);
+    reader.readStart();
+    return reader;
+}
+
+LineReader LineReader::fromBytes(std::string bytes) {
+    LineReader reader;
+    reader.takeWhole(std::move(bytes));
+    return reader;
+}
+
+void LineReader::readStart() {
+    // A small file gets a buffer of its size (and a byte to see its end), not a whole chunk.
+    m_text.resize(std::clamp(m_file->sizeHint() + 1, kMarkRoom, kChunk));
+    // Enough bytes to see a mark, unless the file is shorter.
+    while (m_end < kMarkRoom) {
+        const std::size_t got = m_file->read(m_text.data() + m_end, m_text.size() - m_end);
+        if (got == 0) break;
+        m_end += got;
+    }
+    std::size_t markLength = 0;
+    if (detectEncoding(std::string_view(m_text).substr(0, m_end), markLength) == TextEncoding::Ansi) {
+        if (m_end < kMarkRoom) m_file.reset(); // the whole file is read
+        return;
+    }
+    // The rest of a marked file, then decoded whole.
+    m_text.resize(std::max(m_text.size(), m_file->sizeHint() + 1));
+    for (;;) {
+        if (m_end == m_text.size()) m_text.resize(2 * m_text.size());
+        const std::size_t got = m_file->read(m_text.data() + m_end, m_text.size() - m_end);
+        if (got == 0) break;
+        m_end += got;
+    }
+    m_file.reset();
+    m_text.resize(m_end);
+    takeWhole(std::move(m_text));
+}
+
+void LineReader::takeWhole(std::string bytes) {
+    std::size_t markLength = 0;
+    m_encoding = detectEncoding(bytes, markLength);
+    switch (m_encoding) {
+    case TextEncoding::Ansi:
+        break;
+    case TextEncoding::Utf8:
+        validateUtf8(std::string_view(bytes).substr(markLength));
+        break;
+    case TextEncoding::Utf16LE:
+    case TextEncoding::Utf16BE:
+        bytes = utf16ToUtf8(std::string_view(bytes).substr(markLength), m_encoding == TextEncoding::Utf16BE);
+        markLength = 0;
+        break;
+    }
+    m_text = std::move(bytes);
+    m_start = markLength;
+    m_end = m_text.size();
+}
+
+// Keeps the unread text, moved to the front, and adds what the file holds next.
+void LineReader::readMore() {
+    if (m_start > 0) {
+        std::memmove(m_text.data(), m_text.data() + m_start, m_end - m_start);
+        m_end -= m_start;
+        m_start = 0;
+    }
+    // A buffer mostly taken by the unread text grows, so that every read stays large.
+    if (m_text.size() - m_end < m_text.size() / 2) m_text.resize(2 * m_text.size());
+    const std::size_t got = m_file->read(m_text.data() + m_end, m_text.size() - m_end);
+    if (got == 0) m_file.reset();
+    m_end += got;
+}
+
+bool LineReader::next(std::string_view& line) {
+    for (;;) {
+        const std::size_t lineEnd = findBreak(m_text, m_start, m_end);
+        const bool atEnd = m_file == nullptr;
+        // A CR as the last byte read so far may be the first half of a CR LF.
+        const bool complete = lineEnd + 1 < m_end || (lineEnd + 1 == m_end && m_text[lineEnd] == '\n');
+        if (!complete && !atEnd) {
+            readMore();
+            continue;
+        }
+        if (lineEnd == m_end && m_start == m_end) return false;
+        line = std::string_view(m_text.data() + m_start, lineEnd - m_start);
+        m_start = lineEnd + 1;
+        if (m_start < m_end && m_text[lineEnd] == '\r' && m_text[m_start] == '\n') ++m_start;
+        // Past the end of the text only when it ended without a break.
+        m_start = std::min(m_start, m_end);
+        return true;
+    }
+}
+
+void raiseListIndexError(std::int64_t index, std::int64_t count) {
+    // The list's name in the text is the one users have always been shown.
+    std::string message = "List index out of bounds (" + std::to_string(index) + ")";
+    if (count == 0)
+        message += ".  TStringList is empty";
+    else
+        message += ".  TStringList range is 0.." + std::to_string(count - 1);
+    throw ListIndexError(message);
+}
+
+void LineList::load(LineReader reader) {
+    std::string text;
+    std::vector<std::size_t> ends;
+    for (std::string_view line; reader.next(line);) {
+        text.append(line);
+        ends.push_back(text.size());
+    }
+    m_text = std::move(text);
+    m_ends = std::move(ends);
+    m_encoding = reader.encoding();
+}
+
+std::string_view LineList::get(Index index) const {
+    if (index < 0 || index >= count()) raiseListIndexError(index, count());
+    const std::size_t start = index == 0 ? 0 : m_ends[static_cast<std::size_t>(index) - 1];
+    return std::string_view(m_text).substr(start, m_ends[static_cast<std::size_t>(index)] - start);
+}
+
+} // namespace platform

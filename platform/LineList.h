@@ -1,0 +1,68 @@
+#pragma once
+
+#include "FileSystem.h"
+#include "TextEncoding.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace platform {
+
+// Reads a text line by line. A byte-order mark selects UTF-8, UTF-16 LE or UTF-16 BE (the lines come
+// as UTF-8 text); without one the bytes are taken as they are. Lines end at CR LF, LF or CR, and a
+// break at the very end adds no empty line.
+//
+// A file without a mark is read a chunk at a time, so that its text is never held whole; a file with
+// one is read and decoded whole first, so that undecodable bytes anywhere are refused before any of
+// its lines is seen.
+class LineReader {
+public:
+    static LineReader fromFile(const std::string& path);
+    // The same on bytes already in memory.
+    static LineReader fromBytes(std::string bytes);
+
+    TextEncoding encoding() const { return m_encoding; }
+    // The next line, without its break, valid until the next call; false after the last line.
+    bool next(std::string_view& line);
+
+private:
+    LineReader() = default;
+    void readStart();
+    void takeWhole(std::string bytes);
+    void readMore();
+
+    std::unique_ptr<InputFile> m_file; // null once the whole text is in m_text
+    std::string m_text;
+    std::size_t m_start = 0; // of the next line
+    std::size_t m_end = 0;   // of the text read so far
+    TextEncoding m_encoding = TextEncoding::Ansi;
+};
+
+// Raises ListIndexError "List index out of bounds (<index>)" with the range of a list of count lines.
+[[noreturn]] void raiseListIndexError(std::int64_t index, std::int64_t count);
+
+// The lines of a text, all held, to be taken by index.
+class LineList {
+public:
+    using Index = std::int64_t;
+
+    void loadFromFile(const std::string& path) { load(LineReader::fromFile(path)); }
+    void loadFromBytes(std::string bytes) { load(LineReader::fromBytes(std::move(bytes))); }
+
+    Index count() const { return static_cast<Index>(m_ends.size()); }
+    // Raises ListIndexError outside 0 to count() - 1.
+    std::string_view get(Index index) const;
+    TextEncoding encoding() const { return m_encoding; }
+
+private:
+    void load(LineReader reader);
+
+    std::string m_text;              // the lines one after the other, without breaks
+    std::vector<std::size_t> m_ends; // where each line ends in m_text
+    TextEncoding m_encoding = TextEncoding::Ansi;
+};
+
+} // namespace platform
