@@ -9,7 +9,7 @@ packages=(
     qt6-base-dev libgl-dev fonts-liberation2
     libqcustomplot-dev libqcustomplot2.1-qt6 qt6-svg-dev
     xvfb xauth
-    xdotool imagemagick
+    xdotool imagemagick openbox x11-utils
     "$@"
 )
 

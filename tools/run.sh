@@ -1,13 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds, and starts the window. Without a display it says so and converts the
-# bundled sample with the command-line converter instead.
+# Installs what is needed, builds, and starts the window (arguments go to it, such as a FILE). Without a
+# display it says so and converts the bundled sample with the command-line converter instead.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/install-deps.sh
 cmake --preset dev
 cmake --build --preset dev
 if [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; then
-    exec build/dev/app/cloudcover
+    exec build/dev/app/cloudcover "$@"
 fi
 echo "No display (DISPLAY and WAYLAND_DISPLAY are empty), so the window cannot open."
 echo "Converting the bundled sample with cloudcover-convert instead:"

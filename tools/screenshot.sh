@@ -1,10 +1,14 @@
 #!/usr/bin/env bash
-# Starts the window on a virtual X display, walks it through one run and saves what it shows:
-#   start.png      the window as it opens
-#   dialog.png     the whole screen with the open-file dialog
-#   completed.png  after choosing the bundled sample in the open-file dialog and running it
-#   chart-NAME.png the chart window of the sample and of each real station file under ../shared/data/bom/
-#                  (results read back from the converter's files by cloudcover-chartshot)
+# Starts the window on a virtual X display under a window manager (openbox), walks it through two runs,
+# one with the mouse and one with the keyboard only, and saves what it shows:
+#   start.png          the window as it opens
+#   dialog.png         the whole screen with the open-file dialog, opened by a click into the input field
+#   completed.png      after choosing the bundled sample in that dialog and clicking "Run Routine"
+#   keyboard-path.png  keyboard only: Return in the input field opened the dialog, the sample's path was
+#                      typed and taken with Return
+#   keyboard.png       keyboard only, after Tab to "Run Routine" and Space
+#   chart-NAME.png     the chart window of the sample and of each real station file under ../shared/data/bom/
+#                      (results read back from the converter's files by cloudcover-chartshot)
 # Usage: bash tools/screenshot.sh [OUTPUT_FOLDER]   (default build/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,33 +23,88 @@ if [ "${CLOUDCOVER_IN_XVFB:-}" != 1 ]; then
 fi
 
 work=$(mktemp -d)
-trap 'kill "$app" 2>/dev/null || true; rm -rf "$work"' EXIT
-cp samples/sample.csv "$work/"
+app=
+wm=
+trap '[ -z "$app" ] || kill "$app" 2>/dev/null || true; [ -z "$wm" ] || kill "$wm" 2>/dev/null || true; rm -rf "$work"' EXIT
+mkdir "$work/mouse" "$work/keyboard"
+cp samples/sample.csv "$work/mouse/"
+cp samples/sample.csv "$work/keyboard/"
 
-build/dev/app/cloudcover &
-app=$!
-window=$(xdotool search --sync --onlyvisible --name '^Solar Exposure to Cloud Cover$' | head -n 1)
-sleep 1
+openbox --sm-disable >/dev/null 2>&1 &
+wm=$!
+for _ in $(seq 50); do
+    [[ $(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) == *window* ]] && break
+    sleep 0.1
+done
+
+# Starts the window and sets `window` to its id once it is shown and has the focus. openbox now and then leaves a
+# map request that reached it unhandled until its next event, so a root property is touched while waiting.
+start_window() {
+    build/dev/app/cloudcover </dev/null >/dev/null &
+    app=$!
+    window=
+    for _ in $(seq 100); do
+        window=$(xdotool search --onlyvisible --name '^Solar Exposure to Cloud Cover$' 2>/dev/null | head -n 1) || true
+        [ -n "$window" ] && break
+        xprop -root -f _CLOUDCOVER_WAKE 32c -set _CLOUDCOVER_WAKE 1
+        sleep 0.1
+    done
+    if [ -z "$window" ]; then
+        echo "screenshot: the window did not appear" >&2
+        return 1
+    fi
+    xdotool windowactivate --sync "$window" 2>/dev/null || true
+    sleep 1
+}
+
+# Waits until FILE exists (a run has written its outputs).
+wait_for() {
+    for _ in $(seq 50); do
+        [ -f "$1" ] && return 0
+        sleep 0.1
+    done
+    echo "screenshot: $1 was not written" >&2
+    return 1
+}
+
+stop_window() {
+    kill "$app" 2>/dev/null || true
+    wait "$app" 2>/dev/null || true
+    app=
+}
+
+# With the mouse: a click into the input field opens the dialog; a typed full path chooses the file.
+start_window
 import -window "$window" "$out/start.png"
-
-# A click into the input field opens the dialog; a typed full path chooses the file.
 xdotool mousemove --window "$window" 300 65 click 1
 # The dialog takes the keyboard focus when it opens.
 sleep 2
 import -window root "$out/dialog.png"
-xdotool type --delay 10 "$work/sample.csv"
+xdotool type --delay 10 "$work/mouse/sample.csv"
 xdotool key Return
 sleep 1
 xdotool mousemove --window "$window" 516 107 click 1
-for _ in $(seq 50); do
-    [ -f "$work/Allcloudcover.csv" ] && break
-    sleep 0.1
-done
+wait_for "$work/mouse/Allcloudcover.csv"
 sleep 1
 import -window "$window" "$out/completed.png"
-kill "$app" 2>/dev/null || true
+stop_window
 
-for input in "$work/sample.csv" ../shared/data/bom/*.csv; do
+# With the keyboard only. The input field has the focus at the start; Tab goes round the fields (the Run
+# button takes no focus while it is disabled) and back to it.
+start_window
+xdotool key Tab Tab Return
+sleep 2
+xdotool type --delay 10 "$work/keyboard/sample.csv"
+xdotool key Return
+sleep 1
+import -window "$window" "$out/keyboard-path.png"
+xdotool key Tab Tab space
+wait_for "$work/keyboard/Allcloudcover.csv"
+sleep 1
+import -window "$window" "$out/keyboard.png"
+stop_window
+
+for input in samples/sample.csv ../shared/data/bom/*.csv; do
     [ -f "$input" ] || continue
     name=$(basename "$input" .csv)
     mkdir -p "$work/$name"

@@ -3,7 +3,10 @@
 #include "ui/ApplicationIcon.h"
 #include "ui/MessageBox.h"
 
+#include <QEvent>
 #include <QFileInfo>
+#include <QFont>
+#include <QTimer>
 
 #include <cstdio>
 
@@ -26,6 +29,19 @@ QString messageOf(std::exception_ptr error) {
     }
 }
 
+// For the start-up benchmark only (bench/window-start.sh): ends the program once the window has been
+// painted for the first time, so that the run's wall time is the time until the window appears.
+class QuitAfterFirstPaint : public QObject {
+public:
+    using QObject::QObject;
+
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        // The frame reaches the screen before the event loop takes the queued quit.
+        if (event->type() == QEvent::Paint) QTimer::singleShot(0, qApp, &QCoreApplication::quit);
+        return QObject::eventFilter(watched, event);
+    }
+};
+
 } // namespace
 
 QString applicationTitle(const QString& executablePath) {
@@ -45,8 +61,13 @@ void showException(std::exception_ptr error) noexcept {
 }
 
 Application::Application(int& argc, char** argv) : QApplication(argc, argv) {
+    setApplicationVersion(QStringLiteral(CLOUDCOVER_VERSION));
     setDesktopFileName(QString::fromLatin1(kApplicationId));
     setWindowIcon(applicationIcon());
+    // Liberation Sans comes within two pixels of the designed face's widths, where the usual Linux default
+    // runs some 15% wider and cuts off the title line.
+    QFont::insertSubstitution(QString::fromLatin1(kFontFamily), QStringLiteral("Liberation Sans"));
+    setFont(QFont(QString::fromLatin1(kFontFamily), kFontPointSize));
 }
 
 bool Application::notify(QObject* receiver, QEvent* event) {
@@ -63,6 +84,8 @@ int Application::run(const std::function<std::unique_ptr<QWidget>()>& createMain
         const std::unique_ptr<QWidget> mainWindow = createMainWindow();
         // A plain show(): any start state or geometry that the launcher asked for (Qt's -qwindowgeometry,
         // the window manager's rules) is applied by the platform.
+        if (qEnvironmentVariableIsSet("CLOUDCOVER_QUIT_AFTER_FIRST_PAINT"))
+            mainWindow->installEventFilter(new QuitAfterFirstPaint(mainWindow.get()));
         mainWindow->show();
         exec();
         return 0;

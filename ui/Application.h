@@ -14,6 +14,10 @@ namespace ui {
 // The reverse-DNS id that names the desktop entry and the icon.
 inline constexpr auto kApplicationId = "io.github.cloudcover.Cloudcover";
 
+// The face the window is drawn for, in its point size; Liberation Sans stands in where it is absent.
+inline constexpr auto kFontFamily = "Segoe UI";
+inline constexpr int kFontPointSize = 9;
+
 // The caption of every message box: the executable's file name up to its first period, every
 // character after the first in lower case.
 QString applicationTitle(const QString& executablePath);
@@ -33,6 +37,8 @@ template <typename Handler> void dispatch(Handler&& handler) noexcept {
     }
 }
 
+// The desktop program's application object: its name, version and icon, and one font for the window, its
+// dialogs and its message boxes.
 class Application : public QApplication {
 public:
     Application(int& argc, char** argv);

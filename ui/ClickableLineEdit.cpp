@@ -1,8 +1,39 @@
 #include "ui/ClickableLineEdit.h"
 
+#include <QKeyEvent>
 #include <QMouseEvent>
 
 namespace ui {
+
+namespace {
+
+bool opensTheChooser(const QKeyEvent& key, bool spaceOpens) {
+    const Qt::KeyboardModifiers modifiers = key.modifiers() & ~Qt::KeypadModifier;
+    switch (key.key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_F4:
+        return modifiers == Qt::NoModifier;
+    case Qt::Key_Down:
+        return modifiers == Qt::AltModifier;
+    case Qt::Key_Space:
+        return modifiers == Qt::NoModifier && spaceOpens;
+    default:
+        return false;
+    }
+}
+
+} // namespace
+
+void ClickableLineEdit::keyPressEvent(QKeyEvent* event) {
+    // Space is a blank once the user edits the text, unless the whole of it is selected to be replaced.
+    if (opensTheChooser(*event, !isModified() || text().isEmpty() || selectedText() == text())) {
+        event->accept();
+        emit clicked();
+        return;
+    }
+    QLineEdit::keyPressEvent(event);
+}
 
 void ClickableLineEdit::mousePressEvent(QMouseEvent* event) {
     m_pressed = event->button() == Qt::LeftButton;

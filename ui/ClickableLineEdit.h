@@ -4,8 +4,10 @@
 
 namespace ui {
 
-// An edit field that tells a click of the left mouse button (pressed and released inside it) apart from
-// gaining the focus by keyboard, which must open nothing.
+// An edit field that asks for its chooser on a click of the left mouse button (pressed and released inside
+// it) and on the keys that open a drop-down: Return, Enter, F4, Alt+Down, and Space while the text is as
+// it was set or wholly selected (as after Tab moves into it), so that a blank can still be typed into a
+// path. Gaining the focus alone asks for nothing.
 class ClickableLineEdit : public QLineEdit {
     Q_OBJECT
 public:
@@ -15,6 +17,7 @@ signals:
     void clicked();
 
 protected:
+    void keyPressEvent(QKeyEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 

@@ -19,6 +19,8 @@ public:
     // Runs the dialog modally; true when a file was chosen, which fileName() then gives.
     bool execute();
     QString fileName() const { return m_fileName; }
+    // The file the dialog offers the next time, as if it had been chosen in it.
+    void setFileName(const QString& fileName) { m_fileName = fileName; }
 
     // The next execute() takes this name at once instead of opening a window; an empty name is a
     // cancel.

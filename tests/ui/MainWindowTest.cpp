@@ -1,8 +1,9 @@
 #include "UiTestMain.h"
 
+#include "ui/Launch.h"
+#include "ui/MainWindow.h"
 #include "ui/MessageBox.h"
 #include "ui/OpenFileDialog.h"
-#include "ui/Unit2.h"
 
 #include <QApplication>
 #include <QDir>
@@ -10,11 +11,13 @@
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QPushButton>
 #include <QStyle>
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QUrl>
 
 #include <memory>
 
@@ -45,11 +48,11 @@ int lineCount(const QString& path) {
 
 } // namespace
 
-class Form2Test : public QObject {
+class MainWindowTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<TForm2> m_form;
+    std::unique_ptr<ui::MainWindow> m_form;
     std::unique_ptr<QTemporaryDir> m_folder;
 
     template <typename Control> Control* control(const char* name) const {
@@ -98,7 +101,7 @@ private slots:
     void init() {
         m_folder = std::make_unique<QTemporaryDir>();
         QVERIFY(m_folder->isValid());
-        m_form = std::make_unique<TForm2>();
+        m_form = std::make_unique<ui::MainWindow>();
         // Showing the window puts the focus into Efolder, which must open no dialog.
         ui::OpenFileDialog::setNextFileName(QStringLiteral("untouched"));
         m_form->show();
@@ -166,12 +169,19 @@ private slots:
         }
     }
 
-    void resizingKeepsEveryControlInPlace() {
+    // The layout is drawn at fixed places: the window keeps its designed size, and the window manager is
+    // told it cannot be resized (minimum and maximum alike).
+    void windowKeepsItsDesignedSize() {
         QHash<const QWidget*, QRect> before;
         for (const QWidget* child : m_form->findChildren<QWidget*>())
             before[child] = child->geometry();
-        m_form->resize(900, 400);
-        QTRY_COMPARE(m_form->size(), QSize(900, 400));
+        QCOMPARE(m_form->minimumSize(), QSize(617, 175));
+        QCOMPARE(m_form->maximumSize(), QSize(617, 175));
+        for (const QSize asked : {QSize(900, 400), QSize(300, 100)}) {
+            m_form->resize(asked);
+            QCoreApplication::processEvents();
+            QCOMPARE(m_form->size(), QSize(617, 175));
+        }
         for (const QWidget* child : m_form->findChildren<QWidget*>())
             QCOMPARE(child->geometry(), before.value(child));
     }
@@ -191,8 +201,8 @@ private slots:
                                       << u"/other/place/two.csv"_s << u"/other/place/"_s << true;
         QTest::newRow("file in the root folder")
             << u""_s << u"/solar.csv"_s << u"/solar.csv"_s << u"/"_s << true;
-        QTest::newRow("name without a folder keeps the directory")
-            << u""_s << u"solar.csv"_s << u"solar.csv"_s << u"Edirto"_s << true;
+        QTest::newRow("name without a folder: the working directory")
+            << u""_s << u"solar.csv"_s << u"solar.csv"_s << u""_s << true;
         QTest::newRow("name beyond any code page")
             << u""_s << u"/données/日射 ☀.csv"_s << u"/données/日射 ☀.csv"_s << u"/données/"_s << true;
     }
@@ -279,21 +289,61 @@ private slots:
         QCOMPARE(lineCount(m_folder->filePath(QStringLiteral("Allcloudcover.csv"))), lineCount(input));
     }
 
-    void typedPathKeepsTheOutputFolderOfTheLastChoice() {
-        const QString chosen = writeFile(QStringLiteral("first/solar.csv"), validInput());
-        const QString typed = writeFile(QStringLiteral("second/other.csv"), validInput());
+    // The outputs go beside the input that is run, chosen or typed: a path typed after a choice in
+    // another folder must not overwrite that folder's outputs.
+    void typedPathWritesBesideItself() {
+        const QString chosen = writeFile(QStringLiteral("g3/a.csv"), validInput());
+        QByteArray otherInput = validInput();
+        otherInput.replace("1990", "1991");
+        const QString typed = writeFile(QStringLiteral("g4/typed.csv"), otherInput);
         clickEfolder(chosen);
+        QCOMPARE(clickBrun(), std::nullopt);
+        const QString chosenOutput = m_folder->filePath(QStringLiteral("g3/Allcloudcover.csv"));
+        QFile before(chosenOutput);
+        QVERIFY(before.open(QIODevice::ReadOnly));
+        const QByteArray chosenBytes = before.readAll();
+        before.close();
+
+        efolder()->setFocus();
         efolder()->selectAll();
         QTest::keyClicks(efolder(), typed);
         QCOMPARE(efolder()->text(), typed);
-
         QCOMPARE(clickBrun(), std::nullopt);
 
-        QCOMPARE(edirto()->text(), m_folder->filePath(QStringLiteral("first/")));
-        QVERIFY(QFile::exists(m_folder->filePath(QStringLiteral("first/cloudcover.csv"))));
-        QVERIFY(QFile::exists(m_folder->filePath(QStringLiteral("first/Allcloudcover.csv"))));
-        QVERIFY(!QFile::exists(m_folder->filePath(QStringLiteral("second/cloudcover.csv"))));
-        QVERIFY(lfinish()->isVisible());
+        QCOMPARE(edirto()->text(), m_folder->filePath(QStringLiteral("g4/")));
+        QCOMPARE(lineCount(m_folder->filePath(QStringLiteral("g4/cloudcover.csv"))), 32);
+        QCOMPARE(lineCount(m_folder->filePath(QStringLiteral("g4/Allcloudcover.csv"))), 32);
+        QFile after(chosenOutput);
+        QVERIFY(after.open(QIODevice::ReadOnly));
+        QCOMPARE(after.readAll(), chosenBytes);
+    }
+
+    // Typing is a way of choosing: Run comes alive once the field names an existing file, and stays
+    // alive as designed.
+    void typedPathEnablesRunOnceItNamesAFile() {
+        const QString file = writeFile(QStringLiteral("solar.csv"), validInput());
+        struct Step {
+            QString typed;
+            bool runnable;
+        };
+        const Step steps[] = {
+            {m_folder->filePath(QStringLiteral("gone.csv")), false},
+            {m_folder->path(), false}, // a folder is no file
+            {m_folder->path() + u'/', false},
+            {file.chopped(1), false}, // on the way to the name
+            {file, true},
+            {m_folder->filePath(QStringLiteral("gone.csv")), true},
+        };
+        efolder()->setFocus();
+        for (const Step& step : steps) {
+            efolder()->selectAll();
+            QTest::keyClicks(efolder(), step.typed);
+            QCOMPARE(efolder()->text(), step.typed);
+            QVERIFY2(brun()->isEnabled() == step.runnable, qPrintable(step.typed));
+        }
+        // The path that has vanished by the time of the run still gets the not-found message.
+        QCOMPARE(clickBrun()->text, kNotFound);
+        QVERIFY(!lfinish()->isVisible());
     }
 
     void missingInputShowsTheMessageAndChangesNothing_data() {
@@ -308,7 +358,9 @@ private slots:
         efolder()->setText(typed == "<empty>" ? QString() : m_folder->filePath(typed));
         const QStringList filesBefore = filesInFolder();
         const QString pathBefore = efolder()->text();
-        const QString directoryBefore = edirto()->text();
+        // The folder of the path that is run (for the folder itself, the one above it); none for an empty
+        // path.
+        const QString directoryBefore = pathBefore.left(pathBefore.lastIndexOf(u'/') + 1);
 
         const auto box = clickBrun();
 
@@ -390,7 +442,6 @@ private slots:
         QTest::addColumn<int>("key");
         QTest::newRow("Return in Etsfile") << u"Etsfile"_s << int(Qt::Key_Return);
         QTest::newRow("Enter in Etsfile") << u"Etsfile"_s << int(Qt::Key_Enter);
-        QTest::newRow("Return in Efolder") << u"Efolder"_s << int(Qt::Key_Return);
     }
     void enterInAnEditFieldStartsNoRun() {
         QFETCH(QString, field);
@@ -424,6 +475,169 @@ private slots:
         QTRY_VERIFY(lfinish()->isVisible());
     }
 
+    // A keyboard user opens the dialog as a click does; other keys edit the path. In the field column,
+    // "Etsfile" means the key is pressed while the output name has the focus. The state of the input field
+    // before the key: "untouched" as the window set it, "editing" after typing, "selected" after typing
+    // and selecting the whole text.
+    void keysOpenTheDialog_data() {
+        QTest::addColumn<QString>("field");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("state");
+        QTest::addColumn<bool>("opens");
+        QTest::newRow("Return") << u"Efolder"_s << int(Qt::Key_Return) << 0 << u"untouched"_s << true;
+        QTest::newRow("Enter") << u"Efolder"_s << int(Qt::Key_Enter) << int(Qt::KeypadModifier)
+                               << u"untouched"_s << true;
+        QTest::newRow("Return while editing")
+            << u"Efolder"_s << int(Qt::Key_Return) << 0 << u"editing"_s << true;
+        QTest::newRow("F4") << u"Efolder"_s << int(Qt::Key_F4) << 0 << u"editing"_s << true;
+        QTest::newRow("Alt+Down") << u"Efolder"_s << int(Qt::Key_Down) << int(Qt::AltModifier) << u"editing"_s
+                                  << true;
+        QTest::newRow("Space on the untouched prompt")
+            << u"Efolder"_s << int(Qt::Key_Space) << 0 << u"untouched"_s << true;
+        QTest::newRow("Space on the selected text")
+            << u"Efolder"_s << int(Qt::Key_Space) << 0 << u"selected"_s << true;
+        QTest::newRow("Ctrl+O in the input field")
+            << u"Efolder"_s << int(Qt::Key_O) << int(Qt::ControlModifier) << u"editing"_s << true;
+        QTest::newRow("Ctrl+O in the output name")
+            << u"Etsfile"_s << int(Qt::Key_O) << int(Qt::ControlModifier) << u"untouched"_s << true;
+        // A blank belongs in a path being typed.
+        QTest::newRow("Space while editing")
+            << u"Efolder"_s << int(Qt::Key_Space) << 0 << u"editing"_s << false;
+        QTest::newRow("Down alone") << u"Efolder"_s << int(Qt::Key_Down) << 0 << u"untouched"_s << false;
+        QTest::newRow("Return in the output name")
+            << u"Etsfile"_s << int(Qt::Key_Return) << 0 << u"untouched"_s << false;
+    }
+    void keysOpenTheDialog() {
+        QFETCH(QString, field);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, state);
+        QFETCH(bool, opens);
+        const QString chosen = writeFile(QStringLiteral("solar.csv"), validInput());
+        if (state != "untouched") {
+            efolder()->setFocus();
+            efolder()->end(false);
+            QTest::keyClicks(efolder(), u"/x"_s);
+            if (state == "selected") efolder()->selectAll();
+        }
+        auto* edit = control<QLineEdit>(field.toLatin1().constData());
+        edit->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), edit);
+        const QString textBefore = efolder()->text();
+
+        ui::OpenFileDialog::setNextFileName(chosen);
+        ui::MessageBox::setNextAnswer(QMessageBox::Ok);
+        QTest::keyClick(edit, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+
+        QCOMPARE(ui::OpenFileDialog::takeNextFileName().has_value(), !opens);
+        const bool typesABlank = key == Qt::Key_Space && field == "Efolder" && !opens;
+        QCOMPARE(efolder()->text(), opens ? chosen : textBefore + (typesABlank ? u" "_s : u""_s));
+        QCOMPARE(brun()->isEnabled(), opens);
+        // No key in a field starts a run.
+        QCOMPARE(ui::MessageBox::takeAnswered(), std::nullopt);
+        QCOMPARE(filesInFolder(), QStringList{QStringLiteral("solar.csv")});
+    }
+
+    // The dialog opened from the keyboard offers a typed path as the place to start.
+    void dialogOffersATypedPath() {
+        const QString typed = writeFile(QStringLiteral("typed/solar.csv"), validInput());
+        efolder()->setFocus();
+        efolder()->selectAll();
+        QTest::keyClicks(efolder(), typed);
+        QStringList offered;
+        auto* poll = new QTimer(m_form.get());
+        connect(poll, &QTimer::timeout, this, [&] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                offered = dialog->selectedFiles();
+                dialog->reject();
+            }
+        });
+        poll->start(10);
+        QTest::keyClick(efolder(), Qt::Key_F4);
+        poll->stop();
+        QCOMPARE(offered, QStringList{typed});
+        QCOMPARE(efolder()->text(), typed);
+    }
+
+    // Only one local file is taken; anything else is refused at the door and changes nothing.
+    void dropChoosesOneLocalFile_data() {
+        QTest::addColumn<QStringList>("urls");
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<bool>("taken");
+        QTest::newRow("one file") << QStringList{u"solar.csv"_s} << u""_s << true;
+        QTest::newRow("one file that does not exist") << QStringList{u"gone.csv"_s} << u""_s << true;
+        QTest::newRow("two files") << QStringList{u"solar.csv"_s, u"other.csv"_s} << u""_s << false;
+        QTest::newRow("a folder") << QStringList{u"folder"_s} << u""_s << false;
+        QTest::newRow("a web address") << QStringList{u"https://example.org/solar.csv"_s} << u""_s << false;
+        QTest::newRow("plain text") << QStringList{} << u"/tmp/solar.csv"_s << false;
+    }
+    void dropChoosesOneLocalFile() {
+        QFETCH(QStringList, urls);
+        QFETCH(QString, text);
+        QFETCH(bool, taken);
+        writeFile(QStringLiteral("solar.csv"), validInput());
+        QVERIFY(QDir(m_folder->path()).mkdir(u"folder"_s));
+        QList<QUrl> dropped;
+        for (const QString& url : urls)
+            dropped << (url.startsWith(u"https:") ? QUrl(url) : QUrl::fromLocalFile(m_folder->filePath(url)));
+        QMimeData data;
+        if (!dropped.isEmpty()) data.setUrls(dropped);
+        if (!text.isEmpty()) data.setText(text);
+        const QPoint at(300, 65); // over the input field
+
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_form.get(), &enter);
+        QCOMPARE(enter.isAccepted(), taken);
+        QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(m_form.get(), &drop);
+
+        const QString expected = taken ? dropped.constFirst().toLocalFile() : kPrompt;
+        QCOMPARE(efolder()->text(), expected);
+        QCOMPARE(brun()->isEnabled(), taken);
+        QCOMPARE(edirto()->text(), taken ? m_folder->path() + u'/' : u"Edirto"_s);
+        // The fields take no drop of their own: a file dropped on them is the window's.
+        QVERIFY(!efolder()->acceptDrops() && !etsfile()->acceptDrops());
+    }
+
+    // The file's name stays in view at the field's end; the whole path is in the tooltip.
+    void longPathShowsItsEnd() {
+        const QString path = u"/data/"_s + QString(200, u'd') + u"/<station> & sun.csv"_s;
+        clickEfolder(path);
+        QCOMPARE(efolder()->cursorPosition(), path.size());
+        // The field scrolls when it paints.
+        QTRY_VERIFY(
+            efolder()->rect().contains(efolder()->inputMethodQuery(Qt::ImCursorRectangle).toRect().center()));
+        QVERIFY(efolder()->toolTip().contains(path.toHtmlEscaped()));
+        QVERIFY(efolder()->toolTip().contains(u"Ctrl+O"_s));
+        QVERIFY(efolder()->accessibleDescription().contains(u"F4"_s));
+    }
+
+    void fileArgumentIsChosen_data() {
+        QTest::addColumn<QStringList>("arguments");
+        QTest::addColumn<QString>("path");
+        QTest::newRow("none") << QStringList{u"cloudcover"_s} << kPrompt;
+        QTest::newRow("absolute") << QStringList{u"cloudcover"_s, u"/data/solar.csv"_s}
+                                  << u"/data/solar.csv"_s;
+        QTest::newRow("relative") << QStringList{u"cloudcover"_s, u"solar.csv"_s}
+                                  << QDir::current().absoluteFilePath(u"solar.csv"_s);
+        QTest::newRow("after --") << QStringList{u"cloudcover"_s, u"--"_s, u"-odd.csv"_s}
+                                  << QDir::current().absoluteFilePath(u"-odd.csv"_s);
+    }
+    void fileArgumentIsChosen() {
+        QFETCH(QStringList, arguments);
+        QFETCH(QString, path);
+        const std::unique_ptr<ui::MainWindow> window = ui::createMainWindow(arguments);
+        auto* input = window->findChild<QLineEdit*>(u"Efolder"_s);
+        QCOMPARE(input->text(), path);
+        QCOMPARE(window->findChild<QPushButton*>(u"Brun"_s)->isEnabled(), path != kPrompt);
+        if (path != kPrompt) {
+            QCOMPARE(window->findChild<QLineEdit*>(u"Edirto"_s)->text(), QFileInfo(path).path() + u'/');
+            // The dialog offers it, as a file chosen there.
+            QCOMPARE(window->findChild<ui::OpenFileDialog*>(u"OpenDialog1"_s)->fileName(), path);
+        }
+    }
+
     void tabOrderSkipsWhatCannotTakeTheFocus() {
         QTRY_COMPARE(QApplication::focusWidget(), efolder());
         ui::OpenFileDialog::setNextFileName(QStringLiteral("untouched"));
@@ -443,6 +657,6 @@ private slots:
     }
 };
 
-CLOUDCOVER_UI_TEST_MAIN(Form2Test)
+CLOUDCOVER_UI_TEST_MAIN(MainWindowTest)
 
-#include "Form2Test.moc"
+#include "MainWindowTest.moc"

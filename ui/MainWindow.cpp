@@ -1,0 +1,176 @@
+#include "ui/MainWindow.h"
+
+#include "conversion/ConversionRun.h"
+#include "platform/FileSystem.h"
+#include "ui/Application.h"
+#include "ui/ClickableLineEdit.h"
+#include "ui/MessageBox.h"
+#include "ui/OpenFileDialog.h"
+
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMimeData>
+#include <QPushButton>
+#include <QShortcut>
+#include <QUrl>
+
+#include <optional>
+
+namespace ui {
+
+namespace {
+
+const QString kPrompt = QStringLiteral("Click Here -input the BOM solar exposure file ");
+const QString kInputHelp =
+    QStringLiteral("Click, or press Return, Space, F4, Alt+Down or Ctrl+O, to choose the solar exposure "
+                   "file; or type its path. A file can also be dropped on the window.");
+
+QLabel* addLabel(QWidget* parent, const char* name, const QString& text, QPoint topLeft) {
+    auto* label = new QLabel(text, parent);
+    label->setObjectName(QString::fromLatin1(name));
+    label->move(topLeft);
+    label->adjustSize();
+    return label;
+}
+
+template <typename Control>
+Control* addControl(QWidget* parent, const char* name, const QString& text, QRect geometry) {
+    auto* control = new Control(text, parent);
+    control->setObjectName(QString::fromLatin1(name));
+    control->setGeometry(geometry);
+    return control;
+}
+
+// The folder part of a path, separator included; empty (the working directory) when it has none.
+QString folderOf(const QString& path) {
+    const std::string bytes = path.toStdString();
+    const std::string_view folder = platform::directoryWithSeparator(bytes);
+    return QString::fromUtf8(folder.data(), qsizetype(folder.size()));
+}
+
+// The one local file a drag carries; none for several files, a folder, or anything that is no file.
+std::optional<QString> droppedFile(const QMimeData* data) {
+    if (!data || !data->hasUrls() || data->urls().size() != 1) return std::nullopt;
+    const QUrl url = data->urls().constFirst();
+    if (!url.isLocalFile()) return std::nullopt;
+    const QString path = url.toLocalFile();
+    if (path.isEmpty() || path.endsWith(u'/') || QFileInfo(path).isDir()) return std::nullopt;
+    return path;
+}
+
+} // namespace
+
+MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
+    setObjectName(QStringLiteral("Form2"));
+    setWindowTitle(QStringLiteral("Solar Exposure to Cloud Cover"));
+    setBackgroundRole(QPalette::Button);
+    setAutoFillBackground(true);
+    // The layout is drawn at fixed places; a larger window would only add empty space, a smaller one cut
+    // off the Run button.
+    setFixedSize(617, 175);
+    setAcceptDrops(true);
+
+    // Created in the order the focus chain should start from; the labels take no focus.
+    m_inputLabel = addLabel(this, "Label2", QStringLiteral("Name of solar exposure file"), {15, 61});
+    m_inputLabel->setBackgroundRole(QPalette::Button);
+    m_inputLabel->setAutoFillBackground(true);
+    m_outputLabel = addLabel(this, "Label3", QStringLiteral("Name of Cloud cover file"), {179, 104});
+    m_title = addLabel(
+        this, "Label4",
+        QStringLiteral("This Routine is used to convert a BOM solar exposure file to a cloud cover file"),
+        {15, 8});
+    m_title->setFont(QFont(QString::fromLatin1(kFontFamily), 12, QFont::Bold));
+    m_title->adjustSize();
+    m_completed = addLabel(this, "Lfinish", QStringLiteral("Run Completed"), {471, 136});
+    m_completed->hide();
+    m_inputHint = addLabel(this, "Label1", QStringLiteral("must be .csv"), {520, 57});
+
+    m_runButton = addControl<QPushButton>(this, "Brun", QStringLiteral("Run Routine"), {479, 95, 75, 25});
+    m_runButton->setEnabled(false);
+    // Enter runs the button while it has the focus, but it never becomes the window's default button,
+    // so Enter in an edit field starts nothing.
+    m_runButton->setAutoDefault(true);
+    m_inputPath = addControl<ClickableLineEdit>(this, "Efolder", kPrompt, {179, 54, 318, 23});
+    m_inputPath->setToolTip(kInputHelp);
+    m_inputPath->setAccessibleDescription(kInputHelp);
+    m_outputName =
+        addControl<QLineEdit>(this, "Etsfile", QStringLiteral("cloudcover.csv"), {330, 96, 121, 23});
+    m_outputFolder = addControl<QLineEdit>(this, "Edirto", QStringLiteral("Edirto"), {208, 144, 243, 23});
+    m_outputFolder->hide();
+    // A file dropped anywhere, the fields included, is taken by the window as a chosen input file, never
+    // pasted into a field as text.
+    m_inputPath->setAcceptDrops(false);
+    m_outputName->setAcceptDrops(false);
+
+    setTabOrder(m_runButton, m_inputPath);
+    setTabOrder(m_inputPath, m_outputName);
+    setTabOrder(m_outputName, m_outputFolder);
+
+    m_openDialog = new OpenFileDialog(this);
+    m_openDialog->setObjectName(QStringLiteral("OpenDialog1"));
+
+    connect(m_runButton, &QPushButton::clicked, this, [this] { dispatch([this] { run(); }); });
+    connect(m_inputPath, &ClickableLineEdit::clicked, this,
+            [this] { dispatch([this] { chooseInputFile(); }); });
+    connect(m_inputPath, &QLineEdit::textChanged, this,
+            [this](const QString& path) { dispatch([this, &path] { inputPathChanged(path); }); });
+    auto* open = new QShortcut(QKeySequence::Open, this);
+    connect(open, &QShortcut::activated, this, [this] { dispatch([this] { chooseInputFile(); }); });
+}
+
+void MainWindow::chooseInputPath(const QString& path) {
+    m_openDialog->setFileName(path);
+    m_inputPath->setText(path);
+    m_runButton->setEnabled(true);
+}
+
+void MainWindow::chooseInputFile() {
+    const QString current = m_inputPath->text();
+    // A typed path is where the dialog starts; the prompt is no path.
+    if (current != kPrompt && !current.isEmpty()) m_openDialog->setFileName(current);
+    if (m_openDialog->execute()) chooseInputPath(m_openDialog->fileName());
+}
+
+void MainWindow::run() {
+    const QString input = m_inputPath->text();
+    // The outputs belong beside the input that is run, whether its path was chosen or typed.
+    m_outputFolder->setText(folderOf(input));
+    if (!conversion::RunConversion(input.toStdString(), m_outputFolder->text().toStdString(),
+                                   m_outputName->text().toStdString())) {
+        MessageBox::show(this, QMessageBox::NoIcon,
+                         QStringLiteral("The solar data file was not found,Attention!"));
+        return;
+    }
+    m_completed->show();
+}
+
+void MainWindow::inputPathChanged(const QString& path) {
+    m_outputFolder->setText(folderOf(path));
+    // A long path shows its end, where the file's name is (setText() leaves the cursor there); the whole
+    // of it is in the tooltip.
+    m_inputPath->setToolTip(path.isEmpty() ? kInputHelp
+                                           : QStringLiteral("<p style='white-space:pre'>%1</p><p>%2</p>")
+                                                 .arg(path.toHtmlEscaped(), kInputHelp));
+    if (!m_runButton->isEnabled() && platform::FileExists(path.toStdString())) m_runButton->setEnabled(true);
+}
+
+void MainWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (droppedFile(event->mimeData())) event->acceptProposedAction();
+}
+
+void MainWindow::dragMoveEvent(QDragMoveEvent* event) {
+    if (droppedFile(event->mimeData())) event->acceptProposedAction();
+}
+
+void MainWindow::dropEvent(QDropEvent* event) {
+    const std::optional<QString> path = droppedFile(event->mimeData());
+    if (!path) return;
+    event->acceptProposedAction();
+    dispatch([this, &path] { chooseInputPath(*path); });
+}
+
+} // namespace ui
