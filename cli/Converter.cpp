@@ -1,7 +1,10 @@
 #include "Converter.h"
 
+#include "PlotLoader.h"
 #include "conversion/ConversionRun.h"
+#include "conversion/InputSource.h"
 #include "conversion/OutputNames.h"
+#include "conversion/RunSummary.h"
 #include "platform/FileSystem.h"
 #include "platform/ReplacingFile.h"
 
@@ -9,6 +12,7 @@
 #include <filesystem>
 #include <map>
 #include <new>
+#include <optional>
 #include <ostream>
 #include <sys/stat.h>
 #include <tuple>
@@ -23,10 +27,11 @@ namespace {
 constexpr const char* kDefaultName = "cloudcover.csv";
 
 constexpr const char* kHelp =
-    "Usage: cloudcover-convert [--name NAME] INPUT...\n"
+    "Usage: cloudcover-convert [--name NAME] [--plot FILE] [--summary] INPUT...\n"
     "Converts daily solar-exposure files into daily cloud-cover fractions.\n"
     "\n"
-    "For each INPUT, writes NAME and AllNAME into the folder of INPUT:\n"
+    "For each INPUT (a CSV file, or a downloaded zip archive holding one), writes\n"
+    "NAME and AllNAME into the folder of INPUT:\n"
     "  NAME     day, month, year and the day's cloud-cover fraction\n"
     "  AllNAME  day, month, year, the day's exposure and its fraction\n"
     "The two files are replaced together: when either cannot be written (a full\n"
@@ -36,6 +41,9 @@ constexpr const char* kHelp =
     "  --name NAME  name of the cloud cover file (default: cloudcover.csv): a file\n"
     "               name, not a path; {stem} in it stands for the INPUT's file\n"
     "               name without its last extension\n"
+    "  --plot FILE  also write the chart of each input to FILE (.svg, .png or .pdf;\n"
+    "               {stem} as in --name)\n"
+    "  --summary    print one line of key=value counts for each input converted\n"
     "  --help       show this help and exit\n"
     "  --version    show the version and exit\n"
     "\n"
@@ -59,6 +67,8 @@ constexpr const char* kHelp =
 struct Options {
     std::string name = kDefaultName;
     std::vector<std::string> inputs;
+    std::optional<std::string> plot;
+    bool summary = false;
 };
 
 // One input and the two files it writes.
@@ -67,6 +77,7 @@ struct Job {
     std::string name;
     std::string cloudCover;
     std::string combined;
+    std::string plot; // empty without --plot
 };
 
 int usageError(std::ostream& err, const std::string& message) {
@@ -146,10 +157,15 @@ std::vector<std::string> clashesOf(const std::vector<Job>& jobs) {
 
 // Converts one input; returns the error line for stderr, or an empty text on success. An error that
 // a line of the input caused names it the way compilers do, so that an editor can jump there.
-std::string convertOne(const Job& job) {
+std::string convertOne(const Job& job, conversion::InputSource& source, conversion::RunResults* results) {
     try {
+        source = conversion::LoadInput(job.input);
         const std::string directory(platform::directoryWithSeparator(job.input));
-        if (conversion::RunConversion(job.input, directory, job.name)) return {};
+        if (source.content) {
+            conversion::ConvertContent(std::move(*source.content), job.input, directory, job.name, results);
+            return {};
+        }
+        if (conversion::RunConversion(job.input, directory, job.name, results)) return {};
         std::error_code error;
         return job.input + ": " +
                (std::filesystem::is_directory(job.input, error) ? "Is a directory" : "No such file");
@@ -162,6 +178,14 @@ std::string convertOne(const Job& job) {
     } catch (const std::exception& error) {
         return job.input + ": " + error.what();
     }
+}
+
+// The chart's title: the input's name, and the station when the download tells it.
+std::string plotTitle(const conversion::InputSource& source) {
+    if (source.station.name.empty()) return source.displayName;
+    std::string title = source.displayName + " \u2013 " + source.station.name;
+    if (!source.station.number.empty()) title += " (" + source.station.number + ")";
+    return title;
 }
 
 } // namespace
@@ -187,11 +211,22 @@ int runConverter(const std::vector<std::string>& arguments, std::ostream& out, s
             options.name = arguments[++i];
         } else if (argument.starts_with("--name=")) {
             options.name = argument.substr(7);
+        } else if (argument == "--plot") {
+            if (i + 1 == arguments.size()) return usageError(err, "option '--plot' needs a value");
+            options.plot = arguments[++i];
+        } else if (argument.starts_with("--plot=")) {
+            options.plot = argument.substr(7);
+        } else if (argument == "--summary") {
+            options.summary = true;
         } else {
             return usageError(err, "unknown option '" + argument + "'");
         }
     }
     if (options.inputs.empty()) return usageError(err, "no input file given");
+    // {stem} never changes the extension, so the name is judged before it is expanded.
+    if (options.plot)
+        if (const std::string error = checkPlotFileName(*options.plot); !error.empty())
+            return usageError(err, error);
 
     std::vector<Job> jobs;
     try {
@@ -206,6 +241,7 @@ int runConverter(const std::vector<std::string>& arguments, std::ostream& out, s
             }
             job.cloudCover = conversion::cloudCoverPath(input, job.name);
             job.combined = conversion::combinedPath(input, job.name);
+            if (options.plot) job.plot = conversion::expandName(*options.plot, input);
             jobs.push_back(std::move(job));
         }
     } catch (const conversion::OutputNameError& error) {
@@ -226,13 +262,27 @@ int runConverter(const std::vector<std::string>& arguments, std::ostream& out, s
         const Job& job = jobs[i];
         // The progress line is overwritten by the next one and cleared before anything else is said.
         if (progress) err << "\r\033[K[" << i + 1 << "/" << total << "] " << job.input << std::flush;
-        const std::string error = convertOne(job);
+        conversion::InputSource source;
+        conversion::RunResults results;
+        const bool wantResults = options.plot || options.summary;
+        const std::string error = convertOne(job, source, wantResults ? &results : nullptr);
         if (progress) err << "\r\033[K" << std::flush;
-        if (error.empty()) {
-            out << job.input << ": wrote " << job.cloudCover << " and " << job.combined << "\n";
-        } else {
+        if (!error.empty()) {
             err << error << "\n";
             exitCode = kExitConversionFailed;
+            continue;
+        }
+        out << job.input << ": wrote " << job.cloudCover << " and " << job.combined << "\n";
+        if (options.summary)
+            out << conversion::formatSummaryLine(conversion::summarize(results), job.input, source.station)
+                << "\n";
+        // A plot that fails leaves the conversion's own files as written.
+        if (options.plot) {
+            if (const std::string plotError = writePlot(results, plotTitle(source), job.plot);
+                !plotError.empty()) {
+                err << job.input << ": " << plotError << "\n";
+                exitCode = kExitConversionFailed;
+            }
         }
     }
     return exitCode;

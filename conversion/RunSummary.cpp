@@ -1,6 +1,7 @@
 #include "conversion/RunSummary.h"
 
 #include <cstdio>
+#include <utility>
 
 namespace conversion {
 namespace {
@@ -47,7 +48,8 @@ RunSummary summarize(const RunResults& results) {
     return summary;
 }
 
-std::string formatSummaryLine(const RunSummary& summary, const std::string& input) {
+std::string formatSummaryLine(const RunSummary& summary, const std::string& input,
+                              const StationDetails& station) {
     const bool empty = summary.days == 0;
     std::string line = "first=" + (empty ? std::string("none") : dateText(summary.first));
     line += " last=" + (empty ? std::string("none") : dateText(summary.last));
@@ -62,6 +64,16 @@ std::string formatSummaryLine(const RunSummary& summary, const std::string& inpu
     for (std::size_t i = 0; i < summary.monthsWithoutReference.size(); ++i) {
         if (i > 0) line += ',';
         line += std::to_string(summary.monthsWithoutReference[i]);
+    }
+    const std::pair<const char*, const std::string*> details[] = {{"station_number", &station.number},
+                                                                  {"latitude", &station.latitude},
+                                                                  {"longitude", &station.longitude},
+                                                                  {"station_name", &station.name}};
+    for (const auto& [key, value] : details) {
+        if (value->empty()) continue;
+        line += std::string(" ") + key + "=";
+        for (const char c : *value)
+            line += (c == ' ' || c == '\t') ? '_' : (c == '\n' || c == '\r') ? '?' : c;
     }
     if (!input.empty()) {
         line += " input=";

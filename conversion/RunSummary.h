@@ -1,6 +1,7 @@
 #pragma once
 
 #include "conversion/RunResults.h"
+#include "conversion/StationDetails.h"
 
 #include <cstdint>
 #include <string>
@@ -41,6 +42,9 @@ RunSummary summarize(const RunResults& results);
 // read "none". months_without_reference is a comma-separated list of month numbers, or "none". No value
 // contains a space except that of input, which comes last and runs to the end of the line; a line break in
 // it is written as "?" so the summary stays one line. Without an input name the input key is left out.
-std::string formatSummaryLine(const RunSummary& summary, const std::string& input = {});
+// When the download names its station, station_number, latitude, longitude and station_name come before
+// input, each only when given; blanks in them are written as "_" so that no value but input holds one.
+std::string formatSummaryLine(const RunSummary& summary, const std::string& input = {},
+                              const StationDetails& station = {});
 
 } // namespace conversion

@@ -1,6 +1,8 @@
 #include "ui/MainWindow.h"
 
+#include "chart/ChartWindow.h"
 #include "conversion/ConversionRun.h"
+#include "conversion/InputSource.h"
 #include "platform/FileSystem.h"
 #include "ui/Application.h"
 #include "ui/ClickableLineEdit.h"
@@ -87,6 +89,8 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     m_title->adjustSize();
     m_completed = addLabel(this, "Lfinish", QStringLiteral("Run Completed"), {471, 136});
     m_completed->hide();
+    m_chartButton = addControl<QPushButton>(this, "Bchart", QStringLiteral("Show Chart"), {383, 131, 80, 25});
+    m_chartButton->hide();
     m_inputHint = addLabel(this, "Label1", QStringLiteral("must be .csv"), {520, 57});
 
     m_runButton = addControl<QPushButton>(this, "Brun", QStringLiteral("Run Routine"), {479, 95, 75, 25});
@@ -108,12 +112,14 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
 
     setTabOrder(m_runButton, m_inputPath);
     setTabOrder(m_inputPath, m_outputName);
-    setTabOrder(m_outputName, m_outputFolder);
+    setTabOrder(m_outputName, m_chartButton);
+    setTabOrder(m_chartButton, m_outputFolder);
 
     m_openDialog = new OpenFileDialog(this);
     m_openDialog->setObjectName(QStringLiteral("OpenDialog1"));
 
     connect(m_runButton, &QPushButton::clicked, this, [this] { dispatch([this] { run(); }); });
+    connect(m_chartButton, &QPushButton::clicked, this, [this] { dispatch([this] { showChart(); }); });
     connect(m_inputPath, &ClickableLineEdit::clicked, this,
             [this] { dispatch([this] { chooseInputFile(); }); });
     connect(m_inputPath, &QLineEdit::textChanged, this,
@@ -139,13 +145,43 @@ void MainWindow::run() {
     const QString input = m_inputPath->text();
     // The outputs belong beside the input that is run, whether its path was chosen or typed.
     m_outputFolder->setText(folderOf(input));
-    if (!conversion::RunConversion(input.toStdString(), m_outputFolder->text().toStdString(),
-                                   m_outputName->text().toStdString())) {
+    const std::string inputPath = input.toStdString();
+    const std::string folder = m_outputFolder->text().toStdString();
+    const std::string name = m_outputName->text().toStdString();
+    // A downloaded archive is converted from its data entry in memory; anything else from its path.
+    conversion::InputSource source = conversion::LoadInput(inputPath);
+    conversion::RunResults results;
+    if (source.content) {
+        conversion::ConvertContent(std::move(*source.content), inputPath, folder, name, &results);
+    } else if (!conversion::RunConversion(inputPath, folder, name, &results)) {
         MessageBox::show(this, QMessageBox::NoIcon,
                          QStringLiteral("The solar data file was not found,Attention!"));
         return;
     }
+    m_lastResults = std::move(results);
+    m_lastInput = QString::fromStdString(source.displayName);
+    m_lastStation = QString::fromStdString(source.station.name);
     m_completed->show();
+    m_chartButton->show();
+    if (m_chart) m_chart->setResults(m_lastResults, m_lastInput, m_lastStation);
+}
+
+void MainWindow::showChart() {
+    if (!m_chart) {
+        // A window of its own, which outlives neither the main window nor its own closing.
+        m_chart = new chart::ChartWindow(nullptr);
+        m_chart->setAttribute(Qt::WA_DeleteOnClose);
+        // Closing the main window still ends the program.
+        m_chart->setAttribute(Qt::WA_QuitOnClose, false);
+        connect(this, &QObject::destroyed, m_chart.data(), &QObject::deleteLater);
+        m_chart->setErrorHandler([](QWidget* parent, const QString& message) {
+            MessageBox::show(parent, QMessageBox::Critical, message);
+        });
+        m_chart->setResults(m_lastResults, m_lastInput, m_lastStation);
+    }
+    m_chart->show();
+    m_chart->raise();
+    m_chart->activateWindow();
 }
 
 void MainWindow::inputPathChanged(const QString& path) {

@@ -1,11 +1,18 @@
 #pragma once
 
+#include "conversion/RunResults.h"
+
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
+
+namespace chart {
+class ChartWindow;
+}
 
 namespace ui {
 
@@ -31,6 +38,9 @@ public:
     // input file or shows "Run Completed".
     void run();
 
+    // Opens the chart of the latest completed run in its own window, or raises it when it is open.
+    void showChart();
+
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -47,8 +57,15 @@ private:
     QLineEdit* m_outputName;
     QPushButton* m_runButton;
     QLabel* m_completed;
+    QPushButton* m_chartButton;
     QLineEdit* m_outputFolder;
     OpenFileDialog* m_openDialog;
+
+    // The latest completed run, for its chart; an open chart window follows every new run.
+    conversion::RunResults m_lastResults;
+    QString m_lastInput;
+    QString m_lastStation;
+    QPointer<chart::ChartWindow> m_chart;
 };
 
 } // namespace ui

@@ -72,3 +72,16 @@ TEST(RunSummary, CountsAndFormatsOneLine) {
         EXPECT_EQ(conversion::formatSummaryLine(conversion::summarize(row.run), row.input), row.expected);
     }
 }
+
+TEST(RunSummary, StationDetailsComeBeforeTheInput) {
+    conversion::StationDetails station;
+    station.name = "PERTH AIRPORT";
+    station.number = "009021";
+    station.longitude = "115.98";
+    // The missing latitude is left out rather than written empty; the name's blank would split its value.
+    EXPECT_EQ(conversion::formatSummaryLine(conversion::summarize(results({day(1990, 1, 1)}, {1})), "in.zip",
+                                            station),
+              "first=1990-01-01 last=1990-01-01 days=1 observed=1 filled=0 unfilled=0 novalue=0 capped=0 "
+              "months_without_reference=none station_number=009021 longitude=115.98 "
+              "station_name=PERTH_AIRPORT input=in.zip");
+}

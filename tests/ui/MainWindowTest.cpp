@@ -1,5 +1,6 @@
 #include "UiTestMain.h"
 
+#include "chart/ChartWindow.h"
 #include "ui/Launch.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBox.h"
@@ -65,6 +66,13 @@ private:
     QLineEdit* edirto() const { return control<QLineEdit>("Edirto"); }
     QPushButton* brun() const { return control<QPushButton>("Brun"); }
     QLabel* lfinish() const { return control<QLabel>("Lfinish"); }
+    QPushButton* bchart() const { return control<QPushButton>("Bchart"); }
+
+    static chart::ChartWindow* openChart() {
+        for (QWidget* widget : QApplication::topLevelWidgets())
+            if (auto* chart = qobject_cast<chart::ChartWindow*>(widget); chart && chart->isVisible()) return chart;
+        return nullptr;
+    }
 
     // A file in this test's folder; folders on the way are created.
     QString writeFile(const QString& relativePath, const QByteArray& content) const {
@@ -636,6 +644,36 @@ private slots:
             // The dialog offers it, as a file chosen there.
             QCOMPARE(window->findChild<ui::OpenFileDialog*>(u"OpenDialog1"_s)->fileName(), path);
         }
+    }
+
+    // From the first completed run on, "Show Chart" opens the latest run's chart; a later run refreshes it,
+    // and a failed run leaves it as it was.
+    void chartFollowsTheLatestCompletedRun() {
+        const QString first = writeFile(QStringLiteral("first.csv"), validInput());
+        QByteArray longer = validInput();
+        longer += "IDCJAC0016,066037,1990,02,01,21.5\r\n";
+        const QString second = writeFile(QStringLiteral("second.csv"), longer);
+        clickEfolder(first);
+        QVERIFY(!bchart()->isVisible());
+        QCOMPARE(clickBrun(), std::nullopt);
+        QVERIFY(bchart()->isVisible());
+        QVERIFY(!bchart()->geometry().intersects(lfinish()->geometry()));
+
+        QTest::mouseClick(bchart(), Qt::LeftButton);
+        chart::ChartWindow* chart = nullptr;
+        QTRY_VERIFY((chart = openChart()) != nullptr);
+        QVERIFY(chart->windowTitle().contains(u"first.csv"_s));
+
+        clickEfolder(second);
+        QCOMPARE(clickBrun(), std::nullopt);
+        QTRY_VERIFY(chart->windowTitle().contains(u"second.csv"_s));
+
+        clickEfolder(writeFile(QStringLiteral("broken.csv"), "header\r\nline\r\n"));
+        QVERIFY(clickBrun().has_value());
+        QVERIFY(chart->windowTitle().contains(u"second.csv"_s));
+        // The chart goes with the main window.
+        m_form.reset();
+        QTRY_VERIFY(openChart() == nullptr);
     }
 
     void tabOrderSkipsWhatCannotTakeTheFocus() {
