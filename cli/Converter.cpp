@@ -232,7 +232,7 @@ int runConverter(const std::vector<std::string>& arguments, std::ostream& out, s
     try {
         conversion::checkOutputName(options.name);
         for (const std::string& input : options.inputs) {
-            Job job{input, conversion::expandName(options.name, input), {}, {}};
+            Job job{input, conversion::expandName(options.name, input), {}, {}, {}};
             // A stem is a file name already, but one such as ".." is not a name to write to.
             try {
                 conversion::checkOutputName(job.name);

@@ -1,5 +1,6 @@
 #include "Converter.h"
 #include "TestFiles.h"
+#include "ZipFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -93,7 +94,12 @@ TEST(Converter, UsageErrorsAndInformation) {
          2,
          "",
          "cloudcover-convert: d/..: The output name \".\" is not a file name\n"},
-        {{"--help"}, 0, "Usage: cloudcover-convert [--name NAME] INPUT...", ""},
+        {{"--help"}, 0, "Usage: cloudcover-convert [--name NAME] [--plot FILE] [--summary] INPUT...", ""},
+        {{"--plot", "chart.jpg", "x.csv"},
+         2,
+         "",
+         "cloudcover-convert: the plot file 'chart.jpg' must end in .svg, .png or .pdf\n"},
+        {{"x.csv", "--plot"}, 2, "", "cloudcover-convert: option '--plot' needs a value"},
         {{"--version"}, 0, "cloudcover-convert ", ""},
     };
     for (const Row& row : rows) {
@@ -234,4 +240,50 @@ TEST(Converter, ProgressOnlyForSeveralInputs) {
     EXPECT_EQ(run({dir.file("a/one.csv")}, true).err, "");
     const Result several = run({dir.file("a/one.csv"), dir.file("b/one.csv")}, true);
     EXPECT_NE(several.err.find("[2/2] " + dir.file("b/one.csv")), std::string::npos);
+}
+
+// --summary prints one line of counts after each input's result line.
+TEST(Converter, SummaryFollowsEachConvertedInput) {
+    TempDir dir;
+    testsupport::writeFile(dir.file("in.csv"),
+                           testsupport::crlfLines({"h", "X,Y,2020,3,1,10", "X,Y,2020,3,2,", "X,Y,2020,3,3,20"}));
+    const Result result = run({"--summary", dir.file("in.csv")});
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(result.out, dir.file("in.csv") + ": wrote " + dir.file("cloudcover.csv") + " and " +
+                              dir.file("Allcloudcover.csv") + "\n" +
+                              "first=2020-03-01 last=2020-03-03 days=3 observed=2 filled=1 unfilled=0 novalue=0 "
+                              "capped=3 months_without_reference=none input=" +
+                              dir.file("in.csv") + "\n");
+}
+
+// A download converts as it comes: an archive gives the very bytes its CSV gives, beside the archive,
+// and the station named in its note reaches the summary.
+TEST(Converter, ZipArchiveConvertsLikeItsCsv) {
+    TempDir dir;
+    std::filesystem::create_directory(dir.file("csv"));
+    std::filesystem::create_directory(dir.file("zip"));
+    const std::string csv = "\xEF\xBB\xBF" + testsupport::crlfLines({"h", "X,Y,2020,3,1,10", "X,Y,2020,3,2,",
+                                                                   "X,Y,2020,3,3,20", "X,Y,2020,4,1,7"});
+    testsupport::writeFile(dir.file("csv/IDCJAC0016_000001_1800_Data.csv"), csv);
+    testsupport::writeZip(dir.file("zip/IDCJAC0016_000001_1800.zip"),
+                          {{"IDCJAC0016_000001_1800_Data.csv", csv},
+                           {"IDCJAC0016_000001_1800_Note.txt",
+                            "Station details\r\nStation name: TEST HILL\r\nBureau of Meteorology station "
+                            "number: 000001\r\n"}});
+    const Result plain = run({dir.file("csv/IDCJAC0016_000001_1800_Data.csv")});
+    const Result zipped = run({"--summary", dir.file("zip/IDCJAC0016_000001_1800.zip")});
+    ASSERT_EQ(plain.code, 0) << plain.err;
+    ASSERT_EQ(zipped.code, 0) << zipped.err;
+    for (const char* name : {"cloudcover.csv", "Allcloudcover.csv"})
+        EXPECT_EQ(testsupport::readFile(dir.file(std::string("zip/") + name)),
+                  testsupport::readFile(dir.file(std::string("csv/") + name)))
+            << name;
+    EXPECT_NE(zipped.out.find(" station_number=000001 station_name=TEST_HILL input="), std::string::npos)
+        << zipped.out;
+
+    // A refused archive writes nothing and says why.
+    testsupport::writeZip(dir.file("zip/empty.zip"), {{"readme.txt", "no data"}});
+    const Result refused = run({dir.file("zip/empty.zip")});
+    EXPECT_EQ(refused.code, 1);
+    EXPECT_EQ(refused.err, dir.file("zip/empty.zip") + ": The archive holds no CSV file\n");
 }
