@@ -180,7 +180,7 @@ private:
         if (fd < 0) {
             const int error = errno;
             throw FileCreateError("Cannot create file \"" + shown(file.path()) + "\". " +
-                                systemErrorText(error));
+                                  systemErrorText(error));
         }
         int error = 0;
         const bool written = writeFully(fd, content, error);
@@ -307,7 +307,7 @@ void commitPair(ReplacingFile& first, ReplacingFile& second) {
         // Renaming both over one file would leave only the second.
         if (first.sameTargetAs(second))
             throw FileCreateError("Cannot create file \"" + shown(second.m_path) + "\". It is the file \"" +
-                                shown(first.m_path) + "\"");
+                                  shown(first.m_path) + "\"");
     } catch (...) {
         first.discard();
         second.discard();
@@ -340,7 +340,7 @@ void commitPair(ReplacingFile& first, ReplacingFile& second) {
         const std::string aside = putFirstBack();
         if (aside.empty()) throw;
         throw FileCreateError(std::string(error.what()) + ". The earlier \"" + shown(first.m_path) +
-                            "\" is kept as \"" + shown(aside) + "\"");
+                              "\" is kept as \"" + shown(aside) + "\"");
     } catch (...) {
         putFirstBack();
         throw;

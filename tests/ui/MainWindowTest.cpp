@@ -70,7 +70,8 @@ private:
 
     static chart::ChartWindow* openChart() {
         for (QWidget* widget : QApplication::topLevelWidgets())
-            if (auto* chart = qobject_cast<chart::ChartWindow*>(widget); chart && chart->isVisible()) return chart;
+            if (auto* chart = qobject_cast<chart::ChartWindow*>(widget); chart && chart->isVisible())
+                return chart;
         return nullptr;
     }
 
