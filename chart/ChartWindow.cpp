@@ -5,9 +5,11 @@
 #include <qcustomplot.h>
 
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScreen>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -48,7 +50,12 @@ ChartWindow::ChartWindow(QWidget* parent)
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(m_plot, 1);
     layout->addLayout(buttons);
-    resize(1200, 860);
+    // The figure's own size where the screen has room for it, else as much of the screen as leaves the
+    // window's frame and the desktop's panels visible.
+    QSize size(1200, 860);
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        size = size.boundedTo(screen->availableGeometry().size() * 0.9);
+    resize(size);
 
     setResults({}, {});
 }

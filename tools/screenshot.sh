@@ -4,6 +4,7 @@
 #   start.png          the window as it opens
 #   dialog.png         the whole screen with the open-file dialog, opened by a click into the input field
 #   completed.png      after choosing the bundled sample in that dialog and clicking "Run Routine"
+#   chart-window.png   the chart window that "Show Chart" then opens
 #   keyboard-path.png  keyboard only: Return in the input field opened the dialog, the sample's path was
 #                      typed and taken with Return
 #   keyboard.png       keyboard only, after Tab to "Run Routine" and Space
@@ -87,6 +88,21 @@ xdotool mousemove --window "$window" 516 107 click 1
 wait_for "$work/mouse/Allcloudcover.csv"
 sleep 1
 import -window "$window" "$out/completed.png"
+# "Show Chart" opens the chart of that run in a window of its own.
+xdotool mousemove --window "$window" 423 143 click 1
+chart=
+for _ in $(seq 100); do
+    chart=$(xdotool search --onlyvisible --name '^Chart' 2>/dev/null | head -n 1) || true
+    [ -n "$chart" ] && break
+    xprop -root -f _CLOUDCOVER_WAKE 32c -set _CLOUDCOVER_WAKE 1
+    sleep 0.1
+done
+if [ -z "$chart" ]; then
+    echo "screenshot: the chart window did not appear" >&2
+    exit 1
+fi
+sleep 1
+import -window "$chart" "$out/chart-window.png"
 stop_window
 
 # With the keyboard only. The input field has the focus at the start; Tab goes round the fields (the Run
