@@ -9,7 +9,7 @@
 #                      typed and taken with Return
 #   keyboard.png       keyboard only, after Tab to "Run Routine" and Space
 #   chart-NAME.png     the chart window of the sample and of each real station file under ../shared/data/bom/
-#                      (results read back from the converter's files by cloudcover-chartshot)
+#                      (drawn offscreen by cloudcover-chartshot)
 # Usage: bash tools/screenshot.sh [OUTPUT_FOLDER]   (default build/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -123,11 +123,7 @@ stop_window
 for input in samples/sample.csv ../shared/data/bom/*.csv; do
     [ -f "$input" ] || continue
     name=$(basename "$input" .csv)
-    mkdir -p "$work/$name"
-    cp "$input" "$work/$name/"
-    build/dev/cli/cloudcover-convert "$work/$name/$name.csv" >/dev/null
-    build/dev/tools/chartshot/cloudcover-chartshot --files "$work/$name/$name.csv" \
-        "$work/$name/Allcloudcover.csv" "$work/$name/shot" 2>/dev/null
-    cp "$work/$name/shot-window.png" "$out/chart-$name.png"
+    build/dev/tools/chartshot/cloudcover-chartshot --input "$input" "$work/$name" 2>/dev/null
+    cp "$work/$name-window.png" "$out/chart-$name.png"
 done
 echo "Screenshots in $out"

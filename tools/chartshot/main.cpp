@@ -1,14 +1,12 @@
 // cloudcover-chartshot: renders the chart of a run for looking at and times how fast the window opens.
 //
-//   cloudcover-chartshot --files INPUT COMBINED PREFIX   results read back from an input and its combined
-//                                                        file; writes PREFIX-figure.png and PREFIX-window.png
+//   cloudcover-chartshot --input INPUT PREFIX            the results of a run of INPUT; writes
+//                                                        PREFIX-figure.png and PREFIX-window.png
 //   cloudcover-chartshot --generate DAYS PREFIX          the same for DAYS synthetic days
 //   cloudcover-chartshot --time DAYS [REPEATS]           time from results to the window's first paint
-//
-// Results read back from files are close to a run's but not exact: a gap day is recognised by its empty
-// value in the input, a capped day by its fraction of 1, and each month's reference by exposure / fraction.
 #include "chart/ChartFigure.h"
 #include "chart/ChartWindow.h"
+#include "conversion/ConversionRun.h"
 
 #include <qcustomplot.h>
 
@@ -16,7 +14,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QTextStream>
+#include <QTemporaryDir>
 
 #include <algorithm>
 #include <cmath>
@@ -27,35 +25,17 @@ namespace {
 
 using conversion::DayKind;
 
-bool readResults(const QString& inputPath, const QString& combinedPath, conversion::RunResults& results) {
-    QFile input(inputPath), combined(combinedPath);
-    if (!input.open(QIODevice::ReadOnly) || !combined.open(QIODevice::ReadOnly)) return false;
-    input.readLine();
-    combined.readLine();
-    std::array<double, 13> reference{};
-    while (!input.atEnd() && !combined.atEnd()) {
-        const QList<QByteArray> in = input.readLine().trimmed().split(',');
-        const QList<QByteArray> out = combined.readLine().trimmed().split(',');
-        if (out.size() < 5) continue;
-        conversion::DayResult day;
-        day.day = out[0].toInt();
-        day.month = out[1].toInt();
-        day.year = out[2].toInt();
-        day.exposure = out[3].toFloat();
-        day.fraction = out[4].toDouble();
-        const bool gap = in.size() < 6 || in[5].isEmpty() || in[5].toDouble() >= 9000;
-        day.kind = day.exposure <= -9999  ? DayKind::NoValue
-                   : day.exposure >= 9999 ? DayKind::Unfilled
-                   : gap                  ? DayKind::Filled
-                                          : DayKind::Observed;
-        day.capped = day.kind == DayKind::Observed && day.fraction >= 1.0;
-        if (day.month >= 1 && day.month <= 12 && day.fraction > 0 && day.fraction < 1 && day.exposure > 0)
-            reference[std::size_t(day.month)] = day.exposure / day.fraction;
-        results.days.push_back(day);
+// The results of a real run of the input; its two files go to a scratch folder, not beside the input.
+bool runInput(const QString& inputPath, conversion::RunResults& results) {
+    const QTemporaryDir scratch;
+    if (!scratch.isValid()) return false;
+    try {
+        return conversion::RunConversion(inputPath.toStdString(), (scratch.path() + u'/').toStdString(),
+                                         "cloudcover.csv", &results);
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s: %s\n", qPrintable(inputPath), error.what());
+        return false;
     }
-    for (std::size_t month = 1; month <= 12; ++month)
-        results.months[month].reference = float(reference[month]);
-    return true;
 }
 
 // A southern-hemisphere station: a seasonal clear-sky curve, random clouds, now and then a gap.
@@ -144,22 +124,17 @@ int timeOpening(long long days, int repeats) {
 int main(int argc, char** argv) {
     QApplication application(argc, argv);
     const QStringList arguments = QApplication::arguments();
-    if (arguments.size() == 5 && arguments[1] == u"--files") {
+    if (arguments.size() == 4 && arguments[1] == u"--input") {
         conversion::RunResults results;
-        if (!readResults(arguments[2], arguments[3], results)) {
-            std::fprintf(stderr, "cannot read %s or %s\n", qPrintable(arguments[2]),
-                         qPrintable(arguments[3]));
-            return 1;
-        }
-        return render(results, arguments[2], arguments[4]);
+        if (!runInput(arguments[2], results)) return 1;
+        return render(results, arguments[2], arguments[3]);
     }
     if (arguments.size() == 4 && arguments[1] == u"--generate")
         return render(generateResults(arguments[2].toLongLong()), QStringLiteral("generated.csv"),
                       arguments[3]);
     if ((arguments.size() == 3 || arguments.size() == 4) && arguments[1] == u"--time")
         return timeOpening(arguments[2].toLongLong(), arguments.size() == 4 ? arguments[3].toInt() : 5);
-    std::fprintf(stderr,
-                 "usage: cloudcover-chartshot --files INPUT COMBINED PREFIX | --generate DAYS PREFIX | "
-                 "--time DAYS [REPEATS]\n");
+    std::fprintf(stderr, "usage: cloudcover-chartshot --input INPUT PREFIX | --generate DAYS PREFIX | "
+                         "--time DAYS [REPEATS]\n");
     return 2;
 }
