@@ -1,4 +1,5 @@
 #include "chart/ChartData.h"
+#include "Days.h"
 
 #include <gtest/gtest.h>
 
@@ -14,18 +15,7 @@ namespace {
 
 constexpr double kDay = 86400.0;
 
-DayResult day(int year, int month, int dayOfMonth, float exposure, double fraction,
-              DayKind kind = DayKind::Observed, bool capped = false) {
-    DayResult result;
-    result.year = year;
-    result.month = month;
-    result.day = dayOfMonth;
-    result.exposure = exposure;
-    result.fraction = fraction;
-    result.kind = kind;
-    result.capped = capped;
-    return result;
-}
+using testsupport::makeDay;
 
 double timeOf(int year, int month, int dayOfMonth) {
     long long days = 0;
@@ -68,13 +58,13 @@ TEST(ChartData, DatesAreDaysSinceTheEpoch) {
 TEST(ChartData, KeepsObservedAndFilledDaysInDateOrder) {
     RunResults run;
     run.days = {
-        day(1990, 1, 3, 30, 1.0, DayKind::Observed, true), // capped
-        day(1990, 1, 1, 20, 0.5),                          // out of order: sorted before the 3rd
-        day(1990, 1, 2, 25, 0.625, DayKind::Filled),
-        day(1990, 1, 4, 9999, 1.0, DayKind::Unfilled),      // no real fraction: left out
-        day(1990, 1, 5, -9999, -249.975, DayKind::NoValue), // left out
-        day(1990, 0, 6, 10, 1.0),                           // month 0 has no date: left out
-        day(1990, 2, 1, 12, 0.3),
+        makeDay(1990, 1, 3, 30, 1.0, DayKind::Observed, true), // capped
+        makeDay(1990, 1, 1, 20, 0.5),                          // out of order: sorted before the 3rd
+        makeDay(1990, 1, 2, 25, 0.625, DayKind::Filled),
+        makeDay(1990, 1, 4, 9999, 1.0, DayKind::Unfilled),      // no real fraction: left out
+        makeDay(1990, 1, 5, -9999, -249.975, DayKind::NoValue), // left out
+        makeDay(1990, 0, 6, 10, 1.0),                           // month 0 has no date: left out
+        makeDay(1990, 2, 1, 12, 0.3),
     };
     run.months[1].reference = 40;
     run.months[2].reference = 40;
@@ -110,9 +100,9 @@ TEST(ChartData, RunningMeanCoversTheLastThirtyCalendarDays) {
     RunResults run;
     // Days 1 to 30 of June at 0.2 and 1.0 alternately, then a 40-day hole, then two days.
     for (int d = 1; d <= 30; ++d)
-        run.days.push_back(day(2000, 6, d, 10, d % 2 ? 0.2 : 1.0));
-    run.days.push_back(day(2000, 8, 10, 10, 0.4));
-    run.days.push_back(day(2000, 8, 11, 10, 0.8));
+        run.days.push_back(makeDay(2000, 6, d, 10, d % 2 ? 0.2 : 1.0));
+    run.days.push_back(makeDay(2000, 8, 10, 10, 0.4));
+    run.days.push_back(makeDay(2000, 8, 11, 10, 0.8));
     const chart::ChartData data = chart::buildChartData(run);
     ASSERT_EQ(data.runningMean.size(), 32u);
     struct Row {
@@ -136,12 +126,12 @@ TEST(ChartData, RunningMeanCoversTheLastThirtyCalendarDays) {
 TEST(ChartData, MonthlyTablesAndMonthsWithoutReference) {
     RunResults run;
     run.days = {
-        day(1991, 1, 1, 20, 0.4),
-        day(1991, 1, 2, 30, 0.8),
-        day(1991, 1, 3, 28, 0.7, DayKind::Filled),     // counts for the heat map, not for mean exposure
-        day(1991, 3, 1, 9999, 1.0, DayKind::Unfilled), // March: no usable day, no reference
-        day(1993, 12, 31, 10, 0.25),
-        day(1993, 12, 30, -9999, -1, DayKind::NoValue),
+        makeDay(1991, 1, 1, 20, 0.4),
+        makeDay(1991, 1, 2, 30, 0.8),
+        makeDay(1991, 1, 3, 28, 0.7, DayKind::Filled),     // counts for the heat map, not for mean exposure
+        makeDay(1991, 3, 1, 9999, 1.0, DayKind::Unfilled), // March: no usable day, no reference
+        makeDay(1993, 12, 31, 10, 0.25),
+        makeDay(1993, 12, 30, -9999, -1, DayKind::NoValue),
     };
     run.months[1].reference = 50;
     run.months[12].reference = 40;

@@ -1,4 +1,5 @@
 #include "chart/ChartWindow.h"
+#include "Days.h"
 #include "chart/ChartFigure.h"
 #include "chart/SaveFileDialog.h"
 
@@ -19,17 +20,7 @@ namespace {
 
 constexpr double kDay = 86400.0;
 
-conversion::DayResult day(int year, int month, int dayOfMonth, float exposure, double fraction,
-                          DayKind kind = DayKind::Observed) {
-    conversion::DayResult result;
-    result.year = year;
-    result.month = month;
-    result.day = dayOfMonth;
-    result.exposure = exposure;
-    result.fraction = fraction;
-    result.kind = kind;
-    return result;
-}
+using testsupport::makeDay;
 
 // Two years of days with a seasonal swing, a filled day on 2 January 1990 and a hole in March 1991.
 conversion::RunResults twoYears() {
@@ -39,9 +30,9 @@ conversion::RunResults twoYears() {
             for (int d = 1; d <= 28; ++d) {
                 if (year == 1991 && month == 3) continue;
                 const double fraction = 0.3 + 0.05 * month + 0.01 * (d % 5);
-                run.days.push_back(day(year, month, d, float(30 * fraction), fraction));
+                run.days.push_back(makeDay(year, month, d, float(30 * fraction), fraction));
             }
-    run.days[1] = day(1990, 1, 2, 25, 0.625, DayKind::Filled);
+    run.days[1] = makeDay(1990, 1, 2, 25, 0.625, DayKind::Filled);
     for (std::size_t month = 1; month <= 12; ++month)
         run.months[month].reference = 30;
     return run;
@@ -193,7 +184,7 @@ private slots:
         showWindow(window);
         QCOMPARE(window.windowTitle(), QStringLiteral("Chart \u2013 station.csv"));
         conversion::RunResults other;
-        other.days = {day(2010, 5, 1, 10, 0.5), day(2010, 5, 2, 12, 0.6)};
+        other.days = {makeDay(2010, 5, 1, 10, 0.5), makeDay(2010, 5, 2, 12, 0.6)};
         other.months[5].reference = 20;
         window.setResults(other, QStringLiteral("/data/other.csv"), QStringLiteral("Broome Airport"));
         QCOMPARE(window.windowTitle(), QStringLiteral("Chart \u2013 other.csv \u2013 Broome Airport"));

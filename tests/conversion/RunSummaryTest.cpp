@@ -1,4 +1,5 @@
 #include "conversion/RunSummary.h"
+#include "Days.h"
 
 #include <gtest/gtest.h>
 
@@ -12,15 +13,8 @@ using conversion::RunResults;
 namespace {
 
 DayResult day(int year, int month, int dayOfMonth, DayKind kind = DayKind::Observed, bool capped = false) {
-    DayResult result;
-    result.year = year;
-    result.month = month;
-    result.day = dayOfMonth;
-    result.kind = kind;
-    result.capped = capped;
-    result.exposure = kind == DayKind::NoValue ? -9999.0f : kind == DayKind::Unfilled ? 9999.0f : 20.0f;
-    result.fraction = capped ? 1.0 : 0.5;
-    return result;
+    const float exposure = kind == DayKind::NoValue ? -9999.0f : kind == DayKind::Unfilled ? 9999.0f : 20.0f;
+    return testsupport::makeDay(year, month, dayOfMonth, exposure, capped ? 1.0 : 0.5, kind, capped);
 }
 
 RunResults results(std::vector<DayResult> days, std::vector<int> monthsWithReference) {
