@@ -43,7 +43,8 @@ constexpr const char* kHelp =
     "               name without its last extension\n"
     "  --plot FILE  also write the chart of each input to FILE (.svg, .png or .pdf;\n"
     "               {stem} as in --name)\n"
-    "  --summary    print one line of key=value counts for each input converted\n"
+    "  --summary    print one line of key=value counts for each input converted,\n"
+    "               instead of the line that names the files written\n"
     "  --help       show this help and exit\n"
     "  --version    show the version and exit\n"
     "\n"
@@ -272,10 +273,12 @@ int runConverter(const std::vector<std::string>& arguments, std::ostream& out, s
             exitCode = kExitConversionFailed;
             continue;
         }
-        out << job.input << ": wrote " << job.cloudCover << " and " << job.combined << "\n";
+        // A script reading the summary gets nothing else on stdout; the summary names the input.
         if (options.summary)
             out << conversion::formatSummaryLine(conversion::summarize(results), job.input, source.station)
                 << "\n";
+        else
+            out << job.input << ": wrote " << job.cloudCover << " and " << job.combined << "\n";
         // A plot that fails leaves the conversion's own files as written.
         if (options.plot) {
             if (const std::string plotError = writePlot(results, plotTitle(source), job.plot);
