@@ -242,19 +242,16 @@ TEST(Converter, ProgressOnlyForSeveralInputs) {
     EXPECT_NE(several.err.find("[2/2] " + dir.file("b/one.csv")), std::string::npos);
 }
 
-// --summary prints one line of counts after each input's result line.
-TEST(Converter, SummaryFollowsEachConvertedInput) {
+// --summary prints one line of counts for each input, and nothing else on stdout, so a script can read it.
+TEST(Converter, SummaryIsTheOneLineOfEachInput) {
     TempDir dir;
     testsupport::writeFile(dir.file("in.csv"), testsupport::crlfLines({"h", "X,Y,2020,3,1,10",
                                                                        "X,Y,2020,3,2,", "X,Y,2020,3,3,20"}));
     const Result result = run({"--summary", dir.file("in.csv")});
     EXPECT_EQ(result.code, 0);
-    EXPECT_EQ(result.out,
-              dir.file("in.csv") + ": wrote " + dir.file("cloudcover.csv") + " and " +
-                  dir.file("Allcloudcover.csv") + "\n" +
-                  "first=2020-03-01 last=2020-03-03 days=3 observed=2 filled=1 unfilled=0 novalue=0 "
-                  "capped=3 months_without_reference=none input=" +
-                  dir.file("in.csv") + "\n");
+    EXPECT_EQ(result.out, "first=2020-03-01 last=2020-03-03 days=3 observed=2 filled=1 unfilled=0 novalue=0 "
+                          "capped=3 months_without_reference=none input=" +
+                              dir.file("in.csv") + "\n");
 }
 
 // A download converts as it comes: an archive gives the very bytes its CSV gives, beside the archive,
