@@ -51,11 +51,24 @@ void useVectorScatters(QCustomPlot& plot, bool vector) {
             plot.graph(i)->setScatterStyle(observedScatter(vector));
 }
 
-QSharedPointer<QCPAxisTickerText> monthTicker() {
+QSharedPointer<QCPAxisTickerText> monthTicker(bool initials) {
     auto ticker = QSharedPointer<QCPAxisTickerText>::create();
     for (int month = 1; month <= 12; ++month)
-        ticker->addTick(month, kMonthNames[month - 1]);
+        ticker->addTick(month, initials ? kMonthNames[month - 1].left(1) : kMonthNames[month - 1]);
     return ticker;
+}
+
+// Month names run into each other on a narrow figure (a small screen's chart window); their initials
+// then take their place.
+void useMonthTicker(QCustomPlot& plot, QCPAxis* axis) {
+    constexpr int kRoomForNames = 1100;
+    axis->setTicker(monthTicker(plot.viewport().width() < kRoomForNames));
+    QObject::connect(&plot, &QCustomPlot::beforeReplot, axis, [&plot, axis] {
+        const bool initials = plot.viewport().width() < kRoomForNames;
+        const auto current = axis->ticker().dynamicCast<QCPAxisTickerText>();
+        if (current && (current->ticks().value(1).size() == 1) != initials)
+            axis->setTicker(monthTicker(initials));
+    });
 }
 
 QCPLegend* addLegend(QCustomPlot& plot, QCPAxisRect* rect, Qt::Alignment corner) {
@@ -172,7 +185,7 @@ void buildHeatMap(QCustomPlot& plot, QCPAxisRect* rect, QCPColorScale* scale, co
     scale->axis()->setLabel(QStringLiteral("Monthly mean fraction (0-1)"));
     scale->setBarWidth(12);
 
-    x->setTicker(monthTicker());
+    useMonthTicker(plot, x);
     x->setRange(0.5, 12.5);
     x->setLabel(QStringLiteral("Month"));
     x->grid()->setVisible(false);
@@ -216,7 +229,7 @@ void buildReferences(QCustomPlot& plot, QCPAxisRect* rect, const ChartData& data
     };
     addBars(data.reference, QStringLiteral("Reference"), kReference);
     addBars(data.meanExposure, QStringLiteral("Mean exposure"), kMeanExposure);
-    x->setTicker(monthTicker());
+    useMonthTicker(plot, x);
     x->setRange(0.4, 12.6);
     x->setLabel(QStringLiteral("Month"));
     x->grid()->setVisible(false);

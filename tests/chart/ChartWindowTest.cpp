@@ -6,6 +6,7 @@
 #include <qcustomplot.h>
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QImage>
 #include <QPushButton>
@@ -143,6 +144,22 @@ private slots:
                  QStringLiteral("1990-06-03\nExposure: 18.900 MJ/m²\nFraction: 0.630"));
         QCOMPARE(window.toolTipAt(pixelOf(window, 1991, 3, 14)), QString()); // the hole in March 1991
         QCOMPARE(window.toolTipAt(QPoint(5, 5)), QString());                 // above the panel
+    }
+
+    // Month names would run into each other on a small screen's window; initials take their place there.
+    void monthLabelsFitTheWindow() {
+        chart::ChartWindow window;
+        showWindow(window);
+        const auto monthLabel = [&window] {
+            window.plot()->replot(QCustomPlot::rpImmediateRefresh);
+            const auto ticker =
+                window.parts().heatMap->axis(QCPAxis::atBottom)->ticker().dynamicCast<QCPAxisTickerText>();
+            return ticker ? ticker->ticks().value(1) : QString();
+        };
+        window.resize(1300, 860);
+        QTRY_COMPARE(monthLabel(), QStringLiteral("Jan"));
+        window.resize(800, 600);
+        QTRY_COMPARE(monthLabel(), QStringLiteral("J"));
     }
 
     void wheelZoomsAndDragPansOnlyTheTimeAxis() {
