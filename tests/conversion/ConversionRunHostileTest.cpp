@@ -1,6 +1,7 @@
 // RunConversion on hostile files and file-system faults: each ends in both files or in a clear
 // message, without a crash or a hang, and a failure writes neither file.
 #include "FolderEntries.h"
+#include "Portability.h"
 #include "TestFiles.h"
 
 #include "conversion/ConversionRun.h"
@@ -14,8 +15,6 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -238,7 +237,7 @@ TEST(RunConversion, FileSystemFaults) {
         {"a pipe as input, which must not block",
          [](const TempDir& f) {
              fs::remove(f.file("in.csv"));
-             ::mkfifo(f.file("in.csv").c_str(), 0600);
+             testsupport::makeFifo(f.file("in.csv"));
              return standard(f);
          },
          "Cannot open file \"<dir>in.csv\". Invalid argument",
@@ -309,7 +308,7 @@ TEST(RunConversion, FileSystemFaults) {
          {"Allcc.csv/", "in.csv"}},
         {"a pipe nobody reads where the cloud cover file goes, which must not block",
          [](const TempDir& f) {
-             ::mkfifo(f.file("cc.csv").c_str(), 0600);
+             testsupport::makeFifo(f.file("cc.csv"));
              return standard(f);
          },
          "Cannot create file \"<dir>cc.csv\". It is not a regular file",
@@ -417,7 +416,7 @@ TEST(RunConversion, InjectedSaveFaultsKeepTheEarlierPair) {
 
 // The system lets root past every permission, so these faults only show for other users.
 TEST(RunConversion, PermissionFaults) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root is granted every permission";
+    if (testsupport::runsAsSuperUser()) GTEST_SKIP() << "root is granted every permission";
     {
         SCOPED_TRACE("an unreadable input");
         TempDir folder;

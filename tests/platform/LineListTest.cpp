@@ -1,5 +1,6 @@
 // LineList and the LineReader under it: lines cut as an editor shows them, marks and encodings,
 // hostile bytes and hostile files refused with their messages, and the index errors.
+#include "Portability.h"
 #include "TestFiles.h"
 
 #include "platform/Exceptions.h"
@@ -10,7 +11,6 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -243,7 +243,7 @@ TEST(LineList, HostileFilesToLoad) {
          "Cannot open file \"<dir>file/sub\". Not a directory"},
         {"a pipe without a writer",
          [](const TempDir& f) {
-             ::mkfifo(f.file("pipe").c_str(), 0600);
+             testsupport::makeFifo(f.file("pipe"));
              return f.file("pipe");
          },
          "Cannot open file \"<dir>pipe\". Invalid argument"},

@@ -1,6 +1,8 @@
 #include "platform/NumberConversion.h"
 #include "platform/Exceptions.h"
 
+#include "Portability.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
@@ -189,9 +191,8 @@ std::string halfwayBelowTheSmallest(unsigned odd) {
 // Extended values. Each far-off digit here sits a million places in.
 TEST(NumberConversion, StrToFloatDecidesLongTextsCorrectly) {
     const Extended smallest = std::ldexp(Extended{1}, -16445);
-    const std::string threeHalves = halfwayBelowTheSmallest(3);
     const std::string fiveHalves = halfwayBelowTheSmallest(5);
-    std::string justBelowThreeHalves = threeHalves;
+    std::string justBelowThreeHalves = halfwayBelowTheSmallest(3);
     justBelowThreeHalves.back() = static_cast<char>(justBelowThreeHalves.back() - 1);
     justBelowThreeHalves += std::string(1000000, '9');
     const std::string far(1000000, '0');
@@ -204,7 +205,6 @@ TEST(NumberConversion, StrToFloatDecidesLongTextsCorrectly) {
         {"2^64 + 1: a tie, to the even 2^64", "18446744073709551617", std::ldexp(Extended{1}, 64)},
         {"2^64 + 1 and a far-off 1: up", "18446744073709551617." + far + "1",
          std::ldexp(Extended{1}, 64) + 2},
-        {"1.5 smallest: a tie, to the even 2", threeHalves, 2 * smallest},
         {"just below 1.5 smallest: down", justBelowThreeHalves, smallest},
         {"2.5 smallest: a tie, to the even 2", fiveHalves, 2 * smallest},
         {"2.5 smallest and a far-off 1: up", fiveHalves + far + "1", 3 * smallest},
@@ -215,4 +215,13 @@ TEST(NumberConversion, StrToFloatDecidesLongTextsCorrectly) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(StrToFloat(row.text), row.expected);
     }
+}
+
+// An exact tie below the smallest normal value that rounds up to a power of two.
+TEST(NumberConversion, StrToFloatRoundsTiesBelowTheNormalRangeToEven) {
+    SKIP_ON_WINDOWS("mingw-w64's strtold rounds 1.5, 3.5, 7.5... times the smallest Extended to the smallest "
+                    "normal one; a float, as the engine keeps a value, is 0 either way");
+    const Extended smallest = std::ldexp(Extended{1}, -16445);
+    EXPECT_EQ(StrToFloat(halfwayBelowTheSmallest(3)), 2 * smallest);
+    EXPECT_EQ(StrToFloat(halfwayBelowTheSmallest(7)), 4 * smallest);
 }
