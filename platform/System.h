@@ -34,10 +34,28 @@ struct FileStatus {
     FileKind kind = FileKind::Other;
     std::uint64_t size = 0;
     FileIdentity identity;
+    // What a file that replaces this one keeps of it, where the system has it: the POSIX permission
+    // bits and owner.
+    std::uint32_t mode = 0;
+    std::uint32_t owner = 0;
+    std::uint32_t group = 0;
 };
 
 // What a path names, links followed. False (errno set) when there is nothing or it cannot be looked at.
 bool statusOf(const std::string& path, FileStatus& status);
+
+// Follows symbolic links from path the way opening it would, also to a file that does not exist yet:
+// target is the path of the file at the end, exists tells whether it is there, and status describes it
+// when it is. Returns 0, or an errno value (ELOOP for a loop of links).
+int followLinks(const std::string& path, std::string& target, FileStatus& status, bool& exists);
+
+// A text that is the same for two spellings of one place (".." and links to folders resolved; on
+// Windows, where file names ignore case, in one case), for telling whether two paths that lead to no
+// file yet would make the same file.
+std::string comparablePath(const std::string& path);
+
+// False (errno set) when this process may not write the file at path.
+bool mayWrite(const std::string& path);
 
 // True when the path names a folder (links followed).
 bool isDirectory(const std::string& path);
@@ -73,6 +91,9 @@ public:
     std::int64_t write(const char* from, std::size_t size);
     // Closes, reporting a failure that the system only tells at the end.
     bool close();
+    // Gives the file the permission bits and owner of another, as far as this process may; where the
+    // system has none of them, nothing changes.
+    void takeModeAndOwner(const FileStatus& of);
 
 private:
     friend class FileMapping;
@@ -109,9 +130,36 @@ bool removeFile(const std::string& path);
 // Puts the file from over to in one step, replacing whatever to named. False (errno set) when it cannot.
 bool replaceFile(const std::string& from, const std::string& to);
 
-// True for a character that ends a folder's name in a path: '/', on Windows also '\' and the ':' of a
-// drive.
+// Gives an existing file a second name. False (errno set) when the file system cannot.
+bool hardLink(const std::string& existing, const std::string& newName);
+
+// This process's number, different from any other running process's.
+std::uint64_t processId();
+
+// The folder of the running program, with its trailing separator; empty when it cannot be told.
+std::string programFolder();
+
+// A library loaded at run time; it stays loaded for the life of the process.
+class Library {
+public:
+    // The file name the system gives a library of that name ("libNAME.so", "NAME.dll").
+    static std::string fileName(std::string_view name);
+    // Loads it; false with the system's reason in error when it cannot.
+    bool load(const std::string& path, std::string& error);
+    // The address of a function the library exports, or nullptr.
+    void* symbol(const char* name) const;
+
+private:
+    void* m_handle = nullptr;
+};
+
+// True for a character that separates folders in a path: '/', on Windows also '\'.
 bool isPathSeparator(char c);
+
+// Why a text cannot name a file of its own in a folder on this system, beyond separators and NUL: on
+// Windows a device name (CON, NUL, COM1...), a character Windows keeps for itself, a trailing dot or
+// space. Empty when it can.
+std::string fileNameProblem(std::string_view name);
 
 // The part of a path up to and including its last separator; empty when it has none. On Windows
 // "C:x.csv" gives "C:", the current folder of drive C.

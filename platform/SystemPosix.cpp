@@ -3,7 +3,9 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <dlfcn.h>
 #include <fcntl.h>
+#include <filesystem>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -25,8 +27,13 @@ FileStatus statusFrom(const struct stat& info) {
                                           : FileKind::Other;
     status.size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
     status.identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+    status.mode = static_cast<std::uint32_t>(info.st_mode & 07777);
+    status.owner = static_cast<std::uint32_t>(info.st_uid);
+    status.group = static_cast<std::uint32_t>(info.st_gid);
     return status;
 }
+
+constexpr int kMaxLinks = 40; // as many links as the system itself follows
 
 int descriptor(std::intptr_t handle) {
     return static_cast<int>(handle);
@@ -46,6 +53,43 @@ bool statusOf(const std::string& path, FileStatus& status) {
     if (holdsNul(path) || ::stat(path.c_str(), &info) != 0) return false;
     status = statusFrom(info);
     return true;
+}
+
+int followLinks(const std::string& path, std::string& target, FileStatus& status, bool& exists) {
+    if (holdsNul(path)) return EINVAL;
+    target = path;
+    for (int hop = 0; hop <= kMaxLinks; ++hop) {
+        struct stat info {};
+        if (::lstat(target.c_str(), &info) != 0) {
+            if (errno != ENOENT) return errno;
+            exists = false;
+            return 0;
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            exists = true;
+            status = statusFrom(info);
+            return 0;
+        }
+        std::string link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
+        const ssize_t length = ::readlink(target.c_str(), link.data(), link.size());
+        if (length < 0) return errno;
+        // A link that grew since lstat is read once more.
+        if (static_cast<std::size_t>(length) == link.size()) continue;
+        link.resize(static_cast<std::size_t>(length));
+        target = link.starts_with('/') ? link : std::string(folderWithSeparator(target)) + link;
+    }
+    return ELOOP;
+}
+
+std::string comparablePath(const std::string& path) {
+    std::error_code error;
+    std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
+    if (error) canonical = std::filesystem::absolute(path, error).lexically_normal();
+    return canonical.string();
+}
+
+bool mayWrite(const std::string& path) {
+    return !holdsNul(path) && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
 bool isDirectory(const std::string& path) {
@@ -128,6 +172,18 @@ bool File::close() {
     return ::close(fd) == 0 || errno == EINTR;
 }
 
+void File::takeModeAndOwner(const FileStatus& of) {
+    const int fd = descriptor(m_handle);
+    // Only root may give a file away; anyone else keeps the file as theirs. Changing the owner clears
+    // set-id bits, so the mode comes after it. Both are only kept where they can be: a file system
+    // without modes (FAT) has none to keep.
+    if (of.owner != ::geteuid() || of.group != ::getegid())
+        if (::fchown(fd, of.owner, of.group) != 0) {
+        }
+    if (::fchmod(fd, of.mode) != 0) {
+    }
+}
+
 FileMapping::~FileMapping() {
     unmap();
 }
@@ -171,8 +227,44 @@ bool replaceFile(const std::string& from, const std::string& to) {
     return !holdsNul(from) && !holdsNul(to) && std::rename(from.c_str(), to.c_str()) == 0;
 }
 
+bool hardLink(const std::string& existing, const std::string& newName) {
+    return !holdsNul(existing) && !holdsNul(newName) && ::link(existing.c_str(), newName.c_str()) == 0;
+}
+
+std::uint64_t processId() {
+    return static_cast<std::uint64_t>(::getpid());
+}
+
+std::string programFolder() {
+    std::string path(4096, '\0');
+    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) return {};
+    path.resize(static_cast<std::size_t>(length));
+    return std::string(folderWithSeparator(path));
+}
+
+std::string Library::fileName(std::string_view name) {
+    return "lib" + std::string(name) + ".so";
+}
+
+bool Library::load(const std::string& path, std::string& error) {
+    m_handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (m_handle != nullptr) return true;
+    const char* reason = ::dlerror();
+    error = reason != nullptr ? reason : path;
+    return false;
+}
+
+void* Library::symbol(const char* name) const {
+    return m_handle != nullptr ? ::dlsym(m_handle, name) : nullptr;
+}
+
 bool isPathSeparator(char c) {
     return c == '/';
+}
+
+std::string fileNameProblem(std::string_view) {
+    return {};
 }
 
 std::string_view folderWithSeparator(std::string_view path) {

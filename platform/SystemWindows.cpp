@@ -11,8 +11,10 @@
 #include <shellapi.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
+#include <filesystem>
 #include <limits>
 
 namespace platform::os {
@@ -123,6 +125,46 @@ bool widePath(const std::string& path, std::wstring& wide) {
     return true;
 }
 
+// Windows' own text for one of its error codes, for the reasons that have no errno value.
+std::string windowsErrorText(DWORD code) {
+    wchar_t* buffer = nullptr;
+    const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM |
+                                            FORMAT_MESSAGE_IGNORE_INSERTS,
+                                        nullptr, code, 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+    std::string text = length > 0 ? fromWide(std::wstring_view(buffer, length)) : std::string();
+    if (buffer != nullptr) LocalFree(buffer);
+    while (!text.empty() &&
+           (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
+        text.pop_back();
+    return text.empty() ? "Windows error " + std::to_string(code) : text;
+}
+
+std::filesystem::path pathOf(const std::string& utf8) {
+    return std::filesystem::path(toWide(utf8));
+}
+
+// The path of an open file as the system has it, after every link: "\\?\C:\folder\name" without the
+// prefix that marks a long path.
+bool finalPathOf(HANDLE handle, std::string& path) {
+    std::wstring wide(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetFinalPathNameByHandleW(handle, wide.data(), static_cast<DWORD>(wide.size()),
+                                                       FILE_NAME_NORMALIZED);
+        if (length == 0) return failed();
+        if (length < wide.size()) {
+            wide.resize(length);
+            break;
+        }
+        wide.resize(length + 1);
+    }
+    if (wide.starts_with(L"\\\\?\\UNC\\"))
+        wide = L"\\\\" + wide.substr(8);
+    else if (wide.starts_with(L"\\\\?\\"))
+        wide = wide.substr(4);
+    path = fromWide(wide);
+    return true;
+}
+
 } // namespace
 
 std::wstring toWide(std::string_view utf8) {
@@ -170,6 +212,60 @@ bool statusOf(const std::string& path, FileStatus& status) {
     CloseHandle(handle);
     errno = error;
     return known;
+}
+
+int followLinks(const std::string& path, std::string& target, FileStatus& status, bool& exists) {
+    std::wstring wide;
+    if (!widePath(path, wide)) return EINVAL;
+    target = path;
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) {
+        const DWORD error = GetLastError();
+        if (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND) return errnoOf(error);
+        exists = false;
+        return 0;
+    }
+    // Opening follows every link; a link's own name is kept only when it leads nowhere.
+    const HANDLE handle =
+        CreateFileW(wide.c_str(), 0, kShareAll, nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        if ((attributes & FILE_ATTRIBUTE_REPARSE_POINT) == 0 ||
+            (error != ERROR_FILE_NOT_FOUND && error != ERROR_PATH_NOT_FOUND))
+            return errnoOf(error);
+        exists = false;
+        return 0;
+    }
+    bool known = statusOfHandle(handle, status);
+    if (known && (attributes & FILE_ATTRIBUTE_REPARSE_POINT) != 0) known = finalPathOf(handle, target);
+    const int error = errno;
+    CloseHandle(handle);
+    if (!known) return error;
+    exists = true;
+    return 0;
+}
+
+std::string comparablePath(const std::string& path) {
+    std::error_code error;
+    std::filesystem::path canonical = std::filesystem::weakly_canonical(pathOf(path), error);
+    if (error) canonical = std::filesystem::absolute(pathOf(path), error).lexically_normal();
+    // File names on Windows ignore case.
+    std::wstring text = canonical.wstring();
+    if (!text.empty()) CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
+    return fromWide(text);
+}
+
+bool mayWrite(const std::string& path) {
+    std::wstring wide;
+    if (!widePath(path, wide)) return false;
+    const DWORD attributes = GetFileAttributesW(wide.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES) return failed();
+    // Windows marks a file that must not be written as read-only, whoever asks.
+    if ((attributes & FILE_ATTRIBUTE_READONLY) != 0 && (attributes & FILE_ATTRIBUTE_DIRECTORY) == 0) {
+        errno = EACCES;
+        return false;
+    }
+    return true;
 }
 
 bool isDirectory(const std::string& path) {
@@ -261,6 +357,10 @@ bool File::close() {
     return CloseHandle(handle) || failed();
 }
 
+void File::takeModeAndOwner(const FileStatus&) {
+    // A new file in a folder takes the folder's access rules, as the one it replaces did.
+}
+
 FileMapping::~FileMapping() {
     unmap();
 }
@@ -316,8 +416,81 @@ bool replaceFile(const std::string& from, const std::string& to) {
     return MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_REPLACE_EXISTING) || failed();
 }
 
+bool hardLink(const std::string& existing, const std::string& newName) {
+    std::wstring wideExisting;
+    std::wstring wideNew;
+    if (!widePath(existing, wideExisting) || !widePath(newName, wideNew)) return false;
+    return CreateHardLinkW(wideNew.c_str(), wideExisting.c_str(), nullptr) || failed();
+}
+
+std::uint64_t processId() {
+    return GetCurrentProcessId();
+}
+
+std::string programFolder() {
+    std::wstring wide(MAX_PATH, L'\0');
+    for (;;) {
+        const DWORD length = GetModuleFileNameW(nullptr, wide.data(), static_cast<DWORD>(wide.size()));
+        if (length == 0) return {};
+        if (length < wide.size()) {
+            wide.resize(length);
+            break;
+        }
+        wide.resize(wide.size() * 2);
+    }
+    return std::string(folderWithSeparator(fromWide(wide)));
+}
+
+std::string Library::fileName(std::string_view name) {
+    return std::string(name) + ".dll";
+}
+
+bool Library::load(const std::string& path, std::string& error) {
+    std::wstring wide;
+    if (!widePath(path, wide)) {
+        error = path + ": " + errorText(errno);
+        return false;
+    }
+    const HMODULE module = LoadLibraryW(wide.c_str());
+    if (module == nullptr) {
+        error = path + ": " + windowsErrorText(GetLastError());
+        return false;
+    }
+    m_handle = module;
+    return true;
+}
+
+void* Library::symbol(const char* name) const {
+    if (m_handle == nullptr) return nullptr;
+    // A function's address as data, as the caller casts it back to the function it is.
+    return reinterpret_cast<void*>(GetProcAddress(static_cast<HMODULE>(m_handle), name));
+}
+
 bool isPathSeparator(char c) {
-    return c == '/' || c == '\\' || c == ':';
+    return c == '/' || c == '\\';
+}
+
+std::string fileNameProblem(std::string_view name) {
+    for (const char c : name) {
+        if (std::string_view("<>:\"|?*").find(c) != std::string_view::npos ||
+            (c > 0 && static_cast<unsigned char>(c) < 0x20))
+            return "must not contain a control character or any of < > : \" | ? *, which Windows keeps for "
+                   "itself";
+    }
+    if (!name.empty() && (name.back() == '.' || name.back() == ' '))
+        return "must not end in a dot or a space, which Windows drops";
+    // A device's name is one whatever extension follows it: "NUL.csv" is the null device too.
+    std::string stem(name.substr(0, name.find('.')));
+    while (!stem.empty() && stem.back() == ' ')
+        stem.pop_back();
+    for (char& c : stem)
+        if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+    static constexpr std::array<std::string_view, 4> kDevices = {"CON", "PRN", "AUX", "NUL"};
+    const bool numbered = stem.size() == 4 && (stem.starts_with("COM") || stem.starts_with("LPT")) &&
+                          stem[3] >= '1' && stem[3] <= '9';
+    if (numbered || std::find(kDevices.begin(), kDevices.end(), stem) != kDevices.end())
+        return "is the name of a device on Windows";
+    return {};
 }
 
 std::string_view folderWithSeparator(std::string_view path) {
