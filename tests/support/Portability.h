@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <string>
 
 #ifndef _WIN32
@@ -18,6 +19,16 @@ namespace testsupport {
 inline constexpr bool kOnWindows = true;
 #else
 inline constexpr bool kOnWindows = false;
+#endif
+
+// The reason a network file system gives for a full disk when a file is closed. Windows has no errno
+// value for it and tells a full disk as such.
+#ifdef EDQUOT
+inline constexpr int kQuotaExceeded = EDQUOT;
+inline constexpr const char* kQuotaExceededText = "Disk quota exceeded";
+#else
+inline constexpr int kQuotaExceeded = ENOSPC;
+inline constexpr const char* kQuotaExceededText = "No space left on device";
 #endif
 
 // Makes a named pipe (a FIFO); false where the system has none.
