@@ -189,7 +189,7 @@ std::string halfwayBelowTheSmallest(unsigned odd) {
 // A text with more digits than can decide its value still converts correctly: the digits past the
 // deciding ones only tell that the number lies a little above (or below) a point halfway between two
 // Extended values. Each far-off digit here sits a million places in.
-TEST(NumberConversion, StrToFloatDecidesLongTextsCorrectly) {
+TEST(NumberConversion, ToExtendedDecidesLongTextsCorrectly) {
     const Extended smallest = std::ldexp(Extended{1}, -16445);
     const std::string fiveHalves = halfwayBelowTheSmallest(5);
     std::string justBelowThreeHalves = halfwayBelowTheSmallest(3);
@@ -213,15 +213,15 @@ TEST(NumberConversion, StrToFloatDecidesLongTextsCorrectly) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(StrToFloat(row.text), row.expected);
+        EXPECT_EQ(toExtended(row.text), row.expected);
     }
 }
 
 // An exact tie below the smallest normal value that rounds up to a power of two.
-TEST(NumberConversion, StrToFloatRoundsTiesBelowTheNormalRangeToEven) {
+TEST(NumberConversion, ToExtendedRoundsTiesBelowTheNormalRangeToEven) {
     SKIP_ON_WINDOWS("mingw-w64's strtold rounds 1.5, 3.5, 7.5... times the smallest Extended to the smallest "
                     "normal one; a float, as the engine keeps a value, is 0 either way");
     const Extended smallest = std::ldexp(Extended{1}, -16445);
-    EXPECT_EQ(StrToFloat(halfwayBelowTheSmallest(3)), 2 * smallest);
-    EXPECT_EQ(StrToFloat(halfwayBelowTheSmallest(7)), 4 * smallest);
+    EXPECT_EQ(toExtended(halfwayBelowTheSmallest(3)), 2 * smallest);
+    EXPECT_EQ(toExtended(halfwayBelowTheSmallest(7)), 4 * smallest);
 }
