@@ -82,6 +82,20 @@ bool failed() {
     return false;
 }
 
+// The errno value for a failure on a path: a name longer than any folder may hold is told as such, not
+// as the missing path some versions of the system make of it.
+int errnoOn(const std::wstring& path, DWORD code) {
+    if (code == ERROR_PATH_NOT_FOUND || code == ERROR_FILE_NOT_FOUND || code == ERROR_INVALID_NAME) {
+        constexpr std::size_t kLongestName = 255;
+        std::size_t length = 0;
+        for (const wchar_t c : path) {
+            length = c == L'\\' || c == L'/' ? 0 : length + 1;
+            if (length > kLongestName) return ENAMETOOLONG;
+        }
+    }
+    return errnoOf(code);
+}
+
 HANDLE handleOf(std::intptr_t handle) {
     return reinterpret_cast<HANDLE>(handle);
 }
@@ -300,7 +314,7 @@ File File::openForReading(const std::string& path) {
     if (handle == INVALID_HANDLE_VALUE) {
         // Windows refuses to open a folder as a file with "access denied"; say what it is instead.
         const DWORD error = GetLastError();
-        errno = error == ERROR_ACCESS_DENIED && isDirectory(path) ? EISDIR : errnoOf(error);
+        errno = error == ERROR_ACCESS_DENIED && isDirectory(path) ? EISDIR : errnoOn(wide, error);
         return File();
     }
     return File(valueOf(handle));
@@ -314,7 +328,7 @@ File File::openForWriting(const std::string& path, Creation creation) {
                                       FILE_ATTRIBUTE_NORMAL, nullptr);
     if (handle == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
-        errno = error == ERROR_ACCESS_DENIED && isDirectory(path) ? EISDIR : errnoOf(error);
+        errno = error == ERROR_ACCESS_DENIED && isDirectory(path) ? EISDIR : errnoOn(wide, error);
         return File();
     }
     return File(valueOf(handle));
@@ -413,7 +427,9 @@ bool replaceFile(const std::string& from, const std::string& to) {
     std::wstring wideFrom;
     std::wstring wideTo;
     if (!widePath(from, wideFrom) || !widePath(to, wideTo)) return false;
-    return MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_REPLACE_EXISTING) || failed();
+    if (MoveFileExW(wideFrom.c_str(), wideTo.c_str(), MOVEFILE_REPLACE_EXISTING)) return true;
+    errno = errnoOn(wideTo, GetLastError());
+    return false;
 }
 
 bool hardLink(const std::string& existing, const std::string& newName) {
