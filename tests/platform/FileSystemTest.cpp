@@ -59,7 +59,7 @@ TEST(FileSystem, DirectoryWithSeparatorKeepsTheLastSeparator) {
         {"solar.csv", "", ""},
         {"data\\solar.csv", "", "data\\"},
         {"C:\\data\\solar.csv", "", "C:\\data\\"},
-        {"C:\\data/sub\\solar.csv", "", "C:\\data/sub\\"},
+        {"C:\\data/sub\\solar.csv", "C:\\data/", "C:\\data/sub\\"},
         {"\\\\server\\share\\solar.csv", "", "\\\\server\\share\\"},
         {"C:solar.csv", "", "C:"}, // the current folder of drive C
         {"a:b/solar.csv", "a:b/", "a:b/"},
@@ -67,7 +67,7 @@ TEST(FileSystem, DirectoryWithSeparatorKeepsTheLastSeparator) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path);
         EXPECT_EQ(platform::directoryWithSeparator(row.path),
-                  testsupport::kOnWindows ? row.onWindows : row.folder);
+                  std::string_view(testsupport::kOnWindows ? row.onWindows : row.folder));
     }
 }
 
