@@ -1,7 +1,9 @@
 #include "Converter.h"
 #include "Portability.h"
 #include "TestFiles.h"
+#if CLOUDCOVER_TESTS_WITH_LIBZIP
 #include "ZipFiles.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -281,6 +283,7 @@ TEST(Converter, SummaryIsTheOneLineOfEachInput) {
                               dir.file("in.csv") + "\n");
 }
 
+#if CLOUDCOVER_TESTS_WITH_LIBZIP
 // A download converts as it comes: an archive gives the very bytes its CSV gives, beside the archive,
 // and the station named in its note reaches the summary.
 TEST(Converter, ZipArchiveConvertsLikeItsCsv) {
@@ -312,3 +315,9 @@ TEST(Converter, ZipArchiveConvertsLikeItsCsv) {
     EXPECT_EQ(refused.code, 1);
     EXPECT_EQ(refused.err, dir.file("zip/empty.zip") + ": The archive holds no CSV file\n");
 }
+#else
+// A build without libzip refuses archives; InputSourceWithoutLibzipTest says how.
+TEST(Converter, ZipArchiveConvertsLikeItsCsv) {
+    GTEST_SKIP() << "Built without libzip (as for Windows), so no archive to convert";
+}
+#endif
