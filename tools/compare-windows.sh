@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Converts the same files with the Linux build of cloudcover-convert and with the Windows build under
-# Wine, and fails unless every output file, exit code and message is the same byte for byte: the real
+# Wine, and fails unless every output file, exit code, message and summary is the same byte for byte: the real
 # station files under ../shared/data/bom/ (when they are there) and generated files with every line
 # kind, in each encoding and line end, in folders whose names hold spaces and non-ASCII letters.
 # Builds what is missing (bash tools/build-windows.sh --no-test builds the Windows side).
@@ -70,9 +70,9 @@ run() { # side, name option, arguments...
     cd "$work/$side"
     local code=0
     if [ "$side" = linux ]; then
-        "$linux" --name "$name" "$@" >"$work/$side.out" 2>"$work/$side.err" || code=$?
+        "$linux" --summary --name "$name" "$@" >"$work/$side.out" 2>"$work/$side.err" || code=$?
     else
-        wine "$root/$exe" --name "$name" "$@" >"$work/$side.out" 2>"$work/$side.err" || code=$?
+        wine "$root/$exe" --summary --name "$name" "$@" >"$work/$side.out" 2>"$work/$side.err" || code=$?
     fi
     echo "$code" >"$work/$side.code"
 }
