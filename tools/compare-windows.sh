@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Converts the same files with the Linux build of cloudcover-convert and with the Windows build under
-# Wine, and fails unless every output file, exit code, message and summary is the same byte for byte: the real
-# station files under ../shared/data/bom/ (when they are there) and generated files with every line
-# kind, in each encoding and line end, in folders whose names hold spaces and non-ASCII letters.
+# Wine, and fails unless every output file, exit code, message and summary is the same byte for byte:
+# the real station files under ../shared/data/bom/ (when they are there) and generated files with every
+# line kind, in each encoding and line end, in folders whose names hold spaces and non-ASCII letters.
 # Builds what is missing (bash tools/build-windows.sh --no-test builds the Windows side).
 set -euo pipefail
 cd "$(dirname "$0")/.."
