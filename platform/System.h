@@ -96,32 +96,9 @@ public:
     void takeModeAndOwner(const FileStatus& of);
 
 private:
-    friend class FileMapping;
     explicit File(std::intptr_t handle) : m_handle(handle) {}
 
     std::intptr_t m_handle = -1;
-};
-
-// The whole of an open regular file, read-only, in memory as the system pages it in.
-class FileMapping {
-public:
-    FileMapping() = default;
-    ~FileMapping();
-    FileMapping(FileMapping&& other) noexcept;
-    FileMapping& operator=(FileMapping&& other) noexcept;
-    FileMapping(const FileMapping&) = delete;
-    FileMapping& operator=(const FileMapping&) = delete;
-
-    // Maps the first size bytes (size > 0). False (errno set) when the file cannot be mapped.
-    bool map(const File& file, std::size_t size);
-    const char* data() const { return static_cast<const char*>(m_start); }
-    std::size_t size() const { return m_size; }
-
-private:
-    void unmap();
-
-    void* m_start = nullptr;
-    std::size_t m_size = 0;
 };
 
 // Removes a file. False (errno set) when it cannot.

@@ -184,41 +184,6 @@ void File::takeModeAndOwner(const FileStatus& of) {
     }
 }
 
-FileMapping::~FileMapping() {
-    unmap();
-}
-
-FileMapping::FileMapping(FileMapping&& other) noexcept : m_start(other.m_start), m_size(other.m_size) {
-    other.m_start = nullptr;
-    other.m_size = 0;
-}
-
-FileMapping& FileMapping::operator=(FileMapping&& other) noexcept {
-    if (this != &other) {
-        unmap();
-        m_start = other.m_start;
-        m_size = other.m_size;
-        other.m_start = nullptr;
-        other.m_size = 0;
-    }
-    return *this;
-}
-
-bool FileMapping::map(const File& file, std::size_t size) {
-    unmap();
-    void* start = ::mmap(nullptr, size, PROT_READ, MAP_PRIVATE, descriptor(file.m_handle), 0);
-    if (start == MAP_FAILED) return false;
-    m_start = start;
-    m_size = size;
-    return true;
-}
-
-void FileMapping::unmap() {
-    if (m_start != nullptr) ::munmap(m_start, m_size);
-    m_start = nullptr;
-    m_size = 0;
-}
-
 bool removeFile(const std::string& path) {
     return !holdsNul(path) && ::unlink(path.c_str()) == 0;
 }

@@ -375,49 +375,6 @@ void File::takeModeAndOwner(const FileStatus&) {
     // A new file in a folder takes the folder's access rules, as the one it replaces did.
 }
 
-FileMapping::~FileMapping() {
-    unmap();
-}
-
-FileMapping::FileMapping(FileMapping&& other) noexcept : m_start(other.m_start), m_size(other.m_size) {
-    other.m_start = nullptr;
-    other.m_size = 0;
-}
-
-FileMapping& FileMapping::operator=(FileMapping&& other) noexcept {
-    if (this != &other) {
-        unmap();
-        m_start = other.m_start;
-        m_size = other.m_size;
-        other.m_start = nullptr;
-        other.m_size = 0;
-    }
-    return *this;
-}
-
-bool FileMapping::map(const File& file, std::size_t size) {
-    unmap();
-    // The mapping object is only needed until the view exists; the view keeps the file mapped.
-    const HANDLE mapping = CreateFileMappingW(handleOf(file.m_handle), nullptr, PAGE_READONLY, 0, 0, nullptr);
-    if (mapping == nullptr) return failed();
-    void* start = MapViewOfFile(mapping, FILE_MAP_READ, 0, 0, size);
-    const DWORD error = GetLastError();
-    CloseHandle(mapping);
-    if (start == nullptr) {
-        errno = errnoOf(error);
-        return false;
-    }
-    m_start = start;
-    m_size = size;
-    return true;
-}
-
-void FileMapping::unmap() {
-    if (m_start != nullptr) UnmapViewOfFile(m_start);
-    m_start = nullptr;
-    m_size = 0;
-}
-
 bool removeFile(const std::string& path) {
     std::wstring wide;
     return widePath(path, wide) && (DeleteFileW(wide.c_str()) || failed());
