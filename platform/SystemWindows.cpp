@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
@@ -491,8 +492,11 @@ std::vector<std::string> programArguments(int argc, char** argv) {
 }
 
 bool prepareConsole() {
-    // Names of files are printed as UTF-8, whatever the console's own code page.
-    SetConsoleOutputCP(CP_UTF8);
+    // Names of files are printed as UTF-8, whatever the console's own code page; the console is the
+    // user's, so it gets its own back at the end.
+    static UINT previous = GetConsoleOutputCP();
+    if (previous != 0 && previous != CP_UTF8 && SetConsoleOutputCP(CP_UTF8))
+        std::atexit([] { SetConsoleOutputCP(previous); });
     const HANDLE error = GetStdHandle(STD_ERROR_HANDLE);
     DWORD mode = 0;
     if (error == nullptr || error == INVALID_HANDLE_VALUE || !GetConsoleMode(error, &mode)) return false;
