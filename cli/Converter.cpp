@@ -7,14 +7,13 @@
 #include "conversion/RunSummary.h"
 #include "platform/FileSystem.h"
 #include "platform/ReplacingFile.h"
+#include "platform/System.h"
 
 #include <exception>
-#include <filesystem>
 #include <map>
 #include <new>
 #include <optional>
 #include <ostream>
-#include <sys/stat.h>
 #include <tuple>
 
 #ifndef CLOUDCOVER_VERSION
@@ -95,21 +94,17 @@ std::string quoted(const std::string& path) {
 // spelling), else the path with its links resolved and its spelling normalised.
 struct FileKey {
     bool exists = false;
-    dev_t device = 0;
-    ino_t inode = 0;
+    std::uint64_t volume = 0;
+    std::uint64_t file = 0;
     std::string path;
     auto operator<=>(const FileKey&) const = default;
 };
 
 FileKey keyOf(const std::string& path) {
-    struct stat info {};
-    if (::stat(path.c_str(), &info) == 0) return {true, info.st_dev, info.st_ino, {}};
+    platform::os::FileStatus status;
+    if (platform::os::statusOf(path, status)) return {true, status.identity.volume, status.identity.file, {}};
     // A link to a file not made yet counts as that file, which is where the output would go.
-    const std::string target = platform::replacedFile(path);
-    std::error_code error;
-    std::filesystem::path normal = std::filesystem::weakly_canonical(target, error);
-    if (error) normal = std::filesystem::absolute(target, error).lexically_normal();
-    return {false, 0, 0, normal.string()};
+    return {false, 0, 0, platform::os::comparablePath(platform::replacedFile(path))};
 }
 
 // One line for each file that two or more inputs would write and for each output that is another
@@ -167,9 +162,7 @@ std::string convertOne(const Job& job, conversion::InputSource& source, conversi
             return {};
         }
         if (conversion::RunConversion(job.input, directory, job.name, results)) return {};
-        std::error_code error;
-        return job.input + ": " +
-               (std::filesystem::is_directory(job.input, error) ? "Is a directory" : "No such file");
+        return job.input + ": " + (platform::os::isDirectory(job.input) ? "Is a directory" : "No such file");
     } catch (const std::bad_alloc&) {
         return job.input + ": Out of memory";
     } catch (const platform::Exception& error) {

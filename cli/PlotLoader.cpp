@@ -1,9 +1,8 @@
 #include "PlotLoader.h"
 
 #include "chart/PlotPlugin.h"
-
-#include <dlfcn.h>
-#include <unistd.h>
+#include "platform/FileSystem.h"
+#include "platform/System.h"
 
 #include <algorithm>
 #include <cctype>
@@ -14,10 +13,10 @@
 namespace cli {
 namespace {
 
-constexpr const char* kPluginName = "libcloudcover-plot.so";
+const std::string kPluginName = platform::os::Library::fileName("cloudcover-plot");
 
 struct Plugin {
-    void* handle = nullptr;
+    platform::os::Library library;
     CloudcoverWritePlotFunction write = nullptr;
     std::string error;
 };
@@ -28,16 +27,9 @@ std::string lowerCase(std::string text) {
     return text;
 }
 
-std::string executableDirectory() {
-    std::string path(4096, '\0');
-    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
-    if (length <= 0 || std::size_t(length) >= path.size()) return {};
-    path.resize(std::size_t(length));
-    return path.substr(0, path.rfind('/') + 1);
-}
-
 bool exists(const std::string& path) {
-    return ::access(path.c_str(), F_OK) == 0;
+    platform::os::FileStatus status;
+    return platform::os::statusOf(path, status);
 }
 
 // A plugin stays loaded for the life of the process: Qt cannot be unloaded once started.
@@ -47,20 +39,19 @@ const Plugin& load(const std::string& path) {
     if (found != loaded.end()) return found->second;
     Plugin& plugin = loaded[path];
     if (path.empty()) {
-        plugin.error = "Cannot write the plot: the plot module " + std::string(kPluginName) +
+        plugin.error = "Cannot write the plot: the plot module " + kPluginName +
                        " is not installed (it comes with the desktop program)";
         return plugin;
     }
-    plugin.handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
-    if (!plugin.handle) {
-        const char* reason = ::dlerror();
-        plugin.error = "Cannot load the plot module: " + std::string(reason ? reason : path);
+    std::string reason;
+    if (!plugin.library.load(path, reason)) {
+        plugin.error = "Cannot load the plot module: " + reason;
         return plugin;
     }
     const auto abi =
-        reinterpret_cast<CloudcoverPlotAbiFunction>(::dlsym(plugin.handle, chart::kPlotAbiSymbol));
+        reinterpret_cast<CloudcoverPlotAbiFunction>(plugin.library.symbol(chart::kPlotAbiSymbol));
     plugin.write =
-        reinterpret_cast<CloudcoverWritePlotFunction>(::dlsym(plugin.handle, chart::kWritePlotSymbol));
+        reinterpret_cast<CloudcoverWritePlotFunction>(plugin.library.symbol(chart::kWritePlotSymbol));
     if (!abi || !plugin.write || abi() != chart::kPlotAbi) {
         plugin.write = nullptr;
         plugin.error =
@@ -72,8 +63,7 @@ const Plugin& load(const std::string& path) {
 } // namespace
 
 std::string checkPlotFileName(const std::string& path) {
-    const std::size_t slash = path.rfind('/');
-    const std::string name = path.substr(slash == std::string::npos ? 0 : slash + 1);
+    const std::string name = path.substr(platform::directoryWithSeparator(path).size());
     const std::size_t dot = name.rfind('.');
     const std::string extension = dot == std::string::npos || dot == 0 ? "" : lowerCase(name.substr(dot));
     if (extension == ".svg" || extension == ".png" || extension == ".pdf") return {};
@@ -83,7 +73,8 @@ std::string checkPlotFileName(const std::string& path) {
 std::string findPlotPlugin() {
     if (const char* configured = std::getenv("CLOUDCOVER_PLOT_PLUGIN"); configured && *configured)
         return configured;
-    const std::string installed = executableDirectory() + CLOUDCOVER_PLOT_FROM_BINDIR + "/" + kPluginName;
+    const std::string installed =
+        platform::os::programFolder() + CLOUDCOVER_PLOT_FROM_BINDIR + "/" + kPluginName;
     if (exists(installed)) return installed;
 #ifdef CLOUDCOVER_PLOT_BUILD_PATH
     if (exists(CLOUDCOVER_PLOT_BUILD_PATH)) return CLOUDCOVER_PLOT_BUILD_PATH;

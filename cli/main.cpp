@@ -1,9 +1,10 @@
 #include "Converter.h"
 
+#include "platform/System.h"
+
 #include <iostream>
-#include <unistd.h>
 
 int main(int argc, char** argv) {
-    const std::vector<std::string> arguments(argv + 1, argv + argc);
-    return cli::runConverter(arguments, std::cout, std::cerr, ::isatty(STDERR_FILENO) == 1);
+    const bool progress = platform::os::prepareConsole();
+    return cli::runConverter(platform::os::programArguments(argc, argv), std::cout, std::cerr, progress);
 }

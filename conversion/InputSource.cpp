@@ -1,12 +1,12 @@
 #include "InputSource.h"
 
 #include "platform/FileSystem.h"
+#include "platform/System.h"
 #include "platform/ZipArchive.h"
 
 #include <algorithm>
 #include <cctype>
 #include <string_view>
-#include <sys/stat.h>
 
 namespace conversion {
 namespace {
@@ -32,9 +32,9 @@ bool hasZipExtension(std::string_view path) {
 bool IsArchiveInput(const std::string& inputPath) {
     if (platform::isZipFile(inputPath)) return true;
     // Only a plain file by its name: libzip would wait for a writer on a pipe named "x.zip".
-    struct stat info {};
-    return hasZipExtension(inputPath) && inputPath.find('\0') == std::string::npos &&
-           ::stat(inputPath.c_str(), &info) == 0 && S_ISREG(info.st_mode);
+    platform::os::FileStatus status;
+    return hasZipExtension(inputPath) && platform::os::statusOf(inputPath, status) &&
+           status.kind == platform::os::FileKind::Regular;
 }
 
 InputSource LoadInput(const std::string& inputPath) {

@@ -1,6 +1,9 @@
 #include "OutputNames.h"
 
 #include "platform/FileSystem.h"
+#include "platform/System.h"
+
+#include <algorithm>
 
 namespace conversion {
 namespace {
@@ -25,10 +28,12 @@ void checkOutputName(std::string_view name) {
     if (name.empty()) throw OutputNameError("The output name is empty");
     const std::string quoted = "The output name \"" + shown(name) + "\"";
     if (name == "." || name == "..") throw OutputNameError(quoted + " is not a file name");
-    if (name.find('/') != std::string_view::npos)
+    if (std::any_of(name.begin(), name.end(), platform::os::isPathSeparator))
         throw OutputNameError(quoted + " must not contain a folder separator");
     if (name.find('\0') != std::string_view::npos)
         throw OutputNameError(quoted + " must not contain a NUL character");
+    if (const std::string problem = platform::os::fileNameProblem(name); !problem.empty())
+        throw OutputNameError(quoted + " " + problem);
 }
 
 std::string combinedName(std::string_view name) {

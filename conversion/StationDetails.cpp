@@ -2,11 +2,11 @@
 
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
+#include "platform/System.h"
 #include "platform/ZipArchive.h"
 
 #include <algorithm>
 #include <cctype>
-#include <sys/stat.h>
 
 namespace conversion {
 namespace {
@@ -95,10 +95,11 @@ std::optional<std::string> FindNoteText(const std::string& inputPath) {
             return archive.read(*note, platform::ZipArchive::kMaxNoteSize);
         }
         const std::string notePath = NotePathBeside(inputPath);
-        struct stat info {};
+        platform::os::FileStatus status;
         // Only a plain file of a note's size: a pipe or a huge file under that name is not read.
-        if (notePath.empty() || ::stat(notePath.c_str(), &info) != 0 || !S_ISREG(info.st_mode) ||
-            static_cast<std::uint64_t>(info.st_size) > platform::ZipArchive::kMaxNoteSize)
+        if (notePath.empty() || !platform::os::statusOf(notePath, status) ||
+            status.kind != platform::os::FileKind::Regular ||
+            status.size > platform::ZipArchive::kMaxNoteSize)
             return std::nullopt;
         std::string text = platform::readWholeFile(notePath);
         if (text.size() > platform::ZipArchive::kMaxNoteSize) return std::nullopt;

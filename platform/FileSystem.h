@@ -1,5 +1,7 @@
 #pragma once
 
+#include "System.h"
+
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -10,7 +12,7 @@ namespace platform {
 // dangling link is false.
 bool fileExists(const std::string& path);
 
-// True when both paths name one existing file (the same inode, through links).
+// True when both paths name one existing file (the same file of the same volume, through links).
 bool isSameFile(const std::string& first, const std::string& second);
 
 // A regular file open for reading. Raises FileOpenError "Cannot open file "<path>". <reason>" when it
@@ -29,8 +31,8 @@ public:
     std::size_t sizeHint() const { return m_sizeHint; }
 
 private:
-    std::size_t m_sizeHint; // set by the open, before m_fd
-    int m_fd;
+    os::File m_file;
+    std::size_t m_sizeHint = 0;
 };
 
 // The whole content of a regular file, with InputFile's errors.
@@ -54,11 +56,12 @@ private:
     void flush();
     void writeAll(std::string_view bytes);
 
-    int m_fd;
+    os::File m_file;
     std::string m_buffer;
 };
 
-// The part of a path up to and including its last separator; empty when it has none.
+// The part of a path up to and including its last separator ('/', on Windows also '\' and a drive's
+// ':'); empty when it has none.
 std::string_view directoryWithSeparator(std::string_view path);
 
 } // namespace platform

@@ -2,10 +2,9 @@
 
 #include "Exceptions.h"
 
+#include <algorithm>
 #include <array>
-#include <clocale>
 #include <cstdlib>
-#include <locale.h>
 #include <string>
 
 namespace platform {
@@ -31,15 +30,38 @@ constexpr std::array<Extended, kMaxExactPower + 1> kPowersOfTen = [] {
     return powers;
 }();
 
-// The general case: glibc's conversion rounds correctly; the C locale keeps it off the user's settings.
+// The digits a text needs at most to fall on the right side of every point halfway between two Extended
+// values: the longest such point, near the smallest one, has 11,515 significant digits. Past them, only
+// whether any digit is not zero can matter, and one '1' in their place says so.
+constexpr std::size_t kDecisiveDigits = 12000;
+
+// The general case, correctly rounded by the C library. The number goes as its digits and a power of ten
+// ("123e-2"): without a decimal mark no locale can change how it reads, and without more digits than
+// decide it a million-digit text takes no longer than a short one (some libraries take quadratic time).
 Extended convertSlowly(std::string_view integerDigits, std::string_view fractionDigits) {
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
     std::string text;
-    text.reserve(integerDigits.size() + fractionDigits.size() + 2);
-    text.append(integerDigits.empty() ? "0" : integerDigits);
-    text.push_back('.');
-    text.append(fractionDigits);
-    return strtold_l(text.c_str(), nullptr, cLocale);
+    text.reserve(std::min(integerDigits.size() + fractionDigits.size(), kDecisiveDigits) + 24);
+    long long exponent = -static_cast<long long>(fractionDigits.size());
+    bool droppedNonZero = false;
+    for (std::string_view run : {integerDigits, fractionDigits}) {
+        for (char c : run) {
+            if (text.empty() && c == '0') continue;
+            if (text.size() < kDecisiveDigits) {
+                text.push_back(c);
+            } else {
+                ++exponent;
+                droppedNonZero = droppedNonZero || c != '0';
+            }
+        }
+    }
+    if (text.empty()) return 0;
+    if (droppedNonZero) {
+        text.push_back('1');
+        --exponent;
+    }
+    text.push_back('e');
+    text.append(std::to_string(exponent));
+    return std::strtold(text.c_str(), nullptr);
 }
 
 } // namespace

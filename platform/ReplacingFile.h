@@ -1,5 +1,7 @@
 #pragma once
 
+#include "System.h"
+
 #include <functional>
 #include <string>
 #include <string_view>
@@ -45,7 +47,7 @@ private:
     std::string m_path;
     std::string m_target;
     std::string m_temporary; // empty once committed or removed
-    int m_fd = -1;
+    os::File m_file;
     bool m_targetExisted = false;
     std::string m_buffer;
 };

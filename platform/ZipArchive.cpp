@@ -6,11 +6,8 @@
 
 #include <algorithm>
 #include <cctype>
-#include <fcntl.h>
 #include <new>
 #include <string_view>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace platform {
 namespace {
@@ -75,20 +72,6 @@ private:
 };
 
 } // namespace
-
-bool isZipFile(const std::string& path) {
-    if (path.find('\0') != std::string::npos) return false;
-    // Non-blocking, so that a pipe named as an input is not waited for.
-    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if (fd < 0) return false;
-    struct stat info {};
-    unsigned char magic[4] = {};
-    const bool regular = ::fstat(fd, &info) == 0 && S_ISREG(info.st_mode);
-    const bool whole = regular && ::read(fd, magic, sizeof magic) == static_cast<ssize_t>(sizeof magic);
-    ::close(fd);
-    return whole && magic[0] == 'P' && magic[1] == 'K' &&
-           ((magic[2] == 3 && magic[3] == 4) || (magic[2] == 5 && magic[3] == 6));
-}
 
 ZipArchive::ZipArchive(const std::string& path) {
     int errorCode = 0;

@@ -1,5 +1,6 @@
 // cloudcover-convert on hostile inputs: one line "INPUT: message" on stderr for each failure, exit
 // code 1, and the inputs that can be converted still are.
+#include "Portability.h"
 #include "TestFiles.h"
 
 #include "cli/Converter.h"
@@ -28,14 +29,15 @@ TEST(Converter, ReportsEachHostileInputOnItsOwnLine) {
     const std::string good = folder.write("good/in.csv", kTwoDays);
     const std::string shortFile = folder.write("short/in.csv", "h\nX,Y,2020,3,1,10\n");
     const std::string fullOutput = folder.write("full/in.csv", kTwoDays);
-    fs::create_symlink("/dev/full", folder.file("full/Allcloudcover.csv"));
     const std::string missing = folder.file("missing.csv");
     const std::string asFolder = folder.file("folder.csv");
 
     std::vector<std::string> arguments = {missing, asFolder, shortFile, good};
     std::string expectedErrors = missing + ": No such file\n" + asFolder + ": Is a directory\n" + shortFile +
                                  ": List index out of bounds (2).  TStringList range is 0..1\n";
-    if (fs::exists("/dev/full")) {
+    // A device as an output, where there are devices in folders and links to them.
+    if (!testsupport::kOnWindows && fs::exists("/dev/full")) {
+        fs::create_symlink("/dev/full", folder.file("full/Allcloudcover.csv"));
         arguments.push_back(fullOutput);
         expectedErrors += fullOutput + ": Cannot create file \"" + folder.file("full/Allcloudcover.csv") +
                           "\". It is not a regular file\n";

@@ -1,6 +1,9 @@
 #include "Converter.h"
+#include "Portability.h"
 #include "TestFiles.h"
+#if CLOUDCOVER_TESTS_WITH_LIBZIP
 #include "ZipFiles.h"
+#endif
 
 #include <gtest/gtest.h>
 
@@ -119,20 +122,67 @@ TEST(Converter, HelpShowsTheStemExampleAndTheMessageForms) {
     }
 }
 
+namespace {
+
+struct ClashRow {
+    const char* name;
+    std::vector<std::string> arguments;
+    int code;
+    std::string err;
+    std::vector<std::string> written; // besides the inputs
+};
+
+const std::string kNothingWritten =
+    "cloudcover-convert: nothing was written; give each input its own output name, "
+    "for example --name '{stem}-cloudcover.csv'\n";
+
+// Runs each row in a fresh folder of inputs (with links beside them when asked) and checks the messages
+// and what is in the folder afterwards; "<dir>" stands for the folder.
+void checkClashes(const std::vector<ClashRow>& rows, bool withLinks) {
+    for (const ClashRow& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        std::vector<std::string> inputs = {"Allc.csv", "a-2.csv", "a.csv", "b.csv",
+                                           "c.csv",    "d.csv",   "e.csv"};
+        for (const std::string& input : inputs)
+            testsupport::writeFile(dir.file(input), kInput);
+        testsupport::writeFile(dir.file("a.out"), "earlier");
+        inputs.push_back("a.out");
+        if (withLinks) {
+            std::filesystem::create_directory_symlink(".", dir.file("link"));
+            std::filesystem::create_symlink("a.out", dir.file("b.out"));
+            std::filesystem::create_symlink("e.out", dir.file("d.out"));
+            inputs.insert(inputs.end(), {"b.out -> a.out", "d.out -> e.out", "link -> ."});
+        }
+        std::vector<std::string> arguments = row.arguments;
+        for (std::string& argument : arguments)
+            argument = withFolder(argument, dir.dir());
+        const Result result = run(arguments);
+        EXPECT_EQ(result.code, row.code);
+        EXPECT_EQ(result.err, withFolder(row.err, dir.dir()));
+        std::vector<std::string> entries;
+        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
+            const std::string name = entry.path().filename().string();
+            if (entry.is_symlink())
+                entries.push_back(name + " -> " + std::filesystem::read_symlink(entry.path()).string());
+            else
+                entries.push_back(name);
+        }
+        std::vector<std::string> expected = inputs;
+        expected.insert(expected.end(), row.written.begin(), row.written.end());
+        std::sort(entries.begin(), entries.end());
+        std::sort(expected.begin(), expected.end());
+        EXPECT_EQ(entries, expected);
+    }
+}
+
+} // namespace
+
 // Inputs whose outputs would land on one file, or on another input, stop the call before anything is
-// written; "<dir>" stands for the scratch folder.
+// written.
 TEST(Converter, ClashingOutputsWriteNothing) {
-    struct Row {
-        const char* name;
-        std::vector<std::string> arguments;
-        int code;
-        std::string err;
-        std::vector<std::string> written; // besides the inputs
-    };
-    const std::string nothing =
-        "cloudcover-convert: nothing was written; give each input its own output name, "
-        "for example --name '{stem}-cloudcover.csv'\n";
-    const Row rows[] = {
+    const std::string& nothing = kNothingWritten;
+    const std::vector<ClashRow> rows = {
         {"three stations in one folder",
          {"<dir>a.csv", "<dir>b.csv", "<dir>c.csv"},
          2,
@@ -162,23 +212,6 @@ TEST(Converter, ClashingOutputsWriteNothing) {
          "cloudcover-convert: '<dir>Allx.csv' would be written by '<dir>a.csv' and '<dir>./b.csv'\n" +
              nothing,
          {}},
-        {"one folder reached through a link",
-         {"--name", "x.csv", "<dir>a.csv", "<dir>link/b.csv"},
-         2,
-         "cloudcover-convert: '<dir>x.csv' would be written by '<dir>a.csv' and '<dir>link/b.csv'\n"
-         "cloudcover-convert: '<dir>Allx.csv' would be written by '<dir>a.csv' and '<dir>link/b.csv'\n" +
-             nothing,
-         {}},
-        {"an existing output reached through a link",
-         {"--name", "{stem}.out", "<dir>a.csv", "<dir>b.csv"},
-         2,
-         "cloudcover-convert: '<dir>a.out' would be written by '<dir>a.csv' and '<dir>b.csv'\n" + nothing,
-         {}},
-        {"an output not made yet, reached through a link",
-         {"--name", "{stem}.out", "<dir>d.csv", "<dir>e.csv"},
-         2,
-         "cloudcover-convert: '<dir>d.out' would be written by '<dir>d.csv' and '<dir>e.csv'\n" + nothing,
-         {}},
         {"one input's combined file is another's cloud cover file",
          {"--name", "{stem}.out", "<dir>c.csv", "<dir>Allc.csv"},
          2,
@@ -196,39 +229,35 @@ TEST(Converter, ClashingOutputsWriteNothing) {
          1,
          "<dir>missing.csv: No such file\n",
          {"Allx.csv", "x.csv"}},
+
     };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        TempDir dir;
-        std::vector<std::string> inputs = {"Allc.csv", "a-2.csv", "a.csv", "b.csv",
-                                           "c.csv",    "d.csv",   "e.csv"};
-        for (const std::string& input : inputs)
-            testsupport::writeFile(dir.file(input), kInput);
-        testsupport::writeFile(dir.file("a.out"), "earlier");
-        std::filesystem::create_directory_symlink(".", dir.file("link"));
-        std::filesystem::create_symlink("a.out", dir.file("b.out"));
-        std::filesystem::create_symlink("e.out", dir.file("d.out"));
-        inputs.insert(inputs.end(), {"a.out", "b.out -> a.out", "d.out -> e.out", "link -> ."});
-        std::vector<std::string> arguments = row.arguments;
-        for (std::string& argument : arguments)
-            argument = withFolder(argument, dir.dir());
-        const Result result = run(arguments);
-        EXPECT_EQ(result.code, row.code);
-        EXPECT_EQ(result.err, withFolder(row.err, dir.dir()));
-        std::vector<std::string> entries;
-        for (const auto& entry : std::filesystem::directory_iterator(dir.path())) {
-            const std::string name = entry.path().filename().string();
-            if (entry.is_symlink())
-                entries.push_back(name + " -> " + std::filesystem::read_symlink(entry.path()).string());
-            else
-                entries.push_back(name);
-        }
-        std::vector<std::string> expected = inputs;
-        expected.insert(expected.end(), row.written.begin(), row.written.end());
-        std::sort(entries.begin(), entries.end());
-        std::sort(expected.begin(), expected.end());
-        EXPECT_EQ(entries, expected);
-    }
+    checkClashes(rows, false);
+}
+
+// The same where links lead to the clash.
+TEST(Converter, ClashingOutputsThroughLinksWriteNothing) {
+    SKIP_ON_WINDOWS("symbolic links, which the C++ library makes none of there");
+    const std::string& nothing = kNothingWritten;
+    const std::vector<ClashRow> rows = {
+        {"one folder reached through a link",
+         {"--name", "x.csv", "<dir>a.csv", "<dir>link/b.csv"},
+         2,
+         "cloudcover-convert: '<dir>x.csv' would be written by '<dir>a.csv' and '<dir>link/b.csv'\n"
+         "cloudcover-convert: '<dir>Allx.csv' would be written by '<dir>a.csv' and '<dir>link/b.csv'\n" +
+             nothing,
+         {}},
+        {"an existing output reached through a link",
+         {"--name", "{stem}.out", "<dir>a.csv", "<dir>b.csv"},
+         2,
+         "cloudcover-convert: '<dir>a.out' would be written by '<dir>a.csv' and '<dir>b.csv'\n" + nothing,
+         {}},
+        {"an output not made yet, reached through a link",
+         {"--name", "{stem}.out", "<dir>d.csv", "<dir>e.csv"},
+         2,
+         "cloudcover-convert: '<dir>d.out' would be written by '<dir>d.csv' and '<dir>e.csv'\n" + nothing,
+         {}},
+    };
+    checkClashes(rows, true);
 }
 
 TEST(Converter, ProgressOnlyForSeveralInputs) {
@@ -254,6 +283,7 @@ TEST(Converter, SummaryIsTheOneLineOfEachInput) {
                               dir.file("in.csv") + "\n");
 }
 
+#if CLOUDCOVER_TESTS_WITH_LIBZIP
 // A download converts as it comes: an archive gives the very bytes its CSV gives, beside the archive,
 // and the station named in its note reaches the summary.
 TEST(Converter, ZipArchiveConvertsLikeItsCsv) {
@@ -285,3 +315,9 @@ TEST(Converter, ZipArchiveConvertsLikeItsCsv) {
     EXPECT_EQ(refused.code, 1);
     EXPECT_EQ(refused.err, dir.file("zip/empty.zip") + ": The archive holds no CSV file\n");
 }
+#else
+// A build without libzip refuses archives; InputSourceWithoutLibzipTest says how.
+TEST(Converter, ZipArchiveConvertsLikeItsCsv) {
+    GTEST_SKIP() << "Built without libzip (as for Windows), so no archive to convert";
+}
+#endif

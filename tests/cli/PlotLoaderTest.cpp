@@ -1,6 +1,7 @@
 #include "PlotLoader.h"
 
 #include "TestFiles.h"
+#include "platform/System.h"
 
 #include <gtest/gtest.h>
 
@@ -61,11 +62,11 @@ TEST(PlotLoader, PlotFileNameNeedsAKnownExtension) {
 
 TEST(PlotLoader, MissingPluginIsAClearError) {
     const testsupport::TempDir folder;
-    EXPECT_EQ(
-        cli::writePlot(smallRun(), "t", folder.file("out.svg"), ""),
-        "Cannot write the plot: the plot module libcloudcover-plot.so is not installed (it comes with the "
-        "desktop program)");
-    const std::string missing = folder.file("libcloudcover-plot.so");
+    const std::string module = platform::os::Library::fileName("cloudcover-plot");
+    EXPECT_EQ(cli::writePlot(smallRun(), "t", folder.file("out.svg"), ""),
+              "Cannot write the plot: the plot module " + module +
+                  " is not installed (it comes with the desktop program)");
+    const std::string missing = folder.file(module);
     const std::string error = cli::writePlot(smallRun(), "t", folder.file("out.svg"), missing);
     EXPECT_EQ(error.rfind("Cannot load the plot module: " + missing, 0), 0u) << error;
     EXPECT_FALSE(qtLoaded());

@@ -1,6 +1,7 @@
 // RunConversion on hostile files and file-system faults: each ends in both files or in a clear
 // message, without a crash or a hang, and a failure writes neither file.
 #include "FolderEntries.h"
+#include "Portability.h"
 #include "TestFiles.h"
 
 #include "conversion/ConversionRun.h"
@@ -14,8 +15,6 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -193,8 +192,32 @@ Paths standard(const TempDir& folder) {
     return {folder.file("in.csv"), folder.dir()};
 }
 
+// Runs each case in a fresh folder holding in.csv and checks the outcome and what the folder holds then.
+void checkFileSystemCases(const std::vector<FileSystemCase>& cases) {
+    const bool haveDevFull = fs::exists("/dev/full");
+    for (const FileSystemCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsDevFull && !haveDevFull) {
+            std::cout << "skipped, no /dev/full: " << c.name << "\n";
+            continue;
+        }
+        TempDir folder;
+        folder.write("in.csv", kTwoDays);
+        const Paths paths = c.prepare(folder);
+        EXPECT_EQ(outcomeOf(paths.input, paths.dir, paths.name), withFolder(c.outcome, folder.dir()));
+        EXPECT_EQ(testsupport::folderEntries(folder.path()), c.entries);
+        if (c.outcome != "converted") continue;
+        if (fs::is_regular_file(fs::symlink_status(folder.file("cc.csv")))) {
+            EXPECT_EQ(testsupport::readFile(folder.file("cc.csv")), kTwoDaysCloudCover);
+        }
+        if (fs::is_regular_file(fs::symlink_status(folder.file("Allcc.csv")))) {
+            EXPECT_EQ(testsupport::readFile(folder.file("Allcc.csv")), kTwoDaysCombined);
+        }
+    }
+}
+
 TEST(RunConversion, FileSystemFaults) {
-    const FileSystemCase cases[] = {
+    const std::vector<FileSystemCase> cases = {
         {"a missing input",
          [](const TempDir& f) {
              fs::remove(f.file("in.csv"));
@@ -210,44 +233,12 @@ TEST(RunConversion, FileSystemFaults) {
          },
          "not found",
          {"in.csv/"}},
-        {"a live symbolic link as input",
-         [](const TempDir& f) {
-             fs::rename(f.file("in.csv"), f.file("data.csv"));
-             fs::create_symlink("data.csv", f.file("in.csv"));
-             return standard(f);
-         },
-         "converted",
-         {"Allcc.csv", "cc.csv", "data.csv", "in.csv -> data.csv"}},
-        {"a dangling symbolic link as input",
-         [](const TempDir& f) {
-             fs::remove(f.file("in.csv"));
-             fs::create_symlink("gone.csv", f.file("in.csv"));
-             return standard(f);
-         },
-         "not found",
-         {"in.csv -> gone.csv"}},
-        {"a symbolic link loop as input",
-         [](const TempDir& f) {
-             fs::remove(f.file("in.csv"));
-             fs::create_symlink("loop.csv", f.file("in.csv"));
-             fs::create_symlink("in.csv", f.file("loop.csv"));
-             return standard(f);
-         },
-         "not found",
-         {"in.csv -> loop.csv", "loop.csv -> in.csv"}},
-        {"a pipe as input, which must not block",
-         [](const TempDir& f) {
-             fs::remove(f.file("in.csv"));
-             ::mkfifo(f.file("in.csv").c_str(), 0600);
-             return standard(f);
-         },
-         "Cannot open file \"<dir>in.csv\". Invalid argument",
-         {"in.csv"}},
         {"a device without end as input",
          [](const TempDir& f) {
-             return Paths{"/dev/zero", f.dir()};
+             return Paths{testsupport::kOnWindows ? "NUL" : "/dev/zero", f.dir()};
          },
-         "Cannot open file \"/dev/zero\". Invalid argument",
+         testsupport::kOnWindows ? "Cannot open file \"NUL\". Invalid argument"
+                                 : "Cannot open file \"/dev/zero\". Invalid argument",
          {"in.csv"}},
         {"a NUL in the input path, which names no file",
          [](const TempDir& f) {
@@ -266,7 +257,9 @@ TEST(RunConversion, FileSystemFaults) {
              f.write("file", "x");
              return Paths{f.file("in.csv"), f.dir() + "file/"};
          },
-         "Cannot create file \"<dir>file/cc.csv\". Not a directory",
+         // Windows calls it a missing path.
+         "Cannot create file \"<dir>file/cc.csv\". "s +
+             (testsupport::kOnWindows ? "No such file or directory" : "Not a directory"),
          {"file", "in.csv"}},
         {"an output name too long for the system",
          [](const TempDir& f) {
@@ -307,9 +300,50 @@ TEST(RunConversion, FileSystemFaults) {
          },
          "Cannot create file \"<dir>Allcc.csv\". Is a directory",
          {"Allcc.csv/", "in.csv"}},
+    };
+    checkFileSystemCases(cases);
+}
+
+TEST(RunConversion, FileSystemFaultsThroughLinksAndPipes) {
+    SKIP_ON_WINDOWS(
+        "symbolic links, which the C++ library makes none of there, named pipes and devices in folders");
+    const std::vector<FileSystemCase> cases = {
+        {"a live symbolic link as input",
+         [](const TempDir& f) {
+             fs::rename(f.file("in.csv"), f.file("data.csv"));
+             fs::create_symlink("data.csv", f.file("in.csv"));
+             return standard(f);
+         },
+         "converted",
+         {"Allcc.csv", "cc.csv", "data.csv", "in.csv -> data.csv"}},
+        {"a dangling symbolic link as input",
+         [](const TempDir& f) {
+             fs::remove(f.file("in.csv"));
+             fs::create_symlink("gone.csv", f.file("in.csv"));
+             return standard(f);
+         },
+         "not found",
+         {"in.csv -> gone.csv"}},
+        {"a symbolic link loop as input",
+         [](const TempDir& f) {
+             fs::remove(f.file("in.csv"));
+             fs::create_symlink("loop.csv", f.file("in.csv"));
+             fs::create_symlink("in.csv", f.file("loop.csv"));
+             return standard(f);
+         },
+         "not found",
+         {"in.csv -> loop.csv", "loop.csv -> in.csv"}},
+        {"a pipe as input, which must not block",
+         [](const TempDir& f) {
+             fs::remove(f.file("in.csv"));
+             testsupport::makeFifo(f.file("in.csv"));
+             return standard(f);
+         },
+         "Cannot open file \"<dir>in.csv\". Invalid argument",
+         {"in.csv"}},
         {"a pipe nobody reads where the cloud cover file goes, which must not block",
          [](const TempDir& f) {
-             ::mkfifo(f.file("cc.csv").c_str(), 0600);
+             testsupport::makeFifo(f.file("cc.csv"));
              return standard(f);
          },
          "Cannot create file \"<dir>cc.csv\". It is not a regular file",
@@ -346,27 +380,9 @@ TEST(RunConversion, FileSystemFaults) {
          "Cannot create file \"<dir>Allcc.csv\". It is not a regular file",
          {"Allcc.csv -> full", "in.csv"},
          true},
+
     };
-    const bool haveDevFull = fs::exists("/dev/full");
-    for (const FileSystemCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.needsDevFull && !haveDevFull) {
-            std::cout << "skipped, no /dev/full: " << c.name << "\n";
-            continue;
-        }
-        TempDir folder;
-        folder.write("in.csv", kTwoDays);
-        const Paths paths = c.prepare(folder);
-        EXPECT_EQ(outcomeOf(paths.input, paths.dir, paths.name), withFolder(c.outcome, folder.dir()));
-        EXPECT_EQ(testsupport::folderEntries(folder.path()), c.entries);
-        if (c.outcome != "converted") continue;
-        if (fs::is_regular_file(fs::symlink_status(folder.file("cc.csv")))) {
-            EXPECT_EQ(testsupport::readFile(folder.file("cc.csv")), kTwoDaysCloudCover);
-        }
-        if (fs::is_regular_file(fs::symlink_status(folder.file("Allcc.csv")))) {
-            EXPECT_EQ(testsupport::readFile(folder.file("Allcc.csv")), kTwoDaysCombined);
-        }
-    }
+    checkFileSystemCases(cases);
 }
 
 // Whichever step of saving fails, the earlier pair stays as it was and no temporary file is left.
@@ -388,8 +404,8 @@ TEST(RunConversion, InjectedSaveFaultsKeepTheEarlierPair) {
          "Stream write error: No space left on device"},
         {"closing the cloud cover file", ReplaceStep::Close, "cc.csv", EIO,
          "Stream write error: Input/output error"},
-        {"closing the combined file", ReplaceStep::Close, "Allcc.csv", EDQUOT,
-         "Stream write error: Disk quota exceeded"},
+        {"closing the combined file", ReplaceStep::Close, "Allcc.csv", testsupport::kQuotaExceeded,
+         std::string("Stream write error: ") + testsupport::kQuotaExceededText},
         {"renaming the cloud cover file", ReplaceStep::Rename, "cc.csv", EACCES,
          "Cannot create file \"<dir>cc.csv\". Permission denied"},
         {"renaming the combined file, after the cloud cover file", ReplaceStep::Rename, "Allcc.csv", EIO,
@@ -417,7 +433,8 @@ TEST(RunConversion, InjectedSaveFaultsKeepTheEarlierPair) {
 
 // The system lets root past every permission, so these faults only show for other users.
 TEST(RunConversion, PermissionFaults) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root is granted every permission";
+    SKIP_ON_WINDOWS("Unix permissions");
+    if (testsupport::runsAsSuperUser()) GTEST_SKIP() << "root is granted every permission";
     {
         SCOPED_TRACE("an unreadable input");
         TempDir folder;

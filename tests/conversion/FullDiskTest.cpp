@@ -13,8 +13,11 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
-#include <sys/mount.h>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/mount.h>
+#endif
 
 namespace {
 
@@ -26,17 +29,25 @@ class SmallFileSystem {
 public:
     explicit SmallFileSystem(const std::string& folder) : m_folder(folder) {
         fs::create_directory(folder);
+#ifdef _WIN32
+        m_error = "Windows mounts no file system on a folder";
+#else
         if (::mount("tmpfs", folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k") != 0)
             m_error = std::strerror(errno);
+#endif
     }
     ~SmallFileSystem() {
+#ifndef _WIN32
         if (m_error.empty()) ::umount2(m_folder.c_str(), MNT_DETACH);
+#endif
     }
     SmallFileSystem(const SmallFileSystem&) = delete;
     SmallFileSystem& operator=(const SmallFileSystem&) = delete;
 
     // Empty when mounted, else why not.
-    const std::string& error() const { return m_error; }
+    const std::string& error() const {
+        return m_error;
+    }
 
 private:
     std::string m_folder;

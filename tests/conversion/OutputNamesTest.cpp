@@ -1,7 +1,10 @@
 #include "conversion/OutputNames.h"
 
+#include "Portability.h"
+
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 namespace {
@@ -22,13 +25,27 @@ TEST(OutputNames, OnlyPlainFileNamesAreTaken) {
     struct Row {
         std::string name;
         std::string refusal;
+        // Where Windows refuses a name that Linux takes.
+        std::optional<std::string> onWindows = std::nullopt;
     };
     const Row rows[] = {
         {"cloudcover.csv", ""},
         {"{stem}-cloudcover.csv", ""},
         {".hidden", ""},
-        {"...", ""},        // an odd name, but a name
-        {"a b\\c.csv", ""}, // a backslash is a character like any other here
+        {"...", "", "The output name \"...\" must not end in a dot or a space, which Windows drops"},
+        {"a b\\c.csv", "", "The output name \"a b\\c.csv\" must not contain a folder separator"},
+        {"c:x.csv", "",
+         "The output name \"c:x.csv\" must not contain a control character or any of < > : \" | ? *, which "
+         "Windows keeps for itself"},
+        {"a|b?.csv", "",
+         "The output name \"a|b?.csv\" must not contain a control character or any of < > : \" | ? *, which "
+         "Windows keeps for itself"},
+        {"cc.csv ", "", "The output name \"cc.csv \" must not end in a dot or a space, which Windows drops"},
+        {"NUL", "", "The output name \"NUL\" is the name of a device on Windows"},
+        {"con.csv", "", "The output name \"con.csv\" is the name of a device on Windows"},
+        {"Com7.csv", "", "The output name \"Com7.csv\" is the name of a device on Windows"},
+        {"console.csv", ""},
+        {"com10.csv", ""},
         {"", "The output name is empty"},
         {".", "The output name \".\" is not a file name"},
         {"..", "The output name \"..\" is not a file name"},
@@ -40,7 +57,8 @@ TEST(OutputNames, OnlyPlainFileNamesAreTaken) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(refusalOf(row.name), row.refusal);
+        EXPECT_EQ(refusalOf(row.name),
+                  testsupport::kOnWindows && row.onWindows ? *row.onWindows : row.refusal);
     }
 }
 

@@ -93,10 +93,9 @@ TEST(FormatFixed3, MatchesExactRoundingOnExtendedQuotients) {
     }
 }
 
-// glibc's conversion rounds correctly, in the C locale whatever the environment says.
+// The C library's conversion rounds correctly; a test program stays in the C locale it starts in.
 platform::Extended strtoldInC(const std::string& text) {
-    static const locale_t cLocale = newlocale(LC_ALL_MASK, "C", locale_t{});
-    return strtold_l(text.c_str(), nullptr, cLocale);
+    return std::strtold(text.c_str(), nullptr);
 }
 
 TEST(toExtended, MatchesExactRoundingOnRandomDecimals) {

@@ -1,4 +1,5 @@
 #include "platform/FileSystem.h"
+#include "Portability.h"
 #include "TestFiles.h"
 #include "platform/Exceptions.h"
 
@@ -8,13 +9,13 @@
 
 #include <filesystem>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace fs = std::filesystem;
 using testsupport::TempDir;
 
 TEST(FileSystem, FileExistsOnlyForFilesThroughLinks) {
+    SKIP_ON_WINDOWS("symbolic links, which the C++ library makes none of there");
     TempDir dir;
     testsupport::writeFile(dir.file("data.csv"), "x");
     fs::create_directory(dir.path() / "folder");
@@ -35,11 +36,39 @@ TEST(FileSystem, FileExistsOnlyForFilesThroughLinks) {
     }
 }
 
+TEST(FileSystem, FileExistsOnlyForFiles) {
+    TempDir dir;
+    testsupport::writeFile(dir.file("data.csv"), "x");
+    fs::create_directory(dir.path() / "folder");
+    EXPECT_TRUE(platform::fileExists(dir.file("data.csv")));
+    EXPECT_FALSE(platform::fileExists(dir.file("folder")));
+    EXPECT_FALSE(platform::fileExists(dir.file("missing.csv")));
+    EXPECT_FALSE(platform::fileExists(dir.dir()));
+}
+
 TEST(FileSystem, DirectoryWithSeparatorKeepsTheLastSeparator) {
-    EXPECT_EQ(platform::directoryWithSeparator("/data/solar.csv"), "/data/");
-    EXPECT_EQ(platform::directoryWithSeparator("/solar.csv"), "/");
-    EXPECT_EQ(platform::directoryWithSeparator("a/b/"), "a/b/");
-    EXPECT_EQ(platform::directoryWithSeparator("solar.csv"), "");
+    struct Row {
+        const char* path;
+        const char* folder;
+        const char* onWindows; // where '\' and a drive's ':' separate too
+    };
+    const Row rows[] = {
+        {"/data/solar.csv", "/data/", "/data/"},
+        {"/solar.csv", "/", "/"},
+        {"a/b/", "a/b/", "a/b/"},
+        {"solar.csv", "", ""},
+        {"data\\solar.csv", "", "data\\"},
+        {"C:\\data\\solar.csv", "", "C:\\data\\"},
+        {"C:\\data/sub\\solar.csv", "C:\\data/", "C:\\data/sub\\"},
+        {"\\\\server\\share\\solar.csv", "", "\\\\server\\share\\"},
+        {"C:solar.csv", "", "C:"}, // the current folder of drive C
+        {"a:b/solar.csv", "a:b/", "a:b/"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.path);
+        EXPECT_EQ(platform::directoryWithSeparator(row.path),
+                  std::string_view(testsupport::kOnWindows ? row.onWindows : row.folder));
+    }
 }
 
 TEST(FileSystem, ErrorsNameThePathAndTheSystemReason) {
@@ -76,7 +105,6 @@ TEST(OutputFile, HostilePlacesToWrite) {
     TempDir folder;
     folder.write("file", "a");
     fs::create_directory(folder.file("folder"));
-    ::mkfifo(folder.file("pipe").c_str(), 0600);
     struct SaveCase {
         const char* name;
         std::string path;
@@ -86,13 +114,12 @@ TEST(OutputFile, HostilePlacesToWrite) {
         {"a folder", folder.file("folder"),
          "Cannot create file \"" + folder.file("folder") + "\". Is a directory"},
         {"a path through a file", folder.file("file") + "/x",
-         "Cannot create file \"" + folder.file("file") + "/x\". Not a directory"},
+         "Cannot create file \"" + folder.file("file") + "/x\". " +
+             (testsupport::kOnWindows ? "No such file or directory" : "Not a directory")},
         {"a missing folder", folder.file("missing/x"),
          "Cannot create file \"" + folder.file("missing/x") + "\". No such file or directory"},
         {"a NUL in the path", folder.file("x") + '\0' + "y",
          "Cannot create file \"" + folder.file("x") + "?y\". Invalid argument"},
-        {"a pipe nobody reads, which must not block", folder.file("pipe"),
-         "Cannot create file \"" + folder.file("pipe") + "\". No such device or address"},
         {"a full device", "/dev/full", "Stream write error: No space left on device"},
     };
     for (const SaveCase& c : cases) {
@@ -107,8 +134,20 @@ TEST(OutputFile, HostilePlacesToWrite) {
             EXPECT_EQ(error.what(), c.error);
         }
     }
-    EXPECT_EQ(testsupport::folderEntries(folder.path()),
-              (std::vector<std::string>{"file", "folder/", "pipe"}));
+    EXPECT_EQ(testsupport::folderEntries(folder.path()), (std::vector<std::string>{"file", "folder/"}));
+}
+
+TEST(OutputFile, APipeNobodyReadsIsRefusedAtOnce) {
+    SKIP_ON_WINDOWS("named pipes in folders");
+    TempDir folder;
+    ASSERT_TRUE(testsupport::makeFifo(folder.file("pipe")));
+    try {
+        platform::OutputFile file(folder.file("pipe"));
+        ADD_FAILURE() << "opened";
+    } catch (const platform::Exception& error) {
+        EXPECT_EQ(error.what(),
+                  "Cannot create file \"" + folder.file("pipe") + "\". No such device or address");
+    }
 }
 
 // The line reader sizes its buffer from the hint; a hint lost on the way makes every read tiny.

@@ -1,5 +1,6 @@
 // LineList and the LineReader under it: lines cut as an editor shows them, marks and encodings,
 // hostile bytes and hostile files refused with their messages, and the index errors.
+#include "Portability.h"
 #include "TestFiles.h"
 
 #include "platform/Exceptions.h"
@@ -10,7 +11,6 @@
 #include <filesystem>
 #include <functional>
 #include <string>
-#include <sys/stat.h>
 #include <vector>
 
 namespace {
@@ -216,46 +216,8 @@ struct LoadCase {
     std::string error;                                  // "<dir>" stands for the scratch folder
 };
 
-TEST(LineList, HostileFilesToLoad) {
-    const LoadCase cases[] = {
-        {"a missing file", [](const TempDir& f) { return f.file("gone.csv"); },
-         "Cannot open file \"<dir>gone.csv\". No such file or directory"},
-        {"a folder", [](const TempDir& f) { return f.dir() + "."; },
-         "Cannot open file \"<dir>.\". Is a directory"},
-        {"a dangling symbolic link",
-         [](const TempDir& f) {
-             fs::create_symlink("gone.csv", f.file("link"));
-             return f.file("link");
-         },
-         "Cannot open file \"<dir>link\". No such file or directory"},
-        {"a live symbolic link",
-         [](const TempDir& f) {
-             f.write("data.csv", "a\r\n");
-             fs::create_symlink("data.csv", f.file("link"));
-             return f.file("link");
-         },
-         ""},
-        {"a path through a file",
-         [](const TempDir& f) {
-             f.write("file", "a");
-             return f.file("file") + "/sub";
-         },
-         "Cannot open file \"<dir>file/sub\". Not a directory"},
-        {"a pipe without a writer",
-         [](const TempDir& f) {
-             ::mkfifo(f.file("pipe").c_str(), 0600);
-             return f.file("pipe");
-         },
-         "Cannot open file \"<dir>pipe\". Invalid argument"},
-        {"a device without end", [](const TempDir&) { return "/dev/zero"s; },
-         "Cannot open file \"/dev/zero\". Invalid argument"},
-        {"a NUL in the path",
-         [](const TempDir& f) {
-             f.write("data.csv", "a\r\n");
-             return f.file("data.csv") + '\0' + "x";
-         },
-         "Cannot open file \"<dir>data.csv?x\". Invalid argument"},
-    };
+// Loads each case's path and checks the message ("" for a load that succeeds).
+void checkLoads(const std::vector<LoadCase>& cases) {
     for (const LoadCase& c : cases) {
         SCOPED_TRACE(c.name);
         TempDir folder;
@@ -272,6 +234,60 @@ TEST(LineList, HostileFilesToLoad) {
             expected.replace(at, 5, folder.dir());
         EXPECT_EQ(error, expected);
     }
+}
+
+TEST(LineList, HostileFilesToLoad) {
+    const std::vector<LoadCase> cases = {
+        {"a missing file", [](const TempDir& f) { return f.file("gone.csv"); },
+         "Cannot open file \"<dir>gone.csv\". No such file or directory"},
+        {"a folder", [](const TempDir& f) { return f.dir() + "."; },
+         "Cannot open file \"<dir>.\". Is a directory"},
+        {"a path through a file",
+         [](const TempDir& f) {
+             f.write("file", "a");
+             return f.file("file") + "/sub";
+         },
+         // Windows calls it a missing path.
+         "Cannot open file \"<dir>file/sub\". "s +
+             (testsupport::kOnWindows ? "No such file or directory" : "Not a directory")},
+        {"a device without end",
+         [](const TempDir&) { return testsupport::kOnWindows ? "NUL"s : "/dev/zero"s; },
+         testsupport::kOnWindows ? "Cannot open file \"NUL\". Invalid argument"
+                                 : "Cannot open file \"/dev/zero\". Invalid argument"},
+        {"a NUL in the path",
+         [](const TempDir& f) {
+             f.write("data.csv", "a\r\n");
+             return f.file("data.csv") + '\0' + "x";
+         },
+         "Cannot open file \"<dir>data.csv?x\". Invalid argument"},
+    };
+    checkLoads(cases);
+}
+
+TEST(LineList, LinksAndPipesToLoad) {
+    SKIP_ON_WINDOWS("symbolic links, which the C++ library makes none of there, and named pipes");
+    const std::vector<LoadCase> cases = {
+        {"a dangling symbolic link",
+         [](const TempDir& f) {
+             fs::create_symlink("gone.csv", f.file("link"));
+             return f.file("link");
+         },
+         "Cannot open file \"<dir>link\". No such file or directory"},
+        {"a live symbolic link",
+         [](const TempDir& f) {
+             f.write("data.csv", "a\r\n");
+             fs::create_symlink("data.csv", f.file("link"));
+             return f.file("link");
+         },
+         ""},
+        {"a pipe without a writer",
+         [](const TempDir& f) {
+             testsupport::makeFifo(f.file("pipe"));
+             return f.file("pipe");
+         },
+         "Cannot open file \"<dir>pipe\". Invalid argument"},
+    };
+    checkLoads(cases);
 }
 
 } // namespace

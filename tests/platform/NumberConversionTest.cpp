@@ -1,13 +1,17 @@
 #include "platform/NumberConversion.h"
 #include "platform/Exceptions.h"
 
+#include "Portability.h"
+
 #include <gtest/gtest.h>
 
 #include <clocale>
+#include <cmath>
 #include <cstdlib>
 #include <optional>
 #include <random>
 #include <string>
+#include <vector>
 
 using platform::ConvertError;
 using platform::Extended;
@@ -148,4 +152,76 @@ TEST(NumberConversion, QuickDecimalTakesShortDecimalsOnly) {
     }
     Extended value = 0;
     EXPECT_FALSE(platform::quickDecimal("25", '5', value)) << "a digit as separator";
+}
+
+namespace {
+
+// 2^-16446 * odd, written out exactly: odd * 5^16446 / 10^16446, a point halfway between two of the
+// smallest Extended values and, with its 11,496 significant digits, among the longest such points.
+std::string halfwayBelowTheSmallest(unsigned odd) {
+    constexpr int kPower = 16446;
+    // Base 10^9 limbs, least significant first, multiplied up step by step.
+    std::vector<std::uint64_t> limbs{odd};
+    const auto multiply = [&](std::uint64_t factor) {
+        std::uint64_t carry = 0;
+        for (std::uint64_t& limb : limbs) {
+            const std::uint64_t product = limb * factor + carry;
+            limb = product % 1000000000;
+            carry = product / 1000000000;
+        }
+        for (; carry != 0; carry /= 1000000000)
+            limbs.push_back(carry % 1000000000);
+    };
+    for (int i = 0; i < kPower / 13; ++i)
+        multiply(1220703125); // 5^13
+    for (int i = 0; i < kPower % 13; ++i)
+        multiply(5);
+    std::string digits = std::to_string(limbs.back());
+    for (auto limb = limbs.rbegin() + 1; limb != limbs.rend(); ++limb) {
+        const std::string part = std::to_string(*limb);
+        digits += std::string(9 - part.size(), '0') + part;
+    }
+    return "0." + std::string(kPower - digits.size(), '0') + digits;
+}
+
+} // namespace
+
+// A text with more digits than can decide its value still converts correctly: the digits past the
+// deciding ones only tell that the number lies a little above (or below) a point halfway between two
+// Extended values. Each far-off digit here sits a million places in.
+TEST(NumberConversion, ToExtendedDecidesLongTextsCorrectly) {
+    const Extended smallest = std::ldexp(Extended{1}, -16445);
+    const std::string fiveHalves = halfwayBelowTheSmallest(5);
+    std::string justBelowThreeHalves = halfwayBelowTheSmallest(3);
+    justBelowThreeHalves.back() = static_cast<char>(justBelowThreeHalves.back() - 1);
+    justBelowThreeHalves += std::string(1000000, '9');
+    const std::string far(1000000, '0');
+    struct Row {
+        const char* name;
+        std::string text;
+        Extended expected;
+    };
+    const Row rows[] = {
+        {"2^64 + 1: a tie, to the even 2^64", "18446744073709551617", std::ldexp(Extended{1}, 64)},
+        {"2^64 + 1 and a far-off 1: up", "18446744073709551617." + far + "1",
+         std::ldexp(Extended{1}, 64) + 2},
+        {"just below 1.5 smallest: down", justBelowThreeHalves, smallest},
+        {"2.5 smallest: a tie, to the even 2", fiveHalves, 2 * smallest},
+        {"2.5 smallest and a far-off 1: up", fiveHalves + far + "1", 3 * smallest},
+        {"a million-digit integer: beyond the range", "1" + far, HUGE_VALL},
+        {"a million zeros, then a 1: below the range", "0." + far + "1", 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(toExtended(row.text), row.expected);
+    }
+}
+
+// An exact tie below the smallest normal value that rounds up to a power of two.
+TEST(NumberConversion, ToExtendedRoundsTiesBelowTheNormalRangeToEven) {
+    SKIP_ON_WINDOWS("mingw-w64's strtold rounds 1.5, 3.5, 7.5... times the smallest Extended to the smallest "
+                    "normal one; a float, as the engine keeps a value, is 0 either way");
+    const Extended smallest = std::ldexp(Extended{1}, -16445);
+    EXPECT_EQ(toExtended(halfwayBelowTheSmallest(3)), 2 * smallest);
+    EXPECT_EQ(toExtended(halfwayBelowTheSmallest(7)), 4 * smallest);
 }

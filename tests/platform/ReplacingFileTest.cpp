@@ -3,6 +3,7 @@
 #include "platform/ReplacingFile.h"
 
 #include "FolderEntries.h"
+#include "Portability.h"
 #include "TestFiles.h"
 #include "platform/Exceptions.h"
 
@@ -13,8 +14,6 @@
 #include <functional>
 #include <map>
 #include <string>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
 
 namespace {
@@ -111,8 +110,8 @@ TEST(ReplacingFile, EachFaultLeavesBothTargetsAsTheyWere) {
          "Stream write error: Input/output error"},
         {"a middle write of the second file", {{ReplaceStep::Write, "b.csv", 2, ENOSPC}}, full},
         {"closing the first file, where a network file system tells of a full disk",
-         {{ReplaceStep::Close, "a.csv", 1, EDQUOT}},
-         "Stream write error: Disk quota exceeded"},
+         {{ReplaceStep::Close, "a.csv", 1, testsupport::kQuotaExceeded}},
+         std::string("Stream write error: ") + testsupport::kQuotaExceededText},
         {"closing the second file",
          {{ReplaceStep::Close, "b.csv", 1, EIO}},
          "Stream write error: Input/output error"},
@@ -157,7 +156,8 @@ TEST(ReplacingFile, EachFaultLeavesBothTargetsAsTheyWere) {
                 EXPECT_EQ(contentOf(dir, "a.csv"), "old a");
                 EXPECT_EQ(contentOf(dir, "b.csv"), "old b");
             }
-            if (earlier) {
+            // Windows keeps no permission bits to compare.
+            if (earlier && !testsupport::kOnWindows) {
                 EXPECT_EQ(permissionsOf(dir.file("a.csv")),
                           fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
             }
@@ -166,6 +166,7 @@ TEST(ReplacingFile, EachFaultLeavesBothTargetsAsTheyWere) {
 }
 
 TEST(ReplacingFile, NewFilesGetTheModeOfAnyNewFile) {
+    SKIP_ON_WINDOWS("Unix permissions");
     TempDir dir;
     const ::mode_t mask = ::umask(0027);
     const std::string outcome = replacePair(dir);
@@ -177,6 +178,7 @@ TEST(ReplacingFile, NewFilesGetTheModeOfAnyNewFile) {
 
 // What a target path may lead to, and what replacing it does there.
 TEST(ReplacingFile, TargetsBehindLinksAndTargetsThatAreNoFiles) {
+    SKIP_ON_WINDOWS("symbolic links, which the C++ library makes none of there, and named pipes");
     struct Row {
         const char* name;
         std::function<void(const TempDir&)> prepare;
@@ -214,7 +216,7 @@ TEST(ReplacingFile, TargetsBehindLinksAndTargetsThatAreNoFiles) {
          "Cannot create file \"<dir>a.csv\". Is a directory",
          {"a.csv/"}},
         {"a pipe",
-         [](const TempDir& d) { ::mkfifo(d.file("a.csv").c_str(), 0600); },
+         [](const TempDir& d) { testsupport::makeFifo(d.file("a.csv")); },
          "Cannot create file \"<dir>a.csv\". It is not a regular file",
          {"a.csv"}},
         {"a link to a device",
@@ -265,12 +267,14 @@ TEST(ReplacingFile, NulInAPathIsRefused) {
 
 // The system lets root past every permission, so these refusals only show for other users.
 TEST(ReplacingFile, ReadOnlyTargetsAndFoldersAreRefused) {
-    if (::geteuid() == 0) GTEST_SKIP() << "root is granted every permission";
+    if (testsupport::runsAsSuperUser()) GTEST_SKIP() << "root is granted every permission";
     TempDir dir;
     dir.write("a.csv", "old a");
     fs::permissions(dir.file("a.csv"), fs::perms::owner_read);
     EXPECT_EQ(replacePair(dir), "Cannot create file \"" + dir.file("a.csv") + "\". Permission denied");
     EXPECT_EQ(testsupport::readFile(dir.file("a.csv")), "old a");
+    fs::permissions(dir.file("a.csv"), fs::perms::owner_all);
+    SKIP_ON_WINDOWS("Unix permissions of a folder: a read-only folder there still takes new files");
     fs::create_directory(dir.file("locked"));
     fs::permissions(dir.file("locked"), fs::perms::owner_read | fs::perms::owner_exec);
     EXPECT_EQ(replacePair(dir, "locked/a.csv", "locked/b.csv"),

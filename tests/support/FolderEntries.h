@@ -1,5 +1,7 @@
 #pragma once
 
+#include "TestFiles.h"
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -12,9 +14,11 @@ namespace testsupport {
 inline std::vector<std::string> folderEntries(const std::filesystem::path& folder) {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::recursive_directory_iterator(folder)) {
-        std::string name = entry.path().lexically_relative(folder).string();
+        // Separated by '/' on every system.
+        const std::u8string relative = entry.path().lexically_relative(folder).generic_u8string();
+        std::string name(relative.begin(), relative.end());
         if (entry.is_symlink())
-            name += " -> " + std::filesystem::read_symlink(entry.path()).filename().string();
+            name += " -> " + utf8Of(std::filesystem::read_symlink(entry.path()).filename());
         else if (entry.is_directory())
             name += "/";
         names.push_back(name);

@@ -1,0 +1,161 @@
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Every call into the operating system, in one place: SystemPosix.cpp on Linux, SystemWindows.cpp on
+// Windows, chosen at build time. Paths are UTF-8 on both. A call that fails says so in its result and
+// leaves the reason in errno, as an errno value on both systems (Windows' own codes are translated), so
+// that a message reads the same wherever the program runs.
+namespace platform::os {
+
+// The system's text for an errno value, such as "No such file or directory".
+std::string errorText(int errorNumber);
+
+enum class FileKind {
+    Regular,
+    Directory,
+    // A pipe, a device, a socket: anything without a known end.
+    Other,
+};
+
+// Which file a path leads to, whatever the path: two paths name one file when their identities are equal
+// (a device and an inode number; on Windows the volume's serial number and the file's index).
+struct FileIdentity {
+    std::uint64_t volume = 0;
+    std::uint64_t file = 0;
+    bool operator==(const FileIdentity&) const = default;
+};
+
+struct FileStatus {
+    FileKind kind = FileKind::Other;
+    std::uint64_t size = 0;
+    FileIdentity identity;
+    // What a file that replaces this one keeps of it, where the system has it: the POSIX permission
+    // bits and owner.
+    std::uint32_t mode = 0;
+    std::uint32_t owner = 0;
+    std::uint32_t group = 0;
+};
+
+// What a path names, links followed. False (errno set) when there is nothing or it cannot be looked at.
+bool statusOf(const std::string& path, FileStatus& status);
+
+// Follows symbolic links from path the way opening it would, also to a file that does not exist yet:
+// target is the path of the file at the end, exists tells whether it is there, and status describes it
+// when it is. Returns 0, or an errno value (ELOOP for a loop of links).
+int followLinks(const std::string& path, std::string& target, FileStatus& status, bool& exists);
+
+// A text that is the same for two spellings of one place (".." and links to folders resolved; on
+// Windows, where file names ignore case, in one case), for telling whether two paths that lead to no
+// file yet would make the same file.
+std::string comparablePath(const std::string& path);
+
+// False (errno set) when this process may not write the file at path.
+bool mayWrite(const std::string& path);
+
+// True when the path names a folder (links followed).
+bool isDirectory(const std::string& path);
+
+// One open file, closed when dropped.
+class File {
+public:
+    File() = default;
+    ~File();
+    File(File&& other) noexcept;
+    File& operator=(File&& other) noexcept;
+    File(const File&) = delete;
+    File& operator=(const File&) = delete;
+
+    // An existing file for reading, as bytes. A pipe without a writer does not hold the open: it opens
+    // and the caller refuses it by its kind. A folder fails with EISDIR.
+    static File openForReading(const std::string& path);
+
+    enum class Creation {
+        // Created, or emptied when it exists.
+        Truncate,
+        // Created; fails with EEXIST when the name is taken.
+        New,
+    };
+    // A file for writing, as bytes. A pipe that nobody reads fails at once instead of waiting.
+    static File openForWriting(const std::string& path, Creation creation);
+
+    bool isOpen() const;
+    bool status(FileStatus& status) const;
+    // Bytes read, 0 at the end, or -1 (errno set).
+    std::int64_t read(char* into, std::size_t size);
+    // Bytes written, or -1 (errno set).
+    std::int64_t write(const char* from, std::size_t size);
+    // Closes, reporting a failure that the system only tells at the end.
+    bool close();
+    // Gives the file the permission bits and owner of another, as far as this process may; where the
+    // system has none of them, nothing changes.
+    void takeModeAndOwner(const FileStatus& of);
+
+private:
+    explicit File(std::intptr_t handle) : m_handle(handle) {}
+
+    std::intptr_t m_handle = -1;
+};
+
+// Removes a file. False (errno set) when it cannot.
+bool removeFile(const std::string& path);
+
+// Puts the file from over to in one step, replacing whatever to named. False (errno set) when it cannot.
+bool replaceFile(const std::string& from, const std::string& to);
+
+// Gives an existing file a second name. False (errno set) when the file system cannot.
+bool hardLink(const std::string& existing, const std::string& newName);
+
+// This process's number, different from any other running process's.
+std::uint64_t processId();
+
+// The folder of the running program, with its trailing separator; empty when it cannot be told.
+std::string programFolder();
+
+// A library loaded at run time; it stays loaded for the life of the process.
+class Library {
+public:
+    // The file name the system gives a library of that name ("libNAME.so", "NAME.dll").
+    static std::string fileName(std::string_view name);
+    // Loads it; false with the system's reason in error when it cannot.
+    bool load(const std::string& path, std::string& error);
+    // The address of a function the library exports, or nullptr.
+    void* symbol(const char* name) const;
+
+private:
+    void* m_handle = nullptr;
+};
+
+// True for a character that separates folders in a path: '/', on Windows also '\'.
+bool isPathSeparator(char c);
+
+// Why a text cannot name a file of its own in a folder on this system, beyond separators and NUL: on
+// Windows a device name (CON, NUL, COM1...), a character Windows keeps for itself, a trailing dot or
+// space. Empty when it can.
+std::string fileNameProblem(std::string_view name);
+
+// The part of a path up to and including its last separator; empty when it has none. On Windows
+// "C:x.csv" gives "C:", the current folder of drive C.
+std::string_view folderWithSeparator(std::string_view path);
+
+// Asks the system to back a large block of fresh memory with large pages, where it has them.
+void adviseLargePages(void* start, std::size_t size);
+
+// The program's arguments after its name, as UTF-8 whatever the system's code page.
+std::vector<std::string> programArguments(int argc, char** argv);
+
+// Readies the console, if the program writes to one, to show UTF-8 text. True when standard error is a
+// terminal that understands the escape codes a progress line needs.
+bool prepareConsole();
+
+#ifdef _WIN32
+// A UTF-8 path as Windows' wide text, and back. Invalid UTF-8 gives an empty text and errno EINVAL.
+std::wstring toWide(std::string_view utf8);
+std::string fromWide(std::wstring_view wide);
+#endif
+
+} // namespace platform::os

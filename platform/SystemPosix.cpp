@@ -1,0 +1,259 @@
+#include "System.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace platform::os {
+namespace {
+
+// The system would cut a path at its first NUL and open another file than the one named.
+bool holdsNul(const std::string& path) {
+    if (path.find('\0') == std::string::npos) return false;
+    errno = EINVAL;
+    return true;
+}
+
+FileStatus statusFrom(const struct stat& info) {
+    FileStatus status;
+    status.kind = S_ISREG(info.st_mode)   ? FileKind::Regular
+                  : S_ISDIR(info.st_mode) ? FileKind::Directory
+                                          : FileKind::Other;
+    status.size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+    status.identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
+    status.mode = static_cast<std::uint32_t>(info.st_mode & 07777);
+    status.owner = static_cast<std::uint32_t>(info.st_uid);
+    status.group = static_cast<std::uint32_t>(info.st_gid);
+    return status;
+}
+
+constexpr int kMaxLinks = 40; // as many links as the system itself follows
+
+int descriptor(std::intptr_t handle) {
+    return static_cast<int>(handle);
+}
+
+} // namespace
+
+std::string errorText(int errorNumber) {
+    // strerror_r in its GNU form may return a static string instead of filling the buffer.
+    char buffer[256];
+    const char* text = strerror_r(errorNumber, buffer, sizeof buffer);
+    return text;
+}
+
+bool statusOf(const std::string& path, FileStatus& status) {
+    struct stat info {};
+    if (holdsNul(path) || ::stat(path.c_str(), &info) != 0) return false;
+    status = statusFrom(info);
+    return true;
+}
+
+int followLinks(const std::string& path, std::string& target, FileStatus& status, bool& exists) {
+    if (holdsNul(path)) return EINVAL;
+    target = path;
+    for (int hop = 0; hop <= kMaxLinks; ++hop) {
+        struct stat info {};
+        if (::lstat(target.c_str(), &info) != 0) {
+            if (errno != ENOENT) return errno;
+            exists = false;
+            return 0;
+        }
+        if (!S_ISLNK(info.st_mode)) {
+            exists = true;
+            status = statusFrom(info);
+            return 0;
+        }
+        std::string link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
+        const ssize_t length = ::readlink(target.c_str(), link.data(), link.size());
+        if (length < 0) return errno;
+        // A link that grew since lstat is read once more.
+        if (static_cast<std::size_t>(length) == link.size()) continue;
+        link.resize(static_cast<std::size_t>(length));
+        target = link.starts_with('/') ? link : std::string(folderWithSeparator(target)) + link;
+    }
+    return ELOOP;
+}
+
+std::string comparablePath(const std::string& path) {
+    std::error_code error;
+    std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
+    if (error) canonical = std::filesystem::absolute(path, error).lexically_normal();
+    return canonical.string();
+}
+
+bool mayWrite(const std::string& path) {
+    return !holdsNul(path) && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+bool isDirectory(const std::string& path) {
+    FileStatus status;
+    return statusOf(path, status) && status.kind == FileKind::Directory;
+}
+
+File::~File() {
+    if (isOpen()) ::close(descriptor(m_handle));
+}
+
+File::File(File&& other) noexcept : m_handle(other.m_handle) {
+    other.m_handle = -1;
+}
+
+File& File::operator=(File&& other) noexcept {
+    if (this != &other) {
+        if (isOpen()) ::close(descriptor(m_handle));
+        m_handle = other.m_handle;
+        other.m_handle = -1;
+    }
+    return *this;
+}
+
+File File::openForReading(const std::string& path) {
+    if (holdsNul(path)) return File();
+    // Not blocking, so that a pipe without a writer cannot hold the open.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) return File();
+    File file(fd);
+    FileStatus status;
+    if (!file.status(status)) return File();
+    if (status.kind == FileKind::Directory) {
+        errno = EISDIR;
+        return File();
+    }
+    return file;
+}
+
+File File::openForWriting(const std::string& path, Creation creation) {
+    if (holdsNul(path)) return File();
+    // Opened without blocking, so that a pipe nobody reads fails at once; the writes then block as usual.
+    const int flags =
+        O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (creation == Creation::New ? O_EXCL : O_TRUNC);
+    const int fd = ::open(path.c_str(), flags, 0666);
+    if (fd < 0) return File();
+    ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+    return File(fd);
+}
+
+bool File::isOpen() const {
+    return m_handle >= 0;
+}
+
+bool File::status(FileStatus& status) const {
+    struct stat info {};
+    if (::fstat(descriptor(m_handle), &info) != 0) return false;
+    status = statusFrom(info);
+    return true;
+}
+
+std::int64_t File::read(char* into, std::size_t size) {
+    for (;;) {
+        const ssize_t got = ::read(descriptor(m_handle), into, size);
+        if (got >= 0 || errno != EINTR) return got;
+    }
+}
+
+std::int64_t File::write(const char* from, std::size_t size) {
+    for (;;) {
+        const ssize_t put = ::write(descriptor(m_handle), from, size);
+        if (put >= 0 || errno != EINTR) return put;
+    }
+}
+
+bool File::close() {
+    const int fd = descriptor(m_handle);
+    m_handle = -1;
+    // After EINTR the descriptor is gone on Linux and nothing was lost.
+    return ::close(fd) == 0 || errno == EINTR;
+}
+
+void File::takeModeAndOwner(const FileStatus& of) {
+    const int fd = descriptor(m_handle);
+    // Only root may give a file away; anyone else keeps the file as theirs. Changing the owner clears
+    // set-id bits, so the mode comes after it. Both are only kept where they can be: a file system
+    // without modes (FAT) has none to keep.
+    if (of.owner != ::geteuid() || of.group != ::getegid())
+        if (::fchown(fd, of.owner, of.group) != 0) {
+        }
+    if (::fchmod(fd, of.mode) != 0) {
+    }
+}
+
+bool removeFile(const std::string& path) {
+    return !holdsNul(path) && ::unlink(path.c_str()) == 0;
+}
+
+bool replaceFile(const std::string& from, const std::string& to) {
+    return !holdsNul(from) && !holdsNul(to) && std::rename(from.c_str(), to.c_str()) == 0;
+}
+
+bool hardLink(const std::string& existing, const std::string& newName) {
+    return !holdsNul(existing) && !holdsNul(newName) && ::link(existing.c_str(), newName.c_str()) == 0;
+}
+
+std::uint64_t processId() {
+    return static_cast<std::uint64_t>(::getpid());
+}
+
+std::string programFolder() {
+    std::string path(4096, '\0');
+    const ssize_t length = ::readlink("/proc/self/exe", path.data(), path.size());
+    if (length <= 0 || static_cast<std::size_t>(length) >= path.size()) return {};
+    path.resize(static_cast<std::size_t>(length));
+    return std::string(folderWithSeparator(path));
+}
+
+std::string Library::fileName(std::string_view name) {
+    return "lib" + std::string(name) + ".so";
+}
+
+bool Library::load(const std::string& path, std::string& error) {
+    m_handle = ::dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    if (m_handle != nullptr) return true;
+    const char* reason = ::dlerror();
+    error = reason != nullptr ? reason : path;
+    return false;
+}
+
+void* Library::symbol(const char* name) const {
+    return m_handle != nullptr ? ::dlsym(m_handle, name) : nullptr;
+}
+
+bool isPathSeparator(char c) {
+    return c == '/';
+}
+
+std::string fileNameProblem(std::string_view) {
+    return {};
+}
+
+std::string_view folderWithSeparator(std::string_view path) {
+    const std::size_t separator = path.rfind('/');
+    return separator == std::string_view::npos ? std::string_view{} : path.substr(0, separator + 1);
+}
+
+void adviseLargePages([[maybe_unused]] void* start, [[maybe_unused]] std::size_t size) {
+#ifdef MADV_HUGEPAGE
+    constexpr std::uintptr_t kLargePage = std::uintptr_t{1} << 21;
+    if (size < 2 * kLargePage) return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(start) + kLargePage - 1) & ~(kLargePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(start) + size) & ~(kLargePage - 1);
+    // Only advice: where large pages are not to be had, the memory works as before.
+    if (end > begin) ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+#endif
+}
+
+std::vector<std::string> programArguments(int argc, char** argv) {
+    return std::vector<std::string>(argv + 1, argv + argc);
+}
+
+bool prepareConsole() {
+    return ::isatty(STDERR_FILENO) == 1;
+}
+
+} // namespace platform::os

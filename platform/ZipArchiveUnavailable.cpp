@@ -1,0 +1,38 @@
+// Archives in a build without libzip, such as the Windows build (Debian has no libzip for mingw-w64): an
+// archive is still recognised, and refused with a message that says what to do instead.
+#include "ZipArchive.h"
+
+#include "Exceptions.h"
+
+namespace platform {
+
+ZipArchive::ZipArchive(const std::string& path) {
+    std::string shown = path;
+    for (char& c : shown)
+        if (c == '\0') c = '?';
+    throw Exception(
+        "Cannot open archive \"" + shown +
+        "\". This build of the program reads no zip archives; unpack it and convert its CSV file");
+}
+
+// No archive is ever open, so nothing below is reached.
+ZipArchive::~ZipArchive() = default;
+
+std::string ZipArchive::dataEntryName() const {
+    return {};
+}
+
+std::optional<std::string> ZipArchive::noteEntryName(const std::string&) const {
+    return std::nullopt;
+}
+
+std::string ZipArchive::read(const std::string&, std::uint64_t) const {
+    return {};
+}
+
+ZipInput readZipInput(const std::string& path) {
+    const ZipArchive archive(path);
+    return {};
+}
+
+} // namespace platform
