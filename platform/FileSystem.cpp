@@ -1,23 +1,17 @@
 #include "FileSystem.h"
 
 #include "Exceptions.h"
+#include "FileWriting.h"
 
 #include <cerrno>
 
 namespace platform {
 namespace {
 
-constexpr std::size_t kWriteChunk = 1 << 20;
+using detail::raiseWriteError;
 
-[[noreturn]] void raiseWriteError(int errorNumber) {
-    throw WriteError("Stream write error: " + systemErrorText(errorNumber));
-}
-
-// A message is read up to its first NUL, so a NUL in a path is shown as a character it cannot hold.
 std::string shown(std::string path) {
-    for (char& c : path)
-        if (c == '\0') c = '?';
-    return path;
+    return detail::shownPath(std::move(path));
 }
 
 [[noreturn]] void raiseOpenError(const std::string& path, int errorNumber) {
@@ -81,41 +75,45 @@ OutputFile::OutputFile(const std::string& path)
         const int error = errno;
         throw FileCreateError("Cannot create file \"" + shown(path) + "\". " + systemErrorText(error));
     }
-    m_buffer.reserve(kWriteChunk);
 }
 
 OutputFile::~OutputFile() = default;
 
 void OutputFile::write(std::string_view bytes) {
-    // A large chunk goes out as it is, without a copy, after whatever the buffer holds.
-    if (bytes.size() >= kWriteChunk / 2) {
-        flush();
-        writeAll(bytes);
-        return;
-    }
-    if (m_buffer.size() + bytes.size() > kWriteChunk) flush();
-    m_buffer.append(bytes);
-}
-
-void OutputFile::flush() {
-    writeAll(m_buffer);
-    m_buffer.clear();
+    m_buffer.write(bytes, [this](std::string_view chunk) { writeAll(chunk); });
 }
 
 void OutputFile::writeAll(std::string_view bytes) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const std::int64_t put = m_file.write(bytes.data() + done, bytes.size() - done);
-        if (put < 0) raiseWriteError(errno);
-        // A write that takes nothing and reports nothing means the device is full.
-        if (put == 0) raiseWriteError(ENOSPC);
-        done += static_cast<std::size_t>(put);
-    }
+    int error = 0;
+    if (!detail::writeFully(m_file, bytes, error)) raiseWriteError(error);
 }
 
 void OutputFile::close() {
-    flush();
+    m_buffer.flush([this](std::string_view chunk) { writeAll(chunk); });
     if (!m_file.close()) raiseWriteError(errno);
+}
+
+std::string detail::shownPath(std::string path) {
+    for (char& c : path)
+        if (c == '\0') c = '?';
+    return path;
+}
+
+void detail::raiseWriteError(int errorNumber) {
+    throw WriteError("Stream write error: " + systemErrorText(errorNumber));
+}
+
+bool detail::writeFully(os::File& file, std::string_view bytes, int& error) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const std::int64_t put = file.write(bytes.data() + done, bytes.size() - done);
+        if (put <= 0) {
+            error = put < 0 ? errno : ENOSPC;
+            return false;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
 }
 
 std::string_view directoryWithSeparator(std::string_view path) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileWriting.h"
 #include "System.h"
 
 #include <cstddef>
@@ -53,11 +54,10 @@ public:
     void close();
 
 private:
-    void flush();
     void writeAll(std::string_view bytes);
 
     os::File m_file;
-    std::string m_buffer;
+    detail::WriteBuffer m_buffer;
 };
 
 // The part of a path up to and including its last separator ('/', on Windows also '\' and a drive's

@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "FileSystem.h"
+#include "FileWriting.h"
 #include "System.h"
 
 #include <cerrno>
@@ -14,7 +15,9 @@
 namespace platform {
 namespace {
 
-constexpr std::size_t kWriteChunk = 1 << 20;
+using detail::raiseWriteError;
+using detail::writeFully;
+
 constexpr int kNameAttempts = 100; // hidden names that may already be taken before one is free
 
 ReplaceFaultHook& faultHook() {
@@ -28,15 +31,8 @@ int injectedFault(ReplaceStep step, const std::string& path) {
     return hook ? hook(step, path) : 0;
 }
 
-// A message is read up to its first NUL, so a NUL in a path is shown as a character it cannot hold.
 std::string shown(std::string path) {
-    for (char& c : path)
-        if (c == '\0') c = '?';
-    return path;
-}
-
-[[noreturn]] void raiseWriteError(int errorNumber) {
-    throw WriteError("Stream write error: " + systemErrorText(errorNumber));
+    return detail::shownPath(std::move(path));
 }
 
 std::string_view fileNameOf(std::string_view path) {
@@ -72,20 +68,6 @@ os::File createHiddenFile(const std::string& target, const os::FileStatus* exist
     }
     errno = EEXIST;
     return os::File();
-}
-
-bool writeFully(os::File& file, std::string_view bytes, int& error) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const std::int64_t put = file.write(bytes.data() + done, bytes.size() - done);
-        if (put <= 0) {
-            // A write that takes nothing and reports nothing means the device is full.
-            error = put < 0 ? errno : ENOSPC;
-            return false;
-        }
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
 }
 
 // The old content of a target, kept under a hidden name beside it until the new pair is in place.
@@ -181,7 +163,6 @@ ReplacingFile::ReplacingFile(const std::string& path) : m_path(path) {
         m_temporary.clear();
         raiseCreateError(error);
     }
-    m_buffer.reserve(kWriteChunk);
 }
 
 ReplacingFile::~ReplacingFile() {
@@ -194,19 +175,11 @@ void ReplacingFile::raiseCreateError(int errorNumber) const {
 
 void ReplacingFile::write(std::string_view bytes) {
     if (!m_file.isOpen()) raiseWriteError(EBADF);
-    // A large chunk goes out as it is, without a copy, after whatever the buffer holds.
-    if (bytes.size() >= kWriteChunk / 2) {
-        flush();
-        writeAll(bytes);
-        return;
-    }
-    if (m_buffer.size() + bytes.size() > kWriteChunk) flush();
-    m_buffer.append(bytes);
+    m_buffer.write(bytes, [this](std::string_view chunk) { writeAll(chunk); });
 }
 
 void ReplacingFile::flush() {
-    writeAll(m_buffer);
-    m_buffer.clear();
+    m_buffer.flush([this](std::string_view chunk) { writeAll(chunk); });
 }
 
 void ReplacingFile::writeAll(std::string_view bytes) {

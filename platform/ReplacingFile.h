@@ -1,5 +1,6 @@
 #pragma once
 
+#include "FileWriting.h"
 #include "System.h"
 
 #include <functional>
@@ -49,7 +50,7 @@ private:
     std::string m_temporary; // empty once committed or removed
     os::File m_file;
     bool m_targetExisted = false;
-    std::string m_buffer;
+    detail::WriteBuffer m_buffer;
 };
 
 // The file a path leads to through symbolic links, whether it exists yet or not: the file that a
