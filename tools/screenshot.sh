@@ -38,22 +38,29 @@ for _ in $(seq 50); do
     sleep 0.1
 done
 
-# Starts the window and sets `window` to its id once it is shown and has the focus. openbox now and then leaves a
-# map request that reached it unhandled until its next event, so a root property is touched while waiting.
-start_window() {
-    build/dev/app/cloudcover </dev/null >/dev/null &
-    app=$!
-    window=
+# Prints the id of the first visible window whose title matches PATTERN, waiting up to ten seconds for it.
+# openbox now and then leaves a map request that reached it unhandled until its next event, so a root
+# property is touched while waiting.
+await_window() {
+    local id
     for _ in $(seq 100); do
-        window=$(xdotool search --onlyvisible --name '^Solar Exposure to Cloud Cover$' 2>/dev/null | head -n 1) || true
-        [ -n "$window" ] && break
+        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
+        if [ -n "$id" ]; then
+            echo "$id"
+            return 0
+        fi
         xprop -root -f _CLOUDCOVER_WAKE 32c -set _CLOUDCOVER_WAKE 1
         sleep 0.1
     done
-    if [ -z "$window" ]; then
-        echo "screenshot: the window did not appear" >&2
-        return 1
-    fi
+    echo "screenshot: no window titled $1 appeared" >&2
+    return 1
+}
+
+# Starts the window and sets `window` to its id once it is shown and has the focus.
+start_window() {
+    build/dev/app/cloudcover </dev/null >/dev/null &
+    app=$!
+    window=$(await_window '^Solar Exposure to Cloud Cover$')
     xdotool windowactivate --sync "$window" 2>/dev/null || true
     sleep 1
 }
@@ -90,17 +97,7 @@ sleep 1
 import -window "$window" "$out/completed.png"
 # "Show Chart" opens the chart of that run in a window of its own.
 xdotool mousemove --window "$window" 423 143 click 1
-chart=
-for _ in $(seq 100); do
-    chart=$(xdotool search --onlyvisible --name '^Chart' 2>/dev/null | head -n 1) || true
-    [ -n "$chart" ] && break
-    xprop -root -f _CLOUDCOVER_WAKE 32c -set _CLOUDCOVER_WAKE 1
-    sleep 0.1
-done
-if [ -z "$chart" ]; then
-    echo "screenshot: the chart window did not appear" >&2
-    exit 1
-fi
+chart=$(await_window '^Chart')
 sleep 1
 import -window "$chart" "$out/chart-window.png"
 stop_window
