@@ -2,6 +2,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/System.h"
+#include "platform/TextEncoding.h"
 #include "platform/ZipArchive.h"
 
 #include <algorithm>
@@ -13,10 +14,7 @@ namespace {
 
 // Entry names come from whoever made the archive: control characters would garble a title or a line.
 std::string fileName(const std::string& path) {
-    std::string name = path.substr(platform::directoryWithSeparator(path).size());
-    for (char& c : name)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-    return name;
+    return platform::printable(path.substr(platform::directoryWithSeparator(path).size()));
 }
 
 bool hasZipExtension(std::string_view path) {

@@ -2,6 +2,7 @@
 
 #include "platform/FileSystem.h"
 #include "platform/System.h"
+#include "platform/TextEncoding.h"
 
 #include <algorithm>
 
@@ -9,14 +10,6 @@ namespace conversion {
 namespace {
 
 constexpr std::string_view kStem = "{stem}";
-
-// A message is read up to its first NUL, so a NUL in a name is shown as a character it cannot hold.
-std::string shown(std::string_view name) {
-    std::string text(name);
-    for (char& c : text)
-        if (c == '\0') c = '?';
-    return text;
-}
 
 std::string_view fileNameOf(std::string_view path) {
     return path.substr(platform::directoryWithSeparator(path).size());
@@ -26,7 +19,7 @@ std::string_view fileNameOf(std::string_view path) {
 
 void checkOutputName(std::string_view name) {
     if (name.empty()) throw OutputNameError("The output name is empty");
-    const std::string quoted = "The output name \"" + shown(name) + "\"";
+    const std::string quoted = "The output name \"" + platform::printable(name) + "\"";
     if (name == "." || name == "..") throw OutputNameError(quoted + " is not a file name");
     if (std::any_of(name.begin(), name.end(), platform::os::isPathSeparator))
         throw OutputNameError(quoted + " must not contain a folder separator");

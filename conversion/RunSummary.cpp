@@ -1,5 +1,8 @@
 #include "conversion/RunSummary.h"
 
+#include "platform/TextEncoding.h"
+
+#include <algorithm>
 #include <cstdio>
 #include <utility>
 
@@ -72,13 +75,13 @@ std::string formatSummaryLine(const RunSummary& summary, const std::string& inpu
     for (const auto& [key, value] : details) {
         if (value->empty()) continue;
         line += std::string(" ") + key + "=";
-        for (const char c : *value)
-            line += (c == ' ' || c == '\t') ? '_' : (c == '\n' || c == '\r') ? '?' : c;
+        std::string text = *value;
+        std::replace_if(
+            text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; }, '_');
+        line += platform::printable(text);
     }
     if (!input.empty()) {
-        line += " input=";
-        for (const char c : input)
-            line += (c == '\n' || c == '\r') ? '?' : c;
+        line += " input=" + platform::printable(input);
     }
     return line;
 }

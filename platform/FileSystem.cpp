@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 #include "FileWriting.h"
+#include "TextEncoding.h"
 
 #include <cerrno>
 
@@ -10,12 +11,8 @@ namespace {
 
 using detail::raiseWriteError;
 
-std::string shown(std::string path) {
-    return detail::shownPath(std::move(path));
-}
-
 [[noreturn]] void raiseOpenError(const std::string& path, int errorNumber) {
-    throw FileOpenError("Cannot open file \"" + shown(path) + "\". " + systemErrorText(errorNumber));
+    throw FileOpenError("Cannot open file \"" + printable(path) + "\". " + systemErrorText(errorNumber));
 }
 
 } // namespace
@@ -73,7 +70,7 @@ OutputFile::OutputFile(const std::string& path)
     : m_file(os::File::openForWriting(path, os::File::Creation::Truncate)) {
     if (!m_file.isOpen()) {
         const int error = errno;
-        throw FileCreateError("Cannot create file \"" + shown(path) + "\". " + systemErrorText(error));
+        throw FileCreateError("Cannot create file \"" + printable(path) + "\". " + systemErrorText(error));
     }
 }
 
@@ -91,12 +88,6 @@ void OutputFile::writeAll(std::string_view bytes) {
 void OutputFile::close() {
     m_buffer.flush([this](std::string_view chunk) { writeAll(chunk); });
     if (!m_file.close()) raiseWriteError(errno);
-}
-
-std::string detail::shownPath(std::string path) {
-    for (char& c : path)
-        if (c == '\0') c = '?';
-    return path;
 }
 
 void detail::raiseWriteError(int errorNumber) {

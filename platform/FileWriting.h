@@ -10,9 +10,6 @@
 
 namespace platform::detail {
 
-// A message is read up to its first NUL, so a NUL in a path is shown as a character it cannot hold.
-std::string shownPath(std::string path);
-
 [[noreturn]] void raiseWriteError(int errorNumber);
 
 // Writes all of bytes; false with the error number when the system refuses or takes nothing (a full

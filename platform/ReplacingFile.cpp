@@ -4,6 +4,7 @@
 #include "FileSystem.h"
 #include "FileWriting.h"
 #include "System.h"
+#include "TextEncoding.h"
 
 #include <cerrno>
 #include <chrono>
@@ -29,10 +30,6 @@ ReplaceFaultHook& faultHook() {
 int injectedFault(ReplaceStep step, const std::string& path) {
     const ReplaceFaultHook& hook = faultHook();
     return hook ? hook(step, path) : 0;
-}
-
-std::string shown(std::string path) {
-    return detail::shownPath(std::move(path));
 }
 
 std::string_view fileNameOf(std::string_view path) {
@@ -112,7 +109,7 @@ private:
         os::File aside = createHiddenFile(m_target, known ? &info : nullptr, name);
         if (!aside.isOpen()) {
             const int error = errno;
-            throw FileCreateError("Cannot create file \"" + shown(file.path()) + "\". " +
+            throw FileCreateError("Cannot create file \"" + printable(file.path()) + "\". " +
                                   systemErrorText(error));
         }
         int error = 0;
@@ -152,7 +149,7 @@ ReplacingFile::ReplacingFile(const std::string& path) : m_path(path) {
         if (info.kind == os::FileKind::Directory) raiseCreateError(EISDIR);
         // A pipe or a device cannot be replaced by renaming, and writing into it is no replacement.
         if (info.kind != os::FileKind::Regular)
-            throw FileCreateError("Cannot create file \"" + shown(path) + "\". It is not a regular file");
+            throw FileCreateError("Cannot create file \"" + printable(path) + "\". It is not a regular file");
         // A file its owner made read-only stays as it is, as it would if it were written in place.
         if (!os::mayWrite(m_target)) raiseCreateError(errno);
     }
@@ -170,7 +167,8 @@ ReplacingFile::~ReplacingFile() {
 }
 
 void ReplacingFile::raiseCreateError(int errorNumber) const {
-    throw FileCreateError("Cannot create file \"" + shown(m_path) + "\". " + systemErrorText(errorNumber));
+    throw FileCreateError("Cannot create file \"" + printable(m_path) + "\". " +
+                          systemErrorText(errorNumber));
 }
 
 void ReplacingFile::write(std::string_view bytes) {
@@ -230,8 +228,8 @@ void commitPair(ReplacingFile& first, ReplacingFile& second) {
         if (second.m_file.isOpen()) second.finish();
         // Renaming both over one file would leave only the second.
         if (first.sameTargetAs(second))
-            throw FileCreateError("Cannot create file \"" + shown(second.m_path) + "\". It is the file \"" +
-                                  shown(first.m_path) + "\"");
+            throw FileCreateError("Cannot create file \"" + printable(second.m_path) +
+                                  "\". It is the file \"" + printable(first.m_path) + "\"");
     } catch (...) {
         first.discard();
         second.discard();
@@ -263,8 +261,8 @@ void commitPair(ReplacingFile& first, ReplacingFile& second) {
     } catch (const Exception& error) {
         const std::string aside = putFirstBack();
         if (aside.empty()) throw;
-        throw FileCreateError(std::string(error.what()) + ". The earlier \"" + shown(first.m_path) +
-                              "\" is kept as \"" + shown(aside) + "\"");
+        throw FileCreateError(std::string(error.what()) + ". The earlier \"" + printable(first.m_path) +
+                              "\" is kept as \"" + printable(aside) + "\"");
     } catch (...) {
         putFirstBack();
         throw;

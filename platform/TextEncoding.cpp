@@ -133,6 +133,13 @@ std::string utf16ToUtf8(std::string_view bytes, bool bigEndian) {
     return out;
 }
 
+std::string printable(std::string_view text) {
+    std::string shown(text);
+    for (char& c : shown)
+        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    return shown;
+}
+
 void appendUtf16(std::string& out, std::string_view utf8, bool bigEndian) {
     std::size_t pos = 0;
     while (pos < utf8.size()) {

@@ -22,4 +22,9 @@ std::string utf16ToUtf8(std::string_view bytes, bool bigEndian);
 // Appends text, which must be valid UTF-8, as UTF-16 to out; raises EncodingError otherwise.
 void appendUtf16(std::string& out, std::string_view utf8, bool bigEndian);
 
+// Text from outside (a path, an archive's entry name, a note's line) made safe to print or show: every
+// control character, NUL and escape included, becomes '?', so that it can neither cut a message short
+// nor drive a terminal.
+std::string printable(std::string_view text);
+
 } // namespace platform

@@ -1,6 +1,7 @@
 #include "ZipArchive.h"
 
 #include "Exceptions.h"
+#include "TextEncoding.h"
 
 #include <zip.h>
 
@@ -28,16 +29,9 @@ std::string shownName(std::string_view name) {
     std::string shown;
     shown.reserve(name.size() + 2);
     shown += '"';
-    for (char c : name)
-        shown += (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) ? '?' : c;
+    shown += printable(name);
     shown += '"';
     return shown;
-}
-
-std::string shownPath(std::string path) {
-    for (char& c : path)
-        if (c == '\0') c = '?';
-    return path;
 }
 
 // Archives packed on macOS carry a shadow "._name" of every file under this folder; it is never data.
@@ -84,7 +78,7 @@ ZipArchive::ZipArchive(const std::string& path) {
         zip_error_init_with_code(&error, errorCode);
         const std::string reason = zip_error_strerror(&error);
         zip_error_fini(&error);
-        throw Exception("Cannot open archive \"" + shownPath(path) + "\". " + reason);
+        throw Exception("Cannot open archive \"" + printable(path) + "\". " + reason);
     }
     const zip_int64_t count = zip_get_num_entries(m_archive, 0);
     for (zip_int64_t index = 0; index < count; ++index) {

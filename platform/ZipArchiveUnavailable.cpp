@@ -3,15 +3,13 @@
 #include "ZipArchive.h"
 
 #include "Exceptions.h"
+#include "TextEncoding.h"
 
 namespace platform {
 
 ZipArchive::ZipArchive(const std::string& path) {
-    std::string shown = path;
-    for (char& c : shown)
-        if (c == '\0') c = '?';
     throw Exception(
-        "Cannot open archive \"" + shown +
+        "Cannot open archive \"" + printable(path) +
         "\". This build of the program reads no zip archives; unpack it and convert its CSV file");
 }
 
