@@ -17,6 +17,8 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace conversion {
@@ -42,6 +44,9 @@ constexpr std::int32_t kYearColumn = 3;
 constexpr std::int32_t kMonthColumn = 4;
 constexpr std::int32_t kDayColumn = 5;
 constexpr std::int32_t kValueColumn = 6;
+
+constexpr std::string_view kCloudCoverHeader = "#cloud,daily,fraction";
+constexpr std::string_view kCombinedHeader = "#solar exposure-cloud cover,daily,fraction,fraction";
 
 constexpr int kMonths = 13; // month numbers 0 to 12 index the tables directly
 constexpr int kSlots = 20;
@@ -84,6 +89,54 @@ double fractionOf(float value, float reference, bool& capped) {
     capped = fraction > 1;
     if (std::isnan(fraction)) return -std::numeric_limits<double>::quiet_NaN();
     return capped ? 1 : fraction;
+}
+
+// The Bureau's daily solar exposure product; its data lines start with this code.
+constexpr std::string_view kSolarExposureProduct = "IDCJAC0016";
+
+// Codes of the Bureau's climate data products (three letters after "IDC", four digits), named for the
+// ones users download beside solar exposure.
+bool isProductCode(std::string_view field) {
+    if (field.size() != 10 || !field.starts_with("IDC")) return false;
+    for (std::size_t i = 3; i < 10; ++i) {
+        const char c = field[i];
+        if (i < 6 ? !(c >= 'A' && c <= 'Z') : !(c >= '0' && c <= '9')) return false;
+    }
+    return true;
+}
+
+std::string productName(std::string_view code) {
+    static constexpr std::pair<std::string_view, std::string_view> kNames[] = {
+        {"IDCJAC0001", "monthly rainfall"},
+        {"IDCJAC0009", "daily rainfall"},
+        {"IDCJAC0010", "daily maximum temperature"},
+        {"IDCJAC0011", "daily minimum temperature"},
+    };
+    for (const auto& [known, name] : kNames)
+        if (code == known) return " (" + std::string(name) + ")";
+    return {};
+}
+
+// A rainfall or temperature download has the same columns; its numbers would pass as exposures.
+void refuseOtherProduct(std::string_view line, Index index) {
+    if (!line.starts_with("IDC")) return;
+    const std::string_view field =
+        line.substr(0, std::find_if(line.begin(), line.end(), detail::isDelimiter) - line.begin());
+    if (field == kSolarExposureProduct || !isProductCode(field)) return;
+    NotSolarExposureError error("This is the Bureau's product " + std::string(field) + productName(field) +
+                                ", not daily solar exposure (" + std::string(kSolarExposureProduct) + ")");
+    error.setLineNumber(index + 1);
+    throw error;
+}
+
+// Our own outputs given back would fail on their first number with a message that explains nothing.
+void refuseOwnOutput(std::string_view header) {
+    if (header == kCloudCoverHeader)
+        throw NotSolarExposureError(
+            "This is a cloud cover file written by this program, not a daily solar exposure file");
+    if (header == kCombinedHeader)
+        throw NotSolarExposureError("This is a combined exposure and cloud cover file written by this "
+                                    "program, not a daily solar exposure file");
 }
 
 Record readRecord(std::string_view line, Index index) {
@@ -187,6 +240,8 @@ Conversion::Conversion(platform::LineReader& input) : m_encoding(input.encoding(
     Record third;
     Index lines = 0;
     for (std::string_view line; lines < 3 && input.next(line); ++lines) {
+        if (lines == 0) refuseOwnOutput(line);
+        if (lines > 0) refuseOtherProduct(line, lines);
         if (lines == 1) secondLine = line;
         if (lines == 2) third = readRecord(line, 2);
     }
@@ -195,8 +250,10 @@ Conversion::Conversion(platform::LineReader& input) : m_encoding(input.encoding(
     m_currentMonth = m_date.month;
     take(readRecord(secondLine, 1), 1);
     take(third, 2);
-    for (std::string_view line; input.next(line); ++lines)
+    for (std::string_view line; input.next(line); ++lines) {
+        refuseOtherProduct(line, lines);
         take(readRecord(line, lines), lines);
+    }
     closeMonth();
     if (!m_anyExposure) throw NoExposureError();
 
@@ -238,8 +295,8 @@ void Conversion::closeMonth() {
 
 // Pass 2: every data line becomes its day's line in both outputs.
 void Conversion::writeDays(ChunkWriter& cloudCover, ChunkWriter& combined, RunResults* results) const {
-    cloudCover.writeLine("#cloud,daily,fraction");
-    combined.writeLine("#solar exposure-cloud cover,daily,fraction,fraction");
+    cloudCover.writeLine(kCloudCoverHeader);
+    combined.writeLine(kCombinedHeader);
     if (results != nullptr) {
         results->days.clear();
         for (std::size_t month = 0; month < kMonths; ++month)

@@ -19,6 +19,13 @@ public:
     NoExposureError();
 };
 
+// A file that is something other than daily solar exposure: another of the Bureau's products (named by
+// the code in a data line's first field) or one of this program's own outputs given back as input.
+class NotSolarExposureError : public platform::Exception {
+public:
+    using platform::Exception::Exception;
+};
+
 // Converts the solar-exposure file at inputPath into the cloud cover file outputDirectory + outputName
 // and the combined file outputDirectory + "All" + outputName. The directory text is used as given, so
 // it ends with a separator (or is empty for the working directory). When results is not null, it

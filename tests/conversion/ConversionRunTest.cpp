@@ -298,6 +298,60 @@ TEST_F(ConversionRunTest, FailuresNameTheCauseAndWriteNothing) {
     }
 }
 
+// Other downloads of the Bureau have the same columns, and our outputs have numbers where a date is read;
+// both are named for what they are instead of converting or failing on a number.
+TEST_F(ConversionRunTest, RefusesWhatIsNotDailySolarExposure) {
+    const std::string bureauHeader = "Product code,Bureau of Meteorology station number,Year,Month,Day,";
+    struct Row {
+        const char* name;
+        std::string input;
+        const char* message;
+        long long lineNumber;
+    };
+    const Row rows[] = {
+        {"daily rainfall",
+         crlfLines({bureauHeader + "Rainfall amount (millimetres),Period,Quality",
+                    "IDCJAC0009,009021,1990,01,01,12.4,1,Y", "IDCJAC0009,009021,1990,01,02,0.0,1,Y"}),
+         "This is the Bureau's product IDCJAC0009 (daily rainfall), not daily solar exposure (IDCJAC0016)",
+         2},
+        {"maximum temperature",
+         crlfLines({bureauHeader + "Maximum temperature (Degree C),Days,Quality",
+                    "IDCJAC0010,009021,1990,01,01,31.2,1,Y", "IDCJAC0010,009021,1990,01,02,29.8,1,Y"}),
+         "This is the Bureau's product IDCJAC0010 (daily maximum temperature), not daily solar exposure "
+         "(IDCJAC0016)",
+         2},
+        {"minimum temperature after solar lines",
+         crlfLines({bureauHeader + "Exposure", "IDCJAC0016,009021,1990,01,01,31.2",
+                    "IDCJAC0016,009021,1990,01,02,29.8", "IDCJAC0011;009021;1990;01;03;18.1"}),
+         "This is the Bureau's product IDCJAC0011 (daily minimum temperature), not daily solar exposure "
+         "(IDCJAC0016)",
+         4},
+        {"a product without a name here",
+         crlfLines(
+             {bureauHeader + "Exposure", "IDCJAC0016,009021,1990,01,01,31.2", "IDCKMS0042,1,1990,1,2,3"}),
+         "This is the Bureau's product IDCKMS0042, not daily solar exposure (IDCJAC0016)", 3},
+        {"a cloud cover file", crlfLines({kCloudHeader, "1,3,2020,1.000", "2,3,2020,0.500"}),
+         "This is a cloud cover file written by this program, not a daily solar exposure file", 0},
+        {"a combined file", crlfLines({kCombinedHeader, "1,3,2020,10.000,1.000", "2,3,2020,20.000,1.000"}),
+         "This is a combined exposure and cloud cover file written by this program, not a daily solar "
+         "exposure "
+         "file",
+         0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(failure(row.input), row.message);
+        try {
+            RunConversion(inputPath(), m_dir.dir(), "cloudcover.csv");
+        } catch (const platform::Exception& error) {
+            EXPECT_EQ(error.lineNumber(), row.lineNumber);
+        }
+    }
+    // Codes that are not the Bureau's, or not in the first field, are data like any other text.
+    convertLines({"IDCJAC00160,Y,2020,3,1,10", "X,IDCJAC0009,2020,3,2,20", "IDCjac0009,Y,2020,3,3,20"});
+    EXPECT_EQ(fractions(), (std::vector<std::string>{"1.000", "1.000", "1.000"}));
+}
+
 // An error caused by a line carries its number as an editor counts it; the third line is read first,
 // as it names the starting month.
 TEST_F(ConversionRunTest, ErrorsFromALineCarryItsNumber) {

@@ -126,6 +126,13 @@ void expectSameOutcome(const std::string& input) {
         EXPECT_TRUE(hasNoUsableExposure(before.combined)) << before.combined;
         return;
     }
+    if (now.message.starts_with("This is the Bureau's product ")) {
+        // Refused only where a spoilt line now names another product, whatever the old engine made of it.
+        const std::string code = now.message.substr(29, 10);
+        EXPECT_NE(code, "IDCJAC0016");
+        EXPECT_NE(input.find("\n" + code), std::string::npos) << code;
+        return;
+    }
     EXPECT_EQ(now.message, before.message);
     EXPECT_TRUE(now.cloudCover == before.cloudCover)
         << "the cloud cover files differ" << firstDifference(now.cloudCover, before.cloudCover, input);
