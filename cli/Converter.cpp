@@ -5,10 +5,14 @@
 #include "conversion/InputSource.h"
 #include "conversion/OutputNames.h"
 #include "conversion/RunSummary.h"
+#include "conversion/StationDetails.h"
 #include "platform/FileSystem.h"
 #include "platform/ReplacingFile.h"
 #include "platform/System.h"
+#include "platform/TextEncoding.h"
 
+#include <charconv>
+#include <cmath>
 #include <exception>
 #include <map>
 #include <new>
@@ -27,6 +31,7 @@ constexpr const char* kDefaultName = "cloudcover.csv";
 
 constexpr const char* kHelp =
     "Usage: cloudcover-convert [--name NAME] [--plot FILE] [--summary] INPUT...\n"
+    "       cloudcover-convert --reference clear-sky [--latitude DEG] [--elevation M] INPUT...\n"
     "Converts daily solar-exposure files into daily cloud-cover fractions.\n"
     "\n"
     "For each INPUT (a CSV file, or a downloaded zip archive holding one), writes\n"
@@ -44,6 +49,15 @@ constexpr const char* kHelp =
     "               {stem} as in --name)\n"
     "  --summary    print one line of key=value counts for each input converted,\n"
     "               instead of the line that names the files written\n"
+    "  --reference monthly|clear-sky\n"
+    "               what a day's exposure is divided by: monthly (the default) is\n"
+    "               its calendar month's reference from the file's high values;\n"
+    "               clear-sky is the day's clear-sky exposure at the station\n"
+    "               (FAO-56: Rso = (0.75 + 2e-5 z) Ra), which needs its latitude\n"
+    "  --latitude DEG   the station's latitude in decimal degrees, south negative\n"
+    "               (default: from the download's note)\n"
+    "  --elevation M    the station's height above sea level in metres (default:\n"
+    "               from the note, else 0)\n"
     "  --help       show this help and exit\n"
     "  --version    show the version and exit\n"
     "\n"
@@ -66,6 +80,9 @@ constexpr const char* kHelp =
 
 struct Options {
     std::string name = kDefaultName;
+    bool clearSky = false;
+    std::optional<double> latitude;
+    std::optional<double> elevation;
     std::vector<std::string> inputs;
     std::optional<std::string> plot;
     bool summary = false;
@@ -78,12 +95,57 @@ struct Job {
     std::string cloudCover;
     std::string combined;
     std::string plot; // empty without --plot
+    conversion::ReferenceChoice reference;
 };
 
 int usageError(std::ostream& err, const std::string& message) {
     err << "cloudcover-convert: " << message << "\n"
         << "Try 'cloudcover-convert --help' for more information.\n";
     return kExitUsage;
+}
+
+// A decimal number as written in a note or on the command line, whatever the locale.
+std::optional<double> decimalOf(std::string_view text) {
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    if (text.starts_with('+')) text.remove_prefix(1);
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+// Reads the value of a place option; an empty text when it is fine, else the usage error.
+std::string placeOption(const std::string& option, const std::string& text, double lowest, double highest,
+                        std::optional<double>& value) {
+    value = decimalOf(text);
+    if (!value || *value < lowest || *value > highest) {
+        value.reset();
+        return "option '" + option + "' needs a number from " + std::to_string(int(lowest)) + " to " +
+               std::to_string(int(highest)) + ", not '" + platform::printable(text) + "'";
+    }
+    return {};
+}
+
+// The station's place for the clear-sky reference: the command line first, then the download's note.
+// Empty when no latitude is known.
+std::optional<conversion::solar::Site> siteOf(const Options& options, const std::string& input) {
+    std::optional<double> latitude = options.latitude;
+    std::optional<double> elevation = options.elevation;
+    if (!latitude || !elevation) {
+        const std::optional<std::string> note = conversion::FindNoteText(input);
+        const conversion::StationDetails station = conversion::ParseStationDetails(note ? *note : "");
+        if (!latitude)
+            if (const std::optional<double> noted = decimalOf(station.latitude);
+                noted && std::abs(*noted) <= 90)
+                latitude = noted;
+        if (!elevation) elevation = decimalOf(station.height);
+    }
+    if (!latitude) return std::nullopt;
+    return conversion::solar::Site{*latitude, elevation.value_or(0)};
 }
 
 std::string quoted(const std::string& path) {
@@ -158,10 +220,11 @@ std::string convertOne(const Job& job, conversion::InputSource& source, conversi
         source = conversion::LoadInput(job.input);
         const std::string directory(platform::directoryWithSeparator(job.input));
         if (source.content) {
-            conversion::ConvertContent(std::move(*source.content), job.input, directory, job.name, results);
+            conversion::ConvertContent(std::move(*source.content), job.input, directory, job.name, results,
+                                       job.reference);
             return {};
         }
-        if (conversion::RunConversion(job.input, directory, job.name, results)) return {};
+        if (conversion::RunConversion(job.input, directory, job.name, results, job.reference)) return {};
         return job.input + ": " + (platform::os::isDirectory(job.input) ? "Is a directory" : "No such file");
     } catch (const std::bad_alloc&) {
         return job.input + ": Out of memory";
@@ -212,6 +275,25 @@ int runConverter(const std::vector<std::string>& arguments, std::ostream& out, s
             options.plot = argument.substr(7);
         } else if (argument == "--summary") {
             options.summary = true;
+        } else if (argument == "--reference" || argument.starts_with("--reference=")) {
+            if (argument == "--reference" && i + 1 == arguments.size())
+                return usageError(err, "option '--reference' needs a value");
+            const std::string value = argument == "--reference" ? arguments[++i] : argument.substr(12);
+            if (value != "monthly" && value != "clear-sky")
+                return usageError(err, "option '--reference' takes monthly or clear-sky, not '" +
+                                           platform::printable(value) + "'");
+            options.clearSky = value == "clear-sky";
+        } else if (argument == "--latitude" || argument.starts_with("--latitude=") ||
+                   argument == "--elevation" || argument.starts_with("--elevation=")) {
+            const bool isLatitude = argument.starts_with("--latitude");
+            const std::string option = isLatitude ? "--latitude" : "--elevation";
+            if (argument == option && i + 1 == arguments.size())
+                return usageError(err, "option '" + option + "' needs a value");
+            const std::string value =
+                argument == option ? arguments[++i] : argument.substr(option.size() + 1);
+            const std::string error = isLatitude ? placeOption(option, value, -90, 90, options.latitude)
+                                                 : placeOption(option, value, -500, 9000, options.elevation);
+            if (!error.empty()) return usageError(err, error);
         } else {
             return usageError(err, "unknown option '" + argument + "'");
         }
@@ -226,7 +308,7 @@ int runConverter(const std::vector<std::string>& arguments, std::ostream& out, s
     try {
         conversion::checkOutputName(options.name);
         for (const std::string& input : options.inputs) {
-            Job job{input, conversion::expandName(options.name, input), {}, {}, {}};
+            Job job{input, conversion::expandName(options.name, input), {}, {}, {}, {}};
             // A stem is a file name already, but one such as ".." is not a name to write to.
             try {
                 conversion::checkOutputName(job.name);
@@ -236,11 +318,18 @@ int runConverter(const std::vector<std::string>& arguments, std::ostream& out, s
             job.cloudCover = conversion::cloudCoverPath(input, job.name);
             job.combined = conversion::combinedPath(input, job.name);
             if (options.plot) job.plot = conversion::expandName(*options.plot, input);
+            if (options.clearSky) job.reference.clearSky = siteOf(options, input);
             jobs.push_back(std::move(job));
         }
     } catch (const conversion::OutputNameError& error) {
         return usageError(err, error.what());
     }
+    for (const Job& job : jobs)
+        // An input that is not there fails on its own later.
+        if (options.clearSky && !job.reference.clearSky && platform::fileExists(job.input))
+            return usageError(
+                err, job.input + ": '--reference clear-sky' needs the station's latitude; no note beside "
+                                 "the input gives it, so give it with --latitude");
     if (const std::vector<std::string> clashes = clashesOf(jobs); !clashes.empty()) {
         for (const std::string& clash : clashes)
             err << "cloudcover-convert: " << clash << "\n";

@@ -84,7 +84,7 @@ float referenceOf(const SlotRow& row) {
 
 // The day's exposure over its month's reference, capped at 1. A reference of 0 gives an infinity or,
 // for a zero exposure, a not-a-number that carries its sign bit on every processor.
-double fractionOf(float value, float reference, bool& capped) {
+double fractionOf(float value, double reference, bool& capped) {
     const double fraction = static_cast<double>(value) / static_cast<double>(reference);
     capped = fraction > 1;
     if (std::isnan(fraction)) return -std::numeric_limits<double>::quiet_NaN();
@@ -208,7 +208,8 @@ struct Fill {
 class Conversion {
 public:
     explicit Conversion(platform::LineReader& input);
-    void writeDays(ChunkWriter& cloudCover, ChunkWriter& combined, RunResults* results) const;
+    void writeDays(ChunkWriter& cloudCover, ChunkWriter& combined, RunResults* results,
+                   const ReferenceChoice& reference) const;
     platform::TextEncoding encoding() const { return m_encoding; }
 
 private:
@@ -294,7 +295,8 @@ void Conversion::closeMonth() {
 }
 
 // Pass 2: every data line becomes its day's line in both outputs.
-void Conversion::writeDays(ChunkWriter& cloudCover, ChunkWriter& combined, RunResults* results) const {
+void Conversion::writeDays(ChunkWriter& cloudCover, ChunkWriter& combined, RunResults* results,
+                           const ReferenceChoice& reference) const {
     cloudCover.writeLine(kCloudCoverHeader);
     combined.writeLine(kCombinedHeader);
     if (results != nullptr) {
@@ -318,7 +320,10 @@ void Conversion::writeDays(ChunkWriter& cloudCover, ChunkWriter& combined, RunRe
             if (kind == DayKind::Filled) value = fill->value;
         }
         bool capped = false;
-        const double fraction = fractionOf(value, m_references[static_cast<std::size_t>(date.month)], capped);
+        const double dayReference =
+            reference.clearSky ? solar::clearSkyExposure(*reference.clearSky, date.year, date.month, date.day)
+                               : m_references[static_cast<std::size_t>(date.month)];
+        const double fraction = fractionOf(value, dayReference, capped);
 
         // "%i,%i,%i,%0.3f,%0.3f" and "%i,%i,%i,%0.3f" of day, month, year, (value,) fraction.
         char* const line = combined.room(ChunkWriter::kLineRoom);
@@ -367,7 +372,8 @@ void refuseOverwriting(const std::string& inputPath, const OutputPaths& outputs)
 
 // The one place that writes files: both outputs, after both passes have succeeded. They are replaced
 // together or not at all, so no truncated or mismatched pair is ever left.
-void writeOutputs(const Conversion& conversion, const OutputPaths& outputs, RunResults* results) {
+void writeOutputs(const Conversion& conversion, const OutputPaths& outputs, RunResults* results,
+                  const ReferenceChoice& reference) {
     platform::ReplacingFile cloudCoverFile(outputs.cloudCover);
     platform::ReplacingFile combinedFile(outputs.combined);
     // A combined path that leads to the cloud cover file (through a link) would overwrite it unseen.
@@ -378,24 +384,25 @@ void writeOutputs(const Conversion& conversion, const OutputPaths& outputs, RunR
                            conversion.encoding());
     ChunkWriter combined([&](std::string_view bytes) { combinedFile.write(bytes); },
                          platform::TextEncoding::Ansi);
-    conversion.writeDays(cloudCover, combined, results);
+    conversion.writeDays(cloudCover, combined, results, reference);
     platform::commitPair(cloudCoverFile, combinedFile);
 }
 
-void convert(platform::LineReader input, const OutputPaths& outputs, RunResults* results) {
+void convert(platform::LineReader input, const OutputPaths& outputs, RunResults* results,
+             const ReferenceChoice& reference) {
     const Conversion conversion(input);
-    writeOutputs(conversion, outputs, results);
+    writeOutputs(conversion, outputs, results, reference);
 }
 
 } // namespace
 
 bool RunConversion(const std::string& inputPath, const std::string& outputDirectory,
-                   const std::string& outputName, RunResults* results) {
+                   const std::string& outputName, RunResults* results, const ReferenceChoice& reference) {
     checkOutputName(outputName);
     const OutputPaths outputs = outputPathsFor(outputDirectory, outputName);
     if (!platform::fileExists(inputPath)) return false;
     refuseOverwriting(inputPath, outputs);
-    convert(platform::LineReader::fromFile(inputPath), outputs, results);
+    convert(platform::LineReader::fromFile(inputPath), outputs, results, reference);
     return true;
 }
 
@@ -405,11 +412,11 @@ bool RunConversion(const std::string& inputPath, const std::string& outputDirect
 }
 
 void ConvertContent(std::string content, const std::string& inputPath, const std::string& outputDirectory,
-                    const std::string& outputName, RunResults* results) {
+                    const std::string& outputName, RunResults* results, const ReferenceChoice& reference) {
     checkOutputName(outputName);
     const OutputPaths outputs = outputPathsFor(outputDirectory, outputName);
     refuseOverwriting(inputPath, outputs);
-    convert(platform::LineReader::fromBytes(std::move(content)), outputs, results);
+    convert(platform::LineReader::fromBytes(std::move(content)), outputs, results, reference);
 }
 
 } // namespace conversion

@@ -1,8 +1,10 @@
 #pragma once
 
 #include "RunResults.h"
+#include "SolarRadiation.h"
 #include "platform/Exceptions.h"
 
+#include <optional>
 #include <string>
 
 namespace conversion {
@@ -26,6 +28,12 @@ public:
     using platform::Exception::Exception;
 };
 
+// What a day's exposure is divided by. By default the month's reference from its slot table; with a site,
+// the day's clear-sky exposure there, which follows the sun through the month and needs no long record.
+struct ReferenceChoice {
+    std::optional<solar::Site> clearSky;
+};
+
 // Converts the solar-exposure file at inputPath into the cloud cover file outputDirectory + outputName
 // and the combined file outputDirectory + "All" + outputName. The directory text is used as given, so
 // it ends with a separator (or is empty for the working directory). When results is not null, it
@@ -36,13 +44,14 @@ public:
 // where one did; an output name that is no file name before anything is read). The two files are
 // replaced as a pair, so on a failure both keep what they held before.
 bool RunConversion(const std::string& inputPath, const std::string& outputDirectory,
-                   const std::string& outputName, RunResults* results);
+                   const std::string& outputName, RunResults* results, const ReferenceChoice& reference = {});
 bool RunConversion(const std::string& inputPath, const std::string& outputDirectory,
                    const std::string& outputName);
 
 // The same on content already read into memory (an archive's entry). inputPath names the file the
 // content came from, so that no output overwrites it; every failure is raised.
 void ConvertContent(std::string content, const std::string& inputPath, const std::string& outputDirectory,
-                    const std::string& outputName, RunResults* results);
+                    const std::string& outputName, RunResults* results,
+                    const ReferenceChoice& reference = {});
 
 } // namespace conversion

@@ -74,6 +74,8 @@ StationDetails ParseStationDetails(std::string_view text) {
             detail = &details.latitude;
         else if (key.starts_with("longitude"))
             detail = &details.longitude;
+        else if (key.starts_with("height of station"))
+            detail = &details.height;
         if (detail && detail->empty()) detail->assign(value);
     }
     return details;

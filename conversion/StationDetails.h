@@ -13,15 +13,16 @@ struct StationDetails {
     std::string number;
     std::string latitude;
     std::string longitude;
+    std::string height; // metres above mean sea level
 
     bool empty() const { return name.empty() && number.empty() && latitude.empty() && longitude.empty(); }
     bool operator==(const StationDetails&) const = default;
 };
 
 // Reads the "Station details" lines of a note: "Station name:", "Bureau of Meteorology station
-// number:", "Latitude ...:" and "Longitude ...:". Keys are matched without regard to case or spacing,
-// the value is what follows the line's first colon; LF and CR LF line ends alike. The first line of
-// each kind counts; lines without a colon are prose and never a detail.
+// number:", "Latitude ...:", "Longitude ...:" and "Height of station above mean sea level ...:". Keys are
+// matched without regard to case or spacing, the value is what follows the line's first colon; LF and CR LF
+// line ends alike. The first line of each kind counts; lines without a colon are prose and never a detail.
 StationDetails ParseStationDetails(std::string_view noteText);
 
 // The note that lies beside a CSV input: "X_Data.csv" -> "X_Note.txt" (the suffix matched without

@@ -104,6 +104,23 @@ TEST(Converter, UsageErrorsAndInformation) {
          "cloudcover-convert: the plot file 'chart.jpg' must end in .svg, .png or .pdf\n"},
         {{"x.csv", "--plot"}, 2, "", "cloudcover-convert: option '--plot' needs a value"},
         {{"--version"}, 0, "cloudcover-convert ", ""},
+        {{"--reference", "sunny", "x.csv"},
+         2,
+         "",
+         "cloudcover-convert: option '--reference' takes monthly or clear-sky, not 'sunny'\n"},
+        {{"--latitude", "95", "x.csv"},
+         2,
+         "",
+         "cloudcover-convert: option '--latitude' needs a number from -90 to 90, not '95'\n"},
+        {{"--latitude=-31,9", "x.csv"},
+         2,
+         "",
+         "cloudcover-convert: option '--latitude' needs a number from -90 to 90, not '-31,9'\n"},
+        {{"--elevation", "high", "x.csv"},
+         2,
+         "",
+         "cloudcover-convert: option '--elevation' needs a number from -500 to 9000, not 'high'\n"},
+        {{"x.csv", "--latitude"}, 2, "", "cloudcover-convert: option '--latitude' needs a value"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::PrintToString(row.arguments));
@@ -112,6 +129,67 @@ TEST(Converter, UsageErrorsAndInformation) {
         EXPECT_TRUE(result.out.starts_with(row.outStart)) << result.out;
         EXPECT_TRUE(result.err.starts_with(row.errStart)) << result.err;
     }
+}
+
+// The clear-sky reference divides each day by its own clear-sky exposure at the station (FAO-56 eq. 37),
+// here 20 degrees south as in the paper's example 8; the expected fractions were worked out by hand from
+// the paper's equations.
+TEST(Converter, ClearSkyReferenceTakesThePlaceFromTheNoteOrTheCommandLine) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> options;
+        const char* note; // beside the input; none when null
+        std::vector<std::string> fractions;
+    };
+    const Row rows[] = {
+        {"latitude and height from the note",
+         {},
+         "Latitude (decimal degrees, south negative): -20\nHeight of station above mean sea level (metres): "
+         "100\n",
+         {"0.496", "0.822", "1.000"}},
+        {"the command line before the note",
+         {"--elevation", "0"},
+         "Latitude (decimal degrees, south negative): -20\nHeight of station above mean sea level (metres): "
+         "100\n",
+         {"0.497", "0.824", "1.000"}},
+        {"no note", {"--latitude", "-31.93", "--elevation=15.4"}, nullptr, {"0.579", "0.957", "1.000"}},
+        {"a note without a height is at sea level", {}, "Latitude: -20\n", {"0.497", "0.824", "1.000"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const std::string input =
+            dir.write("S_Data.csv", testsupport::crlfLines({"h", "IDCJAC0016,1,2021,09,03,12.0",
+                                                            "IDCJAC0016,1,2021,09,04,20.0",
+                                                            "IDCJAC0016,1,2021,09,05,30.0"}));
+        if (row.note) dir.write("S_Note.txt", row.note);
+        std::vector<std::string> arguments{"--reference", "clear-sky"};
+        arguments.insert(arguments.end(), row.options.begin(), row.options.end());
+        arguments.push_back(input);
+        const Result result = run(arguments);
+        EXPECT_EQ(result.code, 0) << result.err;
+        std::vector<std::string> lines;
+        for (std::size_t i = 0; i < row.fractions.size(); ++i)
+            lines.push_back(std::to_string(3 + i) + ",9,2021," + row.fractions[i]);
+        std::string expected = "#cloud,daily,fraction\r\n";
+        for (const std::string& line : lines)
+            expected += line + "\r\n";
+        EXPECT_EQ(testsupport::readFile(dir.file("cloudcover.csv")), expected);
+    }
+
+    // Without a latitude nothing is converted, not even the inputs that have one.
+    TempDir dir;
+    const std::string placed = dir.write("A_Data.csv", kInput);
+    dir.write("A_Note.txt", "Latitude: -20\n");
+    const std::string unplaced = dir.write("b.csv", kInput);
+    const Result result = run({"--reference", "clear-sky", placed, unplaced});
+    EXPECT_EQ(result.code, 2);
+    EXPECT_EQ(result.err,
+              "cloudcover-convert: " + unplaced +
+                  ": '--reference clear-sky' needs the station's latitude; no note beside the input "
+                  "gives it, so give it with --latitude\nTry 'cloudcover-convert --help' for more "
+                  "information.\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("cloudcover.csv")));
 }
 
 TEST(Converter, HelpShowsTheStemExampleAndTheMessageForms) {

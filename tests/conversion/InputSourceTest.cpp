@@ -177,7 +177,7 @@ TEST(InputSource, ArchivesGiveTheirCsvBytesOrARefusal) {
 
 TEST(InputSource, StationDetailsComeFromTheNoteInsideOrBeside) {
     TempDir dir;
-    const conversion::StationDetails perth{"PERTH AIRPORT", "009021", "-31.93", "115.98"};
+    const conversion::StationDetails perth{"PERTH AIRPORT", "009021", "-31.93", "115.98", ""};
 
     const std::string archive = dir.file("download.zip");
     testsupport::writeZip(archive, {{kBureau + "_Data.csv", kCsv}, {kBureau + "_Note.txt", kNote}});

@@ -20,6 +20,7 @@ TEST(StationDetails, ParsedFromTheNoteTolerantly) {
                                "Bureau of Meteorology station number: 009021\n"
                                "Latitude (decimal degrees, south negative): -31.93\n"
                                "Longitude (decimal degrees, east positive): 115.98\n"
+                               "Height of station above mean sea level (metres): 15.4\n"
                                "Station name: LATER LINE\n"; // the first of a kind counts
     std::string windows;
     for (char c : bureau) {
@@ -27,19 +28,19 @@ TEST(StationDetails, ParsedFromTheNoteTolerantly) {
         windows += c;
     }
     const Row rows[] = {
-        {"the Bureau's lines", bureau, {"PERTH AIRPORT", "009021", "-31.93", "115.98"}},
-        {"Windows line ends", windows, {"PERTH AIRPORT", "009021", "-31.93", "115.98"}},
+        {"the Bureau's lines", bureau, {"PERTH AIRPORT", "009021", "-31.93", "115.98", "15.4"}},
+        {"Windows line ends", windows, {"PERTH AIRPORT", "009021", "-31.93", "115.98", "15.4"}},
         {"lines missing",
          "Station details\r\nStation name: ALICE SPRINGS AIRPORT\r\nLongitude: 133.89",
-         {"ALICE SPRINGS AIRPORT", "", "", "133.89"}},
+         {"ALICE SPRINGS AIRPORT", "", "", "133.89", ""}},
         {"spacing, case, tabs and a byte-order mark",
          "\xEF\xBB\xBF  station   NAME :\tDARWIN AIRPORT  \n"
          "\tBureau of Meteorology  Station Number\t:014015\n"
          "LATITUDE:-12.42\n"
          "Longitude    :   130.89\r\n",
-         {"DARWIN AIRPORT", "014015", "-12.42", "130.89"}},
-        {"a value holding a colon keeps it", "Station name: A: B\n", {"A: B", "", "", ""}},
-        {"an empty value stays empty", "Station name:\nLatitude: -20.1\n", {"", "", "-20.1", ""}},
+         {"DARWIN AIRPORT", "014015", "-12.42", "130.89", ""}},
+        {"a value holding a colon keeps it", "Station name: A: B\n", {"A: B", "", "", "", ""}},
+        {"an empty value stays empty", "Station name:\nLatitude: -20.1\n", {"", "", "-20.1", "", ""}},
         {"no details at all", "Copyright Commonwealth of Australia\n", {}},
         {"empty", "", {}},
     };
