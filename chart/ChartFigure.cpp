@@ -27,12 +27,16 @@ const QStringList kMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
 // Marks the graph whose scatter is a pixmap on screen and must be drawn as shapes in SVG and PDF.
 constexpr const char* kVectorScatterProperty = "cloudcoverVectorScatter";
 
+enum class Medium { Screen, Svg, Pdf };
+
 // Tens of thousands of translucent discs are the slowest thing in the figure; stamped from a pixmap they
 // draw some five times faster. A vector file gets shapes instead, as a pixmap there would be embedded once
-// per day.
-QCPScatterStyle observedScatter(bool vector) {
+// per day. The scatter's pen stays undefined, so the graph's own pen (none) outlines them.
+QCPScatterStyle observedScatter(Medium medium) {
+    if (medium == Medium::Svg) return QCPScatterStyle(QCPScatterStyle::ssDisc, QPen(Qt::NoPen), kObserved, 3);
     // Squares: a disc is four curves in a PDF, which takes seconds to write and to show for 36 years of days.
-    if (vector) return QCPScatterStyle(QCPScatterStyle::ssSquare, QPen(Qt::NoPen), kObserved, 2.5);
+    if (medium == Medium::Pdf)
+        return QCPScatterStyle(QCPScatterStyle::ssSquare, QPen(Qt::NoPen), kObserved, 2.5);
     QPixmap disc(4, 4);
     disc.fill(Qt::transparent);
     QPainter painter(&disc);
@@ -44,11 +48,11 @@ QCPScatterStyle observedScatter(bool vector) {
     return QCPScatterStyle(disc);
 }
 
-// Swaps the pixmap scatters for shapes (vector) or back while a vector file is drawn.
-void useVectorScatters(QCustomPlot& plot, bool vector) {
+// Swaps the pixmap scatters for shapes or back while a vector file is drawn.
+void useScatters(QCustomPlot& plot, Medium medium) {
     for (int i = 0; i < plot.graphCount(); ++i)
         if (plot.graph(i)->property(kVectorScatterProperty).toBool())
-            plot.graph(i)->setScatterStyle(observedScatter(vector));
+            plot.graph(i)->setScatterStyle(observedScatter(medium));
 }
 
 QSharedPointer<QCPAxisTickerText> monthTicker(bool initials) {
@@ -90,7 +94,7 @@ void adaptDateFormat(QCPAxisTickerDateTime& ticker, const QCPRange& range) {
                                             : QStringLiteral("d MMM yyyy"));
 }
 
-void buildDaily(QCustomPlot& plot, QCPAxisRect* rect, const ChartData& data) {
+void buildDaily(QCustomPlot& plot, QCPAxisRect* rect, QCPLegend* legend, const ChartData& data) {
     QVector<QCPGraphData> observed, filled, mean;
     observed.reserve(qsizetype(data.days.size()));
     mean.reserve(qsizetype(data.days.size()));
@@ -101,8 +105,6 @@ void buildDaily(QCustomPlot& plot, QCPAxisRect* rect, const ChartData& data) {
     }
     QCPAxis* x = rect->axis(QCPAxis::atBottom);
     QCPAxis* y = rect->axis(QCPAxis::atLeft);
-    // Clear days crowd the top of the panel; the bottom right is where the fewest days fall.
-    QCPLegend* legend = addLegend(plot, rect, Qt::AlignBottom | Qt::AlignRight);
 
     auto addGraph = [&](const QVector<QCPGraphData>& points, const QString& name) {
         QCPGraph* graph = plot.addGraph(x, y);
@@ -113,7 +115,9 @@ void buildDaily(QCustomPlot& plot, QCPAxisRect* rect, const ChartData& data) {
     };
     QCPGraph* observedGraph = addGraph(observed, QStringLiteral("Observed day"));
     observedGraph->setLineStyle(QCPGraph::lsNone);
-    observedGraph->setScatterStyle(observedScatter(false));
+    // Without a pen of its own the graph would outline every vector mark in the default opaque blue.
+    observedGraph->setPen(Qt::NoPen);
+    observedGraph->setScatterStyle(observedScatter(Medium::Screen));
     observedGraph->setProperty(kVectorScatterProperty, true);
     QCPGraph* filledGraph = addGraph(filled, QStringLiteral("Filled gap day"));
     filledGraph->setLineStyle(QCPGraph::lsNone);
@@ -262,12 +266,23 @@ FigureParts buildFigure(QCustomPlot& plot, const ChartData& data, const QString&
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
     titleFont.setBold(true);
     plot.plotLayout()->addElement(0, 0, new QCPTextElement(&plot, title, titleFont));
+    // Files written from the figure carry its title.
+    plot.setWindowTitle(title);
 
+    // The daily panel's legend lies in a row of its own above it: days fill the panel from corner to
+    // corner, so a legend inside would hide some.
+    auto* dailyLegend = new QCPLegend;
+    plot.plotLayout()->addElement(1, 0, dailyLegend);
+    dailyLegend->setLayer(QStringLiteral("legend"));
+    dailyLegend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+    dailyLegend->setBorderPen(Qt::NoPen);
+    dailyLegend->setBrush(Qt::NoBrush);
+    dailyLegend->setFont(plot.font());
     parts.daily = new QCPAxisRect(&plot);
-    plot.plotLayout()->addElement(1, 0, parts.daily);
+    plot.plotLayout()->addElement(2, 0, parts.daily);
 
     auto* bottom = new QCPLayoutGrid;
-    plot.plotLayout()->addElement(2, 0, bottom);
+    plot.plotLayout()->addElement(3, 0, bottom);
     parts.heatMap = new QCPAxisRect(&plot);
     auto* scale = new QCPColorScale(&plot);
     parts.references = new QCPAxisRect(&plot);
@@ -290,10 +305,10 @@ FigureParts buildFigure(QCustomPlot& plot, const ChartData& data, const QString&
     parts.daily->setMarginGroup(QCP::msLeft, leftMargins);
     parts.heatMap->setMarginGroup(QCP::msLeft, leftMargins);
 
-    plot.plotLayout()->setRowStretchFactors({0.01, 1.0, 1.0});
+    plot.plotLayout()->setRowStretchFactors({0.01, 0.01, 1.0, 1.0});
     plot.plotLayout()->setRowSpacing(4);
 
-    buildDaily(plot, parts.daily, data);
+    buildDaily(plot, parts.daily, dailyLegend, data);
     buildHeatMap(plot, parts.heatMap, scale, data);
     buildReferences(plot, parts.references, data);
     return parts;
@@ -319,7 +334,7 @@ QString exportFigure(QCustomPlot& plot, const QString& path, QSize size) {
     if (suffix == u"png") {
         rendered = plot.toPixmap(width, height).save(&buffer, "PNG");
     } else if (suffix == u"svg") {
-        useVectorScatters(plot, true);
+        useScatters(plot, Medium::Svg);
         QSvgGenerator generator;
         generator.setOutputDevice(&buffer);
         generator.setSize(size);
@@ -332,8 +347,9 @@ QString exportFigure(QCustomPlot& plot, const QString& path, QSize size) {
             rendered = painter.end();
         }
     } else {
-        useVectorScatters(plot, true);
+        useScatters(plot, Medium::Pdf);
         QPdfWriter writer(&buffer);
+        writer.setTitle(plot.windowTitle());
         writer.setPageSize(QPageSize(QSizeF(width, height), QPageSize::Point));
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
         writer.setResolution(72);
@@ -347,7 +363,7 @@ QString exportFigure(QCustomPlot& plot, const QString& path, QSize size) {
             rendered = painter.end();
         }
     }
-    useVectorScatters(plot, false);
+    useScatters(plot, Medium::Screen);
     if (!rendered || buffer.data().isEmpty())
         return QStringLiteral("Cannot draw the chart for \"%1\"").arg(path);
 

@@ -1,6 +1,7 @@
 #include "chart/ChartWindow.h"
 
 #include "chart/SaveFileDialog.h"
+#include "conversion/OutputNames.h"
 
 #include <qcustomplot.h>
 
@@ -61,13 +62,12 @@ ChartWindow::ChartWindow(QWidget* parent)
 }
 
 void ChartWindow::setResults(const conversion::RunResults& results, const QString& inputPath,
-                             const QString& stationName) {
+                             const QString& stationName, const QString& label) {
     m_inputPath = inputPath;
     m_data = buildChartData(results);
-    const QString title =
-        inputPath.isEmpty() ? QStringLiteral("No run yet") : figureTitle(inputPath, stationName);
+    const QString title = inputPath.isEmpty() ? QStringLiteral("No run yet")
+                                              : figureTitle(label.isEmpty() ? inputPath : label, stationName);
     setWindowTitle(QStringLiteral("Chart \u2013 ") + title);
-    m_plot->setWindowTitle(title);
     m_parts = buildFigure(*m_plot, m_data, title);
     connect(m_parts.daily->axis(QCPAxis::atBottom), qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
             &ChartWindow::keepTimeRangeInside);
@@ -121,10 +121,13 @@ QString ChartWindow::saveTo(const QString& path) {
 }
 
 void ChartWindow::saveAs() {
-    const QFileInfo input(m_inputPath);
-    const QString suggested = m_inputPath.isEmpty()
-                                  ? QStringLiteral("chart.png")
-                                  : input.absoluteDir().filePath(input.completeBaseName() + ".png");
+    // Beside the input, named after it, as the converter's "{stem}" names its outputs.
+    const QString suggested =
+        m_inputPath.isEmpty()
+            ? QStringLiteral("chart.png")
+            : QFileInfo(m_inputPath)
+                  .absoluteDir()
+                  .filePath(QString::fromStdString(conversion::stemOf(m_inputPath.toStdString())) + ".png");
     const QString path = SaveFileDialog::ask(this, suggested);
     if (path.isEmpty()) return;
     const QString error = saveTo(path);

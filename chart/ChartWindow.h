@@ -20,9 +20,10 @@ class ChartWindow : public QWidget {
 public:
     explicit ChartWindow(QWidget* parent = nullptr);
 
-    // Shows a new run; an open window simply changes to it. inputPath names the run's input file.
+    // Shows a new run; an open window simply changes to it. inputPath names the run's input file, where
+    // "Save As…" offers to save; label is what the title calls it (by default the file's name).
     void setResults(const conversion::RunResults& results, const QString& inputPath,
-                    const QString& stationName = {});
+                    const QString& stationName = {}, const QString& label = {});
 
     // Where save errors go; by default a warning box. The window that owns this one can route them to its
     // own message seam.

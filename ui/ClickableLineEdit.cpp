@@ -23,6 +23,13 @@ bool opensTheChooser(const QKeyEvent& key, bool spaceOpens) {
     }
 }
 
+bool replacesTheHint(const QKeyEvent& key) {
+    if (key.matches(QKeySequence::Paste) || key.key() == Qt::Key_Backspace || key.key() == Qt::Key_Delete)
+        return true;
+    const QString text = key.text();
+    return !text.isEmpty() && text.at(0).isPrint();
+}
+
 } // namespace
 
 void ClickableLineEdit::keyPressEvent(QKeyEvent* event) {
@@ -32,6 +39,7 @@ void ClickableLineEdit::keyPressEvent(QKeyEvent* event) {
         emit clicked();
         return;
     }
+    if (!m_hint.isEmpty() && !isModified() && text() == m_hint && replacesTheHint(*event)) selectAll();
     QLineEdit::keyPressEvent(event);
 }
 

@@ -13,6 +13,10 @@ class ClickableLineEdit : public QLineEdit {
 public:
     using QLineEdit::QLineEdit;
 
+    // A text that only invites input: while the field holds it untouched, typing, pasting or deleting
+    // replaces the whole of it.
+    void setHint(const QString& hint) { m_hint = hint; }
+
 signals:
     void clicked();
 
@@ -23,6 +27,7 @@ protected:
 
 private:
     bool m_pressed = false;
+    QString m_hint;
 };
 
 } // namespace ui

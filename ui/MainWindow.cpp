@@ -3,6 +3,7 @@
 #include "chart/ChartWindow.h"
 #include "conversion/ConversionRun.h"
 #include "conversion/InputSource.h"
+#include "conversion/OutputNames.h"
 #include "platform/FileSystem.h"
 #include "ui/Application.h"
 #include "ui/ClickableLineEdit.h"
@@ -21,6 +22,7 @@
 #include <QUrl>
 
 #include <optional>
+#include <string>
 
 namespace ui {
 
@@ -100,6 +102,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     m_runButton->setAutoDefault(true);
     m_inputPath = addControl<ClickableLineEdit>(this, "Efolder", kPrompt, {179, 54, 318, 23});
     m_inputPath->setToolTip(kInputHelp);
+    m_inputPath->setHint(kPrompt);
     m_inputPath->setAccessibleDescription(kInputHelp);
     m_outputName =
         addControl<QLineEdit>(this, "Etsfile", QStringLiteral("cloudcover.csv"), {330, 96, 121, 23});
@@ -110,10 +113,12 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     m_inputPath->setAcceptDrops(false);
     m_outputName->setAcceptDrops(false);
 
-    setTabOrder(m_runButton, m_inputPath);
+    // Tab from the output name reaches "Run Routine" before "Show Chart", so the keys that chose a new
+    // file run it instead of opening the previous run's chart.
+    setTabOrder(m_runButton, m_chartButton);
+    setTabOrder(m_chartButton, m_inputPath);
     setTabOrder(m_inputPath, m_outputName);
-    setTabOrder(m_outputName, m_chartButton);
-    setTabOrder(m_chartButton, m_outputFolder);
+    setTabOrder(m_outputName, m_outputFolder);
 
     m_openDialog = new OpenFileDialog(this);
     m_openDialog->setObjectName(QStringLiteral("OpenDialog1"));
@@ -142,28 +147,72 @@ void MainWindow::chooseInputFile() {
 }
 
 void MainWindow::run() {
+    // Whatever an earlier run reported, it does not speak for this one.
+    m_completed->hide();
     const QString input = m_inputPath->text();
     // The outputs belong beside the input that is run, whether its path was chosen or typed.
     m_outputFolder->setText(folderOf(input));
     const std::string inputPath = input.toStdString();
     const std::string folder = m_outputFolder->text().toStdString();
-    const std::string name = m_outputName->text().toStdString();
+    const std::string name = conversion::expandName(m_outputName->text().toStdString(), inputPath);
     // A downloaded archive is converted from its data entry in memory; anything else from its path.
     conversion::InputSource source = conversion::LoadInput(inputPath);
+    conversion::checkOutputName(name);
+    if (!source.content && !platform::fileExists(inputPath)) {
+        showNotFound();
+        return;
+    }
+    if (!mayReplaceOutputs(input, name)) return;
     conversion::RunResults results;
     if (source.content) {
         conversion::ConvertContent(std::move(*source.content), inputPath, folder, name, &results);
     } else if (!conversion::RunConversion(inputPath, folder, name, &results)) {
-        MessageBox::show(this, QMessageBox::NoIcon,
-                         QStringLiteral("The solar data file was not found,Attention!"));
+        showNotFound();
         return;
     }
+    rememberOutputs(input, name);
     m_lastResults = std::move(results);
-    m_lastInput = QString::fromStdString(source.displayName);
+    m_lastInput = input;
+    m_lastLabel = QString::fromStdString(source.displayName);
     m_lastStation = QString::fromStdString(source.station.name);
     m_completed->show();
     m_chartButton->show();
-    if (m_chart) m_chart->setResults(m_lastResults, m_lastInput, m_lastStation);
+    if (m_chart) m_chart->setResults(m_lastResults, m_lastInput, m_lastStation, m_lastLabel);
+}
+
+void MainWindow::showNotFound() {
+    MessageBox::show(this, QMessageBox::NoIcon,
+                     QStringLiteral("The solar data file was not found,Attention!"));
+}
+
+QStringList MainWindow::outputsOf(const QString& input, const std::string& name) {
+    const std::string inputPath = input.toStdString();
+    return {QString::fromStdString(conversion::cloudCoverPath(inputPath, name)),
+            QString::fromStdString(conversion::combinedPath(inputPath, name))};
+}
+
+bool MainWindow::mayReplaceOutputs(const QString& input, const std::string& name) {
+    const QString source = QFileInfo(input).canonicalFilePath();
+    QStringList foreign;
+    for (const QString& output : outputsOf(input, name)) {
+        const QString existing = QFileInfo(output).canonicalFilePath();
+        // The input itself is refused by the run, which says so; asking first would suggest otherwise.
+        if (existing.isEmpty() || existing == source) continue;
+        if (m_written.value(existing) != source) foreign << output;
+    }
+    if (foreign.isEmpty()) return true;
+    const QString text =
+        foreign.size() == 1
+            ? QStringLiteral("The file \"%1\" already exists. Replace it?").arg(foreign.constFirst())
+            : QStringLiteral("The files \"%1\" and \"%2\" already exist. Replace them?")
+                  .arg(foreign.constFirst(), foreign.constLast());
+    return MessageBox::confirm(this, text, QStringLiteral("Replace"));
+}
+
+void MainWindow::rememberOutputs(const QString& input, const std::string& name) {
+    const QString source = QFileInfo(input).canonicalFilePath();
+    for (const QString& output : outputsOf(input, name))
+        m_written.insert(QFileInfo(output).canonicalFilePath(), source);
 }
 
 void MainWindow::showChart() {
@@ -177,7 +226,7 @@ void MainWindow::showChart() {
         m_chart->setErrorHandler([](QWidget* parent, const QString& message) {
             MessageBox::show(parent, QMessageBox::Critical, message);
         });
-        m_chart->setResults(m_lastResults, m_lastInput, m_lastStation);
+        m_chart->setResults(m_lastResults, m_lastInput, m_lastStation, m_lastLabel);
     }
     m_chart->show();
     m_chart->raise();
@@ -185,6 +234,8 @@ void MainWindow::showChart() {
 }
 
 void MainWindow::inputPathChanged(const QString& path) {
+    // "Run Completed" speaks of the input that was run, not of this one.
+    m_completed->hide();
     m_outputFolder->setText(folderOf(path));
     // A long path shows its end, where the file's name is (setText() leaves the cursor there); the whole
     // of it is in the tooltip.

@@ -2,9 +2,13 @@
 
 #include "conversion/RunResults.h"
 
+#include <QHash>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
+
+#include <string>
 
 class QLabel;
 class QLineEdit;
@@ -35,7 +39,8 @@ public:
     void chooseInputFile();
 
     // Runs the conversion of the path in the input field into the folder of that path; reports a missing
-    // input file or shows "Run Completed".
+    // input file or shows "Run Completed". An existing output that this window did not write from the
+    // same input is replaced only when the user says so.
     void run();
 
     // Opens the chart of the latest completed run in its own window, or raises it when it is open.
@@ -48,6 +53,13 @@ protected:
 
 private:
     void inputPathChanged(const QString& path);
+    void showNotFound();
+    // The cloud cover and the combined file that a run of input under name writes.
+    static QStringList outputsOf(const QString& input, const std::string& name);
+    // True when no output would replace a file that this window did not write from the same input, or
+    // when the user agreed to replace it.
+    bool mayReplaceOutputs(const QString& input, const std::string& name);
+    void rememberOutputs(const QString& input, const std::string& name);
 
     QLabel* m_title;
     QLabel* m_inputLabel;
@@ -64,8 +76,12 @@ private:
     // The latest completed run, for its chart; an open chart window follows every new run.
     conversion::RunResults m_lastResults;
     QString m_lastInput;
+    QString m_lastLabel;
     QString m_lastStation;
     QPointer<chart::ChartWindow> m_chart;
+    // Every output this window wrote, to the input it wrote it from (both as the system resolves them), so
+    // that a re-run replaces its own results without asking.
+    QHash<QString, QString> m_written;
 };
 
 } // namespace ui

@@ -3,6 +3,7 @@
 #include "ui/Application.h"
 
 #include <QCoreApplication>
+#include <QPushButton>
 
 #include <utility>
 
@@ -11,19 +12,39 @@ namespace ui {
 std::optional<QMessageBox::StandardButton> MessageBox::s_nextAnswer;
 std::optional<MessageBox::Record> MessageBox::s_answered;
 
+namespace {
+
+QString boxTitle() {
+    return applicationTitle(QCoreApplication::applicationFilePath());
+}
+
+} // namespace
+
 QMessageBox::StandardButton MessageBox::show(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
-    const QString title = applicationTitle(QCoreApplication::applicationFilePath());
-    if (s_nextAnswer) {
-        const QMessageBox::StandardButton answer = *s_nextAnswer;
-        s_nextAnswer.reset();
-        s_answered = Record{title, text, icon};
-        return answer;
-    }
-    QMessageBox box(icon, title, text, QMessageBox::Ok, parent);
+    if (const auto answer = takeNextAnswer({boxTitle(), text, icon, {QStringLiteral("OK")}})) return *answer;
+    QMessageBox box(icon, boxTitle(), text, QMessageBox::Ok, parent);
     // Messages carry paths and file contents; none of it may be read as markup.
     box.setTextFormat(Qt::PlainText);
     box.setDefaultButton(QMessageBox::Ok);
     return static_cast<QMessageBox::StandardButton>(box.exec());
+}
+
+bool MessageBox::confirm(QWidget* parent, const QString& text, const QString& action) {
+    if (const auto answer =
+            takeNextAnswer({boxTitle(), text, QMessageBox::Warning, {action, QStringLiteral("Cancel")}}))
+        return *answer == QMessageBox::Yes;
+    QMessageBox box(QMessageBox::Warning, boxTitle(), text, QMessageBox::Yes | QMessageBox::Cancel, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.button(QMessageBox::Yes)->setText(action);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    return box.exec() == QMessageBox::Yes;
+}
+
+std::optional<QMessageBox::StandardButton> MessageBox::takeNextAnswer(const Record& box) {
+    if (!s_nextAnswer) return std::nullopt;
+    s_answered = box;
+    return std::exchange(s_nextAnswer, std::nullopt);
 }
 
 void MessageBox::setNextAnswer(QMessageBox::StandardButton answer) {

@@ -7,6 +7,7 @@
 #include "ui/OpenFileDialog.h"
 
 #include <QApplication>
+#include <QClipboard>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -92,9 +93,9 @@ private:
         QVERIFY2(!ui::OpenFileDialog::takeNextFileName(), "the click opened no dialog");
     }
 
-    // Clicks Brun and returns the box it showed, if any.
-    std::optional<ui::MessageBox::Record> clickBrun() {
-        ui::MessageBox::setNextAnswer(QMessageBox::Ok);
+    // Clicks Brun and returns the box it showed, if any, which `answer` answers.
+    std::optional<ui::MessageBox::Record> clickBrun(QMessageBox::StandardButton answer = QMessageBox::Ok) {
+        ui::MessageBox::setNextAnswer(answer);
         QTest::mouseClick(brun(), Qt::LeftButton);
         return ui::MessageBox::takeAnswered();
     }
@@ -418,32 +419,184 @@ private slots:
         QVERIFY(brun()->isEnabled());
         QVERIFY(!lfinish()->isVisible());
 
-        clickEfolder(writeFile(QStringLiteral("solar.csv"), validInput()));
+        clickEfolder(writeFile(QStringLiteral("again/solar.csv"), validInput()));
         QCOMPARE(clickBrun(), std::nullopt);
         QVERIFY(lfinish()->isVisible());
     }
 
-    void completedStateLastsThroughEverythingThatFollows() {
+    // "Run Completed" speaks only of the latest run of the input shown: it hides when the input changes
+    // or another run starts, and shows again only when a run wrote both files.
+    void completedShowsOnlyForTheLatestRun() {
         const QString good = writeFile(QStringLiteral("solar.csv"), validInput());
-        const QString broken = writeFile(QStringLiteral("broken.csv"), "header\r\nline\r\n");
-        clickEfolder(good);
-        QCOMPARE(clickBrun(), std::nullopt);
+        const QString other = writeFile(QStringLiteral("other.csv"), validInput());
+        const QString broken = writeFile(QStringLiteral("bad/broken.csv"), "header\r\nline\r\n");
+        const auto completedRun = [&] {
+            clickEfolder(good);
+            QCOMPARE(clickBrun(), std::nullopt);
+            QVERIFY(lfinish()->isVisible());
+        };
+        completedRun();
+
+        clickEfolder(QString()); // cancelled: the input stays
+        QVERIFY(lfinish()->isVisible() && brun()->isEnabled());
+        QCOMPARE(clickBrun(), std::nullopt); // the same input again
         QVERIFY(lfinish()->isVisible());
 
-        clickEfolder(QString());
-        QVERIFY(lfinish()->isVisible() && brun()->isEnabled());
+        clickEfolder(other);
+        QVERIFY(!lfinish()->isVisible() && brun()->isEnabled());
 
+        completedRun();
+        efolder()->setFocus();
+        efolder()->end(false);
+        QTest::keyClick(efolder(), Qt::Key_Backspace);
+        QVERIFY(!lfinish()->isVisible());
+
+        completedRun();
+        etsfile()->setText(QStringLiteral("gone/x.csv"));
+        QVERIFY(clickBrun().has_value());
+        QVERIFY(!lfinish()->isVisible());
+        etsfile()->setText(QStringLiteral("cloudcover.csv"));
+
+        completedRun();
         clickEfolder(m_folder->filePath(QStringLiteral("gone.csv")));
         QCOMPARE(clickBrun()->text, kNotFound);
-        QVERIFY(lfinish()->isVisible() && brun()->isEnabled());
+        QVERIFY(!lfinish()->isVisible() && brun()->isEnabled());
 
+        completedRun();
         clickEfolder(broken);
         QCOMPARE(clickBrun()->icon, QMessageBox::Critical);
-        QVERIFY(lfinish()->isVisible() && brun()->isEnabled());
+        QVERIFY(!lfinish()->isVisible() && brun()->isEnabled());
 
-        clickEfolder(good);
+        // Declining to replace another input's results is no completed run either.
+        completedRun();
+        etsfile()->setText(QStringLiteral("mine.csv"));
+        clickEfolder(other);
         QCOMPARE(clickBrun(), std::nullopt);
-        QVERIFY(lfinish()->isVisible() && brun()->isEnabled());
+        clickEfolder(good);
+        QVERIFY(clickBrun(QMessageBox::Cancel).has_value());
+        QVERIFY(!lfinish()->isVisible());
+    }
+
+    // An existing output is replaced without a word only when this window wrote it from the same input;
+    // otherwise the box names it and Cancel writes nothing. In the box's text, %1 is the test's folder.
+    void replacingAnotherResultAsksFirst_data() {
+        QTest::addColumn<QStringList>("existing"); // files there before, which the window never wrote
+        QTest::addColumn<QStringList>("earlier");  // inputs run before, each in the test's folder
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<QString>("box");
+        QTest::addColumn<bool>("written");
+        const QString both =
+            u"The files \"%1/cloudcover.csv\" and \"%1/Allcloudcover.csv\" already exist. Replace them?"_s;
+        QTest::newRow("another input's results, Replace")
+            << QStringList{} << QStringList{u"a.csv"_s} << u"b.csv"_s << u"cloudcover.csv"_s
+            << int(QMessageBox::Yes) << both << true;
+        QTest::newRow("another input's results, Cancel")
+            << QStringList{} << QStringList{u"a.csv"_s} << u"b.csv"_s << u"cloudcover.csv"_s
+            << int(QMessageBox::Cancel) << both << false;
+        QTest::newRow("the same input again")
+            << QStringList{} << QStringList{u"a.csv"_s} << u"a.csv"_s << u"cloudcover.csv"_s
+            << int(QMessageBox::Cancel) << u""_s << true;
+        QTest::newRow("the same input spelt another way")
+            << QStringList{} << QStringList{u"a.csv"_s} << u"./a.csv"_s << u"cloudcover.csv"_s
+            << int(QMessageBox::Cancel) << u""_s << true;
+        QTest::newRow("the first input after another replaced its results")
+            << QStringList{} << QStringList{u"a.csv"_s, u"b.csv"_s} << u"a.csv"_s << u"cloudcover.csv"_s
+            << int(QMessageBox::Yes) << both << true;
+        QTest::newRow("a file the window never wrote")
+            << QStringList{u"Allresult.csv"_s} << QStringList{} << u"a.csv"_s << u"result.csv"_s
+            << int(QMessageBox::Cancel) << u"The file \"%1/Allresult.csv\" already exists. Replace it?"_s
+            << false;
+        QTest::newRow("{stem} gives each input its own pair")
+            << QStringList{} << QStringList{u"a.csv"_s} << u"b.csv"_s << u"{stem}-cloudcover.csv"_s
+            << int(QMessageBox::Cancel) << u""_s << true;
+    }
+    void replacingAnotherResultAsksFirst() {
+        QFETCH(QStringList, existing);
+        QFETCH(QStringList, earlier);
+        QFETCH(QString, input);
+        QFETCH(QString, name);
+        QFETCH(int, answer);
+        QFETCH(QString, box);
+        QFETCH(bool, written);
+        // Each input's results carry its own year.
+        QByteArray b = validInput();
+        b.replace("1990", "1991");
+        writeFile(u"a.csv"_s, validInput());
+        writeFile(u"b.csv"_s, b);
+        for (const QString& file : existing)
+            writeFile(file, "an earlier result\r\n");
+        etsfile()->setText(name);
+        for (const QString& run : earlier) {
+            clickEfolder(m_folder->filePath(run));
+            clickBrun(QMessageBox::Yes);
+            QVERIFY(lfinish()->isVisible());
+        }
+        const QString stem = QFileInfo(input).completeBaseName();
+        const QString output = m_folder->filePath(QString(name).replace(u"{stem}"_s, stem));
+        const QString combined = m_folder->filePath(u"All"_s + QString(name).replace(u"{stem}"_s, stem));
+        QFile before(combined);
+        const QByteArray bytesBefore = before.open(QIODevice::ReadOnly) ? before.readAll() : QByteArray();
+        before.close();
+        const QStringList filesBefore = filesInFolder();
+
+        clickEfolder(m_folder->filePath(input));
+        const auto asked = clickBrun(QMessageBox::StandardButton(answer));
+
+        if (box.isEmpty()) {
+            QCOMPARE(asked, std::nullopt);
+        } else {
+            QVERIFY(asked);
+            QCOMPARE(asked->text, box.arg(m_folder->path()));
+            QCOMPARE(asked->buttons, (QStringList{u"Replace"_s, u"Cancel"_s}));
+            QCOMPARE(asked->title, ui::applicationTitle(QCoreApplication::applicationFilePath()));
+        }
+        QCOMPARE(lfinish()->isVisible(), written);
+        if (written) {
+            const QByteArray year = stem == u"b" ? ",1991" : ",1990";
+            for (const QString& path : {output, combined}) {
+                QFile file(path);
+                QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(path));
+                QVERIFY2(file.readAll().contains(year), qPrintable(path));
+            }
+        } else {
+            QFile after(combined);
+            QVERIFY(after.open(QIODevice::ReadOnly));
+            QCOMPARE(after.readAll(), bytesBefore);
+            QCOMPARE(filesInFolder(), filesBefore);
+        }
+    }
+
+    // While the field holds the prompt as the window set it, typing starts a path of its own instead of
+    // adding to the prompt; a chosen path is edited as usual.
+    void typingReplacesTheUntouchedPrompt_data() {
+        QTest::addColumn<bool>("chosen");
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<QString>("text");
+        QTest::newRow("a path") << false << u"/data/solar.csv"_s << 0 << u"/data/solar.csv"_s;
+        QTest::newRow("Backspace") << false << u""_s << int(Qt::Key_Backspace) << u""_s;
+        QTest::newRow("Delete") << false << u""_s << int(Qt::Key_Delete) << u""_s;
+        QTest::newRow("Ctrl+V") << false << u""_s << int(Qt::Key_V) << u"/pasted/solar.csv"_s;
+        QTest::newRow("a chosen path") << true << u"x"_s << 0 << u"/data/solar.csvx"_s;
+    }
+    void typingReplacesTheUntouchedPrompt() {
+        QFETCH(bool, chosen);
+        QFETCH(QString, typed);
+        QFETCH(int, key);
+        QFETCH(QString, text);
+        if (chosen) clickEfolder(u"/data/solar.csv"_s);
+        QTRY_COMPARE(QApplication::focusWidget(), efolder());
+        // Wherever a click or the focus left the cursor, with nothing selected.
+        efolder()->setCursorPosition(chosen ? efolder()->text().size() : 5);
+        QApplication::clipboard()->setText(u"/pasted/solar.csv"_s);
+        QTest::keyClicks(efolder(), typed);
+        if (key == Qt::Key_V)
+            QTest::keyClick(efolder(), Qt::Key_V, Qt::ControlModifier);
+        else if (key != 0)
+            QTest::keyClick(efolder(), Qt::Key(key));
+        QCOMPARE(efolder()->text(), text);
     }
 
     void enterInAnEditFieldStartsNoRun_data() {
@@ -666,7 +819,7 @@ private slots:
         QVERIFY(chart->windowTitle().contains(u"first.csv"_s));
 
         clickEfolder(second);
-        QCOMPARE(clickBrun(), std::nullopt);
+        QVERIFY(clickBrun(QMessageBox::Yes).has_value()); // the first input's results
         QTRY_VERIFY(chart->windowTitle().contains(u"second.csv"_s));
 
         clickEfolder(writeFile(QStringLiteral("broken.csv"), "header\r\nline\r\n"));
@@ -693,6 +846,33 @@ private slots:
         QCOMPARE(QApplication::focusWidget(), brun());
         QTest::keyClick(m_form.get(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), efolder());
+    }
+
+    // After a run "Show Chart" is there too, but behind "Run Routine": the keys of the first run (Tab,
+    // Tab, Space) run the next file chosen, and only a third Tab reaches the chart.
+    void focusOrderAfterARunReachesRunFirst() {
+        const QString first = writeFile(QStringLiteral("one/first.csv"), validInput());
+        const QString second = writeFile(QStringLiteral("two/second.csv"), validInput());
+        clickEfolder(first);
+        QCOMPARE(clickBrun(), std::nullopt);
+        QVERIFY(bchart()->isVisible());
+
+        clickEfolder(second);
+        efolder()->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), efolder());
+        const QWidget* expected[] = {etsfile(), brun(), bchart(), efolder()};
+        for (const QWidget* next : expected) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
+        QTest::keyClick(m_form.get(), Qt::Key_Tab);
+        QTest::keyClick(m_form.get(), Qt::Key_Tab);
+        ui::MessageBox::setNextAnswer(QMessageBox::Ok);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
+        QCOMPARE(ui::MessageBox::takeAnswered(), std::nullopt);
+        QTRY_VERIFY(lfinish()->isVisible());
+        QCOMPARE(lineCount(m_folder->filePath(QStringLiteral("two/Allcloudcover.csv"))), 32);
+        QCOMPARE(openChart(), nullptr);
     }
 };
 
