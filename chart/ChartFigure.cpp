@@ -31,9 +31,11 @@ enum class Medium { Screen, Svg, Pdf };
 
 // Tens of thousands of translucent discs are the slowest thing in the figure; stamped from a pixmap they
 // draw some five times faster. A vector file gets shapes instead, as a pixmap there would be embedded once
-// per day. The scatter's pen stays undefined, so the graph's own pen (none) outlines them.
+// per day. The shapes are filled with the brush and outlined with the graph's pen, which is none (a disc
+// would be filled with a pen's colour, so it is drawn as a circle).
 QCPScatterStyle observedScatter(Medium medium) {
-    if (medium == Medium::Svg) return QCPScatterStyle(QCPScatterStyle::ssDisc, QPen(Qt::NoPen), kObserved, 3);
+    if (medium == Medium::Svg)
+        return QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(Qt::NoPen), kObserved, 3);
     // Squares: a disc is four curves in a PDF, which takes seconds to write and to show for 36 years of days.
     if (medium == Medium::Pdf)
         return QCPScatterStyle(QCPScatterStyle::ssSquare, QPen(Qt::NoPen), kObserved, 2.5);

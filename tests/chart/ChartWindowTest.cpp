@@ -16,6 +16,7 @@
 #include <QXmlStreamReader>
 
 using conversion::DayKind;
+using namespace Qt::StringLiterals;
 
 namespace {
 
@@ -42,6 +43,58 @@ conversion::RunResults twoYears() {
 QByteArray readAll(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// How a mark is painted: its fill (alpha included) and its outline's colour; an invalid colour for none.
+struct MarkStyle {
+    QColor fill;
+    QColor stroke;
+
+    QString text() const {
+        const auto name = [](const QColor& colour) {
+            return colour.isValid()
+                       ? QStringLiteral("%1@%2").arg(colour.name()).arg(colour.alphaF(), 0, 'f', 2)
+                       : u"none"_s;
+        };
+        return name(fill) + u" / "_s + name(stroke);
+    }
+    // A pixmap stamped on the screen stores its colour premultiplied, so a channel may be one or two off.
+    bool near(const MarkStyle& other) const {
+        const auto close = [](const QColor& a, const QColor& b) {
+            if (a.isValid() != b.isValid()) return false;
+            return !a.isValid() ||
+                   (std::abs(a.red() - b.red()) <= 3 && std::abs(a.green() - b.green()) <= 3 &&
+                    std::abs(a.blue() - b.blue()) <= 3 && std::abs(a.alpha() - b.alpha()) <= 3);
+        };
+        return close(fill, other.fill) && close(stroke, other.stroke);
+    }
+};
+
+// The drawing elements of an SVG file, each with the style it takes from the group around it.
+QList<MarkStyle> svgMarkStyles(const QByteArray& svg) {
+    QList<MarkStyle> marks;
+    QXmlStreamReader xml(svg);
+    QList<QXmlStreamAttributes> groups;
+    while (!xml.atEnd()) {
+        const QXmlStreamReader::TokenType token = xml.readNext();
+        if (token == QXmlStreamReader::EndElement && xml.name() == u"g") groups.removeLast();
+        if (token != QXmlStreamReader::StartElement) continue;
+        if (xml.name() == u"g") {
+            groups << xml.attributes();
+            continue;
+        }
+        if (groups.isEmpty()) continue;
+        const QXmlStreamAttributes& style = groups.constLast();
+        MarkStyle mark;
+        if (style.value(QLatin1StringView("fill")) != u"none") {
+            mark.fill = QColor(style.value(QLatin1StringView("fill")).toString());
+            mark.fill.setAlphaF(style.value(QLatin1StringView("fill-opacity")).toFloat());
+        }
+        if (style.value(QLatin1StringView("stroke")) != u"none")
+            mark.stroke = QColor(style.value(QLatin1StringView("stroke")).toString());
+        marks << mark;
+    }
+    return marks;
 }
 
 } // namespace
@@ -105,11 +158,55 @@ private slots:
             QCOMPARE(root, QStringLiteral("svg"));
             QVERIFY2(elements > 100, "the SVG draws next to nothing");
             QVERIFY(content.contains("Fraction (0-1)"));
+            QVERIFY(content.contains("<title>station.csv</title>"));
         } else {
             QVERIFY(content.startsWith("%PDF-"));
+            QVERIFY(
+                content.contains(QByteArray("/Title (\xfe\xff") + QByteArray("\0s\0t\0a\0t\0i\0o\0n", 14)));
             QVERIFY(content.trimmed().endsWith("%%EOF"));
             QVERIFY(content.size() > 10000);
         }
+    }
+
+    // A vector file draws each graph of the daily panel as the screen does: the observed days' dots in
+    // their translucent colour without an outline, the crosses and the running mean in their pens'
+    // colours, and nothing in the default pen of a graph.
+    void svgMarksMatchTheScreen() {
+        QCustomPlot plot;
+        plot.resize(chart::kExportSize);
+        chart::buildFigure(plot, chart::buildChartData(twoYears()), QStringLiteral("station.csv"));
+        const QString path = m_folder.filePath(QStringLiteral("marks.svg"));
+        QCOMPARE(chart::exportFigure(plot, path), QString());
+        const QList<MarkStyle> drawn = svgMarkStyles(readAll(path));
+
+        QCOMPARE(plot.graphCount(), 3);
+        for (int i = 0; i < plot.graphCount(); ++i) {
+            const QCPGraph* graph = plot.graph(i);
+            const QCPScatterStyle scatter = graph->scatterStyle();
+            MarkStyle expected;
+            int atLeast = 1;
+            if (scatter.shape() == QCPScatterStyle::ssPixmap) {
+                const QImage dot = scatter.pixmap().toImage();
+                expected.fill = dot.pixelColor(dot.width() / 2, dot.height() / 2);
+                atLeast = graph->dataCount();
+            } else if (scatter.shape() != QCPScatterStyle::ssNone) {
+                expected.stroke = scatter.isPenDefined() ? scatter.pen().color() : graph->pen().color();
+                atLeast = graph->dataCount();
+            } else {
+                QVERIFY(graph->lineStyle() != QCPGraph::lsNone);
+                expected.stroke = graph->pen().color();
+            }
+            const auto count = std::count_if(drawn.begin(), drawn.end(),
+                                             [&](const MarkStyle& mark) { return mark.near(expected); });
+            QVERIFY2(count >= atLeast, qPrintable(QStringLiteral("%1: %2 marks drawn as %3, %4 expected")
+                                                      .arg(graph->name())
+                                                      .arg(count)
+                                                      .arg(expected.text())
+                                                      .arg(atLeast)));
+        }
+        for (const MarkStyle& mark : drawn)
+            QVERIFY2(mark.fill != QColor(Qt::blue) && mark.stroke != QColor(Qt::blue),
+                     qPrintable(mark.text()));
     }
 
     void exportErrors_data() {
@@ -212,28 +309,83 @@ private slots:
         QVERIFY(!window.toolTipAt(pixelOf(window, 2010, 5, 2)).isEmpty());
     }
 
+    // In the answer column, %1 is the test's folder; the filter is the one selected in the dialog.
     void saveAsWritesTheChosenFile_data() {
         QTest::addColumn<QString>("answer");
+        QTest::addColumn<QString>("filter");
+        QTest::addColumn<QString>("written");
         QTest::addColumn<QString>("error");
-        QTest::newRow("svg") << m_folder.filePath("saved.svg") << QString();
-        QTest::newRow("cancel") << QString() << QString();
-        QTest::newRow("unknown extension") << m_folder.filePath("saved.bmp")
-                                           << "Cannot save the chart as \"" + m_folder.filePath("saved.bmp") +
-                                                  "\": the name must end in .png, .svg or .pdf";
+        QTest::newRow("svg") << "%1/saved.svg" << QString() << "%1/saved.svg" << QString();
+        QTest::newRow("cancel") << QString() << QString() << QString() << QString();
+        QTest::newRow("no extension, SVG selected") << "%1/saved"
+                                                    << "SVG image (*.svg)"
+                                                    << "%1/saved.svg" << QString();
+        QTest::newRow("no extension, PDF selected") << "%1/saved"
+                                                    << "PDF document (*.pdf)"
+                                                    << "%1/saved.pdf" << QString();
+        QTest::newRow("no extension, first filter") << "%1/saved" << QString() << "%1/saved.png" << QString();
+        QTest::newRow("extension beats the filter") << "%1/saved.svg"
+                                                    << "PNG image (*.png)"
+                                                    << "%1/saved.svg" << QString();
+        QTest::newRow("unknown extension")
+            << "%1/saved.bmp"
+            << "PNG image (*.png)" << QString()
+            << "Cannot save the chart as \"%1/saved.bmp\": the name must end in .png, .svg or .pdf";
     }
     void saveAsWritesTheChosenFile() {
         QFETCH(QString, answer);
+        QFETCH(QString, filter);
+        QFETCH(QString, written);
         QFETCH(QString, error);
+        const QTemporaryDir folder;
+        answer = answer.arg(folder.path());
+        written = written.arg(folder.path());
+        error = error.arg(folder.path());
         chart::ChartWindow window;
         QStringList errors;
         window.setErrorHandler([&errors](QWidget*, const QString& message) { errors << message; });
         showWindow(window);
-        chart::SaveFileDialog::setNextFileName(answer);
+        chart::SaveFileDialog::setNextFileName(answer, filter);
         QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("ChartSaveAs")), Qt::LeftButton);
         QVERIFY2(!chart::SaveFileDialog::takeNextFileName(), "the click asked for no file name");
         QCOMPARE(errors, error.isEmpty() ? QStringList() : QStringList{error});
-        if (!answer.isEmpty()) QCOMPARE(QFile::exists(answer), error.isEmpty());
-        if (error.isEmpty() && !answer.isEmpty()) QVERIFY(readAll(answer).contains("<svg"));
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files),
+                 written.isEmpty() ? QStringList() : QStringList{QFileInfo(written).fileName()});
+        if (written.endsWith(u".svg")) QVERIFY(readAll(written).contains("<svg"));
+        if (written.endsWith(u".pdf")) QVERIFY(readAll(written).startsWith("%PDF-"));
+        if (written.endsWith(u".png")) QVERIFY(!QImage(written).isNull());
+    }
+
+    // "Save As…" offers the input's folder and the input's name with .png, also for a downloaded archive
+    // whose title names the entry inside it.
+    void saveAsSuggestsTheInputsFolderAndStem_data() {
+        QTest::addColumn<QString>("input");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("suggested");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("csv") << "/data/solar/IDCJAC0016_009021_1800_Data.csv" << QString()
+                             << "/data/solar/IDCJAC0016_009021_1800_Data.png"
+                             << "IDCJAC0016_009021_1800_Data.csv";
+        QTest::newRow("archive") << "/data/solar/IDCJAC0016_009021_1800.zip"
+                                 << "IDCJAC0016_009021_1800.zip (IDCJAC0016_009021_1800_Data.csv)"
+                                 << "/data/solar/IDCJAC0016_009021_1800.png"
+                                 << "IDCJAC0016_009021_1800.zip (IDCJAC0016_009021_1800_Data.csv)";
+        QTest::newRow("relative path")
+            << "solar.csv" << QString() << QDir::current().filePath("solar.png") << "solar.csv";
+        QTest::newRow("no run yet") << QString() << QString() << "chart.png"
+                                    << "No run yet";
+    }
+    void saveAsSuggestsTheInputsFolderAndStem() {
+        QFETCH(QString, input);
+        QFETCH(QString, label);
+        QFETCH(QString, suggested);
+        QFETCH(QString, title);
+        chart::ChartWindow window;
+        window.setResults(twoYears(), input, QString(), label);
+        QCOMPARE(window.windowTitle(), QStringLiteral("Chart \u2013 ") + title);
+        chart::SaveFileDialog::setNextFileName(QString());
+        QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("ChartSaveAs")), Qt::LeftButton);
+        QCOMPARE(chart::SaveFileDialog::takeSuggested(), suggested);
     }
 };
 
