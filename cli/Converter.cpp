@@ -70,6 +70,9 @@ constexpr const char* kHelp =
     "Messages on stderr:\n"
     "  INPUT: message                this input failed (e.g. 'INPUT: No such file')\n"
     "  INPUT:LINE: message           this input failed at that line of its text\n"
+    "  INPUT: warning: message       this input was converted, but its fractions are\n"
+    "                                doubtful (a month's reference rests on too few\n"
+    "                                values, or more than 10% of days are capped)\n"
     "  cloudcover-convert: message   the command line was wrong\n"
     "\n"
     "Exit codes:\n"
@@ -347,14 +350,17 @@ int runConverter(const std::vector<std::string>& arguments, std::ostream& out, s
         if (progress) err << "\r\033[K[" << i + 1 << "/" << total << "] " << job.input << std::flush;
         conversion::InputSource source;
         conversion::RunResults results;
-        const bool wantResults = options.plot || options.summary;
-        const std::string error = convertOne(job, source, wantResults ? &results : nullptr);
+        // Every run is judged by its months; only the chart and the summary need its days.
+        results.keepDays = options.plot || options.summary;
+        const std::string error = convertOne(job, source, &results);
         if (progress) err << "\r\033[K" << std::flush;
         if (!error.empty()) {
             err << error << "\n";
             exitCode = kExitConversionFailed;
             continue;
         }
+        for (const std::string& doubt : conversion::doubtsAbout(results, !job.reference.clearSky))
+            err << job.input << ": warning: " << doubt << "\n";
         // A script reading the summary gets nothing else on stdout; the summary names the input.
         if (options.summary)
             out << conversion::formatSummaryLine(conversion::summarize(results), job.input, source.station)

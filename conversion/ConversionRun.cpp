@@ -302,7 +302,10 @@ void Conversion::writeDays(ChunkWriter& cloudCover, ChunkWriter& combined, RunRe
     if (results != nullptr) {
         results->days.clear();
         for (std::size_t month = 0; month < kMonths; ++month)
-            results->months[month] = {m_references[month], m_slots[month].offered};
+            results->months[month] = {m_references[month], m_slots[month].offered,
+                                      static_cast<std::int32_t>(std::count_if(
+                                          m_slots[month].slots.begin(), m_slots[month].slots.end(),
+                                          [](float slot) { return slot > 0; }))};
     }
     Date date = m_date;
     std::int64_t gaps = 0;
@@ -346,8 +349,13 @@ void Conversion::writeDays(ChunkWriter& cloudCover, ChunkWriter& combined, RunRe
         platform::copyBytes(q, fractionStart, static_cast<std::size_t>(p - fractionStart));
         cloudCover.advance(q + (p - fractionStart));
 
-        if (results != nullptr)
-            results->days.push_back({date.day, date.month, date.year, value, fraction, kind, capped});
+        if (results != nullptr) {
+            MonthResult& month = results->months[static_cast<std::size_t>(date.month)];
+            ++month.days;
+            month.capped += capped ? 1 : 0;
+            if (results->keepDays)
+                results->days.push_back({date.day, date.month, date.year, value, fraction, kind, capped});
+        }
     }
     cloudCover.flush();
     combined.flush();

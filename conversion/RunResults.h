@@ -29,11 +29,16 @@ struct DayResult {
 struct MonthResult {
     float reference = 0;        // 0 when no value entered the month's slot row
     std::int64_t validDays = 0; // valid values offered to the slot row
+    // Slots of the row holding a value; an empty one counts as 0 in the reference.
+    std::int32_t filledSlots = 0;
+    std::int64_t days = 0;   // data lines of the month, in every year
+    std::int64_t capped = 0; // of those, days whose ratio was above 1 and became 1
 };
 
 // What a run gives to callers that want more than the two files. Month numbers 0 to 12 index months.
 struct RunResults {
-    std::vector<DayResult> days; // one per data line, in file order
+    std::vector<DayResult> days; // one per data line, in file order; left empty unless keepDays
+    bool keepDays = true;        // a caller that wants only the months spares the memory of every day
     std::array<MonthResult, 13> months{};
 };
 

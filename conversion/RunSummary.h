@@ -3,6 +3,7 @@
 #include "conversion/RunResults.h"
 #include "conversion/StationDetails.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -29,7 +30,21 @@ struct RunSummary {
     // Calendar months 1 to 12 that occur in the file but collected no reference, ascending. Months the file
     // never reaches are not listed: they have no day whose fraction could be wrong.
     std::vector<int> monthsWithoutReference;
+    // Per calendar month 1 to 12 (index 0 is January): the values offered to its slot table and the slots
+    // that hold one. A month with an empty slot has a reference that is too low.
+    std::array<std::int64_t, 12> offered{};
+    std::array<std::int32_t, 12> filledSlots{};
+    // Calendar months that occur in the file and have an empty slot, ascending.
+    std::vector<int> monthsWithEmptySlots;
 };
+
+// Above this share of capped days, the references are too low for the fractions to mean much.
+inline constexpr double kDoubtfulCappedShare = 0.10;
+
+// Why the fractions of a run should be doubted, one sentence each, without a line end; empty when nothing
+// speaks against them. Reads only the months, so the days need not be kept. The slot tables matter only
+// to the monthly reference.
+std::vector<std::string> doubtsAbout(const RunResults& results, bool monthlyReference = true);
 
 RunSummary summarize(const RunResults& results);
 
@@ -42,8 +57,13 @@ RunSummary summarize(const RunResults& results);
 // read "none". months_without_reference is a comma-separated list of month numbers, or "none". No value
 // contains a space except that of input, which comes last and runs to the end of the line; a line break in
 // it is written as "?" so the summary stays one line. Without an input name the input key is left out.
-// When the download names its station, station_number, latitude, longitude and station_name come before
-// input, each only when given; blanks in them are written as "_" so that no value but input holds one.
+// When the download names its station, station_number, latitude, longitude and station_name follow, each
+// only when given; blanks in them are written as "_" so that no value but input holds one. Then what the
+// fractions rest on:
+//
+//   slots_offered=310,290,...,300 slots_filled=20,20,...,20 months_with_empty_slots=none capped_percent=2.3
+//
+// twelve counts each, January first, and months_with_empty_slots a list like months_without_reference.
 std::string formatSummaryLine(const RunSummary& summary, const std::string& input = {},
                               const StationDetails& station = {});
 

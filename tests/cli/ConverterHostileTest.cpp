@@ -33,8 +33,17 @@ TEST(Converter, ReportsEachHostileInputOnItsOwnLine) {
     const std::string asFolder = folder.file("folder.csv");
 
     std::vector<std::string> arguments = {missing, asFolder, shortFile, good};
-    std::string expectedErrors = missing + ": No such file\n" + asFolder + ": Is a directory\n" + shortFile +
-                                 ": List index out of bounds (2).  TStringList range is 0..1\n";
+    std::string expectedErrors =
+        missing + ": No such file\n" + asFolder + ": Is a directory\n" + shortFile +
+        ": List index out of bounds (2).  TStringList range is 0..1\n" +
+        // two days give a reference worth doubting, which is said but is no failure
+        good +
+        ": warning: months with empty reference slots (slots filled/values offered): 3 "
+        "(1/2); an empty slot counts as 0, so those days read clearer than they were (a "
+        "longer record fills them)\n" +
+        good +
+        ": warning: 100.0% of days are above their reference and capped at 1 (more than "
+        "10%): the references are too low for this record\n";
     // A device as an output, where there are devices in folders and links to them.
     if (!testsupport::kOnWindows && fs::exists("/dev/full")) {
         fs::create_symlink("/dev/full", folder.file("full/Allcloudcover.csv"));

@@ -18,14 +18,29 @@ namespace {
 struct Result {
     int code;
     std::string out;
-    std::string err;
+    std::string err;      // without the warnings
+    std::string warnings; // "INPUT: warning: ..." lines, which the small inputs here all give
 };
 
 Result run(const std::vector<std::string>& arguments, bool progress = false) {
     std::ostringstream out;
     std::ostringstream err;
     const int code = cli::runConverter(arguments, out, err, progress);
-    return {code, out.str(), err.str()};
+    Result result{code, out.str(), {}, {}};
+    std::istringstream lines(err.str());
+    for (std::string line; std::getline(lines, line);) {
+        const std::size_t warning = line.find(": warning: ");
+        if (warning == std::string::npos) {
+            result.err += line + "\n";
+            continue;
+        }
+        // A progress line before it ends at its carriage return.
+        const std::size_t start =
+            line.rfind('\r', warning) == std::string::npos ? 0 : line.rfind('\r', warning) + 1;
+        result.err += line.substr(0, start);
+        result.warnings += line.substr(start) + "\n";
+    }
+    return result;
 }
 
 const std::string kInput = testsupport::crlfLines({"h", "X,Y,2020,3,1,10", "X,Y,2020,3,2,20"});
@@ -192,6 +207,51 @@ TEST(Converter, ClearSkyReferenceTakesThePlaceFromTheNoteOrTheCommandLine) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("cloudcover.csv")));
 }
 
+// One year of a station fills few slots of each month's table and caps most days; the station's whole
+// record does neither. The warnings go beside a conversion that succeeded.
+TEST(Converter, WarnsWhenTheReferencesRestOnTooFewValues) {
+    const std::filesystem::path shared = testsupport::sharedDataDir();
+    if (shared.empty()) GTEST_SKIP() << "no shared data beside the project";
+    const std::string whole =
+        testsupport::readFile(testsupport::utf8Of(shared / "bom/IDCJAC0016_009021_1800_Data.csv"));
+    std::string firstYear;
+    std::istringstream lines(whole);
+    for (std::string line; std::getline(lines, line);)
+        if (firstYear.empty() || line.find(",1990,") != std::string::npos) firstYear += line + "\n";
+    TempDir dir;
+    std::filesystem::create_directories(dir.path() / "whole");
+    std::filesystem::create_directories(dir.path() / "year");
+    const std::string wholeInput = dir.file("whole/in.csv");
+    const std::string yearInput = dir.file("year/in.csv");
+    testsupport::writeFile(wholeInput, whole);
+    testsupport::writeFile(yearInput, firstYear);
+
+    Result result = run({wholeInput});
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(result.err + result.warnings, "");
+    result = run({"--summary", yearInput});
+    EXPECT_EQ(result.code, 0);
+    EXPECT_NE(result.out.find(
+                  " slots_offered=27,24,22,22,27,22,25,20,24,26,22,26 slots_filled=8,9,8,9,12,5,9,8,5,7,6,6 "
+                  "months_with_empty_slots=1,2,3,4,5,6,7,8,9,10,11,12 capped_percent=96.2 input="),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.warnings,
+              yearInput +
+                  ": warning: months with empty reference slots (slots filled/values offered): 1 (8/27), 2 "
+                  "(9/24), 3 (8/22), 4 (9/22), 5 (12/27), 6 (5/22), 7 (9/25), 8 (8/20), 9 (5/24), 10 (7/26), "
+                  "11 (6/22), 12 (6/26); an empty slot counts as 0, so those days read clearer than they "
+                  "were (a longer record fills them)\n" +
+                  yearInput +
+                  ": warning: 96.2% of days are above their reference and capped at 1 (more than 10%): the "
+                  "references are too low for this record\n");
+    // The station's own clear sky needs no slots, and caps few days even in one year.
+    result = run({"--reference", "clear-sky", "--latitude", "-31.93", yearInput});
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(result.err + result.warnings, "");
+}
+
 TEST(Converter, HelpShowsTheStemExampleAndTheMessageForms) {
     const std::string help = run({"--help"}).out;
     for (const char* text : {"cloudcover-convert --name '{stem}-cloudcover.csv' *.csv", "INPUT: message",
@@ -356,9 +416,12 @@ TEST(Converter, SummaryIsTheOneLineOfEachInput) {
                                                                        "X,Y,2020,3,2,", "X,Y,2020,3,3,20"}));
     const Result result = run({"--summary", dir.file("in.csv")});
     EXPECT_EQ(result.code, 0);
-    EXPECT_EQ(result.out, "first=2020-03-01 last=2020-03-03 days=3 observed=2 filled=1 unfilled=0 novalue=0 "
-                          "capped=3 months_without_reference=none input=" +
-                              dir.file("in.csv") + "\n");
+    EXPECT_EQ(result.out,
+              "first=2020-03-01 last=2020-03-03 days=3 observed=2 filled=1 unfilled=0 novalue=0 "
+              "capped=3 months_without_reference=none slots_offered=0,0,2,0,0,0,0,0,0,0,0,0 "
+              "slots_filled=0,0,1,0,0,0,0,0,0,0,0,0 months_with_empty_slots=3 capped_percent=100.0 "
+              "input=" +
+                  dir.file("in.csv") + "\n");
 }
 
 #if CLOUDCOVER_TESTS_WITH_LIBZIP
@@ -384,7 +447,8 @@ TEST(Converter, ZipArchiveConvertsLikeItsCsv) {
         EXPECT_EQ(testsupport::readFile(dir.file(std::string("zip/") + name)),
                   testsupport::readFile(dir.file(std::string("csv/") + name)))
             << name;
-    EXPECT_NE(zipped.out.find(" station_number=000001 station_name=TEST_HILL input="), std::string::npos)
+    EXPECT_NE(zipped.out.find(" station_number=000001 station_name=TEST_HILL slots_offered="),
+              std::string::npos)
         << zipped.out;
 
     // A refused archive writes nothing and says why.

@@ -432,6 +432,21 @@ TEST_F(ConversionRunTest, ResultsDescribeEveryDayAndMonth) {
     EXPECT_FLOAT_EQ(results.months[3].reference, 10.0002f / 20);
     EXPECT_EQ(results.months[4].validDays, 0);
     EXPECT_EQ(results.months[4].reference, 0.0f);
+    EXPECT_EQ(results.months[3].filledSlots, 1);
+    EXPECT_EQ(results.months[4].filledSlots, 0);
+    EXPECT_EQ(results.months[3].days, 4);
+    EXPECT_EQ(results.months[4].days, 2);
+    EXPECT_EQ(results.months[4].capped, 2);
+
+    // Without the days the months are the same.
+    conversion::RunResults monthsOnly;
+    monthsOnly.keepDays = false;
+    ASSERT_TRUE(RunConversion(inputPath(), m_dir.dir(), "cloudcover.csv", &monthsOnly));
+    EXPECT_TRUE(monthsOnly.days.empty());
+    for (std::size_t month = 0; month < 13; ++month) {
+        EXPECT_EQ(monthsOnly.months[month].capped, results.months[month].capped);
+        EXPECT_EQ(monthsOnly.months[month].filledSlots, results.months[month].filledSlots);
+    }
 }
 
 // Content already in memory converts as the file would, and never over the file it came from.
