@@ -38,6 +38,8 @@ constexpr const char* kHelp =
     "NAME and AllNAME into the folder of INPUT:\n"
     "  NAME     day, month, year and the day's cloud-cover fraction\n"
     "  AllNAME  day, month, year, the day's exposure and its fraction\n"
+    "The fraction is the day's share of its clear-sky reference: 1 = clear,\n"
+    "0 = overcast (the other way round from oktas).\n"
     "The two files are replaced together: when either cannot be written (a full\n"
     "disk, say), both keep what they held before.\n"
     "\n"
