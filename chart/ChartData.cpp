@@ -119,6 +119,12 @@ std::string summaryText(const conversion::RunSummary& summary) {
         if (i > 0) text += ", ";
         text += kNames[summary.monthsWithoutReference[i] - 1];
     }
+    // What the references rest on: a month with an empty slot has too low a reference.
+    text += "\nSlots filled/values offered, Jan-Dec:";
+    for (std::size_t month = 0; month < 12; ++month)
+        text += (month % 4 == 0 ? "\n  " : "  ") + std::to_string(summary.filledSlots[month]) + "/" +
+                std::to_string(summary.offered[month]);
+    if (!summary.monthsWithEmptySlots.empty()) text += "\nSome months have empty slots: doubt them";
     return text;
 }
 

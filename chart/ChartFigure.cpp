@@ -135,7 +135,7 @@ void buildDaily(QCustomPlot& plot, QCPAxisRect* rect, QCPLegend* legend, const C
     QObject::connect(x, qOverload<const QCPRange&>(&QCPAxis::rangeChanged),
                      [ticker](const QCPRange& range) { adaptDateFormat(*ticker, range); });
     x->setLabel(QStringLiteral("Date"));
-    y->setLabel(QStringLiteral("Fraction (0-1)"));
+    y->setLabel(QStringLiteral("Fraction (1 = clear, 0 = overcast)"));
     y->setRange(-0.03, 1.05);
     if (data.days.empty()) {
         x->setRange(0, 365 * 86400.0);
@@ -180,15 +180,13 @@ void buildHeatMap(QCustomPlot& plot, QCPAxisRect* rect, QCPColorScale* scale, co
     // The map takes its gradient and range from the scale it is tied to.
     map->setColorScale(scale);
     scale->setGradient(fractionGradient());
-    // Monthly means of a real station sit far above 0; the scale starts at the lowest tenth they reach, so
-    // the months differ in colour rather than all looking alike.
-    double lowest = 1;
-    for (const double mean : data.monthlyMean)
-        if (!std::isnan(mean)) lowest = std::min(lowest, mean);
-    if (lowest == 1) lowest = 0; // no month at all, or every month clear: the full scale
-    scale->setDataRange(QCPRange(std::clamp(std::floor(lowest * 10) / 10, 0.0, 0.9), 1));
+    // One fixed scale, so that a colour means the same at every station.
+    scale->setDataRange(QCPRange(0, 1));
+    // A month without a drawn day is transparent over this hatching, never a colour of the scale.
+    rect->setBackground(QBrush(QColor(150, 150, 150), Qt::BDiagPattern));
     scale->setType(QCPAxis::atRight);
-    scale->axis()->setLabel(QStringLiteral("Monthly mean fraction (0-1)"));
+    scale->axis()->setLabel(
+        QStringLiteral("Monthly mean fraction (1 = clear, 0 = overcast; hatched = no day)"));
     scale->setBarWidth(12);
 
     useMonthTicker(plot, x);

@@ -165,6 +165,8 @@ TEST(ChartData, MonthlyTablesAndMonthsWithoutReference) {
     }
     EXPECT_EQ(data.summary.monthsWithoutReference, std::vector<int>{3});
     EXPECT_NE(chart::summaryText(data.summary).find("Months without a reference: Mar"), std::string::npos);
+    EXPECT_NE(chart::summaryText(data.summary).find("Some months have empty slots: doubt them"),
+              std::string::npos);
 }
 
 TEST(ChartData, NoDaysGivesEmptySeries) {

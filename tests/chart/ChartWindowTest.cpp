@@ -157,7 +157,7 @@ private slots:
             QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
             QCOMPARE(root, QStringLiteral("svg"));
             QVERIFY2(elements > 100, "the SVG draws next to nothing");
-            QVERIFY(content.contains("Fraction (0-1)"));
+            QVERIFY(content.contains("Fraction (1 = clear, 0 = overcast)"));
             QVERIFY(content.contains("<title>station.csv</title>"));
         } else {
             QVERIFY(content.startsWith("%PDF-"));
