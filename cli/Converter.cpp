@@ -2,6 +2,7 @@
 
 #include "PlotLoader.h"
 #include "conversion/ConversionRun.h"
+#include "conversion/DayDetails.h"
 #include "conversion/InputSource.h"
 #include "conversion/OutputNames.h"
 #include "conversion/RunSummary.h"
@@ -49,6 +50,10 @@ constexpr const char* kHelp =
     "               name without its last extension\n"
     "  --plot FILE  also write the chart of each input to FILE (.svg, .png or .pdf;\n"
     "               {stem} as in --name)\n"
+    "  --details FILE  also write a per-day CSV for analysis to FILE ({stem} as in\n"
+    "               --name): date, exposure, day kind, capped, reference, fraction,\n"
+    "               and with a latitude Ra, clear-sky exposure, clearness index, day\n"
+    "               length, sunshine hours and cloud cover in oktas\n"
     "  --summary    print one line of key=value counts for each input converted,\n"
     "               instead of the line that names the files written\n"
     "  --reference monthly|clear-sky\n"
@@ -90,6 +95,7 @@ struct Options {
     std::optional<double> elevation;
     std::vector<std::string> inputs;
     std::optional<std::string> plot;
+    std::optional<std::string> details;
     bool summary = false;
 };
 
@@ -101,6 +107,8 @@ struct Job {
     std::string combined;
     std::string plot; // empty without --plot
     conversion::ReferenceChoice reference;
+    std::string details; // empty without --details
+    std::optional<conversion::solar::Site> site;
 };
 
 int usageError(std::ostream& err, const std::string& message) {
@@ -192,7 +200,8 @@ std::vector<std::string> clashesOf(const std::vector<Job>& jobs) {
     std::vector<std::string> clashes;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         if (!present[i]) continue;
-        for (const std::string* output : {&jobs[i].cloudCover, &jobs[i].combined}) {
+        for (const std::string* output : {&jobs[i].cloudCover, &jobs[i].combined, &jobs[i].details}) {
+            if (output->empty()) continue;
             const FileKey key = keyOf(*output);
             auto [writer, fresh] = writers.try_emplace(key);
             if (fresh) outputs.emplace_back(key, *output);
@@ -278,6 +287,11 @@ int runConverter(const std::vector<std::string>& arguments, std::ostream& out, s
             options.plot = arguments[++i];
         } else if (argument.starts_with("--plot=")) {
             options.plot = argument.substr(7);
+        } else if (argument == "--details") {
+            if (i + 1 == arguments.size()) return usageError(err, "option '--details' needs a value");
+            options.details = arguments[++i];
+        } else if (argument.starts_with("--details=")) {
+            options.details = argument.substr(10);
         } else if (argument == "--summary") {
             options.summary = true;
         } else if (argument == "--reference" || argument.starts_with("--reference=")) {
@@ -313,7 +327,7 @@ int runConverter(const std::vector<std::string>& arguments, std::ostream& out, s
     try {
         conversion::checkOutputName(options.name);
         for (const std::string& input : options.inputs) {
-            Job job{input, conversion::expandName(options.name, input), {}, {}, {}, {}};
+            Job job{input, conversion::expandName(options.name, input), {}, {}, {}, {}, {}, {}};
             // A stem is a file name already, but one such as ".." is not a name to write to.
             try {
                 conversion::checkOutputName(job.name);
@@ -323,7 +337,9 @@ int runConverter(const std::vector<std::string>& arguments, std::ostream& out, s
             job.cloudCover = conversion::cloudCoverPath(input, job.name);
             job.combined = conversion::combinedPath(input, job.name);
             if (options.plot) job.plot = conversion::expandName(*options.plot, input);
-            if (options.clearSky) job.reference.clearSky = siteOf(options, input);
+            if (options.clearSky || options.details) job.site = siteOf(options, input);
+            if (options.clearSky) job.reference.clearSky = job.site;
+            if (options.details) job.details = conversion::expandName(*options.details, input);
             jobs.push_back(std::move(job));
         }
     } catch (const conversion::OutputNameError& error) {
@@ -353,7 +369,7 @@ int runConverter(const std::vector<std::string>& arguments, std::ostream& out, s
         conversion::InputSource source;
         conversion::RunResults results;
         // Every run is judged by its months; only the chart and the summary need its days.
-        results.keepDays = options.plot || options.summary;
+        results.keepDays = options.plot || options.summary || options.details;
         const std::string error = convertOne(job, source, &results);
         if (progress) err << "\r\033[K" << std::flush;
         if (!error.empty()) {
@@ -369,6 +385,14 @@ int runConverter(const std::vector<std::string>& arguments, std::ostream& out, s
                 << "\n";
         else
             out << job.input << ": wrote " << job.cloudCover << " and " << job.combined << "\n";
+        if (options.details) {
+            try {
+                conversion::WriteDayDetails(job.details, results, job.site, options.clearSky);
+            } catch (const platform::Exception& error) {
+                err << job.input << ": " << error.what() << "\n";
+                exitCode = kExitConversionFailed;
+            }
+        }
         // A plot that fails leaves the conversion's own files as written.
         if (options.plot) {
             if (const std::string plotError = writePlot(results, plotTitle(source), job.plot);

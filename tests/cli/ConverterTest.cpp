@@ -252,6 +252,58 @@ TEST(Converter, WarnsWhenTheReferencesRestOnTooFewValues) {
     EXPECT_EQ(result.err + result.warnings, "");
 }
 
+// The per-day file names every column with its unit; the sun's columns need the latitude. The values of
+// every day were worked out apart from the program from FAO-56 eqs. 21-25, 34, 35 and 37 and Kasten-Czeplak.
+TEST(Converter, DetailsNameEveryColumnAndItsUnit) {
+    const std::string base = "date (YYYY-MM-DD),exposure (MJ/m2),day kind,capped (1 = yes),reference (MJ/m2),"
+                             "fraction (1 = clear)";
+    const std::string sun =
+        ",Ra extraterrestrial (MJ/m2),clear-sky exposure (MJ/m2),clearness index (exposure/Ra),"
+        "day length N (h),sunshine n (h),cloud cover (oktas; 8 = overcast)";
+    struct Row {
+        const char* name;
+        std::vector<std::string> options;
+        std::vector<std::string> lines;
+    };
+    const Row rows[] = {
+        {"clear-sky reference with the sun's columns",
+         {"--reference", "clear-sky", "--latitude", "-20", "--elevation", "100"},
+         {base + sun, "2021-09-03,12.000,observed,0,24.210,0.496,32.194,24.210,0.373,11.666,2.864,7.119",
+          "2021-09-04,21.000,filled,0,24.340,0.863,32.368,24.340,0.649,11.685,9.320,4.855",
+          "2021-09-05,30.000,observed,1,24.471,1.000,32.541,24.471,0.922,11.704,11.704,0.000"}},
+        {"monthly reference, a latitude known",
+         {"--latitude", "-20", "--elevation", "100"},
+         {base + sun, "2021-09-03,12.000,observed,1,1.500,1.000,32.194,24.210,0.373,11.666,2.864,7.119",
+          "2021-09-04,21.000,filled,1,1.500,1.000,32.368,24.340,0.649,11.685,9.320,4.855",
+          "2021-09-05,30.000,observed,1,1.500,1.000,32.541,24.471,0.922,11.704,11.704,0.000"}},
+        {"no latitude, no sun",
+         {},
+         {base, "2021-09-03,12.000,observed,1,1.500,1.000", "2021-09-04,21.000,filled,1,1.500,1.000",
+          "2021-09-05,30.000,observed,1,1.500,1.000"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const std::string input = dir.write(
+            "s.csv", testsupport::crlfLines({"h", "IDCJAC0016,1,2021,09,03,12.0", "IDCJAC0016,1,2021,09,04,",
+                                             "IDCJAC0016,1,2021,09,05,30.0"}));
+        std::vector<std::string> arguments = row.options;
+        arguments.insert(arguments.end(), {"--details", dir.file("{stem}-days.csv"), input});
+        const Result result = run(arguments);
+        EXPECT_EQ(result.code, 0) << result.err;
+        std::string expected;
+        for (const std::string& line : row.lines)
+            expected += line + "\r\n";
+        EXPECT_EQ(testsupport::readFile(dir.file("s-days.csv")), expected);
+    }
+    // The details file is part of what a call writes: it may not be another output.
+    TempDir dir;
+    const std::string input = dir.write("s.csv", kInput);
+    const Result result = run({"--details", dir.file("cloudcover.csv"), input});
+    EXPECT_EQ(result.code, 2);
+    EXPECT_NE(result.err.find("would be written by"), std::string::npos) << result.err;
+}
+
 TEST(Converter, HelpShowsTheStemExampleAndTheMessageForms) {
     const std::string help = run({"--help"}).out;
     for (const char* text : {"cloudcover-convert --name '{stem}-cloudcover.csv' *.csv", "INPUT: message",

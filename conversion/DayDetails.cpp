@@ -1,0 +1,97 @@
+#include "DayDetails.h"
+
+#include "platform/Formatter.h"
+#include "platform/ReplacingFile.h"
+
+#include <cstdio>
+
+namespace conversion {
+namespace {
+
+const char* kindName(DayKind kind) {
+    switch (kind) {
+    case DayKind::Observed:
+        return "observed";
+    case DayKind::Filled:
+        return "filled";
+    case DayKind::Unfilled:
+        return "unfilled";
+    case DayKind::NoValue:
+        return "no value";
+    }
+    return "";
+}
+
+void appendNumber(std::string& text, double value) {
+    text += ',';
+    platform::appendFormat(text, "%0.3f", {value});
+}
+
+constexpr std::size_t kChunk = std::size_t{1} << 16;
+
+// Hands the text to sink a chunk at a time, so a long record never sits in memory as text.
+template <typename Sink>
+void writeDetails(const RunResults& results, const std::optional<solar::Site>& site, bool clearSkyReference,
+                  Sink&& sink) {
+    std::string text = "date (YYYY-MM-DD),exposure (MJ/m2),day kind,capped (1 = yes),reference (MJ/m2),"
+                       "fraction (1 = clear)";
+    if (site)
+        text += ",Ra extraterrestrial (MJ/m2),clear-sky exposure (MJ/m2),clearness index (exposure/Ra),"
+                "day length N (h),sunshine n (h),cloud cover (oktas; 8 = overcast)";
+    text += "\r\n";
+    for (const DayResult& day : results.days) {
+        char date[48];
+        std::snprintf(date, sizeof date, "%04d-%02d-%02d", int(day.year), int(day.month), int(day.day));
+        text += date;
+        appendNumber(text, day.exposure);
+        text += std::string(",") + kindName(day.kind) + (day.capped ? ",1" : ",0");
+        const bool calendarMonth = day.month >= 1 && day.month <= 12;
+        const double clearSky = site ? solar::clearSkyExposure(*site, day.year, day.month, day.day) : 0;
+        appendNumber(text,
+                     clearSkyReference
+                         ? clearSky
+                         : double(calendarMonth ? results.months[std::size_t(day.month)].reference : 0));
+        appendNumber(text, day.fraction);
+        // Sun columns only where the day has an exposure and a day of the year.
+        const bool exposed = day.kind == DayKind::Observed || day.kind == DayKind::Filled;
+        if (site && exposed && calendarMonth) {
+            const int j = solar::dayOfYear(day.year, day.month, day.day);
+            const double latitude = solar::radiansFromDegrees(site->latitude);
+            const double ra = solar::extraterrestrialRadiation(latitude, j);
+            const double hours =
+                solar::daylightHours(solar::sunsetHourAngle(latitude, solar::declination(j)));
+            appendNumber(text, ra);
+            appendNumber(text, clearSky);
+            appendNumber(text, day.exposure / ra);
+            appendNumber(text, hours);
+            appendNumber(text, solar::sunshineHours(day.exposure, ra, hours));
+            appendNumber(text, solar::cloudOktas(day.exposure, clearSky));
+        } else if (site) {
+            text += ",,,,,,";
+        }
+        text += "\r\n";
+        if (text.size() >= kChunk) {
+            sink(text);
+            text.clear();
+        }
+    }
+    sink(text);
+}
+
+} // namespace
+
+std::string DayDetailsText(const RunResults& results, const std::optional<solar::Site>& site,
+                           bool clearSkyReference) {
+    std::string all;
+    writeDetails(results, site, clearSkyReference, [&](const std::string& chunk) { all += chunk; });
+    return all;
+}
+
+void WriteDayDetails(const std::string& path, const RunResults& results,
+                     const std::optional<solar::Site>& site, bool clearSkyReference) {
+    platform::ReplacingFile file(path);
+    writeDetails(results, site, clearSkyReference, [&](const std::string& chunk) { file.write(chunk); });
+    file.commit();
+}
+
+} // namespace conversion
