@@ -4,6 +4,7 @@
 #include "conversion/ConversionRun.h"
 #include "conversion/InputSource.h"
 #include "conversion/OutputNames.h"
+#include "conversion/RunSummary.h"
 #include "platform/FileSystem.h"
 #include "ui/Application.h"
 #include "ui/ClickableLineEdit.h"
@@ -91,6 +92,8 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     m_title->adjustSize();
     m_completed = addLabel(this, "Lfinish", QStringLiteral("Run Completed"), {471, 136});
     m_completed->hide();
+    m_doubt = addLabel(this, "Ldoubt", QStringLiteral("\u26A0 doubtful"), {557, 136});
+    m_doubt->hide();
     m_chartButton = addControl<QPushButton>(this, "Bchart", QStringLiteral("Show Chart"), {383, 131, 80, 25});
     m_chartButton->hide();
     m_inputHint = addLabel(this, "Label1", QStringLiteral("must be .csv"), {520, 57});
@@ -149,6 +152,7 @@ void MainWindow::chooseInputFile() {
 void MainWindow::run() {
     // Whatever an earlier run reported, it does not speak for this one.
     m_completed->hide();
+    m_doubt->hide();
     const QString input = m_inputPath->text();
     // The outputs belong beside the input that is run, whether its path was chosen or typed.
     m_outputFolder->setText(folderOf(input));
@@ -176,6 +180,12 @@ void MainWindow::run() {
     m_lastLabel = QString::fromStdString(source.displayName);
     m_lastStation = QString::fromStdString(source.station.name);
     m_completed->show();
+    QStringList doubts;
+    for (const std::string& doubt : conversion::doubtsAbout(m_lastResults))
+        doubts << QString::fromStdString(doubt);
+    m_doubt->setToolTip(doubts.join(u'\n'));
+    m_completed->setToolTip(doubts.join(u'\n'));
+    m_doubt->setVisible(!doubts.isEmpty());
     m_chartButton->show();
     if (m_chart) m_chart->setResults(m_lastResults, m_lastInput, m_lastStation, m_lastLabel);
 }

@@ -69,6 +69,7 @@ private:
     QLineEdit* m_outputName;
     QPushButton* m_runButton;
     QLabel* m_completed;
+    QLabel* m_doubt; // beside "Run Completed" when the fractions should be doubted; the reasons as tooltip
     QPushButton* m_chartButton;
     QLineEdit* m_outputFolder;
     OpenFileDialog* m_openDialog;

@@ -151,7 +151,8 @@ private slots:
         QTest::newRow("output label") << u"Label3"_s << u"Etsfile"_s;
         QTest::newRow("output field") << u"Etsfile"_s << u"Brun"_s;
         QTest::newRow("button") << u"Brun"_s << u""_s;
-        QTest::newRow("status") << u"Lfinish"_s << u""_s;
+        QTest::newRow("status") << u"Lfinish"_s << u"Ldoubt"_s;
+        QTest::newRow("notice") << u"Ldoubt"_s << u""_s;
     }
     void rowsKeepTextsWhole() {
         QFETCH(QString, left);
@@ -297,6 +298,24 @@ private slots:
 
         QVERIFY(lfinish()->isVisible());
         QCOMPARE(lineCount(m_folder->filePath(QStringLiteral("Allcloudcover.csv"))), lineCount(input));
+        // A station's whole record leaves nothing to doubt.
+        QVERIFY(!control<QLabel>("Ldoubt")->isVisible());
+    }
+
+    // One January fills few slots of its table: a short notice beside "Run Completed", never a box, and
+    // the reasons in its tooltip; the next run that gives no reason hides it again.
+    void doubtfulResultsShowANotice() {
+        const QString path = writeFile(u"short.csv"_s, validInput());
+        clickEfolder(path);
+        QCOMPARE(clickBrun(), std::nullopt);
+        QVERIFY(lfinish()->isVisible());
+        QCOMPARE(lfinish()->text(), u"Run Completed"_s);
+        const QLabel* doubt = control<QLabel>("Ldoubt");
+        QVERIFY(doubt->isVisible());
+        QVERIFY2(doubt->toolTip().contains(
+                     u"months with empty reference slots (slots filled/values offered): 1 ("_s),
+                 qPrintable(doubt->toolTip()));
+        QCOMPARE(lfinish()->toolTip(), doubt->toolTip());
     }
 
     // The outputs go beside the input that is run, chosen or typed: a path typed after a choice in
