@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
-# Builds the Debian package and checks what it ships: the desktop entry, the AppStream file, both
+# Builds the Debian package and checks what it ships: the desktop entry (valid, and declaring the file
+# types it opens), the AppStream file, both
 # manual pages (no warnings), lintian (no errors; warnings are shown), and the file list of the package
 # unpacked into a scratch root. Installs what it needs with apt-get.
 set -euo pipefail
@@ -38,7 +39,13 @@ fi
 rm -f "$root.files"
 
 echo "== desktop-file-validate"
-desktop-file-validate "$root/usr/share/applications/io.github.cloudcover.Cloudcover.desktop"
+entry="$root/usr/share/applications/io.github.cloudcover.Cloudcover.desktop"
+desktop-file-validate "$entry"
+# "Open with" offers the program for the files it takes only when the entry declares their types.
+if ! grep -qxF 'MimeType=text/csv;application/zip;' "$entry"; then
+    echo "the desktop entry does not declare MimeType=text/csv;application/zip;"
+    status=1
+fi
 
 echo "== appstreamcli validate --no-net"
 appstreamcli validate --no-net "$root/usr/share/metainfo/io.github.cloudcover.Cloudcover.metainfo.xml"

@@ -1,15 +1,24 @@
 #!/usr/bin/env bash
-# Starts the window on a virtual X display under a window manager (openbox), walks it through two runs,
-# one with the mouse and one with the keyboard only, and saves what it shows:
-#   start.png          the window as it opens
-#   dialog.png         the whole screen with the open-file dialog, opened by a click into the input field
-#   completed.png      after choosing the bundled sample in that dialog and clicking "Run Routine"
-#   chart-window.png   the chart window that "Show Chart" then opens
-#   keyboard-path.png  keyboard only: Return in the input field opened the dialog, the sample's path was
-#                      typed and taken with Return
-#   keyboard.png       keyboard only, after Tab to "Run Routine" and Space
-#   chart-NAME.png     the chart window of the sample and of each real station file under ../shared/data/bom/
-#                      (drawn offscreen by cloudcover-chartshot)
+# Starts the window on a virtual X display under a window manager (openbox), walks it through a run with
+# the mouse and through the README's keyboard sequence for two stations of one folder, and saves what it
+# shows:
+#   start.png            the window as it opens
+#   dialog.png           the whole screen with the open-file dialog, opened by a click into the input field
+#   completed.png        after choosing the bundled sample in that dialog and clicking "Run Routine"
+#   chart-window.png     the chart window that "Show Chart" then opens
+#   chart-save.png       the whole screen with the chart's "Save As…" dialog, opened by a click
+#   keyboard-dialog.png  keyboard only: Return in the input field opened the dialog (the first station's
+#                        folder, its filter and whole names)
+#   keyboard-path.png    the first station's path typed and taken with Return
+#   keyboard.png         after Tab, Tab, Space: the first station converted
+#   second-chosen.png    Ctrl+O, the second station's path and Return: "Run Completed" has gone
+#   replace-question.png Tab, Tab, Space: the box asking before the first station's results are replaced
+#                        (answered with Escape, which writes nothing, then again with Replace)
+#   replaced.png         after Replace: the second station converted
+#   chart-NAME.png       the chart window of the sample and of each real station file under ../shared/data/bom/
+#                        (drawn offscreen by cloudcover-chartshot)
+# The two stations are the first two real station files under ../shared/data/bom/, or, without them, two
+# files made by cloudcover-gensample.
 # Usage: bash tools/screenshot.sh [OUTPUT_FOLDER]   (default build/screenshots)
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -19,7 +28,7 @@ mkdir -p "$out"
 if [ "${CLOUDCOVER_IN_XVFB:-}" != 1 ]; then
     bash tools/install-deps.sh
     cmake --preset dev >/dev/null
-    cmake --build --preset dev --target cloudcover cloudcover-convert cloudcover-chartshot
+    cmake --build --preset dev --target cloudcover cloudcover-convert cloudcover-chartshot cloudcover-gensample
     CLOUDCOVER_IN_XVFB=1 exec xvfb-run -a -s "-screen 0 1024x768x24 -dpi 96" bash "$0" "$out"
 fi
 
@@ -27,9 +36,20 @@ work=$(mktemp -d)
 app=
 wm=
 trap '[ -z "$app" ] || kill "$app" 2>/dev/null || true; [ -z "$wm" ] || kill "$wm" 2>/dev/null || true; rm -rf "$work"' EXIT
-mkdir "$work/mouse" "$work/keyboard"
+mkdir "$work/mouse" "$work/stations"
 cp samples/sample.csv "$work/mouse/"
-cp samples/sample.csv "$work/keyboard/"
+shopt -s nullglob
+shared=(../shared/data/bom/*_Data.csv)
+if [ ${#shared[@]} -ge 2 ]; then
+    cp "${shared[0]}" "${shared[1]}" "$work/stations/"
+    first="$work/stations/$(basename "${shared[0]}")"
+    second="$work/stations/$(basename "${shared[1]}")"
+else
+    first="$work/stations/IDCJAC0016_000001_1800_Data.csv"
+    second="$work/stations/IDCJAC0016_000002_1800_Data.csv"
+    build/dev/tools/samplegen/cloudcover-gensample --days 3650 --seed 1 -o "$first"
+    build/dev/tools/samplegen/cloudcover-gensample --days 3650 --seed 2 -o "$second"
+fi
 
 openbox --sm-disable >/dev/null 2>&1 &
 wm=$!
@@ -100,21 +120,66 @@ xdotool mousemove --window "$window" 423 143 click 1
 chart=$(await_window '^Chart')
 sleep 1
 import -window "$chart" "$out/chart-window.png"
+# "Save As…" sits at the chart window's bottom right.
+eval "$(xdotool getwindowgeometry --shell "$chart")"
+xdotool mousemove --window "$chart" $((WIDTH - 50)) $((HEIGHT - 22)) click 1
+sleep 2
+import -window root "$out/chart-save.png"
+xdotool key Escape
+sleep 1
 stop_window
 
-# With the keyboard only. The input field has the focus at the start; Tab goes round the fields (the Run
-# button takes no focus while it is disabled) and back to it.
+# The README's keyboard sequence, for two stations of one folder. The input field has the focus at the
+# start; Return there opens the dialog; the path typed and Return choose the file; Tab, Tab reach "Run
+# Routine" (past the output name), which Space presses. Ctrl+O opens the dialog for the next station.
 start_window
-xdotool key Tab Tab Return
+xdotool key Return
 sleep 2
-xdotool type --delay 10 "$work/keyboard/sample.csv"
+import -window root "$out/keyboard-dialog.png"
+xdotool key ctrl+a
+xdotool type --delay 10 "$first"
 xdotool key Return
 sleep 1
 import -window "$window" "$out/keyboard-path.png"
 xdotool key Tab Tab space
-wait_for "$work/keyboard/Allcloudcover.csv"
+wait_for "$work/stations/Allcloudcover.csv"
 sleep 1
 import -window "$window" "$out/keyboard.png"
+firstResults=$(sha256sum "$work/stations/cloudcover.csv" "$work/stations/Allcloudcover.csv")
+
+xdotool key ctrl+o
+sleep 2
+xdotool key ctrl+a
+xdotool type --delay 10 "$second"
+xdotool key Return
+sleep 1
+import -window "$window" "$out/second-chosen.png"
+xdotool key Tab Tab space
+await_window '^Cloudcover$' >/dev/null
+sleep 1
+import -window root "$out/replace-question.png"
+# Escape answers Cancel: nothing is written.
+xdotool key Escape
+sleep 1
+if [ "$(sha256sum "$work/stations/cloudcover.csv" "$work/stations/Allcloudcover.csv")" != "$firstResults" ]; then
+    echo "screenshot: Cancel replaced the first station's results" >&2
+    exit 1
+fi
+# The focus is back on "Run Routine"; Space asks again, and Shift+Tab moves from Cancel to Replace.
+xdotool key space
+await_window '^Cloudcover$' >/dev/null
+sleep 1
+xdotool key shift+Tab space
+for _ in $(seq 50); do
+    [ "$(sha256sum "$work/stations/cloudcover.csv" "$work/stations/Allcloudcover.csv")" != "$firstResults" ] && break
+    sleep 0.1
+done
+if [ "$(sha256sum "$work/stations/cloudcover.csv" "$work/stations/Allcloudcover.csv")" == "$firstResults" ]; then
+    echo "screenshot: Replace did not write the second station's results" >&2
+    exit 1
+fi
+sleep 1
+import -window "$window" "$out/replaced.png"
 stop_window
 
 for input in samples/sample.csv ../shared/data/bom/*.csv; do

@@ -9,8 +9,9 @@ class QWidget;
 
 namespace ui {
 
-// The open-file dialog: every file listed, one file chosen, a typed name accepted whether or not it
-// exists, and the file chosen last offered again the next time.
+// The open-file dialog: the files the program takes listed first (all files with the second filter), one
+// file chosen, a typed name accepted whether or not it exists, and the file chosen last offered again the
+// next time.
 class OpenFileDialog : public QObject {
     Q_OBJECT
 public:

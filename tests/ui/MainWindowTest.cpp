@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -19,6 +20,7 @@
 #include <QStyleOptionButton>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QTreeView>
 #include <QUrl>
 
 #include <memory>
@@ -253,6 +255,39 @@ private slots:
         QCOMPARE(offered, QStringList{chosen});
         QCOMPARE(efolder()->text(), chosen);
         QCOMPARE(edirto()->text(), m_folder->path() + u'/');
+    }
+
+    // The dialog lists the files the program takes, all files one filter away, and shows the Bureau's
+    // names whole, so that two stations of one folder differ at a glance.
+    void dialogShowsTheBureausFilesWhole() {
+        const QString name = QStringLiteral("IDCJAC0016_009021_1800_Data.csv");
+        clickEfolder(writeFile(name, validInput()));
+        QStringList filters;
+        QString selectedFilter;
+        int nameColumn = 0;
+        int nameWidth = 0;
+        auto* poll = new QTimer(m_form.get());
+        connect(poll, &QTimer::timeout, this, [&] {
+            if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                filters = dialog->nameFilters();
+                selectedFilter = dialog->selectedNameFilter();
+                if (auto* view = dialog->findChild<QTreeView*>(); view && view->isVisible()) {
+                    nameColumn = view->header()->sectionSize(0);
+                    nameWidth = view->fontMetrics().horizontalAdvance(name) +
+                                view->style()->pixelMetric(QStyle::PM_SmallIconSize) + 16;
+                }
+                dialog->reject();
+            }
+        });
+        poll->start(10);
+        QTest::mouseClick(efolder(), Qt::LeftButton);
+        poll->stop();
+
+        QCOMPARE(filters, (QStringList{u"Solar exposure files (*.csv *.zip)"_s, u"All files (*)"_s}));
+        QCOMPARE(selectedFilter, filters.value(0));
+        QVERIFY2(nameColumn >= nameWidth && nameWidth > 0,
+                 qPrintable(
+                     QStringLiteral("name column %1 px, the name needs %2").arg(nameColumn).arg(nameWidth)));
     }
 
     void completedRunWritesBothFilesBesideTheInput_data() {

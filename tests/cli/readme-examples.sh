@@ -1,0 +1,42 @@
+#!/usr/bin/env bash
+# Runs every command example of the README for cloudcover-convert, as written, in a folder holding the
+# shared station files, and each one a second time over the first run's outputs: an example that works
+# only once, or only on a made-up folder, fails here. Exits 77 (skipped) without the shared data.
+# Usage: readme-examples.sh README CONVERTER DATA_FOLDER
+set -euo pipefail
+readme=$1
+converter=$2
+data=$3
+shopt -s nullglob
+stations=("$data"/*_Data.csv)
+if [ ${#stations[@]} -lt 2 ]; then
+    echo "the shared station files are absent: $data"
+    exit 77
+fi
+
+# Indented lines that start with the converter's name and are neither its synopsis nor its messages.
+mapfile -t examples < <(grep -E '^    cloudcover-convert ' "$readme" | grep -vE '\[|\.\.\.|^    cloudcover-convert:' |
+    sed 's/^    //')
+if [ ${#examples[@]} -eq 0 ]; then
+    echo "no examples found in $readme"
+    exit 1
+fi
+
+bin=$(dirname "$(realpath "$converter")")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+status=0
+for example in "${examples[@]}"; do
+    rm -rf "${work:?}"/*
+    cp "${stations[@]}" "$work/"
+    for round in first second; do
+        if ! output=$(cd "$work" && PATH="$bin:$PATH" bash -o pipefail -c "$example" 2>&1); then
+            echo "FAILED ($round run): $example"
+            echo "$output"
+            status=1
+        else
+            echo "ok ($round run): $example"
+        fi
+    done
+done
+exit "$status"
