@@ -146,7 +146,11 @@ void MainWindow::chooseInputFile() {
     const QString current = m_inputPath->text();
     // A typed path is where the dialog starts; the prompt is no path.
     if (current != kPrompt && !current.isEmpty()) m_openDialog->setFileName(current);
-    if (m_openDialog->execute()) chooseInputPath(m_openDialog->fileName());
+    if (!m_openDialog->execute()) return;
+    chooseInputPath(m_openDialog->fileName());
+    // Whichever control opened the dialog (Ctrl+O works anywhere), the keys that follow a choice are the
+    // same: Tab, Tab reach "Run Routine".
+    m_inputPath->setFocus();
 }
 
 void MainWindow::run() {

@@ -903,7 +903,8 @@ private slots:
     }
 
     // After a run "Show Chart" is there too, but behind "Run Routine": the keys of the first run (Tab,
-    // Tab, Space) run the next file chosen, and only a third Tab reaches the chart.
+    // Tab, Space) run the next file chosen, also when Ctrl+O chose it from the button, and only a third Tab
+    // reaches the chart.
     void focusOrderAfterARunReachesRunFirst() {
         const QString first = writeFile(QStringLiteral("one/first.csv"), validInput());
         const QString second = writeFile(QStringLiteral("two/second.csv"), validInput());
@@ -911,8 +912,11 @@ private slots:
         QCOMPARE(clickBrun(), std::nullopt);
         QVERIFY(bchart()->isVisible());
 
-        clickEfolder(second);
-        efolder()->setFocus();
+        brun()->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), brun());
+        ui::OpenFileDialog::setNextFileName(second);
+        QTest::keyClick(brun(), Qt::Key_O, Qt::ControlModifier);
+        QCOMPARE(efolder()->text(), second);
         QTRY_COMPARE(QApplication::focusWidget(), efolder());
         const QWidget* expected[] = {etsfile(), brun(), bchart(), efolder()};
         for (const QWidget* next : expected) {
