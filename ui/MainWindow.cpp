@@ -248,8 +248,9 @@ void MainWindow::showChart() {
 }
 
 void MainWindow::inputPathChanged(const QString& path) {
-    // "Run Completed" speaks of the input that was run, not of this one.
+    // "Run Completed" and its notice speak of the input that was run, not of this one.
     m_completed->hide();
+    m_doubt->hide();
     m_outputFolder->setText(folderOf(path));
     // A long path shows its end, where the file's name is (setText() leaves the cursor there); the whole
     // of it is in the tooltip.
