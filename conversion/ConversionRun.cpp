@@ -427,4 +427,14 @@ void ConvertContent(std::string content, const std::string& inputPath, const std
     convert(platform::LineReader::fromBytes(std::move(content)), outputs, results, reference);
 }
 
+void ConvertContent(platform::ZipEntryReader content, const std::string& inputPath,
+                    const std::string& outputDirectory, const std::string& outputName, RunResults* results,
+                    const ReferenceChoice& reference) {
+    checkOutputName(outputName);
+    const OutputPaths outputs = outputPathsFor(outputDirectory, outputName);
+    refuseOverwriting(inputPath, outputs);
+    convert(platform::LineReader::fromSource(std::make_unique<platform::ZipEntryReader>(std::move(content))),
+            outputs, results, reference);
+}
+
 } // namespace conversion

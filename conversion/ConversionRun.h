@@ -3,6 +3,7 @@
 #include "RunResults.h"
 #include "SolarRadiation.h"
 #include "platform/Exceptions.h"
+#include "platform/ZipArchive.h"
 
 #include <optional>
 #include <string>
@@ -48,10 +49,14 @@ bool RunConversion(const std::string& inputPath, const std::string& outputDirect
 bool RunConversion(const std::string& inputPath, const std::string& outputDirectory,
                    const std::string& outputName);
 
-// The same on content already read into memory (an archive's entry). inputPath names the file the
-// content came from, so that no output overwrites it; every failure is raised.
+// The same on content from elsewhere: bytes in memory, or an archive's entry, read as it is converted.
+// inputPath names the file the content came from, so that no output overwrites it; every failure is
+// raised.
 void ConvertContent(std::string content, const std::string& inputPath, const std::string& outputDirectory,
                     const std::string& outputName, RunResults* results,
+                    const ReferenceChoice& reference = {});
+void ConvertContent(platform::ZipEntryReader content, const std::string& inputPath,
+                    const std::string& outputDirectory, const std::string& outputName, RunResults* results,
                     const ReferenceChoice& reference = {});
 
 } // namespace conversion

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "StationDetails.h"
+#include "platform/ZipArchive.h"
 
 #include <optional>
 #include <string>
@@ -9,10 +10,10 @@ namespace conversion {
 
 // An input as the converter and the window take it: a CSV file, or a zip archive as it is downloaded.
 struct InputSource {
-    // The bytes to convert when they do not come from the path itself (the data entry of an archive);
-    // empty when the engine reads the path as before, so a missing or unreadable CSV is reported as
-    // it always was.
-    std::optional<std::string> content;
+    // The bytes to convert when they do not come from the path itself (the data entry of an archive,
+    // open and read as the engine goes); empty when the engine reads the path as before, so a missing
+    // or unreadable CSV is reported as it always was.
+    std::optional<platform::ZipEntryReader> content;
     // From the archive's note or the note beside the CSV; empty details when there is none.
     StationDetails station;
     // What to call the input in a summary or a title: the file name, and for an archive the entry
@@ -24,8 +25,7 @@ struct InputSource {
 // (so that a damaged download gets the archive's message and not a message about CSV lines).
 bool IsArchiveInput(const std::string& inputPath);
 
-// Loads what an input needs before conversion. For an archive this reads the data entry into memory
-// and raises platform::Exception with the archive's message when it is refused (nothing is written
+// Loads what an input needs before conversion. For an archive this opens the data entry and raises platform::Exception with the archive's message when it is refused (nothing is written
 // then); for anything else it reads only the note beside it and never fails.
 InputSource LoadInput(const std::string& inputPath);
 

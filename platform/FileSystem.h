@@ -16,20 +16,31 @@ bool fileExists(const std::string& path);
 // True when both paths name one existing file (the same file of the same volume, through links).
 bool isSameFile(const std::string& first, const std::string& second);
 
+// Bytes read a piece at a time, from a file or from an archive's entry. A failure is raised as a
+// platform::Exception.
+class ByteSource {
+public:
+    virtual ~ByteSource() = default;
+    // Reads up to size bytes; 0 only at the end.
+    virtual std::size_t read(char* buffer, std::size_t size) = 0;
+    // How many bytes there are to read, only a hint: 0 when unknown.
+    virtual std::size_t sizeHint() const = 0;
+};
+
 // A regular file open for reading. Raises FileOpenError "Cannot open file "<path>". <reason>" when it
 // cannot be opened or is no regular file (a folder, a pipe, a device), and ReadError "Stream read
 // error: <reason>" when reading fails half-way.
-class InputFile {
+class InputFile final : public ByteSource {
 public:
     explicit InputFile(const std::string& path);
-    ~InputFile();
+    ~InputFile() override;
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
     // Reads up to size bytes; 0 only at the end of the file.
-    std::size_t read(char* buffer, std::size_t size);
+    std::size_t read(char* buffer, std::size_t size) override;
     // The size the system reports, only a hint: files under /proc report none, and a file may grow.
-    std::size_t sizeHint() const { return m_sizeHint; }
+    std::size_t sizeHint() const override { return m_sizeHint; }
 
 private:
     os::File m_file;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -38,64 +39,58 @@ std::size_t findBreak(const std::string& text, std::size_t from, std::size_t to)
 
 } // namespace
 
+// Bytes already in memory, handed out as a file would.
+class BytesSource final : public ByteSource {
+public:
+    explicit BytesSource(std::string bytes) : m_bytes(std::move(bytes)) {}
+    std::size_t read(char* buffer, std::size_t size) override {
+        const std::size_t count = std::min(size, m_bytes.size() - m_taken);
+        std::memcpy(buffer, m_bytes.data() + m_taken, count);
+        m_taken += count;
+        return count;
+    }
+    std::size_t sizeHint() const override { return m_bytes.size(); }
+
+private:
+    std::string m_bytes;
+    std::size_t m_taken = 0;
+};
+
 LineReader LineReader::fromFile(const std::string& path) {
-    LineReader reader;
-    reader.m_file = std::make_unique<InputFile>(path);
-    reader.readStart();
-    return reader;
+    return fromSource(std::make_unique<InputFile>(path));
 }
 
 LineReader LineReader::fromBytes(std::string bytes) {
+    return fromSource(std::make_unique<BytesSource>(std::move(bytes)));
+}
+
+LineReader LineReader::fromSource(std::unique_ptr<ByteSource> source) {
     LineReader reader;
-    reader.takeWhole(std::move(bytes));
+    reader.m_source = std::move(source);
+    reader.readStart();
     return reader;
 }
 
 void LineReader::readStart() {
     // A small file gets a buffer of its size (and a byte to see its end), not a whole chunk.
-    m_text.resize(std::clamp(m_file->sizeHint() + 1, kMarkRoom, kChunk));
+    m_text.resize(std::clamp(m_source->sizeHint() + 1, kMarkRoom, kChunk));
     // Enough bytes to see a mark, unless the file is shorter.
     while (m_end < kMarkRoom) {
-        const std::size_t got = m_file->read(m_text.data() + m_end, m_text.size() - m_end);
+        const std::size_t got = m_source->read(m_text.data() + m_end, m_text.size() - m_end);
         if (got == 0) break;
         m_end += got;
     }
     std::size_t markLength = 0;
-    if (detectEncoding(std::string_view(m_text).substr(0, m_end), markLength) == TextEncoding::Ansi) {
-        if (m_end < kMarkRoom) m_file.reset(); // the whole file is read
+    m_encoding = detectEncoding(std::string_view(m_text).substr(0, m_end), markLength);
+    if (m_encoding == TextEncoding::Ansi) {
+        if (m_end < kMarkRoom) m_source.reset(); // the whole file is read
         return;
     }
-    // The rest of a marked file, then decoded whole.
-    m_text.resize(std::max(m_text.size(), m_file->sizeHint() + 1));
-    for (;;) {
-        if (m_end == m_text.size()) m_text.resize(2 * m_text.size());
-        const std::size_t got = m_file->read(m_text.data() + m_end, m_text.size() - m_end);
-        if (got == 0) break;
-        m_end += got;
-    }
-    m_file.reset();
-    m_text.resize(m_end);
-    takeWhole(std::move(m_text));
-}
-
-void LineReader::takeWhole(std::string bytes) {
-    std::size_t markLength = 0;
-    m_encoding = detectEncoding(bytes, markLength);
-    switch (m_encoding) {
-    case TextEncoding::Ansi:
-        break;
-    case TextEncoding::Utf8:
-        validateUtf8(std::string_view(bytes).substr(markLength));
-        break;
-    case TextEncoding::Utf16LE:
-    case TextEncoding::Utf16BE:
-        bytes = utf16ToUtf8(std::string_view(bytes).substr(markLength), m_encoding == TextEncoding::Utf16BE);
-        markLength = 0;
-        break;
-    }
-    m_text = std::move(bytes);
-    m_start = markLength;
-    m_end = m_text.size();
+    // What follows the mark is decoded as it comes.
+    m_raw.assign(m_text, markLength, m_end - markLength);
+    m_rawEnd = m_raw.size();
+    m_end = 0;
+    decodeMore();
 }
 
 // Keeps the unread text, moved to the front, and adds what the file holds next.
@@ -105,17 +100,49 @@ void LineReader::readMore() {
         m_end -= m_start;
         m_start = 0;
     }
+    if (m_encoding != TextEncoding::Ansi) {
+        decodeMore();
+        return;
+    }
     // A buffer mostly taken by the unread text grows, so that every read stays large.
     if (m_text.size() - m_end < m_text.size() / 2) m_text.resize(2 * m_text.size());
-    const std::size_t got = m_file->read(m_text.data() + m_end, m_text.size() - m_end);
-    if (got == 0) m_file.reset();
+    const std::size_t got = m_source->read(m_text.data() + m_end, m_text.size() - m_end);
+    if (got == 0) m_source.reset();
     m_end += got;
+}
+
+// Reads a chunk of a marked text and appends its whole characters, as UTF-8, to the unread text. Only a
+// chunk of the raw bytes and of the decoded text is held at a time: no copy of the whole text.
+void LineReader::decodeMore() {
+    if (m_raw.size() - m_rawEnd < kChunk / 2) m_raw.resize(m_rawEnd + kChunk);
+    const std::size_t got = m_source->read(m_raw.data() + m_rawEnd, m_raw.size() - m_rawEnd);
+    m_rawEnd += got;
+    const bool atEnd = got == 0;
+    const std::string_view raw(m_raw.data(), m_rawEnd);
+    const bool bigEndian = m_encoding == TextEncoding::Utf16BE;
+    const bool wide = m_encoding != TextEncoding::Utf8;
+    // At the end every byte must make a character; a cut one is refused.
+    const std::size_t whole = atEnd ? raw.size() : wide ? wholeUtf16Length(raw, bigEndian) : wholeUtf8Length(raw);
+    m_text.resize(m_end);
+    if (wide) {
+        appendUtf16AsUtf8(m_text, raw.substr(0, whole), bigEndian);
+    } else {
+        validateUtf8(raw.substr(0, whole));
+        m_text.append(raw.substr(0, whole));
+    }
+    m_end = m_text.size();
+    std::memmove(m_raw.data(), m_raw.data() + whole, m_rawEnd - whole);
+    m_rawEnd -= whole;
+    if (atEnd) {
+        m_source.reset();
+        m_raw = std::string();
+    }
 }
 
 bool LineReader::next(std::string_view& line) {
     for (;;) {
         const std::size_t lineEnd = findBreak(m_text, m_start, m_end);
-        const bool atEnd = m_file == nullptr;
+        const bool atEnd = m_source == nullptr;
         // A CR as the last byte read so far may be the first half of a CR LF.
         const bool complete = lineEnd + 1 < m_end || (lineEnd + 1 == m_end && m_text[lineEnd] == '\n');
         if (!complete && !atEnd) {

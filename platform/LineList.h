@@ -15,14 +15,14 @@ namespace platform {
 // as UTF-8 text); without one the bytes are taken as they are. Lines end at CR LF, LF or CR, and a
 // break at the very end adds no empty line.
 //
-// A file without a mark is read a chunk at a time, so that its text is never held whole; a file with
-// one is read and decoded whole first, so that undecodable bytes anywhere are refused before any of
-// its lines is seen.
+// The text is read and decoded a chunk at a time, so that it is never held whole, however large;
+// bytes that cannot be decoded are refused (EncodingError) when the reading reaches them.
 class LineReader {
 public:
     static LineReader fromFile(const std::string& path);
-    // The same on bytes already in memory.
+    // The same on bytes already in memory, and on any other source of bytes.
     static LineReader fromBytes(std::string bytes);
+    static LineReader fromSource(std::unique_ptr<ByteSource> source);
 
     TextEncoding encoding() const { return m_encoding; }
     // The next line, without its break, valid until the next call; false after the last line.
@@ -31,13 +31,16 @@ public:
 private:
     LineReader() = default;
     void readStart();
-    void takeWhole(std::string bytes);
     void readMore();
+    void decodeMore();
 
-    std::unique_ptr<InputFile> m_file; // null once the whole text is in m_text
+    std::unique_ptr<ByteSource> m_source; // null once the whole text is in m_text
     std::string m_text;
     std::size_t m_start = 0; // of the next line
     std::size_t m_end = 0;   // of the text read so far
+    // Bytes of a marked text read but not yet decoded: a character cut by the end of a read.
+    std::string m_raw;
+    std::size_t m_rawEnd = 0;
     TextEncoding m_encoding = TextEncoding::Ansi;
 };
 

@@ -87,6 +87,8 @@ public:
     bool status(FileStatus& status) const;
     // Bytes read, 0 at the end, or -1 (errno set).
     std::int64_t read(char* into, std::size_t size);
+    // The same from a given offset; where read() goes on after it is not told.
+    std::int64_t readAt(char* into, std::size_t size, std::uint64_t offset);
     // Bytes written, or -1 (errno set).
     std::int64_t write(const char* from, std::size_t size);
     // Closes, reporting a failure that the system only tells at the end.

@@ -158,6 +158,13 @@ std::int64_t File::read(char* into, std::size_t size) {
     }
 }
 
+std::int64_t File::readAt(char* into, std::size_t size, std::uint64_t offset) {
+    for (;;) {
+        const ssize_t got = ::pread(descriptor(m_handle), into, size, static_cast<off_t>(offset));
+        if (got >= 0 || errno != EINTR) return got;
+    }
+}
+
 std::int64_t File::write(const char* from, std::size_t size) {
     for (;;) {
         const ssize_t put = ::write(descriptor(m_handle), from, size);

@@ -356,6 +356,20 @@ std::int64_t File::read(char* into, std::size_t size) {
     return got;
 }
 
+std::int64_t File::readAt(char* into, std::size_t size, std::uint64_t offset) {
+    const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>(offset & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>(offset >> 32);
+    DWORD got = 0;
+    if (!ReadFile(handleOf(m_handle), into, wanted, &got, &at)) {
+        if (GetLastError() == ERROR_HANDLE_EOF) return 0;
+        failed();
+        return -1;
+    }
+    return got;
+}
+
 std::int64_t File::write(const char* from, std::size_t size) {
     const DWORD wanted = static_cast<DWORD>(std::min<std::size_t>(size, 1u << 30));
     DWORD put = 0;

@@ -109,6 +109,13 @@ void validateUtf8(std::string_view text) {
 }
 
 std::string utf16ToUtf8(std::string_view bytes, bool bigEndian) {
+    std::string out;
+    out.reserve(bytes.size() / 2);
+    appendUtf16AsUtf8(out, bytes, bigEndian);
+    return out;
+}
+
+void appendUtf16AsUtf8(std::string& out, std::string_view bytes, bool bigEndian) {
     // A trailing odd byte is half a code unit: it cannot be decoded.
     if (bytes.size() % 2 != 0) throw EncodingError();
     const auto unitAt = [&](std::size_t i) -> char32_t {
@@ -116,8 +123,6 @@ std::string utf16ToUtf8(std::string_view bytes, bool bigEndian) {
         const auto second = static_cast<unsigned char>(bytes[i + 1]);
         return bigEndian ? (first << 8 | second) : (second << 8 | first);
     };
-    std::string out;
-    out.reserve(bytes.size() / 2);
     for (std::size_t i = 0; i < bytes.size(); i += 2) {
         char32_t unit = unitAt(i);
         if (unit >= 0xDC00 && unit <= 0xDFFF) throw EncodingError();
@@ -130,7 +135,25 @@ std::string utf16ToUtf8(std::string_view bytes, bool bigEndian) {
         }
         appendUtf8(out, unit);
     }
-    return out;
+}
+
+std::size_t wholeUtf8Length(std::string_view bytes) {
+    // Only the last lead byte, at most three bytes back, can start a cut sequence.
+    for (std::size_t back = 1; back <= 3 && back <= bytes.size(); ++back) {
+        const auto byte = static_cast<unsigned char>(bytes[bytes.size() - back]);
+        if ((byte & 0xC0) == 0x80) continue;
+        const std::size_t length = (byte & 0xE0) == 0xC0 ? 2 : (byte & 0xF0) == 0xE0 ? 3 : (byte & 0xF8) == 0xF0 ? 4 : 1;
+        return length > back ? bytes.size() - back : bytes.size();
+    }
+    return bytes.size();
+}
+
+std::size_t wholeUtf16Length(std::string_view bytes, bool bigEndian) {
+    const std::size_t whole = bytes.size() & ~std::size_t{1};
+    if (whole < 2) return 0;
+    const auto high = static_cast<unsigned char>(bytes[whole - (bigEndian ? 2 : 1)]);
+    // A high surrogate waits for the low one that follows it.
+    return high >= 0xD8 && high <= 0xDB ? whole - 2 : whole;
 }
 
 std::string printable(std::string_view text) {

@@ -18,6 +18,14 @@ TextEncoding detectEncoding(std::string_view bytes, std::size_t& markLength);
 // Both raise EncodingError on bytes that are not valid in their encoding.
 void validateUtf8(std::string_view text);
 std::string utf16ToUtf8(std::string_view bytes, bool bigEndian);
+// The same, appended to out, for text decoded a piece at a time.
+void appendUtf16AsUtf8(std::string& out, std::string_view bytes, bool bigEndian);
+
+// For text that arrives in pieces: how many leading bytes end on a whole character, so that a character
+// cut by the end of a piece waits for the next. Bytes that can never make a character are counted in, to
+// be refused when they are decoded.
+std::size_t wholeUtf8Length(std::string_view bytes);
+std::size_t wholeUtf16Length(std::string_view bytes, bool bigEndian);
 
 // Appends text, which must be valid UTF-8, as UTF-16 to out; raises EncodingError otherwise.
 void appendUtf16(std::string& out, std::string_view utf8, bool bigEndian);

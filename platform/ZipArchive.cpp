@@ -1,14 +1,16 @@
 #include "ZipArchive.h"
 
 #include "Exceptions.h"
+#include "System.h"
 #include "TextEncoding.h"
 
 #include <zip.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
-#include <new>
 #include <string_view>
+#include <utility>
 
 namespace platform {
 namespace {
@@ -24,12 +26,22 @@ bool endsWithNoCase(std::string_view text, std::string_view suffix) {
                       });
 }
 
-// Entry names come from whoever made the archive: control characters would garble a message line.
+// Entry names come from whoever made the archive: control characters would garble a message line, and
+// a name may be 65,535 bytes long.
 std::string shownName(std::string_view name) {
+    constexpr std::size_t kLongestShown = 200;
     std::string shown;
-    shown.reserve(name.size() + 2);
     shown += '"';
-    shown += printable(name);
+    if (name.size() <= kLongestShown) {
+        shown += printable(name);
+    } else {
+        std::size_t cut = kLongestShown;
+        // Not inside a UTF-8 character.
+        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
+            --cut;
+        shown += printable(name.substr(0, cut));
+        shown += "...";
+    }
     shown += '"';
     return shown;
 }
@@ -40,49 +52,152 @@ bool isMacMetadata(std::string_view name) {
            name.starts_with("._");
 }
 
-std::string joinedNames(const std::vector<std::string>& names) {
+// A message names a few entries, not all of them: an archive may list a hundred thousand.
+std::string joinedNames(const std::vector<const std::string*>& names) {
     std::string text;
-    for (const std::string& name : names) {
-        if (!text.empty()) text += ", ";
-        text += shownName(name);
+    const std::size_t shown = std::min(names.size(), ZipArchive::kNamesShown);
+    for (std::size_t i = 0; i < shown; ++i) {
+        if (i > 0) text += ", ";
+        text += shownName(*names[i]);
     }
+    if (names.size() > shown) text += " and " + std::to_string(names.size() - shown) + " more";
     return text;
+}
+
+std::uint64_t littleEndian(std::string_view bytes, std::size_t at, std::size_t length) {
+    std::uint64_t value = 0;
+    for (std::size_t i = length; i-- > 0;)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+// The size of the archive's list of entries as its end record declares it, read before libzip reads
+// the list whole; 0 when no end record is found (libzip then says what is wrong).
+std::uint64_t declaredDirectorySize(os::File& file, std::uint64_t fileSize) {
+    constexpr std::size_t kEndRecord = 22;
+    constexpr std::size_t kLongestComment = 65535;
+    const std::size_t tailSize = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kEndRecord + kLongestComment));
+    std::string tail(tailSize, '\0');
+    std::size_t got = 0;
+    while (got < tailSize) {
+        const std::int64_t n = file.readAt(tail.data() + got, tailSize - got, fileSize - tailSize + got);
+        if (n <= 0) return 0;
+        got += static_cast<std::size_t>(n);
+    }
+    const std::size_t end = tail.rfind(std::string_view("PK\x05\x06", 4));
+    if (end == std::string::npos || tailSize - end < kEndRecord) return 0;
+    const std::uint64_t size = littleEndian(tail, end + 12, 4);
+    if (size != 0xFFFFFFFF) return size;
+    // A zip64 archive: the locator just before the end record gives where its own end record is.
+    constexpr std::size_t kLocator = 20;
+    if (end < kLocator || tail.compare(end - kLocator, 4, "PK\x06\x07", 4) != 0) return size;
+    const std::uint64_t recordAt = littleEndian(tail, end - kLocator + 8, 8);
+    std::array<char, 56> record{};
+    if (recordAt > fileSize || file.readAt(record.data(), record.size(), recordAt) != static_cast<std::int64_t>(record.size()) ||
+        std::string_view(record.data(), 4) != std::string_view("PK\x06\x06", 4))
+        return size;
+    return littleEndian(std::string_view(record.data(), record.size()), 40, 8);
 }
 
 [[noreturn]] void raiseEntryError(const std::string& entryName, const std::string& reason) {
     throw Exception("The archive entry " + shownName(entryName) + " " + reason);
 }
 
-class OpenEntry {
-public:
-    explicit OpenEntry(zip_file_t* file) : m_file(file) {}
-    ~OpenEntry() { zip_fclose(m_file); }
-    OpenEntry(const OpenEntry&) = delete;
-    OpenEntry& operator=(const OpenEntry&) = delete;
-    zip_file_t* get() const { return m_file; }
+} // namespace
 
-private:
-    zip_file_t* m_file;
+struct ZipEntryReader::State {
+    std::shared_ptr<zip> archive; // kept open while the entry is read
+    zip_file_t* file = nullptr;
+    std::string name;
+    std::uint64_t declared = 0;
+    std::uint64_t compressed = 0;
+    std::uint64_t sizeLimit = 0;
+    std::uint64_t produced = 0;
+    bool ended = false;
+
+    ~State() {
+        if (file) zip_fclose(file);
+    }
 };
 
-} // namespace
+ZipEntryReader::ZipEntryReader() = default;
+ZipEntryReader::~ZipEntryReader() = default;
+ZipEntryReader::ZipEntryReader(ZipEntryReader&& other) noexcept = default;
+ZipEntryReader& ZipEntryReader::operator=(ZipEntryReader&& other) noexcept = default;
+ZipEntryReader::ZipEntryReader(std::unique_ptr<State> state) : m_state(std::move(state)) {}
+
+std::size_t ZipEntryReader::sizeHint() const {
+    return m_state ? static_cast<std::size_t>(m_state->declared) : 0;
+}
+
+std::size_t ZipEntryReader::read(char* buffer, std::size_t size) {
+    if (!m_state || m_state->ended || size == 0) return 0;
+    State& state = *m_state;
+    const zip_int64_t got = zip_fread(state.file, buffer, size);
+    if (got < 0)
+        raiseEntryError(state.name, std::string("is damaged: ") + zip_error_strerror(zip_file_get_error(state.file)));
+    if (got == 0) {
+        state.ended = true;
+        if (state.produced != state.declared)
+            raiseEntryError(state.name, "is damaged: it holds fewer bytes than its header declares");
+        return 0;
+    }
+    // Counted on the bytes actually produced, whatever the headers say.
+    state.produced += static_cast<std::uint64_t>(got);
+    if (state.produced > state.sizeLimit)
+        raiseEntryError(state.name, "is too large: it holds more than " + std::to_string(state.sizeLimit) + " bytes");
+    if (state.produced > state.compressed * ZipArchive::kMaxCompressionRatio)
+        raiseEntryError(state.name, "is compressed more than " + std::to_string(ZipArchive::kMaxCompressionRatio) +
+                                        ":1; it is refused as a possible zip bomb");
+    if (state.produced > state.declared)
+        raiseEntryError(state.name, "is damaged: it holds more bytes than its header declares");
+    return static_cast<std::size_t>(got);
+}
+
+std::string ZipEntryReader::readAll() {
+    std::string content;
+    // Grown by what arrives, never sized by what the header says.
+    for (;;) {
+        const std::size_t used = content.size();
+        content.resize(used + kReadChunk);
+        const std::size_t got = read(content.data() + used, kReadChunk);
+        content.resize(used + got);
+        if (got == 0) return content;
+    }
+}
 
 ZipArchive::ZipArchive(const std::string& path) {
     int errorCode = 0;
-    if (path.find('\0') == std::string::npos)
-        m_archive = zip_open(path.c_str(), ZIP_RDONLY, &errorCode);
-    else
+    const auto refuse = [&](const std::string& reason) {
+        throw Exception("Cannot open archive \"" + printable(path) + "\". " + reason);
+    };
+    if (path.find('\0') != std::string::npos) {
         errorCode = ZIP_ER_NOENT;
+    } else {
+        os::File file = os::File::openForReading(path);
+        os::FileStatus status;
+        if (file.isOpen() && file.status(status)) {
+            m_archiveSize = status.size;
+            // libzip reads the whole list into memory, and each entry's record again: a list of
+            // millions of entries or of very long names would fill it.
+            const std::uint64_t directory = declaredDirectorySize(file, status.size);
+            if (directory > kMaxDirectorySize)
+                refuse("Its list of entries takes " + std::to_string(directory) + " bytes, the limit is " +
+                       std::to_string(kMaxDirectorySize) + " bytes");
+        }
+        if (zip* archive = zip_open(path.c_str(), ZIP_RDONLY, &errorCode))
+            m_archive.reset(archive, zip_discard);
+    }
     if (!m_archive) {
         zip_error_t error;
         zip_error_init_with_code(&error, errorCode);
         const std::string reason = zip_error_strerror(&error);
         zip_error_fini(&error);
-        throw Exception("Cannot open archive \"" + printable(path) + "\". " + reason);
+        refuse(reason);
     }
-    const zip_int64_t count = zip_get_num_entries(m_archive, 0);
+    const zip_int64_t count = zip_get_num_entries(m_archive.get(), 0);
     for (zip_int64_t index = 0; index < count; ++index) {
-        const char* name = zip_get_name(m_archive, static_cast<zip_uint64_t>(index), ZIP_FL_ENC_GUESS);
+        const char* name = zip_get_name(m_archive.get(), static_cast<zip_uint64_t>(index), ZIP_FL_ENC_GUESS);
         if (!name) continue;
         const std::string_view view(name);
         if (view.empty() || view.back() == '/') continue;
@@ -91,96 +206,83 @@ ZipArchive::ZipArchive(const std::string& path) {
     }
 }
 
-ZipArchive::~ZipArchive() {
-    zip_discard(m_archive);
-}
+ZipArchive::~ZipArchive() = default;
 
 std::string ZipArchive::dataEntryName() const {
-    std::vector<std::string> data;
-    std::vector<std::string> csv;
+    std::vector<const std::string*> data;
+    std::vector<const std::string*> csv;
     for (const std::string& name : m_fileNames) {
         if (isMacMetadata(name)) continue;
-        if (endsWithNoCase(name, "_Data.csv")) data.push_back(name);
-        if (endsWithNoCase(name, ".csv")) csv.push_back(name);
+        if (endsWithNoCase(name, "_Data.csv")) data.push_back(&name);
+        if (endsWithNoCase(name, ".csv")) csv.push_back(&name);
     }
-    const std::vector<std::string>& candidates = data.empty() ? csv : data;
+    const std::vector<const std::string*>& candidates = data.empty() ? csv : data;
     if (candidates.empty()) throw Exception("The archive holds no CSV file");
     if (candidates.size() > 1)
         throw Exception("The archive holds more than one CSV file to convert: " + joinedNames(candidates));
-    return candidates.front();
+    return *candidates.front();
 }
 
 std::optional<std::string> ZipArchive::noteEntryName(const std::string& dataEntryName) const {
-    std::vector<std::string> notes;
+    std::vector<const std::string*> notes;
     for (const std::string& name : m_fileNames)
-        if (!isMacMetadata(name) && endsWithNoCase(name, "_Note.txt")) notes.push_back(name);
+        if (!isMacMetadata(name) && endsWithNoCase(name, "_Note.txt")) notes.push_back(&name);
     if (endsWithNoCase(dataEntryName, "_Data.csv")) {
         const std::string_view stem(dataEntryName.data(), dataEntryName.size() - 9);
-        for (const std::string& note : notes)
-            if (note.size() == stem.size() + 9 && std::string_view(note).starts_with(stem)) return note;
+        for (const std::string* note : notes)
+            if (note->size() == stem.size() + 9 && std::string_view(*note).starts_with(stem)) return *note;
     }
-    if (notes.size() == 1) return notes.front();
+    if (notes.size() == 1) return *notes.front();
     return std::nullopt;
 }
 
-std::string ZipArchive::read(const std::string& entryName, std::uint64_t sizeLimit) const {
+ZipEntryReader ZipArchive::open(const std::string& entryName, std::uint64_t sizeLimit) const {
     // By position, not by libzip's name lookup: two entries may share a name.
     const auto found = std::find(m_fileNames.begin(), m_fileNames.end(), entryName);
     zip_stat_t stat;
     zip_stat_init(&stat);
     const zip_uint64_t index =
         found == m_fileNames.end() ? 0 : m_indexes[static_cast<std::size_t>(found - m_fileNames.begin())];
-    if (found == m_fileNames.end() || zip_stat_index(m_archive, index, 0, &stat) != 0)
+    if (found == m_fileNames.end() || zip_stat_index(m_archive.get(), index, 0, &stat) != 0)
         raiseEntryError(entryName, "cannot be found");
     const zip_uint64_t wanted = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_ENCRYPTION_METHOD;
     if ((stat.valid & wanted) != wanted) raiseEntryError(entryName, "is damaged: its sizes are unknown");
     if (stat.encryption_method != ZIP_EM_NONE)
         raiseEntryError(entryName, "is encrypted; only archives without a password can be read");
+    // Checked before a byte is inflated, so that a small archive cannot make us work for long.
+    if (stat.comp_size > m_archiveSize)
+        raiseEntryError(entryName, "is damaged: it declares " + std::to_string(stat.comp_size) +
+                                       " compressed bytes, the whole archive holds " +
+                                       std::to_string(m_archiveSize));
     if (stat.size > sizeLimit)
         raiseEntryError(entryName, "is too large: it declares " + std::to_string(stat.size) +
                                        " bytes, the limit is " + std::to_string(sizeLimit) + " bytes");
-    // Checked before a byte is inflated, so that a small archive cannot make us fill the memory.
     // size > comp_size * ratio, written so that no product can overflow.
     if (stat.size > 0 && stat.comp_size <= (stat.size - 1) / kMaxCompressionRatio)
         raiseEntryError(entryName, "is compressed more than " + std::to_string(kMaxCompressionRatio) +
                                        ":1; it is refused as a possible zip bomb");
 
-    OpenEntry entry(zip_fopen_index(m_archive, index, 0));
-    if (!entry.get()) raiseEntryError(entryName, std::string("cannot be read: ") + zip_strerror(m_archive));
+    auto state = std::make_unique<ZipEntryReader::State>();
+    state->file = zip_fopen_index(m_archive.get(), index, 0);
+    if (!state->file)
+        raiseEntryError(entryName, std::string("cannot be read: ") + zip_strerror(m_archive.get()));
+    state->archive = m_archive;
+    state->name = entryName;
+    state->declared = stat.size;
+    state->compressed = stat.comp_size;
+    state->sizeLimit = sizeLimit;
+    return ZipEntryReader(std::move(state));
+}
 
-    std::string content;
-    try {
-        content.resize(static_cast<std::size_t>(stat.size));
-    } catch (const std::bad_alloc&) {
-        raiseEntryError(entryName,
-                        "is too large to be read into memory (" + std::to_string(stat.size) + " bytes)");
-    }
-    std::size_t filled = 0;
-    char probe[kReadChunk];
-    for (;;) {
-        // Reads into the declared room, then once more to see whether the entry holds more than it said.
-        char* target = filled < content.size() ? content.data() + filled : probe;
-        const std::size_t room =
-            filled < content.size() ? std::min(content.size() - filled, kReadChunk) : sizeof probe;
-        const zip_int64_t got = zip_fread(entry.get(), target, room);
-        if (got < 0)
-            raiseEntryError(entryName, std::string("is damaged: ") +
-                                           zip_error_strerror(zip_file_get_error(entry.get())));
-        if (got == 0) break;
-        if (target == probe)
-            raiseEntryError(entryName, "is damaged: it holds more bytes than its header declares");
-        filled += static_cast<std::size_t>(got);
-    }
-    if (filled != content.size())
-        raiseEntryError(entryName, "is damaged: it holds fewer bytes than its header declares");
-    return content;
+std::string ZipArchive::read(const std::string& entryName, std::uint64_t sizeLimit) const {
+    return open(entryName, sizeLimit).readAll();
 }
 
 ZipInput readZipInput(const std::string& path) {
     ZipArchive archive(path);
     ZipInput input;
     input.dataEntryName = archive.dataEntryName();
-    input.content = archive.read(input.dataEntryName);
+    input.content = archive.open(input.dataEntryName);
     if (const std::optional<std::string> note = archive.noteEntryName(input.dataEntryName)) {
         // The note only adds the station's details; a note we cannot read leaves them out.
         try {

@@ -1,6 +1,9 @@
 #pragma once
 
+#include "FileSystem.h"
+
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,6 +18,31 @@ namespace platform {
 // file (missing, a folder, a pipe) is no archive; a pipe is never waited for.
 bool isZipFile(const std::string& path);
 
+// One entry of an archive, inflated a chunk at a time as it is read: however much the archive declares,
+// only a chunk is held. The bytes are counted as they come, and the reading stops with an Exception at
+// the first byte beyond the entry's declared size, the size limit or the compression ratio limit, and
+// at an end short of the declared size.
+class ZipEntryReader final : public ByteSource {
+public:
+    ZipEntryReader();
+    ~ZipEntryReader() override;
+    ZipEntryReader(ZipEntryReader&& other) noexcept;
+    ZipEntryReader& operator=(ZipEntryReader&& other) noexcept;
+
+    std::size_t read(char* buffer, std::size_t size) override;
+    // The size the entry declares.
+    std::size_t sizeHint() const override;
+
+    // All that is left, for what is known to be small (a note).
+    std::string readAll();
+
+private:
+    friend class ZipArchive;
+    struct State;
+    explicit ZipEntryReader(std::unique_ptr<State> state);
+    std::unique_ptr<State> m_state;
+};
+
 // A zip archive opened read-only. Entries are only ever read into memory: their names are never used
 // as paths, so nothing in the archive can reach the disk. Every refusal raises platform::Exception with
 // a message fit to show as it stands.
@@ -22,8 +50,14 @@ class ZipArchive {
 public:
     // An entry whose header declares more than this is refused before it is inflated.
     static constexpr std::uint64_t kMaxEntrySize = std::uint64_t{1} << 30; // 1 GiB
-    // Declared size over compressed size above this is refused before it is inflated.
+    // Declared size over compressed size above this is refused before it is inflated, and so are bytes
+    // produced beyond it.
     static constexpr std::uint64_t kMaxCompressionRatio = 1000;
+    // The list of entries is read whole before anything else; a downloaded archive's takes a few
+    // hundred bytes.
+    static constexpr std::uint64_t kMaxDirectorySize = std::uint64_t{16} << 20; // 16 MiB
+    // A message names at most this many entries, and says how many more there are.
+    static constexpr std::size_t kNamesShown = 5;
     // A note is a few kilobytes of text; anything much larger is not the note we know.
     static constexpr std::uint64_t kMaxNoteSize = std::uint64_t{1} << 20; // 1 MiB
 
@@ -44,25 +78,30 @@ public:
     // ending in "_Note.txt"; nothing when there is no such entry.
     std::optional<std::string> noteEntryName(const std::string& dataEntryName) const;
 
-    // The whole content of a file entry, refused when it is encrypted, damaged, declares more than
-    // sizeLimit bytes, packs them more tightly than kMaxCompressionRatio, or inflates to other than
-    // the size it declares.
+    // A file entry opened for reading, refused at once when it is encrypted, declares more than
+    // sizeLimit bytes, more compressed bytes than the archive holds or packs them more tightly than
+    // kMaxCompressionRatio; refused while it is read when it turns out damaged or inflates to other
+    // than the size it declares.
+    ZipEntryReader open(const std::string& entryName, std::uint64_t sizeLimit = kMaxEntrySize) const;
+    // The whole content of a file entry, with open's refusals.
     std::string read(const std::string& entryName, std::uint64_t sizeLimit = kMaxEntrySize) const;
 
 private:
-    zip* m_archive = nullptr;
+    std::shared_ptr<zip> m_archive;
+    std::uint64_t m_archiveSize = 0;
     std::vector<std::string> m_fileNames;
     std::vector<std::uint64_t> m_indexes; // libzip's index of each file entry
 };
 
-// What a downloaded archive gives: the data entry's bytes and, when it holds one, the note's text.
+// What a downloaded archive gives: the data entry, open to be read, and, when it holds one, the note's
+// text.
 struct ZipInput {
     std::string dataEntryName;
-    std::string content;
+    ZipEntryReader content;
     std::optional<std::string> noteText; // missing also when the note could not be read
 };
 
-// Opens the archive, picks the data entry and reads it and its note. Refusals as ZipArchive's.
+// Opens the archive, picks the data entry, opens it and reads its note. Refusals as ZipArchive's.
 ZipInput readZipInput(const std::string& path);
 
 } // namespace platform

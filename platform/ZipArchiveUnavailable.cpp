@@ -14,6 +14,24 @@ ZipArchive::ZipArchive(const std::string& path) {
 }
 
 // No archive is ever open, so nothing below is reached.
+struct ZipEntryReader::State {};
+ZipEntryReader::ZipEntryReader() = default;
+ZipEntryReader::~ZipEntryReader() = default;
+ZipEntryReader::ZipEntryReader(ZipEntryReader&& other) noexcept = default;
+ZipEntryReader& ZipEntryReader::operator=(ZipEntryReader&& other) noexcept = default;
+
+std::size_t ZipEntryReader::read(char*, std::size_t) {
+    return 0;
+}
+
+std::size_t ZipEntryReader::sizeHint() const {
+    return 0;
+}
+
+std::string ZipEntryReader::readAll() {
+    return {};
+}
+
 ZipArchive::~ZipArchive() = default;
 
 std::string ZipArchive::dataEntryName() const {
@@ -22,6 +40,10 @@ std::string ZipArchive::dataEntryName() const {
 
 std::optional<std::string> ZipArchive::noteEntryName(const std::string&) const {
     return std::nullopt;
+}
+
+ZipEntryReader ZipArchive::open(const std::string&, std::uint64_t) const {
+    return {};
 }
 
 std::string ZipArchive::read(const std::string&, std::uint64_t) const {

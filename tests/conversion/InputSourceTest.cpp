@@ -155,16 +155,18 @@ TEST(InputSource, ArchivesGiveTheirCsvBytesOrARefusal) {
             testsupport::writeFile(path, bytes);
         }
         if (row.content) {
-            const conversion::InputSource source = conversion::LoadInput(path);
+            conversion::InputSource source = conversion::LoadInput(path);
             ASSERT_TRUE(source.content.has_value());
-            EXPECT_EQ(*source.content, row.content);
+            EXPECT_EQ(source.content->readAll(), row.content);
             EXPECT_EQ(source.displayName, row.displayName);
         } else {
             std::string expected = row.message;
             if (const auto at = expected.find("<archive>"); at != std::string::npos)
                 expected.replace(at, 9, path);
             try {
-                conversion::LoadInput(path);
+                // Damage inside the data shows while it is read.
+                conversion::InputSource source = conversion::LoadInput(path);
+                if (source.content) source.content->readAll();
                 ADD_FAILURE() << "accepted";
             } catch (const platform::Exception& error) {
                 EXPECT_EQ(error.what(), expected);
