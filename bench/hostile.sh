@@ -3,9 +3,10 @@
 #   declares-1GiB   a 144-byte archive whose headers declare a 1 GiB entry
 #   utf16-1GiB      a 1 MB archive holding a 1 GiB UTF-16 entry (about 980:1, under the ratio limit)
 #   100k-entries    100,000 empty ".csv" entries
+#   100k-100B-names the same with 100-byte names, a list of entries just under the 16 MiB allowed
 #   100k-long-names the same with 1,200-byte names
 # Each row: the archive, its size, the exit status, the peak resident memory (from /usr/bin/time -v),
-# the seconds taken and the start of the message. The goal is a peak of at most 100 MB for every one.
+# the seconds taken, the length of what the converter printed on standard error and its start. The goal is a peak of at most 100 MB for every one.
 #
 #   bash bench/hostile.sh [CONVERTER]      default: build/ci/cli/cloudcover-convert
 set -euo pipefail
@@ -31,14 +32,14 @@ def archive(path, name, data, size, crc, method=8):
     with open(path, "wb") as out:
         out.write(local + name + data + directory + end)
 
-# Headers that declare 1 GiB and 1 MiB of compressed data; the archive holds a few bytes of it.
+# Headers that declare 1 GiB from 2 MiB of compressed data (512:1); the archive holds a few bytes of it.
 packed = zlib.compressobj(9, zlib.DEFLATED, -15)
 small = packed.compress(b"x" * 5000) + packed.flush()
 archive(f"{work}/declares-1GiB.zip", "a.csv", small + b"\0" * (36 - len(small)), 1 << 30, 0)
 with open(f"{work}/declares-1GiB.zip", "r+b") as f:
     bytes_ = bytearray(f.read())
     for at in (18, bytes_.index(b"PK\x01\x02") + 20):
-        bytes_[at:at + 4] = struct.pack("<I", 1 << 20)
+        bytes_[at:at + 4] = struct.pack("<I", 2 << 20)
     f.seek(0)
     f.write(bytes_)
 
@@ -57,14 +58,14 @@ while size < (1 << 30) - 1_100_000:
 chunks.append(packed.flush())
 archive(f"{work}/utf16-1GiB.zip", "a_Data.csv", b"".join(chunks), size, crc)
 
-for label, width in (("100k-entries", 0), ("100k-long-names", 1200)):
+for label, width in (("100k-entries", 0), ("100k-100B-names", 100), ("100k-long-names", 1200)):
     with zipfile.ZipFile(f"{work}/{label}.zip", "w", zipfile.ZIP_STORED) as z:
         for i in range(100_000):
             z.writestr(f"{i:06d}".ljust(width, "x") + ".csv", b"")
 PY
 
-printf '%-16s %12s %4s %9s %7s  %s\n' archive bytes exit "peak MB" seconds message
-for name in declares-1GiB utf16-1GiB 100k-entries 100k-long-names; do
+printf '%-16s %10s %4s %8s %7s %9s  %s\n' archive bytes exit "peak MB" seconds "msg bytes" message
+for name in declares-1GiB utf16-1GiB 100k-entries 100k-100B-names 100k-long-names; do
     zip="$work/$name.zip"
     set +e
     /usr/bin/time -v -o "$work/time" "$convert" --name "$name.out.csv" "$zip" >/dev/null 2>"$work/err"
@@ -72,7 +73,7 @@ for name in declares-1GiB utf16-1GiB 100k-entries 100k-long-names; do
     set -e
     peak=$(awk -F': ' '/Maximum resident set size/ {printf "%.1f", $2 / 1024}' "$work/time")
     seconds=$(awk -F': ' '/Elapsed \(wall clock\)/ {n = split($2, t, ":"); s = 0; for (i = 1; i <= n; i++) s = s * 60 + t[i]; printf "%.1f", s}' "$work/time")
-    printf '%-16s %12s %4s %9s %7s  %s\n' "$name" "$(stat -c %s "$zip")" "$status" "$peak" "$seconds" \
-        "$(head -c 150 "$work/err" | tr '\n' ' ')"
+    printf '%-16s %10s %4s %8s %7s %9s  %s\n' "$name" "$(stat -c %s "$zip")" "$status" "$peak" "$seconds" \
+        "$(stat -c %s "$work/err")" "$(head -c 150 "$work/err" | sed "s|$work/||g" | tr '\n' ' ')"
     rm -f "$work/$name.out.csv" "$work/All$name.out.csv"
 done

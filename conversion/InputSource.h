@@ -25,8 +25,9 @@ struct InputSource {
 // (so that a damaged download gets the archive's message and not a message about CSV lines).
 bool IsArchiveInput(const std::string& inputPath);
 
-// Loads what an input needs before conversion. For an archive this opens the data entry and raises platform::Exception with the archive's message when it is refused (nothing is written
-// then); for anything else it reads only the note beside it and never fails.
+// Loads what an input needs before conversion. For an archive this opens the data entry and raises
+// platform::Exception with the archive's message when it is refused (nothing is written then); for anything
+// else it reads only the note beside it and never fails.
 InputSource LoadInput(const std::string& inputPath);
 
 } // namespace conversion

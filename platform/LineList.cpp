@@ -122,7 +122,9 @@ void LineReader::decodeMore() {
     const bool bigEndian = m_encoding == TextEncoding::Utf16BE;
     const bool wide = m_encoding != TextEncoding::Utf8;
     // At the end every byte must make a character; a cut one is refused.
-    const std::size_t whole = atEnd ? raw.size() : wide ? wholeUtf16Length(raw, bigEndian) : wholeUtf8Length(raw);
+    const std::size_t whole = atEnd  ? raw.size()
+                              : wide ? wholeUtf16Length(raw, bigEndian)
+                                     : wholeUtf8Length(raw);
     m_text.resize(m_end);
     if (wide) {
         appendUtf16AsUtf8(m_text, raw.substr(0, whole), bigEndian);

@@ -76,7 +76,8 @@ std::uint64_t littleEndian(std::string_view bytes, std::size_t at, std::size_t l
 std::uint64_t declaredDirectorySize(os::File& file, std::uint64_t fileSize) {
     constexpr std::size_t kEndRecord = 22;
     constexpr std::size_t kLongestComment = 65535;
-    const std::size_t tailSize = static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kEndRecord + kLongestComment));
+    const std::size_t tailSize =
+        static_cast<std::size_t>(std::min<std::uint64_t>(fileSize, kEndRecord + kLongestComment));
     std::string tail(tailSize, '\0');
     std::size_t got = 0;
     while (got < tailSize) {
@@ -93,7 +94,8 @@ std::uint64_t declaredDirectorySize(os::File& file, std::uint64_t fileSize) {
     if (end < kLocator || tail.compare(end - kLocator, 4, "PK\x06\x07", 4) != 0) return size;
     const std::uint64_t recordAt = littleEndian(tail, end - kLocator + 8, 8);
     std::array<char, 56> record{};
-    if (recordAt > fileSize || file.readAt(record.data(), record.size(), recordAt) != static_cast<std::int64_t>(record.size()) ||
+    if (recordAt > fileSize ||
+        file.readAt(record.data(), record.size(), recordAt) != static_cast<std::int64_t>(record.size()) ||
         std::string_view(record.data(), 4) != std::string_view("PK\x06\x06", 4))
         return size;
     return littleEndian(std::string_view(record.data(), record.size()), 40, 8);
@@ -135,7 +137,8 @@ std::size_t ZipEntryReader::read(char* buffer, std::size_t size) {
     State& state = *m_state;
     const zip_int64_t got = zip_fread(state.file, buffer, size);
     if (got < 0)
-        raiseEntryError(state.name, std::string("is damaged: ") + zip_error_strerror(zip_file_get_error(state.file)));
+        raiseEntryError(state.name,
+                        std::string("is damaged: ") + zip_error_strerror(zip_file_get_error(state.file)));
     if (got == 0) {
         state.ended = true;
         if (state.produced != state.declared)
@@ -145,9 +148,11 @@ std::size_t ZipEntryReader::read(char* buffer, std::size_t size) {
     // Counted on the bytes actually produced, whatever the headers say.
     state.produced += static_cast<std::uint64_t>(got);
     if (state.produced > state.sizeLimit)
-        raiseEntryError(state.name, "is too large: it holds more than " + std::to_string(state.sizeLimit) + " bytes");
+        raiseEntryError(state.name,
+                        "is too large: it holds more than " + std::to_string(state.sizeLimit) + " bytes");
     if (state.produced > state.compressed * ZipArchive::kMaxCompressionRatio)
-        raiseEntryError(state.name, "is compressed more than " + std::to_string(ZipArchive::kMaxCompressionRatio) +
+        raiseEntryError(state.name, "is compressed more than " +
+                                        std::to_string(ZipArchive::kMaxCompressionRatio) +
                                         ":1; it is refused as a possible zip bomb");
     if (state.produced > state.declared)
         raiseEntryError(state.name, "is damaged: it holds more bytes than its header declares");

@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,6 +69,24 @@ TEST(LineList, LoadCutsLinesAndDetectsTheMark) {
     }
 }
 
+// Hands out its bytes one to seven at a time.
+class Trickle final : public platform::ByteSource {
+public:
+    explicit Trickle(std::string bytes) : m_bytes(std::move(bytes)) {}
+    std::size_t read(char* buffer, std::size_t size) override {
+        const std::size_t count = std::min({size, m_bytes.size() - m_taken, 1 + m_reads++ % 7});
+        std::copy_n(m_bytes.data() + m_taken, count, buffer);
+        m_taken += count;
+        return count;
+    }
+    std::size_t sizeHint() const override { return 0; }
+
+private:
+    std::string m_bytes;
+    std::size_t m_taken = 0;
+    std::size_t m_reads = 0;
+};
+
 struct BytesCase {
     const char* name;
     std::string bytes;
@@ -112,6 +132,24 @@ TEST(LineList, HostileBytes) {
          kNoMapping},
         {"UTF-16 BE with a surrogate pair", "\xFE\xFF\xD8\x3D\xDE\x00\0\r\0\n"s, "", {"\xF0\x9F\x98\x80"}},
         {"UTF-16 LE with NUL units", "\xFF\xFE\0\0a\0\0\0"s, "", {"\0a\0"s}},
+        {"UTF-16 LE with pairs and breaks throughout",
+         "\xFF\xFE"s +
+             [] {
+                 std::string units;
+                 for (int i = 0; i < 40; ++i)
+                     units += "\x3D\xD8\x00\xDEx\0\xE9\0\r\0\n\0"s;
+                 return units;
+             }(),
+         "", std::vector<std::string>(40, "\xF0\x9F\x98\x80x\xC3\xA9")},
+        {"UTF-8 with a mark and three- and four-byte characters throughout",
+         "\xEF\xBB\xBF"s +
+             [] {
+                 std::string text;
+                 for (int i = 0; i < 40; ++i)
+                     text += "\xE2\x82\xAC\xF0\x9F\x98\x80\r\n";
+                 return text;
+             }(),
+         "", std::vector<std::string>(40, "\xE2\x82\xAC\xF0\x9F\x98\x80")},
         // Without a mark every byte is a character of its own, however odd.
         {"invalid UTF-8 without a mark", "\x80\xFF\xC0\xAF\r\n", "", {"\x80\xFF\xC0\xAF"}},
         {"NUL bytes", "\0\0\r\na\0b\0\r\n\0"s, "", {"\0\0"s, "a\0b\0"s, "\0"s}},
@@ -126,15 +164,24 @@ TEST(LineList, HostileBytes) {
     };
     for (const BytesCase& c : cases) {
         SCOPED_TRACE(c.name);
-        LineList list;
-        try {
-            list.loadFromBytes(c.bytes);
-        } catch (const platform::EncodingError& error) {
-            EXPECT_EQ(error.what(), c.error);
-            continue;
+        // Whole, and a few bytes at a time so that marks, characters and surrogate pairs are cut at
+        // every place: the text decodes the same.
+        for (const bool trickle : {false, true}) {
+            SCOPED_TRACE(trickle ? "a few bytes at a time" : "whole");
+            std::vector<std::string> lines;
+            try {
+                platform::LineReader reader =
+                    trickle ? platform::LineReader::fromSource(std::make_unique<Trickle>(c.bytes))
+                            : platform::LineReader::fromBytes(c.bytes);
+                for (std::string_view line; reader.next(line);)
+                    lines.emplace_back(line);
+            } catch (const platform::EncodingError& error) {
+                EXPECT_EQ(error.what(), c.error);
+                continue;
+            }
+            ASSERT_EQ(c.error, "") << "the bytes loaded";
+            EXPECT_EQ(lines, c.lines);
         }
-        ASSERT_EQ(c.error, "") << "the bytes loaded";
-        EXPECT_EQ(linesOf(list), c.lines);
     }
 }
 

@@ -2,8 +2,13 @@
 #include "TestFiles.h"
 #include "ZipFiles.h"
 #include "platform/Exceptions.h"
+#include "platform/LineList.h"
 
 #include <gtest/gtest.h>
+
+#include <functional>
+#include <memory>
+#include <utility>
 
 #include <sys/stat.h>
 
@@ -83,5 +88,93 @@ TEST(ZipArchive, NoteEntryBesideTheData) {
         if (note && row.note) {
             EXPECT_EQ(*note, row.note);
         }
+    }
+}
+
+TEST(ZipArchive, HostileArchivesAreRefusedBeforeTheyCostMemory) {
+    std::vector<testsupport::ZipEntry> twelve;
+    for (int i = 0; i < 12; ++i)
+        twelve.push_back({"f" + std::to_string(i) + ".csv", ""});
+    const std::string longName = std::string(300, 'n') + ".csv";
+    struct Row {
+        const char* name;
+        std::vector<testsupport::ZipEntry> entries;
+        std::function<void(std::string&)> damage; // applied to the archive's bytes when set
+        std::string message; // "<archive>" stands for its path, "<size>" for its length in bytes
+    };
+    const Row rows[] = {
+        {"headers declaring 1 GiB from 2 MiB of compressed bytes that are not there",
+         {{"a.csv", std::string(5000, 'x')}},
+         [](std::string& bytes) {
+             testsupport::claimSize(bytes, 1u << 30);
+             testsupport::putLittle32(bytes, 18, 2u << 20);
+             testsupport::putLittle32(bytes, bytes.find(std::string("PK\x01\x02", 4)) + 20, 2u << 20);
+         },
+         "The archive entry \"a.csv\" is damaged: it declares 2097152 compressed bytes, the whole archive "
+         "holds <size>"},
+        {"a list of entries declared larger than 16 MiB",
+         {{"a.csv", "x"}},
+         [](std::string& bytes) { testsupport::putLittle32(bytes, bytes.size() - 22 + 12, 17u << 20); },
+         "Cannot open archive \"<archive>\". Its list of entries takes 17825792 bytes, the limit is 16777216 "
+         "bytes"},
+        {"twelve CSV files: five named, the others counted", twelve, nullptr,
+         "The archive holds more than one CSV file to convert: \"f0.csv\", \"f1.csv\", \"f2.csv\", "
+         "\"f3.csv\", "
+         "\"f4.csv\" and 7 more"},
+        {"a name too long to show whole",
+         {{longName, ""}, {"b.csv", ""}},
+         nullptr,
+         "The archive holds more than one CSV file to convert: \"" + std::string(200, 'n') +
+             "...\", \"b.csv\""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const std::string path = dir.file("a.zip");
+        testsupport::writeZip(path, row.entries);
+        std::string bytes = testsupport::readBytes(path);
+        if (row.damage) row.damage(bytes);
+        testsupport::writeFile(path, bytes);
+        std::string expected = row.message;
+        for (const auto& [mark, text] :
+             {std::pair<std::string, std::string>{"<archive>", path},
+              std::pair<std::string, std::string>{"<size>", std::to_string(bytes.size())}})
+            if (const auto at = expected.find(mark); at != std::string::npos)
+                expected.replace(at, mark.size(), text);
+        try {
+            const platform::ZipArchive archive(path);
+            archive.read(archive.dataEntryName());
+            ADD_FAILURE() << "accepted";
+        } catch (const platform::Exception& error) {
+            EXPECT_EQ(error.what(), expected);
+        }
+    }
+}
+
+TEST(ZipArchive, EntryReadInChunksStopsAtItsLimits) {
+    // A UTF-16 text far larger than a chunk, read through the engine's reader: every line arrives whole.
+    std::string text = "\xFF\xFE";
+    const std::string line = std::string("1,2,3,4,5,6\r\n");
+    for (int i = 0; i < 200'000; ++i)
+        for (const char c : line) {
+            text += c;
+            text += '\0';
+        }
+    TempDir dir;
+    testsupport::writeZip(dir.file("a.zip"), {{"a.csv", text}});
+    const platform::ZipArchive archive(dir.file("a.zip"));
+    auto reader =
+        platform::LineReader::fromSource(std::make_unique<platform::ZipEntryReader>(archive.open("a.csv")));
+    std::size_t lines = 0;
+    for (std::string_view got; reader.next(got); ++lines)
+        ASSERT_EQ(got, "1,2,3,4,5,6") << lines;
+    EXPECT_EQ(lines, 200'000u);
+    // A limit below what the entry declares refuses it before a byte is inflated.
+    try {
+        archive.open("a.csv", 1000);
+        ADD_FAILURE() << "accepted";
+    } catch (const platform::Exception& error) {
+        EXPECT_EQ(error.what(), "The archive entry \"a.csv\" is too large: it declares " +
+                                    std::to_string(text.size()) + " bytes, the limit is 1000 bytes");
     }
 }
