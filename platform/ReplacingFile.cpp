@@ -6,11 +6,13 @@
 #include "System.h"
 #include "TextEncoding.h"
 
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <optional>
 #include <random>
+#include <thread>
 #include <utility>
 
 namespace platform {
@@ -36,8 +38,20 @@ std::string_view fileNameOf(std::string_view path) {
     return path.substr(directoryWithSeparator(path).size());
 }
 
-// A fresh hidden name beside the target: ".<name>.<six random characters>". The name is cut short so
+// What every hidden name beside a target starts with: ".<name>.cloudcover-". The name is cut short so
 // that the hidden name fits wherever the target's name fits.
+std::string hiddenPrefix(const std::string& target) {
+    std::string prefix = ".";
+    prefix += fileNameOf(target).substr(0, 100);
+    prefix += ".cloudcover-";
+    return prefix;
+}
+
+constexpr std::string_view kTemporaryEnd = ".tmp";
+constexpr std::size_t kRandomLetters = 6;
+
+// A fresh hidden name beside the target, ".<name>.cloudcover-<process id>-<six letters>.tmp": the
+// process id tells a later run whether the file is still being written.
 std::string hiddenNameBeside(const std::string& target) {
     static constexpr std::string_view kLetters =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
@@ -45,13 +59,80 @@ std::string hiddenNameBeside(const std::string& target) {
         std::random_device{}() ^ os::processId() ^
         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
     std::string name(directoryWithSeparator(target));
-    name += '.';
-    name += fileNameOf(target).substr(0, 100);
-    name += '.';
-    for (int i = 0; i < 6; ++i)
+    name += hiddenPrefix(target);
+    name += std::to_string(os::processId());
+    name += '-';
+    for (std::size_t i = 0; i < kRandomLetters; ++i)
         name += kLetters[random() % kLetters.size()];
+    name += kTemporaryEnd;
     return name;
 }
+
+// The process that made a hidden name beside the target, or 0 when the name is none of ours.
+std::uint64_t makerOf(std::string_view name, std::string_view prefix) {
+    if (!name.starts_with(prefix) || !name.ends_with(kTemporaryEnd)) return 0;
+    name = name.substr(prefix.size(), name.size() - prefix.size() - kTemporaryEnd.size());
+    const std::size_t dash = name.find('-');
+    if (dash == 0 || dash == std::string_view::npos || dash > 19 || name.size() - dash - 1 != kRandomLetters)
+        return 0;
+    std::uint64_t id = 0;
+    for (const char c : name.substr(0, dash)) {
+        if (c < '0' || c > '9') return 0;
+        id = id * 10 + static_cast<std::uint64_t>(c - '0');
+    }
+    for (const char c : name.substr(dash + 1))
+        if (!std::isalnum(static_cast<unsigned char>(c))) return 0;
+    return id;
+}
+
+// Hidden files that a run killed while it wrote this target left beside it: their process is gone.
+void removeStaleBeside(const std::string& target) {
+    const std::string folder(directoryWithSeparator(target));
+    const std::string prefix = hiddenPrefix(target);
+    const std::uint64_t self = os::processId();
+    for (const std::string& name : os::folderEntries(folder)) {
+        const std::uint64_t maker = makerOf(name, prefix);
+        if (maker != 0 && maker != self && !os::processIsRunning(maker)) os::removeFile(folder + name);
+    }
+}
+
+// A lock on a hidden file beside the first target, held while a pair is renamed, so that two runs
+// writing one pair take turns and each leaves a whole pair of its own. Its holder removes the file; a
+// waiter that then holds a file no longer in the folder tries again. Where no lock can be had (a file
+// system without locks), the pair is renamed without one.
+class PairLock {
+public:
+    explicit PairLock(const std::string& target)
+        : m_path(std::string(directoryWithSeparator(target)) + hiddenPrefix(target) + "lock") {
+        constexpr int kAttempts = 100;
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
+            os::File file = os::File::openForLocking(m_path);
+            if (!file.isOpen()) {
+                // On Windows a removed file that another run still holds cannot be opened for a moment.
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            if (!file.lock()) return;
+            os::FileStatus held;
+            os::FileStatus named;
+            if (file.status(held) && os::statusOf(m_path, named) && held.identity == named.identity) {
+                m_file = std::move(file);
+                return;
+            }
+        }
+    }
+    ~PairLock() {
+        if (!m_file.isOpen()) return;
+        os::removeFile(m_path);
+        m_file = os::File();
+    }
+    PairLock(const PairLock&) = delete;
+    PairLock& operator=(const PairLock&) = delete;
+
+private:
+    std::string m_path;
+    os::File m_file;
+};
 
 // Creates a hidden file beside the target that no other file had, with the target's permissions and
 // owner when the target exists, else with those a new file gets. A file that is not open has errno set.
@@ -154,12 +235,14 @@ ReplacingFile::ReplacingFile(const std::string& path) : m_path(path) {
         if (!os::mayWrite(m_target)) raiseCreateError(errno);
     }
     if (const int error = injectedFault(ReplaceStep::Create, m_path); error != 0) raiseCreateError(error);
+    removeStaleBeside(m_target);
     m_file = createHiddenFile(m_target, m_targetExisted ? &info : nullptr, m_temporary);
     if (!m_file.isOpen()) {
         const int error = errno;
         m_temporary.clear();
         raiseCreateError(error);
     }
+    m_signalSlot = os::removeOnTermination(m_temporary);
 }
 
 ReplacingFile::~ReplacingFile() {
@@ -190,6 +273,9 @@ void ReplacingFile::writeAll(std::string_view bytes) {
 void ReplacingFile::finish() {
     if (!m_file.isOpen()) raiseWriteError(EBADF);
     flush();
+    // On the disk before the rename, as the rename may reach it first.
+    if (const int error = injectedFault(ReplaceStep::Sync, m_path); error != 0) raiseWriteError(error);
+    if (!m_file.syncData()) raiseWriteError(errno);
     const int injected = injectedFault(ReplaceStep::Close, m_path);
     if (!m_file.close()) raiseWriteError(errno);
     if (injected != 0) raiseWriteError(injected);
@@ -205,12 +291,14 @@ void ReplacingFile::commit() {
         raiseCreateError(error);
     }
     m_temporary.clear();
+    os::forgetOnTermination(std::exchange(m_signalSlot, -1));
 }
 
 void ReplacingFile::discard() {
     // Closed first: Windows removes no file that is still open.
     m_file = os::File();
     if (!m_temporary.empty()) os::removeFile(std::exchange(m_temporary, {}));
+    os::forgetOnTermination(std::exchange(m_signalSlot, -1));
 }
 
 bool ReplacingFile::sameTargetAs(const ReplacingFile& other) const {
@@ -236,6 +324,9 @@ void commitPair(ReplacingFile& first, ReplacingFile& second) {
         throw;
     }
 
+    // From here to the second rename, another run's pair waits, and so do SIGINT and SIGTERM.
+    const PairLock lock(first.m_target);
+    const os::TerminationDeferred deferred;
     os::FileStatus info;
     const bool firstExists = os::statusOf(first.m_target, info);
     std::optional<KeptAside> keptAside;

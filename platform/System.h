@@ -82,6 +82,8 @@ public:
     };
     // A file for writing, as bytes. A pipe that nobody reads fails at once instead of waiting.
     static File openForWriting(const std::string& path, Creation creation);
+    // A file held only for its lock: created when missing, never emptied.
+    static File openForLocking(const std::string& path);
 
     bool isOpen() const;
     bool status(FileStatus& status) const;
@@ -91,6 +93,12 @@ public:
     std::int64_t readAt(char* into, std::size_t size, std::uint64_t offset);
     // Bytes written, or -1 (errno set).
     std::int64_t write(const char* from, std::size_t size);
+    // Waits until the data written is on the disk, so that a power cut after a later rename cannot
+    // leave the file renamed but empty. A file system that cannot do it (it says EINVAL) counts as done.
+    bool syncData();
+    // Waits for and takes an advisory lock on the whole file, held until the file is closed; other
+    // processes that ask for it wait. False (errno set) when the file system has no locks.
+    bool lock();
     // Closes, reporting a failure that the system only tells at the end.
     bool close();
     // Gives the file the permission bits and owner of another, as far as this process may; where the
@@ -112,8 +120,32 @@ bool replaceFile(const std::string& from, const std::string& to);
 // Gives an existing file a second name. False (errno set) when the file system cannot.
 bool hardLink(const std::string& existing, const std::string& newName);
 
+// The names in a folder, without "." and ".."; empty when it cannot be read.
+std::vector<std::string> folderEntries(const std::string& folder);
+
 // This process's number, different from any other running process's.
 std::uint64_t processId();
+
+// True when a process with this number is running (or may be: one we may not look at counts).
+bool processIsRunning(std::uint64_t id);
+
+// Files a run is writing, removed when SIGINT or SIGTERM ends the program, which then ends with the
+// signal as it would have without us. The handler is installed with the first file, only where the
+// program left the signal's default action. The files are kept in a fixed table, so that the handler
+// calls nothing but the system. Gives a slot to forget the file by, or -1 when the table is full or
+// the system has no such signals (on Windows a later run removes what a stopped run left).
+int removeOnTermination(const std::string& path);
+void forgetOnTermination(int slot);
+
+// While one of these lives, SIGINT and SIGTERM wait and act when the last one ends: renaming a pair
+// is not cut in two by them.
+class TerminationDeferred {
+public:
+    TerminationDeferred();
+    ~TerminationDeferred();
+    TerminationDeferred(const TerminationDeferred&) = delete;
+    TerminationDeferred& operator=(const TerminationDeferred&) = delete;
+};
 
 // The folder of the running program, with its trailing separator; empty when it cannot be told.
 std::string programFolder();

@@ -1,11 +1,16 @@
 #include "System.h"
 
+#include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
+#include <dirent.h>
 #include <dlfcn.h>
 #include <fcntl.h>
 #include <filesystem>
+#include <limits>
+#include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -37,6 +42,53 @@ constexpr int kMaxLinks = 40; // as many links as the system itself follows
 
 int descriptor(std::intptr_t handle) {
     return static_cast<int>(handle);
+}
+
+// The files to remove on SIGINT and SIGTERM. A slot is free (0), being filled (1) or holds a path (2);
+// the handler only reads slots that hold one.
+constexpr int kTerminationSlots = 16;
+constexpr std::size_t kPathRoom = 4096;
+struct TerminationSlot {
+    std::atomic<int> state{0};
+    char path[kPathRoom];
+};
+TerminationSlot g_terminationSlots[kTerminationSlots];
+std::atomic<int> g_deferring{0};
+std::atomic<int> g_pendingSignal{0};
+std::atomic<bool> g_handlerInstalled{false};
+static_assert(std::atomic<int>::is_always_lock_free, "the signal handler needs lock-free atomics");
+
+// Async-signal-safe: unlink, signal and raise only.
+void removeAndEnd(int signalNumber) {
+    for (TerminationSlot& slot : g_terminationSlots)
+        if (slot.state.load() == 2) ::unlink(slot.path);
+    ::signal(signalNumber, SIG_DFL);
+    ::raise(signalNumber);
+}
+
+extern "C" void onTerminationSignal(int signalNumber) {
+    const int savedErrno = errno;
+    if (g_deferring.load() > 0)
+        g_pendingSignal.store(signalNumber);
+    else
+        removeAndEnd(signalNumber); // the signal, blocked in here, ends the program on return
+    errno = savedErrno;
+}
+
+void installTerminationHandler() {
+    if (g_handlerInstalled.exchange(true)) return;
+    for (const int signalNumber : {SIGINT, SIGTERM}) {
+        struct sigaction current {};
+        // A program that ignores or handles the signal itself keeps it so.
+        if (::sigaction(signalNumber, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
+        struct sigaction action {};
+        action.sa_handler = onTerminationSignal;
+        sigemptyset(&action.sa_mask);
+        sigaddset(&action.sa_mask, SIGINT);
+        sigaddset(&action.sa_mask, SIGTERM);
+        action.sa_flags = SA_RESTART;
+        ::sigaction(signalNumber, &action, nullptr);
+    }
 }
 
 } // namespace
@@ -140,8 +192,26 @@ File File::openForWriting(const std::string& path, Creation creation) {
     return File(fd);
 }
 
+File File::openForLocking(const std::string& path) {
+    if (holdsNul(path)) return File();
+    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    return fd < 0 ? File() : File(fd);
+}
+
 bool File::isOpen() const {
     return m_handle >= 0;
+}
+
+bool File::syncData() {
+    if (::fdatasync(descriptor(m_handle)) == 0) return true;
+    return errno == EINVAL || errno == EROFS;
+}
+
+bool File::lock() {
+    for (;;) {
+        if (::flock(descriptor(m_handle), LOCK_EX) == 0) return true;
+        if (errno != EINTR) return false;
+    }
 }
 
 bool File::status(FileStatus& status) const {
@@ -203,8 +273,53 @@ bool hardLink(const std::string& existing, const std::string& newName) {
     return !holdsNul(existing) && !holdsNul(newName) && ::link(existing.c_str(), newName.c_str()) == 0;
 }
 
+std::vector<std::string> folderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    if (holdsNul(folder)) return names;
+    DIR* listing = ::opendir(folder.empty() ? "." : folder.c_str());
+    if (listing == nullptr) return names;
+    while (const dirent* entry = ::readdir(listing)) {
+        const std::string_view name(entry->d_name);
+        if (name != "." && name != "..") names.emplace_back(name);
+    }
+    ::closedir(listing);
+    return names;
+}
+
 std::uint64_t processId() {
     return static_cast<std::uint64_t>(::getpid());
+}
+
+bool processIsRunning(std::uint64_t id) {
+    if (id == 0 || id > static_cast<std::uint64_t>(std::numeric_limits<pid_t>::max())) return false;
+    return ::kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM;
+}
+
+int removeOnTermination(const std::string& path) {
+    if (path.size() >= kPathRoom) return -1;
+    installTerminationHandler();
+    for (int i = 0; i < kTerminationSlots; ++i) {
+        TerminationSlot& slot = g_terminationSlots[i];
+        int free = 0;
+        if (!slot.state.compare_exchange_strong(free, 1)) continue;
+        std::memcpy(slot.path, path.c_str(), path.size() + 1);
+        slot.state.store(2);
+        return i;
+    }
+    return -1;
+}
+
+void forgetOnTermination(int slot) {
+    if (slot >= 0 && slot < kTerminationSlots) g_terminationSlots[slot].state.store(0);
+}
+
+TerminationDeferred::TerminationDeferred() {
+    g_deferring.fetch_add(1);
+}
+
+TerminationDeferred::~TerminationDeferred() {
+    if (g_deferring.fetch_sub(1) != 1) return;
+    if (const int signalNumber = g_pendingSignal.exchange(0); signalNumber != 0) removeAndEnd(signalNumber);
 }
 
 std::string programFolder() {

@@ -335,8 +335,30 @@ File File::openForWriting(const std::string& path, Creation creation) {
     return File(valueOf(handle));
 }
 
+File File::openForLocking(const std::string& path) {
+    std::wstring wide;
+    if (!widePath(path, wide)) return File();
+    const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_READ | GENERIC_WRITE, kShareAll, nullptr,
+                                      OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = errnoOn(wide, GetLastError());
+        return File();
+    }
+    return File(valueOf(handle));
+}
+
 bool File::isOpen() const {
     return m_handle != -1;
+}
+
+bool File::syncData() {
+    return FlushFileBuffers(handleOf(m_handle)) || failed();
+}
+
+bool File::lock() {
+    // Waits, as flock does on Linux; the lock goes with the handle.
+    OVERLAPPED whole{};
+    return LockFileEx(handleOf(m_handle), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole) || failed();
 }
 
 bool File::status(FileStatus& status) const {
@@ -411,9 +433,49 @@ bool hardLink(const std::string& existing, const std::string& newName) {
     return CreateHardLinkW(wideNew.c_str(), wideExisting.c_str(), nullptr) || failed();
 }
 
+std::vector<std::string> folderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    std::wstring pattern;
+    if (!widePath(folder, pattern)) return names;
+    if (!pattern.empty() && pattern.back() != L'\\' && pattern.back() != L'/' && pattern.back() != L':')
+        pattern += L'\\';
+    pattern += L'*';
+    WIN32_FIND_DATAW found{};
+    const HANDLE search = FindFirstFileW(pattern.c_str(), &found);
+    if (search == INVALID_HANDLE_VALUE) return names;
+    do {
+        const std::wstring_view name(found.cFileName);
+        if (name != L"." && name != L"..") names.push_back(fromWide(name));
+    } while (FindNextFileW(search, &found));
+    FindClose(search);
+    return names;
+}
+
 std::uint64_t processId() {
     return GetCurrentProcessId();
 }
+
+bool processIsRunning(std::uint64_t id) {
+    if (id == 0 || id > MAXDWORD) return false;
+    const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
+    // One we may not look at is there all the same.
+    if (process == nullptr) return GetLastError() == ERROR_ACCESS_DENIED;
+    DWORD exitCode = 0;
+    const bool running = GetExitCodeProcess(process, &exitCode) && exitCode == STILL_ACTIVE;
+    CloseHandle(process);
+    return running;
+}
+
+// Ctrl+C reaches a console program on a thread of its own while the main one goes on writing; a file
+// still open there cannot be removed. What a stopped run leaves is removed by the next run instead.
+int removeOnTermination(const std::string&) {
+    return -1;
+}
+
+void forgetOnTermination(int) {}
+
+TerminationDeferred::TerminationDeferred() = default;
+TerminationDeferred::~TerminationDeferred() = default;
 
 std::string programFolder() {
     std::wstring wide(MAX_PATH, L'\0');
