@@ -324,9 +324,10 @@ void commitPair(ReplacingFile& first, ReplacingFile& second) {
         throw;
     }
 
-    // From here to the second rename, another run's pair waits, and so do SIGINT and SIGTERM.
-    const PairLock lock(first.m_target);
+    // From here to the second rename, another run's pair waits, and so do SIGINT and SIGTERM; the lock
+    // goes before a signal that waited acts.
     const os::TerminationDeferred deferred;
+    const PairLock lock(first.m_target);
     os::FileStatus info;
     const bool firstExists = os::statusOf(first.m_target, info);
     std::optional<KeptAside> keptAside;

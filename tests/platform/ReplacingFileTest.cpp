@@ -9,12 +9,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 namespace {
 
@@ -296,6 +303,157 @@ TEST(ReplacingFile, SingleCommitAndDiscard) {
     kept.commit();
     EXPECT_EQ(testsupport::readFile(dir.file("a.csv")), "new a");
     EXPECT_EQ(testsupport::folderEntries(dir.path()), std::vector<std::string>{"a.csv"});
+}
+
+#ifndef _WIN32
+// A process number that no running process has: a child's, once it has ended.
+pid_t endedProcess() {
+    const pid_t child = ::fork();
+    if (child == 0) ::_exit(0);
+    ::waitpid(child, nullptr, 0);
+    return child;
+}
+
+void writePair(platform::ReplacingFile& a, platform::ReplacingFile& b, const std::string& content) {
+    a.write(content);
+    b.write(content);
+}
+#endif
+
+TEST(ReplacingFile, HiddenFilesOfEndedRunsAreRemoved) {
+    SKIP_ON_WINDOWS("fork");
+    const std::string ended = std::to_string(endedProcess());
+    const std::string running = std::to_string(::getppid());
+    struct Row {
+        std::string name;
+        bool kept;
+    };
+    const Row rows[] = {
+        {".a.csv.cloudcover-" + ended + "-Ab3dE9.tmp", false},
+        {".b.csv.cloudcover-" + ended + "-Ab3dE9.tmp", false},  // of the second file too
+        {".a.csv.cloudcover-lock", false},                      // a lock its holder could not remove
+        {".a.csv.cloudcover-" + running + "-Ab3dE9.tmp", true}, // its run may still write it
+        {".c.csv.cloudcover-" + ended + "-Ab3dE9.tmp", true},   // not a file of ours
+        {".a.csv.cloudcover-" + ended + "-Ab3.tmp", true},      // not a name we make
+        {".a.csv.cloudcover-x" + ended + "-Ab3dE9.tmp", true},
+        {".a.csv.Ab3dE9", true},
+        {"a.csv.cloudcover-" + ended + "-Ab3dE9.tmp", true},
+    };
+    TempDir dir;
+    std::vector<std::string> expected = {"a.csv", "b.csv"};
+    for (const Row& row : rows) {
+        dir.write(row.name, "left");
+        if (row.kept) expected.push_back(row.name);
+    }
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(replacePair(dir), "committed");
+    EXPECT_EQ(testsupport::folderEntries(dir.path()), expected);
+}
+
+TEST(ReplacingFile, SigintAndSigtermRemoveTheTemporaryFiles) {
+    SKIP_ON_WINDOWS("POSIX signals");
+    for (const int signalNumber : {SIGINT, SIGTERM}) {
+        SCOPED_TRACE(signalNumber);
+        TempDir dir;
+        dir.write("a.csv", "old a");
+        int ready[2];
+        ASSERT_EQ(::pipe(ready), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            platform::ReplacingFile a(dir.file("a.csv"));
+            platform::ReplacingFile b(dir.file("b.csv"));
+            writePair(a, b, kPart);
+            a.finish();
+            if (::write(ready[1], "r", 1) != 1) ::_exit(1);
+            for (;;)
+                ::pause();
+        }
+        char byte = 0;
+        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+        ::kill(child, signalNumber);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ::close(ready[0]);
+        ::close(ready[1]);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << status;
+        EXPECT_EQ(testsupport::folderEntries(dir.path()), std::vector<std::string>{"a.csv"});
+        EXPECT_EQ(testsupport::readFile(dir.file("a.csv")), "old a");
+    }
+}
+
+TEST(ReplacingFile, ASignalDuringTheRenamesWaitsForTheWholePair) {
+    SKIP_ON_WINDOWS("POSIX signals");
+    TempDir dir;
+    int ready[2];
+    int sent[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    ASSERT_EQ(::pipe(sent), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        platform::ReplacingFile a(dir.file("a.csv"));
+        platform::ReplacingFile b(dir.file("b.csv"));
+        writePair(a, b, "new");
+        // Between the two renames, SIGTERM arrives.
+        platform::setReplaceFaultHook([&](ReplaceStep step, const std::string& path) {
+            char byte = 0;
+            if (step == ReplaceStep::Rename && path.ends_with("b.csv"))
+                if (::write(ready[1], "r", 1) != 1 || ::read(sent[0], &byte, 1) != 1) ::_exit(1);
+            return 0;
+        });
+        platform::commitPair(a, b);
+        ::_exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    ::kill(child, SIGTERM);
+    ASSERT_EQ(::write(sent[1], "s", 1), 1);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    for (const int fd : {ready[0], ready[1], sent[0], sent[1]})
+        ::close(fd);
+    EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+    EXPECT_EQ(testsupport::folderEntries(dir.path()), (std::vector<std::string>{"a.csv", "b.csv"}));
+    EXPECT_EQ(testsupport::readFile(dir.file("a.csv")), "new");
+    EXPECT_EQ(testsupport::readFile(dir.file("b.csv")), "new");
+}
+
+TEST(ReplacingFile, TwoProcessesReplacingOnePairTakeTurns) {
+    SKIP_ON_WINDOWS("fork");
+    TempDir dir;
+    int between[2];
+    ASSERT_EQ(::pipe(between), 0);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        platform::ReplacingFile a(dir.file("a.csv"));
+        platform::ReplacingFile b(dir.file("b.csv"));
+        writePair(a, b, "child");
+        // Its first file in place, the child dawdles before the second.
+        platform::setReplaceFaultHook([&](ReplaceStep step, const std::string& path) {
+            if (step == ReplaceStep::Rename && path.ends_with("b.csv")) {
+                if (::write(between[1], "b", 1) != 1) ::_exit(1);
+                ::usleep(300'000);
+            }
+            return 0;
+        });
+        platform::commitPair(a, b);
+        ::_exit(0);
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(between[0], &byte, 1), 1);
+    {
+        platform::ReplacingFile a(dir.file("a.csv"));
+        platform::ReplacingFile b(dir.file("b.csv"));
+        writePair(a, b, "parent");
+        platform::commitPair(a, b); // waits for the child's pair
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(between[0]);
+    ::close(between[1]);
+    EXPECT_EQ(status, 0);
+    EXPECT_EQ(testsupport::readFile(dir.file("a.csv")), "parent");
+    EXPECT_EQ(testsupport::readFile(dir.file("b.csv")), "parent");
+    EXPECT_EQ(testsupport::folderEntries(dir.path()), (std::vector<std::string>{"a.csv", "b.csv"}));
 }
 
 } // namespace
