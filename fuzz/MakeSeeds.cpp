@@ -2,11 +2,15 @@
 // made by our own sample generator and a few hand-made files, so that no corpus is ever committed.
 #include "SampleGenerator.h"
 
+#include <zip.h>
+
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <set>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -107,6 +111,44 @@ std::vector<Seed> lineSeeds() {
     return seeds;
 }
 
+// Archives made with libzip from generated files and notes, whole and cut, and notes on their own.
+std::string zipOf(const std::vector<Seed>& entries, const fs::path& scratch) {
+    int error = 0;
+    zip_t* archive = zip_open(scratch.c_str(), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    if (!archive) throw std::runtime_error("cannot make an archive");
+    for (const Seed& entry : entries) {
+        zip_source_t* source = zip_source_buffer(archive, entry.bytes.data(), entry.bytes.size(), 0);
+        if (!source || zip_file_add(archive, entry.name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0)
+            throw std::runtime_error("cannot add to an archive");
+    }
+    if (zip_close(archive) != 0) throw std::runtime_error("cannot write an archive");
+    std::ifstream in(scratch, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    fs::remove(scratch);
+    return bytes;
+}
+
+std::vector<Seed> archiveSeeds(const fs::path& scratch) {
+    const std::string note = "Station details\r\nStation name: PERTH AIRPORT\r\n"
+                             "Bureau of Meteorology station number: 009021\r\n"
+                             "Latitude (decimal degrees, south negative): -31.93\r\n"
+                             "Longitude (decimal degrees, east positive): 115.98\r\n"
+                             "Height of station above mean sea level (metres): 15.4\r\n";
+    const std::string data = sample(40, 6, 0.1);
+    const std::string bureau = "IDCJAC0016_009021_1800";
+    std::vector<Seed> seeds = {
+        {"bureau", zipOf({{bureau + "_Data.csv", data}, {bureau + "_Note.txt", note}}, scratch)},
+        {"utf16", zipOf({{"solar.csv", asUtf16(withLineEnds(data, "\r\n"), false)}}, scratch)},
+        {"two-csv", zipOf({{"a.csv", data}, {"b.csv", data}}, scratch)},
+        {"empty", zipOf({{"solar.csv", ""}}, scratch)},
+        {"note", note},
+        {"note-lf", withLineEnds(note, "\n")},
+    };
+    const std::string whole = seeds.front().bytes;
+    seeds.push_back({"cut", whole.substr(0, whole.size() / 2)});
+    return seeds;
+}
+
 void writeAll(const fs::path& folder, const std::vector<Seed>& seeds) {
     fs::create_directories(folder);
     for (const Seed& seed : seeds) {
@@ -128,6 +170,8 @@ int main(int argc, char** argv) {
         writeAll(folder / "read-line", lineSeeds());
         writeAll(folder / "line-list", listSeeds());
         writeAll(folder / "conversion-run", fileSeeds());
+        fs::create_directories(folder);
+        writeAll(folder / "archive", archiveSeeds(folder / "scratch.zip"));
     } catch (const std::exception& error) {
         std::cerr << "cloudcover-fuzz-seeds: " << error.what() << "\n";
         return 1;
