@@ -13,6 +13,13 @@
 #include <new>
 #include <string>
 
+// The two entry points are all the module shows; everything it links in (Qt too) stays inside.
+#ifdef _WIN32
+#define CLOUDCOVER_PLOT_EXPORT __declspec(dllexport)
+#else
+#define CLOUDCOVER_PLOT_EXPORT __attribute__((visibility("default")))
+#endif
+
 namespace {
 
 std::string g_error;
@@ -49,11 +56,11 @@ const char* fail(const std::string& message) {
 
 extern "C" {
 
-__attribute__((visibility("default"))) long cloudcover_plot_abi() {
+CLOUDCOVER_PLOT_EXPORT long cloudcover_plot_abi() {
     return chart::kPlotAbi;
 }
 
-__attribute__((visibility("default"))) const char*
+CLOUDCOVER_PLOT_EXPORT const char*
 cloudcover_write_plot(const conversion::RunResults* results, const char* title, const char* path) {
     try {
         if (!results || !title || !path) return fail("Cannot draw the chart: nothing to draw");

@@ -11,14 +11,33 @@ set(CMAKE_RC_COMPILER ${CLOUDCOVER_MINGW_TRIPLET}-windres)
 
 # Libraries built for Windows by tools/build-windows.sh (GoogleTest) live under build/windows-deps.
 get_filename_component(CLOUDCOVER_WINDOWS_DEPS "${CMAKE_CURRENT_LIST_DIR}/../build/windows-deps" ABSOLUTE)
-set(CMAKE_FIND_ROOT_PATH /usr/${CLOUDCOVER_MINGW_TRIPLET} "${CLOUDCOVER_WINDOWS_DEPS}")
+
+# Qt, libzip and QCustomPlot for Windows, when tools/build-windows-deps.sh has built them (its cache is
+# outside the clone). Asked once per configure; the checks CMake compiles on the way inherit the answer.
+if(NOT DEFINED ENV{CLOUDCOVER_WINDOWS_LIBRARIES})
+    execute_process(COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/../tools/build-windows-deps.sh" --print
+        OUTPUT_VARIABLE libraries OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    set(ENV{CLOUDCOVER_WINDOWS_LIBRARIES} "${libraries}")
+endif()
+set(CLOUDCOVER_WINDOWS_LIBRARIES "$ENV{CLOUDCOVER_WINDOWS_LIBRARIES}")
+if(CLOUDCOVER_WINDOWS_LIBRARIES)
+    # Qt's code generators (moc, rcc, uic) are the build machine's own, from Debian's Qt of the same version.
+    set(QT_HOST_PATH /usr)
+    set(QT_HOST_PATH_CMAKE_DIR /usr/lib/${CMAKE_HOST_SYSTEM_PROCESSOR}-linux-gnu/cmake)
+endif()
+# pkg-config sees only those, never the build machine's own libraries.
+set(ENV{PKG_CONFIG_LIBDIR} "${CLOUDCOVER_WINDOWS_LIBRARIES}/lib/pkgconfig")
+set(ENV{PKG_CONFIG_PATH} "")
+
+set(CMAKE_FIND_ROOT_PATH /usr/${CLOUDCOVER_MINGW_TRIPLET} "${CLOUDCOVER_WINDOWS_DEPS}" ${CLOUDCOVER_WINDOWS_LIBRARIES})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
-# libstdc++, libgcc and winpthread are linked in, not shipped as DLLs.
+# libstdc++, libgcc and winpthread are linked in, not shipped as DLLs (into the plot module too).
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
+set(CMAKE_MODULE_LINKER_FLAGS_INIT "-static -static-libgcc -static-libstdc++")
 
 # ctest (and anything else that runs a built program) starts it through Wine.
 set(CMAKE_CROSSCOMPILING_EMULATOR wine)

@@ -26,6 +26,10 @@ if [ "$(cat "$deps/stamp" 2>/dev/null)" != "$stamp" ]; then
     echo "$stamp" >"$deps/stamp"
 fi
 
+if [ -z "$(bash tools/build-windows-deps.sh --print)" ]; then
+    echo "build-windows: no Qt or libzip for Windows (bash tools/build-windows-deps.sh builds them):" \
+        "SKIPPING the window, zip input and --plot"
+fi
 cmake --preset windows
 cmake --build --preset windows
 

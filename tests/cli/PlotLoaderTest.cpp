@@ -7,10 +7,19 @@
 
 #include <string>
 
+#ifdef _WIN32
+#include <windows.h>
+#endif
+
 namespace {
 
+// On Windows Qt is linked into the plot module, so Qt arrives with that module.
 bool qtLoaded() {
+#ifdef _WIN32
+    return GetModuleHandleW(L"cloudcover-plot.dll") != nullptr;
+#else
     return testsupport::readFile("/proc/self/maps").find("libQt6Core") != std::string::npos;
+#endif
 }
 
 conversion::RunResults smallRun() {

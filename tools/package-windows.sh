@@ -1,0 +1,78 @@
+#!/usr/bin/env bash
+# Packs the Windows build for users: build/package/cloudcover-<version>-win64-setup.exe, an installer made
+# with NSIS (per user, no administrator rights, a Start-menu entry and an uninstaller), and
+# build/package/cloudcover-<version>-win64.zip with the same programs, README and LICENSE to unpack anywhere.
+#
+#   bash tools/package-windows.sh          # build what is missing (needs tools/build-windows-deps.sh first)
+#   bash tools/package-windows.sh --check  # then install silently under Wine, run the installed
+#                                          # converter, uninstall silently and check nothing is left
+set -euo pipefail
+cd "$(dirname "$0")/.."
+root=$PWD
+
+bash tools/install-deps.sh nsis g++-mingw-w64-x86-64-posix
+if [ -z "$(bash tools/build-windows-deps.sh --print)" ]; then
+    echo "package-windows: no Qt for Windows yet; run bash tools/build-windows-deps.sh first" >&2
+    exit 1
+fi
+bin=build/windows
+programs=("$bin/app/cloudcover.exe" "$bin/cli/cloudcover-convert.exe" "$bin/chart/cloudcover-plot.dll")
+for file in "${programs[@]}"; do
+    [ -f "$file" ] || { bash tools/build-windows.sh --no-test; break; }
+done
+
+version=$(sed -n 's/^project(cloudcover VERSION \([0-9.]*\).*/\1/p' CMakeLists.txt)
+name=cloudcover-$version-win64
+out=$root/build/package
+stage=$out/windows/$name
+rm -rf "$out/windows" "$out/$name-setup.exe" "$out/$name.zip"
+mkdir -p "$stage"
+for file in "${programs[@]}"; do
+    x86_64-w64-mingw32-strip -o "$stage/$(basename "$file")" "$file"
+done
+# Text files with Windows line ends, so that any editor there shows them as written.
+sed 's/$/\r/' README.md >"$stage/README.txt"
+sed 's/$/\r/' LICENSE >"$stage/LICENSE.txt"
+cp app/cloudcover.ico "$out/windows/"
+
+makensis -V2 -DVERSION="$version" -DSTAGE="$stage" -DOUTFILE="$out/$name-setup.exe" share/windows/cloudcover.nsi
+(cd "$out/windows" && cmake -E tar cf "$out/$name.zip" --format=zip "$name")
+ls -l "$out/$name-setup.exe" "$out/$name.zip"
+
+[ "${1:-}" = "--check" ] || exit 0
+
+# A Wine of its own, without a display and without menu entries on this machine's desktop.
+export WINEPREFIX=$root/build/windows-wine-install WINEDEBUG=-all WINEDLLOVERRIDES=winemenubuilder.exe=d
+unset DISPLAY WAYLAND_DISPLAY
+rm -rf "$WINEPREFIX"
+mkdir -p "$WINEPREFIX"
+trap 'wineserver -k 2>/dev/null || true' EXIT
+wine cmd /c exit >/dev/null 2>&1 || true
+
+fail() {
+    echo "package-windows: $*" >&2
+    exit 1
+}
+appdata=$(wine cmd /c 'echo %LOCALAPPDATA%' 2>/dev/null | tr -d '\r')
+target=$(winepath -u "$appdata\\Programs\\cloudcover")
+menu=$(winepath -u "$(wine cmd /c 'echo %APPDATA%' 2>/dev/null | tr -d '\r')\\Microsoft\\Windows\\Start Menu\\Programs")
+key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\cloudcover'
+
+wine "$out/$name-setup.exe" /S
+wineserver -w
+for file in cloudcover.exe cloudcover-convert.exe cloudcover-plot.dll README.txt LICENSE.txt uninstall.exe; do
+    [ -f "$target/$file" ] || fail "the installer left out $file"
+done
+[ -f "$menu/Cloudcover.lnk" ] || fail "the installer made no Start-menu entry"
+wine reg query "$key" >/dev/null 2>&1 || fail "the installer registered no uninstaller"
+installed=$(wine "$target/cloudcover-convert.exe" --version | tr -d '\r')
+[ "$installed" = "cloudcover-convert $version" ] || fail "the installed converter says '$installed'"
+echo "installed under Wine: $installed"
+
+# The uninstaller copies itself away and returns at once; wineserver -w waits for it.
+wine "$target/uninstall.exe" /S
+wineserver -w
+[ ! -e "$target" ] || fail "the uninstaller left $(ls -A "$target" | tr '\n' ' ')in $target"
+[ ! -e "$menu/Cloudcover.lnk" ] || fail "the uninstaller left the Start-menu entry"
+if wine reg query "$key" >/dev/null 2>&1; then fail "the uninstaller left its registry key"; fi
+echo "uninstalled under Wine: nothing left behind"
