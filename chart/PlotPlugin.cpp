@@ -60,8 +60,8 @@ CLOUDCOVER_PLOT_EXPORT long cloudcover_plot_abi() {
     return chart::kPlotAbi;
 }
 
-CLOUDCOVER_PLOT_EXPORT const char*
-cloudcover_write_plot(const conversion::RunResults* results, const char* title, const char* path) {
+CLOUDCOVER_PLOT_EXPORT const char* cloudcover_write_plot(const conversion::RunResults* results,
+                                                         const char* title, const char* path) {
     try {
         if (!results || !title || !path) return fail("Cannot draw the chart: nothing to draw");
         if (const char* error = ensureApplication()) return error;

@@ -40,8 +40,15 @@ else
     echo "compare-windows: no ../shared/data/bom, comparing generated files only"
 fi
 
+# Zip archives too, where the Windows build reads them (with the libraries of tools/build-windows-deps.sh).
+if [ -f "$root/build/windows/tests/ZipArchiveTest.exe" ]; then
+    python3 -m zipfile -c "zipped crlf.zip" crlf.csv
+    python3 -m zipfile -c "zipped utf16le.zip" utf16le.csv
+fi
+
 # Each input in a folder of its own, with a space and non-ASCII letters in its name, once for each build.
 inputs=(*.csv)
+[ ! -f "zipped crlf.zip" ] || inputs+=(*.zip)
 for side in linux windows; do
     for input in "${inputs[@]}"; do
         folder="$work/$side/Dossier d'été Ωμέγα ${input%.csv}"

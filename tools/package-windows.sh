@@ -58,6 +58,10 @@ target=$(winepath -u "$appdata\\Programs\\cloudcover")
 menu=$(winepath -u "$(wine cmd /c 'echo %APPDATA%' 2>/dev/null | tr -d '\r')\\Microsoft\\Windows\\Start Menu\\Programs")
 key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\cloudcover'
 
+# Every file and folder of the Windows drive but the temporary ones (the uninstaller runs from a copy there).
+tree() { (cd "$WINEPREFIX/drive_c" && find . -path '*/Temp' -prune -o -print | sort); }
+tree >"$WINEPREFIX/before.txt"
+
 wine "$out/$name-setup.exe" /S
 wineserver -w
 for file in cloudcover.exe cloudcover-convert.exe cloudcover-plot.dll README.txt LICENSE.txt uninstall.exe; do
@@ -72,7 +76,7 @@ echo "installed under Wine: $installed"
 # The uninstaller copies itself away and returns at once; wineserver -w waits for it.
 wine "$target/uninstall.exe" /S
 wineserver -w
-[ ! -e "$target" ] || fail "the uninstaller left $(ls -A "$target" | tr '\n' ' ')in $target"
-[ ! -e "$menu/Cloudcover.lnk" ] || fail "the uninstaller left the Start-menu entry"
 if wine reg query "$key" >/dev/null 2>&1; then fail "the uninstaller left its registry key"; fi
+tree >"$WINEPREFIX/after.txt"
+diff "$WINEPREFIX/before.txt" "$WINEPREFIX/after.txt" >&2 || fail "the uninstaller left files behind (above)"
 echo "uninstalled under Wine: nothing left behind"

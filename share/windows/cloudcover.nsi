@@ -1,7 +1,8 @@
 ; The Windows installer: both programs and the plot module for the current user only (no administrator
 ; rights), a Start-menu entry for the window and an uninstaller that takes everything away again.
 ; Built by tools/package-windows.sh, which passes VERSION, STAGE (the folder holding the files) and OUTFILE.
-Unicode true
+; A 64-bit installer for 64-bit programs; it also runs where a Windows (or Wine) has no 32-bit part.
+Target amd64-unicode
 SetCompressor /SOLID lzma
 RequestExecutionLevel user
 
@@ -12,9 +13,9 @@ Name "${NAME} ${VERSION}"
 OutFile "${OUTFILE}"
 InstallDir "$LOCALAPPDATA\Programs\cloudcover"
 InstallDirRegKey HKCU "${UNINSTALL_KEY}" "InstallLocation"
-Icon "${STAGE}\..\cloudcover.ico"
-UninstallIcon "${STAGE}\..\cloudcover.ico"
-LicenseData "${STAGE}\LICENSE.txt"
+Icon "${STAGE}/../cloudcover.ico"
+UninstallIcon "${STAGE}/../cloudcover.ico"
+LicenseData "${STAGE}/LICENSE.txt"
 ShowInstDetails show
 
 VIProductVersion "${VERSION}.0"
@@ -33,11 +34,11 @@ UninstPage instfiles
 Section "Install"
     SetShellVarContext current
     SetOutPath "$INSTDIR"
-    File "${STAGE}\cloudcover.exe"
-    File "${STAGE}\cloudcover-convert.exe"
-    File "${STAGE}\cloudcover-plot.dll"
-    File "${STAGE}\README.txt"
-    File "${STAGE}\LICENSE.txt"
+    File "${STAGE}/cloudcover.exe"
+    File "${STAGE}/cloudcover-convert.exe"
+    File "${STAGE}/cloudcover-plot.dll"
+    File "${STAGE}/README.txt"
+    File "${STAGE}/LICENSE.txt"
     WriteUninstaller "$INSTDIR\uninstall.exe"
     CreateShortCut "$SMPROGRAMS\${NAME}.lnk" "$INSTDIR\cloudcover.exe"
 
@@ -63,5 +64,7 @@ Section "Uninstall"
     Delete "$INSTDIR\LICENSE.txt"
     Delete "$INSTDIR\uninstall.exe"
     RMDir "$INSTDIR"
+    ; The per-user programs folder, when this installer was what made it and nothing else lives there.
+    RMDir "$LOCALAPPDATA\Programs"
     DeleteRegKey HKCU "${UNINSTALL_KEY}"
 SectionEnd
