@@ -1,13 +1,14 @@
 #include "conversion/InputSource.h"
 #include "FolderEntries.h"
+#include "Portability.h"
 #include "TestFiles.h"
 #include "ZipFiles.h"
 #include "platform/Exceptions.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
-#include <sys/stat.h>
 
 using testsupport::TempDir;
 using testsupport::ZipEntry;
@@ -146,6 +147,10 @@ TEST(InputSource, ArchivesGiveTheirCsvBytesOrARefusal) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
+        // The Windows libzip has no crypto library: it reads any archive but makes no encrypted one.
+        const bool encrypts = std::any_of(row.entries.begin(), row.entries.end(),
+                                          [](const ZipEntry& entry) { return entry.encrypted; });
+        if (encrypts && !zip_encryption_method_supported(ZIP_EM_AES_256, 1)) continue;
         TempDir dir;
         const std::string path = dir.file("input.zip");
         if (!row.entries.empty()) testsupport::writeZip(path, row.entries);
@@ -198,7 +203,7 @@ TEST(InputSource, StationDetailsComeFromTheNoteInsideOrBeside) {
 
 TEST(InputSource, AMissingOrOddInputIsLeftToTheEngine) {
     TempDir dir;
-    ::mkfifo(dir.file("pipe.zip").c_str(), 0600);
+    testsupport::makeFifo(dir.file("pipe.zip")); // Windows has none: there it is one more missing file
     // The engine reports these as it always has; loading them must neither fail nor wait.
     for (const std::string& path : {dir.file("missing.csv"), dir.file("missing.zip"), dir.dir(),
                                     dir.file("pipe.zip"), std::string("/dev/null")}) {

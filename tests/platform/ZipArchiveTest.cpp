@@ -1,4 +1,5 @@
 #include "platform/ZipArchive.h"
+#include "Portability.h"
 #include "TestFiles.h"
 #include "ZipFiles.h"
 #include "platform/Exceptions.h"
@@ -10,8 +11,6 @@
 #include <memory>
 #include <utility>
 
-#include <sys/stat.h>
-
 using testsupport::TempDir;
 
 TEST(ZipArchive, IsZipFileByItsFirstBytes) {
@@ -20,7 +19,7 @@ TEST(ZipArchive, IsZipFileByItsFirstBytes) {
     dir.write("empty.zip", std::string("PK\x05\x06", 4) + std::string(18, '\0'));
     dir.write("text.zip", "Product code,Bureau\n");
     dir.write("short", "PK");
-    ::mkfifo(dir.file("pipe").c_str(), 0600);
+    testsupport::makeFifo(dir.file("pipe")); // Windows has none: there the row is one more missing file
     struct Row {
         const char* name;
         bool zip;
