@@ -318,7 +318,6 @@ void writePair(platform::ReplacingFile& a, platform::ReplacingFile& b, const std
     a.write(content);
     b.write(content);
 }
-#endif
 
 TEST(ReplacingFile, HiddenFilesOfEndedRunsAreRemoved) {
     SKIP_ON_WINDOWS("fork");
@@ -455,5 +454,6 @@ TEST(ReplacingFile, TwoProcessesReplacingOnePairTakeTurns) {
     EXPECT_EQ(testsupport::readFile(dir.file("b.csv")), "parent");
     EXPECT_EQ(testsupport::folderEntries(dir.path()), (std::vector<std::string>{"a.csv", "b.csv"}));
 }
+#endif // fork, signals and pipes are POSIX's
 
 } // namespace
