@@ -319,15 +319,12 @@ QString figureTitle(const QString& inputPath, const QString& stationName) {
     return stationName.isEmpty() ? name : name + QStringLiteral(" \u2013 ") + stationName;
 }
 
-QString exportFigure(QCustomPlot& plot, const QString& path, QSize size) {
-    const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix != u"png" && suffix != u"svg" && suffix != u"pdf")
-        return QStringLiteral("Cannot save the chart as \"%1\": the name must end in .png, .svg or .pdf")
-            .arg(path);
+bool renderFigure(QCustomPlot& plot, const QString& format, QByteArray& bytes, QSize size) {
+    const QString suffix = format.toLower();
+    if (suffix != u"png" && suffix != u"svg" && suffix != u"pdf") return false;
     const int width = size.width();
     const int height = size.height();
 
-    // The whole file is made in memory first, so a failed write leaves no half figure behind.
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
     bool rendered = false;
@@ -364,13 +361,24 @@ QString exportFigure(QCustomPlot& plot, const QString& path, QSize size) {
         }
     }
     useScatters(plot, Medium::Screen);
-    if (!rendered || buffer.data().isEmpty())
+    bytes = buffer.data();
+    return rendered && !bytes.isEmpty();
+}
+
+QString exportFigure(QCustomPlot& plot, const QString& path, QSize size) {
+    const QString suffix = QFileInfo(path).suffix().toLower();
+    if (suffix != u"png" && suffix != u"svg" && suffix != u"pdf")
+        return QStringLiteral("Cannot save the chart as \"%1\": the name must end in .png, .svg or .pdf")
+            .arg(path);
+    // The whole file is made in memory first, so a failed write leaves no half figure behind.
+    QByteArray bytes;
+    if (!renderFigure(plot, suffix, bytes, size))
         return QStringLiteral("Cannot draw the chart for \"%1\"").arg(path);
 
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString());
-    if (file.write(buffer.data()) != buffer.data().size() || !file.commit())
+    if (file.write(bytes) != bytes.size() || !file.commit())
         return QStringLiteral("Cannot write \"%1\": %2").arg(path, file.errorString());
     return {};
 }

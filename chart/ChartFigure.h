@@ -5,6 +5,7 @@
 #include <QSize>
 #include <QString>
 
+class QByteArray;
 class QCPAxisRect;
 class QCPRange;
 class QCustomPlot;
@@ -27,6 +28,10 @@ QString figureTitle(const QString& inputPath, const QString& stationName = {});
 
 // The size a figure is written at when nothing else asks for one.
 inline constexpr QSize kExportSize{1400, 1000};
+
+// What plot shows, at size, as the bytes of a PNG, SVG or PDF file after format ("png", "svg", "pdf", any
+// case). False when the format is none of these or the figure cannot be drawn.
+bool renderFigure(QCustomPlot& plot, const QString& format, QByteArray& bytes, QSize size = kExportSize);
 
 // Writes what plot shows to path at size, as PNG, SVG or PDF after the path's extension (any case). Returns
 // an empty text on success, else the reason for the user; a failed write leaves any earlier file at path as

@@ -6,7 +6,7 @@
 #include <qcustomplot.h>
 
 #include <QApplication>
-#include <QFile>
+#include <QByteArray>
 
 #include <cstdio>
 #include <exception>
@@ -23,6 +23,7 @@
 namespace {
 
 std::string g_error;
+QByteArray g_bytes;
 
 // The figure is a widget tree, which needs an application object. A host without one (the converter) gets
 // one on the offscreen platform: the plot is only ever written to a file, so no display is wanted even when
@@ -60,17 +61,22 @@ CLOUDCOVER_PLOT_EXPORT long cloudcover_plot_abi() {
     return chart::kPlotAbi;
 }
 
-CLOUDCOVER_PLOT_EXPORT const char* cloudcover_write_plot(const conversion::RunResults* results,
-                                                         const char* title, const char* path) {
+CLOUDCOVER_PLOT_EXPORT const char* cloudcover_render_plot(const conversion::RunResults* results,
+                                                          const char* title, const char* format,
+                                                          const char** bytes, std::size_t* size) {
     try {
-        if (!results || !title || !path) return fail("Cannot draw the chart: nothing to draw");
+        if (!results || !title || !format || !bytes || !size)
+            return fail("Cannot draw the chart: nothing to draw");
         if (const char* error = ensureApplication()) return error;
         QCustomPlot plot;
         plot.resize(chart::kExportSize);
         chart::buildFigure(plot, chart::buildChartData(*results), QString::fromUtf8(title));
-        const QString error = chart::exportFigure(plot, QFile::decodeName(path));
-        if (error.isEmpty()) return nullptr;
-        return fail(error.toStdString());
+        g_bytes.clear();
+        if (!chart::renderFigure(plot, QString::fromUtf8(format), g_bytes))
+            return fail("Cannot draw the chart");
+        *bytes = g_bytes.constData();
+        *size = std::size_t(g_bytes.size());
+        return nullptr;
     } catch (const std::bad_alloc&) {
         return fail("Out of memory");
     } catch (const std::exception& error) {

@@ -12,18 +12,20 @@ namespace chart {
 // Changes whenever the layout of the results or these entries change, so a converter never hands its
 // results to a plugin built from other sources.
 inline constexpr long kPlotAbi =
-    1'000'000L + long(sizeof(conversion::DayResult)) * 1'000L + long(sizeof(conversion::RunResults) % 1'000);
+    2'000'000L + long(sizeof(conversion::DayResult)) * 1'000L + long(sizeof(conversion::RunResults) % 1'000);
 
 inline constexpr const char* kPlotAbiSymbol = "cloudcover_plot_abi";
-inline constexpr const char* kWritePlotSymbol = "cloudcover_write_plot";
+inline constexpr const char* kRenderPlotSymbol = "cloudcover_render_plot";
 
 } // namespace chart
 
 extern "C" {
 // Returns chart::kPlotAbi as the plugin was built.
 using CloudcoverPlotAbiFunction = long (*)();
-// Writes the figure of results under title (UTF-8) to path, the format after its extension (.png, .svg,
-// .pdf). Returns null on success, else the reason, valid until the next call. Needs no display.
-using CloudcoverWritePlotFunction = const char* (*)(const conversion::RunResults* results, const char* title,
-                                                    const char* path);
+// Draws the figure of results under title (UTF-8) as the bytes of a file of format ("png", "svg", "pdf"),
+// which the host writes itself, so that the plot is replaced like every other output. Returns null and sets
+// bytes and size on success, else the reason; either stays valid until the next call. Needs no display.
+using CloudcoverRenderPlotFunction = const char* (*)(const conversion::RunResults* results, const char* title,
+                                                     const char* format, const char** bytes,
+                                                     std::size_t* size);
 }

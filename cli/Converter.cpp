@@ -14,11 +14,13 @@
 
 #include <charconv>
 #include <cmath>
+#include <algorithm>
 #include <exception>
 #include <map>
 #include <new>
 #include <optional>
 #include <ostream>
+#include <string_view>
 #include <tuple>
 
 #ifndef CLOUDCOVER_VERSION
@@ -31,12 +33,13 @@ namespace {
 constexpr const char* kDefaultName = "cloudcover.csv";
 
 constexpr const char* kHelp =
-    "Usage: cloudcover-convert [--name NAME] [--plot FILE] [--summary] INPUT...\n"
+    "Usage: cloudcover-convert [--name NAME] [--output-dir DIR] [--plot FILE] [--summary]\n"
+    "                          INPUT...\n"
     "       cloudcover-convert --reference clear-sky [--latitude DEG] [--elevation M] INPUT...\n"
     "Converts daily solar-exposure files into daily cloud-cover fractions.\n"
     "\n"
     "For each INPUT (a CSV file, or a downloaded zip archive holding one), writes\n"
-    "NAME and AllNAME into the folder of INPUT:\n"
+    "NAME and AllNAME into the folder of INPUT (or into DIR):\n"
     "  NAME     day, month, year and the day's cloud-cover fraction\n"
     "  AllNAME  day, month, year, the day's exposure and its fraction\n"
     "The fraction is the day's share of its clear-sky reference: 1 = clear,\n"
@@ -48,8 +51,12 @@ constexpr const char* kHelp =
     "  --name NAME  name of the cloud cover file (default: cloudcover.csv): a file\n"
     "               name, not a path; {stem} in it stands for the INPUT's file\n"
     "               name without its last extension\n"
+    "  --output-dir DIR\n"
+    "               write the files into the folder DIR, which must exist, instead\n"
+    "               of beside each INPUT; a relative --plot FILE goes there too\n"
     "  --plot FILE  also write the chart of each input to FILE (.svg, .png or .pdf;\n"
-    "               {stem} as in --name)\n"
+    "               {stem} as in --name, and needed for several inputs); a\n"
+    "               relative FILE is taken from the working folder\n"
     "  --details FILE  also write a per-day CSV for analysis to FILE ({stem} as in\n"
     "               --name): date, exposure, day kind, capped, reference, fraction,\n"
     "               and with a latitude Ra, clear-sky exposure, clearness index, day\n"
@@ -71,8 +78,11 @@ constexpr const char* kHelp =
     "Example, one pair of files for each station file in a folder:\n"
     "  cloudcover-convert --name '{stem}-cloudcover.csv' *.csv\n"
     "\n"
-    "Before anything is converted, the inputs are checked: when two of them would\n"
-    "write the same file, or one would write over another input, nothing is written.\n"
+    "Before anything is converted, every file the call would write is checked:\n"
+    "when one would be written twice, or over an input, nothing is written.\n"
+    "An input is refused, and nothing written for it, when it is no text file (a\n"
+    "NUL or another control character in a line), when a line is longer than\n"
+    "1 MiB, or when the file changes while it is being read.\n"
     "\n"
     "Messages on stderr:\n"
     "  INPUT: message                this input failed (e.g. 'INPUT: No such file')\n"
@@ -84,9 +94,12 @@ constexpr const char* kHelp =
     "\n"
     "Exit codes:\n"
     "  0  every input was converted\n"
-    "  1  at least one input failed; the others were converted\n"
+    "  1  at least one input failed (the others were converted), or the results\n"
+    "     could not be printed\n"
     "  2  the command line was wrong (an unknown option, an output name that is no\n"
-    "     file name, outputs that clash); nothing was written\n";
+    "     file name, a missing DIR, files that clash); nothing was written\n";
+
+constexpr std::string_view kStem = "{stem}";
 
 struct Options {
     std::string name = kDefaultName;
@@ -96,19 +109,29 @@ struct Options {
     std::vector<std::string> inputs;
     std::optional<std::string> plot;
     std::optional<std::string> details;
+    std::optional<std::string> outputDirectory;
     bool summary = false;
 };
 
-// One input and the two files it writes.
+// One input and every file it writes.
 struct Job {
     std::string input;
     std::string name;
+    std::string directory; // of the pair, ending in a separator (empty for the working folder)
     std::string cloudCover;
     std::string combined;
     std::string plot; // empty without --plot
     conversion::ReferenceChoice reference;
     std::string details; // empty without --details
     std::optional<conversion::solar::Site> site;
+
+    // What the plan checks before anything is written: a new kind of output is one more line here.
+    std::vector<std::string> writes() const {
+        std::vector<std::string> files = {cloudCover, combined};
+        if (!plot.empty()) files.push_back(plot);
+        if (!details.empty()) files.push_back(details);
+        return files;
+    }
 };
 
 int usageError(std::ostream& err, const std::string& message) {
@@ -182,9 +205,9 @@ FileKey keyOf(const std::string& path) {
     return {false, 0, 0, platform::os::comparablePath(platform::replacedFile(path))};
 }
 
-// One line for each file that two or more inputs would write and for each output that is another
-// input; empty when every input writes files of its own. An input that is not there writes nothing
-// (it fails on its own), so it clashes with nothing.
+// The write plan: one line for each file that would be written twice (by two inputs, or twice by one) and
+// for each file that is an input; empty when every file the call writes is written once and destroys no
+// input. An input that is not there writes nothing (it fails on its own), so it clashes with nothing.
 std::vector<std::string> clashesOf(const std::vector<Job>& jobs) {
     std::vector<bool> present(jobs.size());
     std::vector<FileKey> inputKeys(jobs.size());
@@ -200,23 +223,23 @@ std::vector<std::string> clashesOf(const std::vector<Job>& jobs) {
     std::vector<std::string> clashes;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         if (!present[i]) continue;
-        for (const std::string* output : {&jobs[i].cloudCover, &jobs[i].combined, &jobs[i].details}) {
-            if (output->empty()) continue;
-            const FileKey key = keyOf(*output);
+        for (const std::string& output : jobs[i].writes()) {
+            const FileKey key = keyOf(output);
             auto [writer, fresh] = writers.try_emplace(key);
-            if (fresh) outputs.emplace_back(key, *output);
+            if (fresh) outputs.emplace_back(key, output);
             writer->second.push_back(i);
-            // An input writing over itself is refused by the run itself; over another, it would destroy
-            // data the call still has to read.
-            const auto input = inputs.find(key);
-            if (input != inputs.end() && input->first != inputKeys[i])
-                clashes.push_back(quoted(jobs[i].input) + " would write " + quoted(*output) +
+            if (const auto input = inputs.find(key); input != inputs.end())
+                clashes.push_back(quoted(jobs[i].input) + " would write " + quoted(output) +
                                   ", which is the input " + quoted(jobs[input->second].input));
         }
     }
     for (const auto& [key, path] : outputs) {
         const std::vector<std::size_t>& by = writers[key];
         if (by.size() < 2) continue;
+        if (std::all_of(by.begin(), by.end(), [&](std::size_t i) { return i == by.front(); })) {
+            clashes.push_back(quoted(path) + " would be written twice by " + quoted(jobs[by.front()].input));
+            continue;
+        }
         std::string line = quoted(path) + " would be written by ";
         for (std::size_t k = 0; k < by.size(); ++k) {
             if (k > 0) line += k + 1 == by.size() ? " and " : ", ";
@@ -232,13 +255,12 @@ std::vector<std::string> clashesOf(const std::vector<Job>& jobs) {
 std::string convertOne(const Job& job, conversion::InputSource& source, conversion::RunResults* results) {
     try {
         source = conversion::LoadInput(job.input);
-        const std::string directory(platform::directoryWithSeparator(job.input));
         if (source.content) {
-            conversion::ConvertContent(std::move(*source.content), job.input, directory, job.name, results,
-                                       job.reference);
+            conversion::ConvertContent(std::move(*source.content), job.input, job.directory, job.name,
+                                       results, job.reference);
             return {};
         }
-        if (conversion::RunConversion(job.input, directory, job.name, results, job.reference)) return {};
+        if (conversion::RunConversion(job.input, job.directory, job.name, results, job.reference)) return {};
         return job.input + ": " + (platform::os::isDirectory(job.input) ? "Is a directory" : "No such file");
     } catch (const std::bad_alloc&) {
         return job.input + ": Out of memory";
@@ -259,10 +281,62 @@ std::string plotTitle(const conversion::InputSource& source) {
     return title;
 }
 
-} // namespace
+// The folder as the start of a path: with a separator at its end.
+std::string asDirectory(const std::string& folder) {
+    if (folder.empty() || platform::os::isPathSeparator(folder.back())) return folder;
+    return folder + "/";
+}
 
-int runConverter(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
-                 bool showProgress) {
+// Refuses what no plan can mend before any input is looked at: a folder that is not there, and one plot
+// file named for several inputs.
+std::string checkOptions(const Options& options) {
+    if (options.outputDirectory && !platform::os::isDirectory(*options.outputDirectory))
+        return "the output folder " + quoted(platform::printable(*options.outputDirectory)) +
+               " is not an existing folder";
+    if (options.plot && options.inputs.size() > 1 && options.plot->find(kStem) == std::string::npos)
+        return "one plot file " + quoted(platform::printable(*options.plot)) + " for " +
+               std::to_string(options.inputs.size()) +
+               " inputs: put {stem} in its name, for example --plot '{stem}.svg'";
+    return {};
+}
+
+Job planJob(const Options& options, const std::string& input) {
+    Job job;
+    job.input = input;
+    job.name = conversion::expandName(options.name, input);
+    // A stem is a file name already, but one such as ".." is not a name to write to.
+    try {
+        conversion::checkOutputName(job.name);
+    } catch (const conversion::OutputNameError& error) {
+        throw conversion::OutputNameError(input + ": " + error.what());
+    }
+    job.directory = options.outputDirectory ? asDirectory(*options.outputDirectory)
+                                            : std::string(platform::directoryWithSeparator(input));
+    job.cloudCover = job.directory + job.name;
+    job.combined = job.directory + conversion::combinedName(job.name);
+    if (options.plot) {
+        job.plot = conversion::expandName(*options.plot, input);
+        if (options.outputDirectory && platform::isRelativePath(job.plot))
+            job.plot = asDirectory(*options.outputDirectory) + job.plot;
+    }
+    if (options.clearSky || options.details) job.site = siteOf(options, input);
+    if (options.clearSky) job.reference.clearSky = job.site;
+    if (options.details) {
+        job.details = conversion::expandName(*options.details, input);
+        if (options.outputDirectory && platform::isRelativePath(job.details))
+            job.details = asDirectory(*options.outputDirectory) + job.details;
+    }
+    return job;
+}
+
+// What a successful input says on stdout when no summary is asked for.
+std::string wroteLine(const Job& job, bool plotWritten) {
+    if (!plotWritten) return job.input + ": wrote " + job.cloudCover + " and " + job.combined;
+    return job.input + ": wrote " + job.cloudCover + ", " + job.combined + " and " + job.plot;
+}
+
+int convertAll(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+               bool showProgress) {
     Options options;
     bool optionsEnded = false;
     for (std::size_t i = 0; i < arguments.size(); ++i) {
@@ -292,6 +366,11 @@ int runConverter(const std::vector<std::string>& arguments, std::ostream& out, s
             options.details = arguments[++i];
         } else if (argument.starts_with("--details=")) {
             options.details = argument.substr(10);
+        } else if (argument == "--output-dir") {
+            if (i + 1 == arguments.size()) return usageError(err, "option '--output-dir' needs a value");
+            options.outputDirectory = arguments[++i];
+        } else if (argument.starts_with("--output-dir=")) {
+            options.outputDirectory = argument.substr(13);
         } else if (argument == "--summary") {
             options.summary = true;
         } else if (argument == "--reference" || argument.starts_with("--reference=")) {
@@ -322,26 +401,13 @@ int runConverter(const std::vector<std::string>& arguments, std::ostream& out, s
     if (options.plot)
         if (const std::string error = checkPlotFileName(*options.plot); !error.empty())
             return usageError(err, error);
+    if (const std::string error = checkOptions(options); !error.empty()) return usageError(err, error);
 
     std::vector<Job> jobs;
     try {
         conversion::checkOutputName(options.name);
-        for (const std::string& input : options.inputs) {
-            Job job{input, conversion::expandName(options.name, input), {}, {}, {}, {}, {}, {}};
-            // A stem is a file name already, but one such as ".." is not a name to write to.
-            try {
-                conversion::checkOutputName(job.name);
-            } catch (const conversion::OutputNameError& error) {
-                throw conversion::OutputNameError(input + ": " + error.what());
-            }
-            job.cloudCover = conversion::cloudCoverPath(input, job.name);
-            job.combined = conversion::combinedPath(input, job.name);
-            if (options.plot) job.plot = conversion::expandName(*options.plot, input);
-            if (options.clearSky || options.details) job.site = siteOf(options, input);
-            if (options.clearSky) job.reference.clearSky = job.site;
-            if (options.details) job.details = conversion::expandName(*options.details, input);
-            jobs.push_back(std::move(job));
-        }
+        for (const std::string& input : options.inputs)
+            jobs.push_back(planJob(options, input));
     } catch (const conversion::OutputNameError& error) {
         return usageError(err, error.what());
     }
@@ -379,12 +445,6 @@ int runConverter(const std::vector<std::string>& arguments, std::ostream& out, s
         }
         for (const std::string& doubt : conversion::doubtsAbout(results, !job.reference.clearSky))
             err << job.input << ": warning: " << doubt << "\n";
-        // A script reading the summary gets nothing else on stdout; the summary names the input.
-        if (options.summary)
-            out << conversion::formatSummaryLine(conversion::summarize(results), job.input, source.station)
-                << "\n";
-        else
-            out << job.input << ": wrote " << job.cloudCover << " and " << job.combined << "\n";
         if (options.details) {
             try {
                 conversion::WriteDayDetails(job.details, results, job.site, options.clearSky);
@@ -394,14 +454,36 @@ int runConverter(const std::vector<std::string>& arguments, std::ostream& out, s
             }
         }
         // A plot that fails leaves the conversion's own files as written.
+        bool plotWritten = false;
         if (options.plot) {
-            if (const std::string plotError = writePlot(results, plotTitle(source), job.plot);
-                !plotError.empty()) {
+            const std::string plotError = writePlot(results, plotTitle(source), job.plot);
+            plotWritten = plotError.empty();
+            if (!plotWritten) {
                 err << job.input << ": " << plotError << "\n";
                 exitCode = kExitConversionFailed;
             }
         }
+        // A script reading the summary gets nothing else on stdout; the summary names the input.
+        if (options.summary)
+            out << conversion::formatSummaryLine(conversion::summarize(results), job.input, source.station)
+                << "\n";
+        else
+            out << wroteLine(job, plotWritten) << "\n";
     }
+    return exitCode;
+}
+
+} // namespace
+
+int runConverter(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+                 bool showProgress) {
+    const int exitCode = convertAll(arguments, out, err, showProgress);
+    // Results that never reached their reader (a full disk behind stdout) are a failure, though every file
+    // was written.
+    out.flush();
+    if (!out) err << "cloudcover-convert: the results could not be written to the standard output\n";
+    err.flush();
+    if ((!out || !err) && exitCode == kExitSuccess) return kExitConversionFailed;
     return exitCode;
 }
 

@@ -1,7 +1,9 @@
 #include "PlotLoader.h"
 
 #include "chart/PlotPlugin.h"
+#include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
+#include "platform/ReplacingFile.h"
 #include "platform/System.h"
 
 #include <algorithm>
@@ -17,7 +19,7 @@ const std::string kPluginName = platform::os::Library::fileName("cloudcover-plot
 
 struct Plugin {
     platform::os::Library library;
-    CloudcoverWritePlotFunction write = nullptr;
+    CloudcoverRenderPlotFunction render = nullptr;
     std::string error;
 };
 
@@ -50,23 +52,27 @@ const Plugin& load(const std::string& path) {
     }
     const auto abi =
         reinterpret_cast<CloudcoverPlotAbiFunction>(plugin.library.symbol(chart::kPlotAbiSymbol));
-    plugin.write =
-        reinterpret_cast<CloudcoverWritePlotFunction>(plugin.library.symbol(chart::kWritePlotSymbol));
-    if (!abi || !plugin.write || abi() != chart::kPlotAbi) {
-        plugin.write = nullptr;
+    plugin.render =
+        reinterpret_cast<CloudcoverRenderPlotFunction>(plugin.library.symbol(chart::kRenderPlotSymbol));
+    if (!abi || !plugin.render || abi() != chart::kPlotAbi) {
+        plugin.render = nullptr;
         plugin.error =
             "Cannot load the plot module " + path + ": it belongs to another version of cloudcover";
     }
     return plugin;
 }
 
+std::string plotFormatOf(const std::string& path) {
+    const std::string name = path.substr(platform::directoryWithSeparator(path).size());
+    const std::size_t dot = name.rfind('.');
+    return dot == std::string::npos || dot == 0 ? "" : lowerCase(name.substr(dot + 1));
+}
+
 } // namespace
 
 std::string checkPlotFileName(const std::string& path) {
-    const std::string name = path.substr(platform::directoryWithSeparator(path).size());
-    const std::size_t dot = name.rfind('.');
-    const std::string extension = dot == std::string::npos || dot == 0 ? "" : lowerCase(name.substr(dot));
-    if (extension == ".svg" || extension == ".png" || extension == ".pdf") return {};
+    const std::string format = plotFormatOf(path);
+    if (format == "svg" || format == "png" || format == "pdf") return {};
     return "the plot file '" + path + "' must end in .svg, .png or .pdf";
 }
 
@@ -90,9 +96,20 @@ std::string writePlot(const conversion::RunResults& results, const std::string& 
 std::string writePlot(const conversion::RunResults& results, const std::string& title,
                       const std::string& path, const std::string& pluginPath) {
     const Plugin& plugin = load(pluginPath);
-    if (!plugin.write) return plugin.error;
-    const char* error = plugin.write(&results, title.c_str(), path.c_str());
-    return error ? std::string(error) : std::string();
+    if (!plugin.render) return plugin.error;
+    const char* bytes = nullptr;
+    std::size_t size = 0;
+    if (const char* error = plugin.render(&results, title.c_str(), plotFormatOf(path).c_str(), &bytes, &size))
+        return error;
+    // Through a temporary file and a rename, as the pair is: a failed write leaves the earlier plot whole.
+    try {
+        platform::ReplacingFile file(path);
+        file.write(std::string_view(bytes, size));
+        file.commit();
+    } catch (const platform::Exception& error) {
+        return error.what();
+    }
+    return {};
 }
 
 } // namespace cli

@@ -107,6 +107,14 @@ bool detail::writeFully(os::File& file, std::string_view bytes, int& error) {
     return true;
 }
 
+bool isRelativePath(std::string_view path) {
+    if (!path.empty() && os::isPathSeparator(path[0])) return false;
+#ifdef _WIN32
+    if (path.size() >= 2 && path[1] == ':') return false;
+#endif
+    return true;
+}
+
 std::string_view directoryWithSeparator(std::string_view path) {
     return os::folderWithSeparator(path);
 }

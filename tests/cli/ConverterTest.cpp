@@ -112,7 +112,17 @@ TEST(Converter, UsageErrorsAndInformation) {
          2,
          "",
          "cloudcover-convert: d/..: The output name \".\" is not a file name\n"},
-        {{"--help"}, 0, "Usage: cloudcover-convert [--name NAME] [--plot FILE] [--summary] INPUT...", ""},
+        {{"--help"}, 0, "Usage: cloudcover-convert [--name NAME] [--output-dir DIR] [--plot FILE]", ""},
+        {{"--output-dir", "no such folder", "x.csv"},
+         2,
+         "",
+         "cloudcover-convert: the output folder 'no such folder' is not an existing folder\n"},
+        {{"x.csv", "--output-dir"}, 2, "", "cloudcover-convert: option '--output-dir' needs a value"},
+        {{"--plot", "chart.svg", "a.csv", "b.csv"}, // which input's chart would it be?
+         2,
+         "",
+         "cloudcover-convert: one plot file 'chart.svg' for 2 inputs: put {stem} in its name, for example "
+         "--plot '{stem}.svg'\n"},
         {{"--plot", "chart.jpg", "x.csv"},
          2,
          "",
@@ -332,8 +342,8 @@ void checkClashes(const std::vector<ClashRow>& rows, bool withLinks) {
     for (const ClashRow& row : rows) {
         SCOPED_TRACE(row.name);
         TempDir dir;
-        std::vector<std::string> inputs = {"Allc.csv", "a-2.csv", "a.csv", "b.csv",
-                                           "c.csv",    "d.csv",   "e.csv"};
+        std::vector<std::string> inputs = {"Allc.csv", "a-2.csv", "a.csv",    "b.csv",   "c.csv",
+                                           "d.csv",    "e.csv",   "data.csv", "data.svg"};
         for (const std::string& input : inputs)
             testsupport::writeFile(dir.file(input), kInput);
         testsupport::writeFile(dir.file("a.out"), "earlier");
@@ -413,6 +423,36 @@ TEST(Converter, ClashingOutputsWriteNothing) {
          2,
          "cloudcover-convert: '<dir>a.csv' would write '<dir>a-2.csv', which is the input '<dir>a-2.csv'\n" +
              nothing,
+         {}},
+        {"an output over its own input",
+         {"--name", "a.csv", "<dir>a.csv"},
+         2,
+         "cloudcover-convert: '<dir>a.csv' would write '<dir>a.csv', which is the input '<dir>a.csv'\n" +
+             nothing,
+         {}},
+        {"a plot over its own input",
+         {"--plot", "<dir>data.svg", "<dir>data.svg"},
+         2,
+         "cloudcover-convert: '<dir>data.svg' would write '<dir>data.svg', which is the input "
+         "'<dir>data.svg'\n" +
+             nothing,
+         {}},
+        {"a plot over another input",
+         {"--name", "{stem}-o.csv", "--plot", "<dir>dat{stem}.svg", "<dir>a.csv", "<dir>data.svg"},
+         2,
+         "cloudcover-convert: '<dir>a.csv' would write '<dir>data.svg', which is the input "
+         "'<dir>data.svg'\n" +
+             nothing,
+         {}},
+        {"a plot over the input's own cloud cover file",
+         {"--name", "out.svg", "--plot", "<dir>out.svg", "<dir>a.csv"},
+         2,
+         "cloudcover-convert: '<dir>out.svg' would be written twice by '<dir>a.csv'\n" + nothing,
+         {}},
+        {"a plot over another input's cloud cover file",
+         {"--name", "{stem}.svg", "--plot", "<dir>{stem}-2.svg", "<dir>a.csv", "<dir>a-2.csv"},
+         2,
+         "cloudcover-convert: '<dir>a-2.svg' would be written by '<dir>a.csv' and '<dir>a-2.csv'\n" + nothing,
          {}},
         {"a missing input writes nothing, so it clashes with nothing",
          {"--name", "x.csv", "<dir>a.csv", "<dir>missing.csv"},
@@ -515,3 +555,88 @@ TEST(Converter, ZipArchiveConvertsLikeItsCsv) {
     GTEST_SKIP() << "Built without libzip (as for Windows), so no archive to convert";
 }
 #endif
+
+// --output-dir gathers the pairs of inputs from several folders in one folder, under the same plan.
+TEST(Converter, OutputFolderTakesThePairs) {
+    TempDir dir;
+    for (const char* folder : {"a", "b", "out"})
+        std::filesystem::create_directory(dir.file(folder));
+    testsupport::writeFile(dir.file("a/one.csv"), kInput);
+    testsupport::writeFile(dir.file("b/two.csv"), kInput);
+    const Result result = run({"--output-dir", dir.file("out"), "--name", "{stem}-cc.csv",
+                               dir.file("a/one.csv"), dir.file("b/two.csv")});
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.out, dir.file("a/one.csv") + ": wrote " + dir.file("out/one-cc.csv") + " and " +
+                              dir.file("out/Allone-cc.csv") + "\n" + dir.file("b/two.csv") + ": wrote " +
+                              dir.file("out/two-cc.csv") + " and " + dir.file("out/Alltwo-cc.csv") + "\n");
+    EXPECT_EQ(testsupport::readFile(dir.file("out/two-cc.csv")),
+              testsupport::crlfLines({"#cloud,daily,fraction", "1,3,2020,1.000", "2,3,2020,1.000"}));
+
+    // Two inputs of one name from two folders now meet in one: nothing is written.
+    testsupport::writeFile(dir.file("b/one.csv"), kInput);
+    const Result clash = run({"--output-dir=" + dir.file("out/"), "--name", "{stem}.csv",
+                              dir.file("a/one.csv"), dir.file("b/one.csv")});
+    EXPECT_EQ(clash.code, 2);
+    EXPECT_EQ(clash.err.rfind("cloudcover-convert: '" + dir.file("out/one.csv") + "' would be written by '" +
+                                  dir.file("a/one.csv") + "' and '" + dir.file("b/one.csv") + "'\n",
+                              0),
+              0u)
+        << clash.err;
+    EXPECT_FALSE(std::filesystem::exists(dir.file("out/one.csv")));
+}
+
+namespace {
+
+// A stream whose reader has gone: every write fails, as on a full disk or a closed pipe.
+class RefusingBuffer : public std::streambuf {
+protected:
+    int overflow(int) override { return traits_type::eof(); }
+};
+
+} // namespace
+
+// Results that never reach stdout, or errors that never reach stderr, are no success.
+TEST(Converter, FailedWriteToAStreamIsAFailure) {
+    TempDir dir;
+    testsupport::writeFile(dir.file("in.csv"), kInput);
+    struct Row {
+        const char* name;
+        std::vector<std::string> arguments;
+        bool outFails;
+        bool errFails;
+        int code;
+        std::string err;
+    };
+    const Row rows[] = {
+        {"the summary to a full stdout",
+         {"--summary", dir.file("in.csv")},
+         true,
+         false,
+         1,
+         "cloudcover-convert: the results could not be written to the standard output\n"},
+        {"the wrote line to a full stdout",
+         {dir.file("in.csv")},
+         true,
+         false,
+         1,
+         "cloudcover-convert: the results could not be written to the standard output\n"},
+        {"the help to a full stdout",
+         {"--help"},
+         true,
+         false,
+         1,
+         "cloudcover-convert: the results could not be written to the standard output\n"},
+        {"an error to a full stderr", {dir.file("missing.csv")}, false, true, 1, ""},
+        {"a usage error keeps its own code", {"--bogus"}, false, true, 2, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RefusingBuffer refusing;
+        std::ostringstream outText;
+        std::ostringstream errText;
+        std::ostream out(row.outFails ? static_cast<std::streambuf*>(&refusing) : outText.rdbuf());
+        std::ostream err(row.errFails ? static_cast<std::streambuf*>(&refusing) : errText.rdbuf());
+        EXPECT_EQ(cli::runConverter(row.arguments, out, err, false), row.code);
+        EXPECT_EQ(errText.str(), row.err);
+    }
+}

@@ -1,10 +1,14 @@
 #include "PlotLoader.h"
+#include "Converter.h"
+#include "FolderEntries.h"
 
 #include "TestFiles.h"
 #include "platform/System.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <sstream>
 #include <string>
 
 #ifdef _WIN32
@@ -102,5 +106,31 @@ TEST(PlotLoader, PluginWritesTheFigureWithoutADisplay) {
     EXPECT_EQ(testsupport::readFile(pdf).rfind("%PDF-", 0), 0u);
     const std::string unwritable = folder.file("missing/station.png");
     const std::string error = cli::writePlot(smallRun(), "station.csv", unwritable, pluginPath());
-    EXPECT_EQ(error.rfind("Cannot write \"" + unwritable + "\": ", 0), 0u) << error;
+    EXPECT_EQ(error.rfind("Cannot create file \"" + unwritable + "\". ", 0), 0u) << error;
+}
+
+// The converter plans the plot with the pair: it goes where --plot says (from the working folder, or from
+// --output-dir), replaces an earlier one through a temporary file, and the line of the files written names
+// it.
+TEST(PlotLoader, ConverterWritesThePlotBesideThePair) {
+    if (cli::findPlotPlugin().empty()) GTEST_SKIP() << "built without the window, so without the plot plugin";
+    const testsupport::TempDir folder;
+    std::filesystem::create_directory(folder.file("in"));
+    std::filesystem::create_directory(folder.file("out"));
+    const std::string input =
+        folder.write("in/station.csv", "h\r\nX,Y,2020,3,1,10\r\nX,Y,2020,3,2,20\r\nX,Y,2020,4,1,7\r\n");
+    folder.write("out/station.svg", "an earlier plot");
+    std::ostringstream out;
+    std::ostringstream err;
+    ASSERT_EQ(cli::runConverter({"--output-dir", folder.file("out"), "--plot", "{stem}.svg", input}, out, err,
+                                false),
+              0)
+        << err.str();
+    EXPECT_EQ(out.str(), input + ": wrote " + folder.file("out/cloudcover.csv") + ", " +
+                             folder.file("out/Allcloudcover.csv") + " and " + folder.file("out/station.svg") +
+                             "\n");
+    EXPECT_EQ(testsupport::readFile(folder.file("out/station.svg")).rfind("<?xml", 0), 0u);
+    EXPECT_EQ(testsupport::folderEntries(folder.path()),
+              (std::vector<std::string>{"in/", "in/station.csv", "out/", "out/Allcloudcover.csv",
+                                        "out/cloudcover.csv", "out/station.svg"}));
 }
