@@ -12,9 +12,9 @@
 #include "platform/System.h"
 #include "platform/TextEncoding.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
-#include <algorithm>
 #include <exception>
 #include <map>
 #include <new>
@@ -184,8 +184,14 @@ std::optional<conversion::solar::Site> siteOf(const Options& options, const std:
     return conversion::solar::Site{*latitude, elevation.value_or(0)};
 }
 
+// A path as the terminal is shown it: names come from whoever made the files, and a line break or an
+// escape sequence in one must neither split a line nor drive the terminal.
+std::string shown(const std::string& path) {
+    return platform::printable(path);
+}
+
 std::string quoted(const std::string& path) {
-    return "'" + path + "'";
+    return "'" + shown(path) + "'";
 }
 
 // What makes two paths one file: the file itself where it exists (through links, whatever the
@@ -261,15 +267,16 @@ std::string convertOne(const Job& job, conversion::InputSource& source, conversi
             return {};
         }
         if (conversion::RunConversion(job.input, job.directory, job.name, results, job.reference)) return {};
-        return job.input + ": " + (platform::os::isDirectory(job.input) ? "Is a directory" : "No such file");
+        return shown(job.input) + ": " +
+               (platform::os::isDirectory(job.input) ? "Is a directory" : "No such file");
     } catch (const std::bad_alloc&) {
-        return job.input + ": Out of memory";
+        return shown(job.input) + ": Out of memory";
     } catch (const platform::Exception& error) {
         if (error.lineNumber() > 0)
-            return job.input + ":" + std::to_string(error.lineNumber()) + ": " + error.what();
-        return job.input + ": " + error.what();
+            return shown(job.input) + ":" + std::to_string(error.lineNumber()) + ": " + error.what();
+        return shown(job.input) + ": " + error.what();
     } catch (const std::exception& error) {
-        return job.input + ": " + error.what();
+        return shown(job.input) + ": " + error.what();
     }
 }
 
@@ -291,11 +298,9 @@ std::string asDirectory(const std::string& folder) {
 // file named for several inputs.
 std::string checkOptions(const Options& options) {
     if (options.outputDirectory && !platform::os::isDirectory(*options.outputDirectory))
-        return "the output folder " + quoted(platform::printable(*options.outputDirectory)) +
-               " is not an existing folder";
+        return "the output folder " + quoted(*options.outputDirectory) + " is not an existing folder";
     if (options.plot && options.inputs.size() > 1 && options.plot->find(kStem) == std::string::npos)
-        return "one plot file " + quoted(platform::printable(*options.plot)) + " for " +
-               std::to_string(options.inputs.size()) +
+        return "one plot file " + quoted(*options.plot) + " for " + std::to_string(options.inputs.size()) +
                " inputs: put {stem} in its name, for example --plot '{stem}.svg'";
     return {};
 }
@@ -308,7 +313,7 @@ Job planJob(const Options& options, const std::string& input) {
     try {
         conversion::checkOutputName(job.name);
     } catch (const conversion::OutputNameError& error) {
-        throw conversion::OutputNameError(input + ": " + error.what());
+        throw conversion::OutputNameError(shown(input) + ": " + error.what());
     }
     job.directory = options.outputDirectory ? asDirectory(*options.outputDirectory)
                                             : std::string(platform::directoryWithSeparator(input));
@@ -331,8 +336,9 @@ Job planJob(const Options& options, const std::string& input) {
 
 // What a successful input says on stdout when no summary is asked for.
 std::string wroteLine(const Job& job, bool plotWritten) {
-    if (!plotWritten) return job.input + ": wrote " + job.cloudCover + " and " + job.combined;
-    return job.input + ": wrote " + job.cloudCover + ", " + job.combined + " and " + job.plot;
+    const std::string wrote = shown(job.input) + ": wrote " + shown(job.cloudCover);
+    if (!plotWritten) return wrote + " and " + shown(job.combined);
+    return wrote + ", " + shown(job.combined) + " and " + shown(job.plot);
 }
 
 int convertAll(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
@@ -414,9 +420,10 @@ int convertAll(const std::vector<std::string>& arguments, std::ostream& out, std
     for (const Job& job : jobs)
         // An input that is not there fails on its own later.
         if (options.clearSky && !job.reference.clearSky && platform::fileExists(job.input))
-            return usageError(
-                err, job.input + ": '--reference clear-sky' needs the station's latitude; no note beside "
-                                 "the input gives it, so give it with --latitude");
+            return usageError(err,
+                              shown(job.input) +
+                                  ": '--reference clear-sky' needs the station's latitude; no note beside "
+                                  "the input gives it, so give it with --latitude");
     if (const std::vector<std::string> clashes = clashesOf(jobs); !clashes.empty()) {
         for (const std::string& clash : clashes)
             err << "cloudcover-convert: " << clash << "\n";
@@ -431,7 +438,7 @@ int convertAll(const std::vector<std::string>& arguments, std::ostream& out, std
     for (std::size_t i = 0; i < total; ++i) {
         const Job& job = jobs[i];
         // The progress line is overwritten by the next one and cleared before anything else is said.
-        if (progress) err << "\r\033[K[" << i + 1 << "/" << total << "] " << job.input << std::flush;
+        if (progress) err << "\r\033[K[" << i + 1 << "/" << total << "] " << shown(job.input) << std::flush;
         conversion::InputSource source;
         conversion::RunResults results;
         // Every run is judged by its months; only the chart and the summary need its days.
@@ -459,7 +466,7 @@ int convertAll(const std::vector<std::string>& arguments, std::ostream& out, std
             const std::string plotError = writePlot(results, plotTitle(source), job.plot);
             plotWritten = plotError.empty();
             if (!plotWritten) {
-                err << job.input << ": " << plotError << "\n";
+                err << shown(job.input) << ": " << plotError << "\n";
                 exitCode = kExitConversionFailed;
             }
         }

@@ -54,6 +54,12 @@ public:
     using Exception::Exception;
 };
 
+// A file that is no text: a NUL or another control character in a line, or a line too long for one.
+class NotTextError : public Exception {
+public:
+    using Exception::Exception;
+};
+
 // Bytes that cannot be decoded in the encoding their byte-order mark announces.
 class EncodingError : public Exception {
 public:

@@ -30,7 +30,7 @@ bool isSameFile(const std::string& first, const std::string& second) {
 
 InputFile::InputFile(const std::string& path) : m_file(os::File::openForReading(path)) {
     if (!m_file.isOpen()) raiseOpenError(path, errno);
-    os::FileStatus status;
+    os::FileStatus& status = m_opened;
     if (!m_file.status(status)) raiseOpenError(path, errno);
     // Only a regular file has a known end: a folder holds no text, and a pipe or a device may block
     // or never end (/dev/zero would fill the memory).
@@ -46,6 +46,11 @@ std::size_t InputFile::read(char* buffer, std::size_t size) {
     if (got < 0) {
         const int error = errno;
         throw ReadError("Stream read error: " + systemErrorText(error));
+    }
+    if (got == 0 && size > 0) {
+        os::FileStatus now;
+        if (!m_file.status(now) || now.size != m_opened.size || now.modified != m_opened.modified)
+            throw ReadError("The file changed while it was being read");
     }
     return static_cast<std::size_t>(got);
 }

@@ -37,13 +37,16 @@ public:
     InputFile(const InputFile&) = delete;
     InputFile& operator=(const InputFile&) = delete;
 
-    // Reads up to size bytes; 0 only at the end of the file.
+    // Reads up to size bytes; 0 only at the end of the file. At the end, raises ReadError "The file changed
+    // while it was being read" when its size or modification time is no longer what it was when opened:
+    // what was read may be half of one version and half of another.
     std::size_t read(char* buffer, std::size_t size) override;
     // The size the system reports, only a hint: files under /proc report none, and a file may grow.
     std::size_t sizeHint() const override { return m_sizeHint; }
 
 private:
     os::File m_file;
+    os::FileStatus m_opened;
     std::size_t m_sizeHint = 0;
 };
 

@@ -3,6 +3,7 @@
 #include "Exceptions.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <utility>
 
@@ -20,21 +21,48 @@ constexpr std::size_t kChunk = std::size_t{1} << 20;
 // The longest byte-order mark.
 constexpr std::size_t kMarkRoom = 3;
 
-// The first CR or LF in text[from, to), or to. Both are looked for in one pass, 16 bytes at a step
-// where the processor allows: a file of CR breaks only costs what any other does.
+// The longest line a text may hold: no data line comes near it, and it bounds what one line can cost.
+constexpr std::size_t kLongestLine = std::size_t{1} << 20;
+
+// A byte that ends a line or has no place in a text: a control character other than tab.
+constexpr bool isBreakOrControl(unsigned char c) {
+    return c < 0x20 && c != '\t';
+}
+
+// The first line break or control character in text[from, to), or to. Looked for 16 bytes at a step
+// where the processor allows, so checking that the text is text costs no more than finding its breaks.
 std::size_t findBreak(const std::string& text, std::size_t from, std::size_t to) {
     const char* const data = text.data();
 #if defined(__SSE2__)
+    const __m128i highestControl = _mm_set1_epi8(0x1F);
+    const __m128i tab = _mm_set1_epi8('\t');
     for (; to - from >= 16; from += 16) {
         const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + from));
-        const auto bits = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
-            _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\r')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8('\n')))));
+        const __m128i control = _mm_cmpeq_epi8(_mm_min_epu8(bytes, highestControl), bytes);
+        const auto bits =
+            static_cast<unsigned>(_mm_movemask_epi8(_mm_andnot_si128(_mm_cmpeq_epi8(bytes, tab), control)));
         if (bits != 0) return from + static_cast<std::size_t>(__builtin_ctz(bits));
     }
 #endif
-    while (from < to && data[from] != '\r' && data[from] != '\n')
+    while (from < to && !isBreakOrControl(static_cast<unsigned char>(data[from])))
         ++from;
     return from;
+}
+
+[[noreturn]] void raiseNotText(std::int64_t lineNumber, char c) {
+    char code[8];
+    std::snprintf(code, sizeof code, "0x%02X", static_cast<unsigned>(static_cast<unsigned char>(c)));
+    NotTextError error(
+        "Not a text file: line " + std::to_string(lineNumber) + " holds " +
+        (c == '\0' ? std::string("a NUL byte") : "the control character " + std::string(code)));
+    error.setLineNumber(lineNumber);
+    throw error;
+}
+
+[[noreturn]] void raiseTooLong(std::int64_t lineNumber) {
+    NotTextError error("Line " + std::to_string(lineNumber) + " is longer than 1 MiB");
+    error.setLineNumber(lineNumber);
+    throw error;
 }
 
 } // namespace
@@ -144,6 +172,10 @@ void LineReader::decodeMore() {
 bool LineReader::next(std::string_view& line) {
     for (;;) {
         const std::size_t lineEnd = findBreak(m_text, m_start, m_end);
+        if (lineEnd < m_end && m_text[lineEnd] != '\r' && m_text[lineEnd] != '\n')
+            raiseNotText(m_lines + 1, m_text[lineEnd]);
+        // Checked before more is read, so that a file without breaks never fills the memory.
+        if (lineEnd - m_start > kLongestLine) raiseTooLong(m_lines + 1);
         const bool atEnd = m_source == nullptr;
         // A CR as the last byte read so far may be the first half of a CR LF.
         const bool complete = lineEnd + 1 < m_end || (lineEnd + 1 == m_end && m_text[lineEnd] == '\n');
@@ -153,6 +185,7 @@ bool LineReader::next(std::string_view& line) {
         }
         if (lineEnd == m_end && m_start == m_end) return false;
         line = std::string_view(m_text.data() + m_start, lineEnd - m_start);
+        ++m_lines;
         m_start = lineEnd + 1;
         if (m_start < m_end && m_text[lineEnd] == '\r' && m_text[m_start] == '\n') ++m_start;
         // Past the end of the text only when it ended without a break.

@@ -17,6 +17,10 @@ namespace platform {
 //
 // The text is read and decoded a chunk at a time, so that it is never held whole, however large;
 // bytes that cannot be decoded are refused (EncodingError) when the reading reaches them.
+//
+// Only text is taken: a line holding a NUL or another control character than tab raises NotTextError
+// "Not a text file: line N holds ...", and a line longer than 1 MiB raises NotTextError "Line N is longer
+// than 1 MiB", each with its line number, before the reader holds more than about that much of it.
 class LineReader {
 public:
     static LineReader fromFile(const std::string& path);
@@ -41,6 +45,7 @@ private:
     // Bytes of a marked text read but not yet decoded: a character cut by the end of a read.
     std::string m_raw;
     std::size_t m_rawEnd = 0;
+    std::int64_t m_lines = 0; // handed out so far
     TextEncoding m_encoding = TextEncoding::Ansi;
 };
 

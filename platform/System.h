@@ -33,6 +33,8 @@ struct FileIdentity {
 struct FileStatus {
     FileKind kind = FileKind::Other;
     std::uint64_t size = 0;
+    // The last modification, in the system's own unit: only ever compared with another reading.
+    std::int64_t modified = 0;
     FileIdentity identity;
     // What a file that replaces this one keeps of it, where the system has it: the POSIX permission
     // bits and owner.

@@ -31,6 +31,7 @@ FileStatus statusFrom(const struct stat& info) {
                   : S_ISDIR(info.st_mode) ? FileKind::Directory
                                           : FileKind::Other;
     status.size = info.st_size > 0 ? static_cast<std::uint64_t>(info.st_size) : 0;
+    status.modified = static_cast<std::int64_t>(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec;
     status.identity = {static_cast<std::uint64_t>(info.st_dev), static_cast<std::uint64_t>(info.st_ino)};
     status.mode = static_cast<std::uint32_t>(info.st_mode & 07777);
     status.owner = static_cast<std::uint32_t>(info.st_uid);

@@ -62,3 +62,47 @@ TEST(Converter, ReportsEachHostileInputOnItsOwnLine) {
 }
 
 } // namespace
+
+namespace {
+
+// Names come from whoever made the files: every line the converter prints shows a line break or an
+// escape in one as '?', so that it neither splits the line nor drives the terminal.
+TEST(Converter, OutsideNamesCannotSplitALineOrDriveTheTerminal) {
+    SKIP_ON_WINDOWS("file names with control characters, which Windows refuses");
+    TempDir folder;
+    const std::string broken = folder.write("a\nb.csv", kTwoDays);
+    const std::string escape = folder.write("c\x1B[31m.csv", "h\n");
+    const std::string dir = folder.dir();
+    struct Row {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string out;
+        std::string err;
+    };
+    const Row rows[] = {
+        {"the line of the files written",
+         {"--name", "{stem}-o.csv", broken},
+         dir + "a?b.csv: wrote " + dir + "a?b-o.csv and " + dir + "Alla?b-o.csv\n",
+         ""},
+        {"the summary", {"--summary", "--name", "{stem}-o.csv", broken}, "input=" + dir + "a?b.csv\n", ""},
+        {"an error",
+         {escape},
+         "",
+         dir + "c?[31m.csv: List index out of bounds (2).  TStringList range is 0..0\n"},
+        {"a clash",
+         {broken, escape},
+         "",
+         "cloudcover-convert: '" + dir + "cloudcover.csv' would be written by '" + dir + "a?b.csv' and '" +
+             dir + "c?[31m.csv'\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::ostringstream out;
+        std::ostringstream err;
+        cli::runConverter(row.arguments, out, err, false);
+        EXPECT_TRUE(out.str().ends_with(row.out)) << out.str();
+        EXPECT_TRUE(err.str().starts_with(row.err)) << err.str();
+    }
+}
+
+} // namespace

@@ -88,8 +88,10 @@ TEST(RunConversion, HostileFileContents) {
         {"two lines", "h\nX,Y,2020,3,1,10\n", "List index out of bounds (2).  TStringList range is 0..1"},
         {"two lines, no final break", "h\nX,Y,2020,3,1,10",
          "List index out of bounds (2).  TStringList range is 0..1"},
-        // No digit and no delimiter: every line is a day without a value, so the file says nothing.
-        {"binary junk", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\x02\x80\0\0\x01\xE0\x08\x06"s, kNoExposure},
+        {"a picture", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\x02\x80\0\0\x01\xE0\x08\x06"s,
+         "Not a text file: line 2 holds the control character 0x1A"},
+        // Text, but no digit and no delimiter: every line is a day without a value, so the file says nothing.
+        {"text junk", "lorem\r\nipsum\r\ndolor\r\n", kNoExposure},
         {"a line of a million characters",
          "h\nX,Y,2020,3,1,10," + std::string(1'000'000, 'n') + "\nX,Y,2020,3,2,20\n", "converted", 1,
          "1,3,2020,1.000", "1,3,2020,10.000,1.000"},
@@ -97,10 +99,9 @@ TEST(RunConversion, HostileFileContents) {
         {"a value of a million digits",
          "h\nX,Y,2020,3,1,1" + std::string(1'000'000, '0') + "\nX,Y,2020,3,2,20\nX,Y,2020,3,3,30\n",
          "converted", 1, "1,3,2020,1.000", "1,3,2020,25.000,1.000"},
-        // Filling makes the line longer still, past what a line's slice holds as its length.
         {"a gap line of seventeen million characters",
          "h\nX,Y,2020,3,1,9999," + std::string(17u << 20, 'n') + "\nX,Y,2020,3,2,20\nX,Y,2020,3,3,30\n",
-         "converted", 1, "1,3,2020,1.000", "1,3,2020,25.000,1.000"},
+         "Line 2 is longer than 1 MiB"},
         {"a year of twelve digits", "h\nX,Y,999999999999,3,1,10\nX,Y,2020,3,2,20\n",
          "'999999999999' is not a valid integer value"},
         {"a million gap lines in a row", "h\n" + million + "X,Y,2020,3,2,10\n", "converted", 500'000,
@@ -138,8 +139,11 @@ TEST(RunConversion, HostileFileContents) {
          utf16("\xFF\xFE", kTwoDays, false) + "\x3D\xD8h\0"s, kNoMapping},
         {"UTF-16 LE with an odd byte count", utf16("\xFF\xFE", kTwoDays, false) + "h", kNoMapping},
         {"UTF-16 BE with an odd byte count", utf16("\xFE\xFF", kTwoDays, true) + "\0"s, kNoMapping},
-        // A NUL is an ordinary character: it spoils the value it stands in, nothing else.
-        {"NUL bytes", "h\0ader\nX,Y,2020,3,1,10\0\nX,Y,2020,3,2,20\n"s, "converted", 1, "1,3,2020,-9999.000",
+        {"NUL bytes", "header\nX,Y,2020,3,1,10\0\nX,Y,2020,3,2,20\n"s,
+         "Not a text file: line 2 holds a NUL byte"},
+        {"an escape sequence", "h\nX,Y,2020,3,1,10\nX,Y,2020,3,2,20\x1B[2J\n",
+         "Not a text file: line 3 holds the control character 0x1B"},
+        {"tabs are text", "h\t\nX,Y,2020,3,1,10\t\nX,Y,2020,3,2,20\n", "converted", 1, "1,3,2020,-9999.000",
          "1,3,2020,-9999.000,-9999.000"},
         {"CR-only line ends", "h\rX,Y,2020,3,1,10\rX,Y,2020,3,2,20\r", "converted", 2, "2,3,2020,1.000",
          "2,3,2020,20.000,1.000"},

@@ -7,7 +7,10 @@
 
 #include "FolderEntries.h"
 
+#include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -160,4 +163,40 @@ TEST(InputFile, ReadsAFileAndHintsItsSize) {
     EXPECT_EQ(file.read(buffer, sizeof buffer), 10u);
     EXPECT_EQ(std::string(buffer, 10), "0123456789");
     EXPECT_EQ(file.read(buffer, sizeof buffer), 0u);
+}
+
+// A file that another program changes while it is read (a download still running, a truncation) gives no
+// result: what was read may be half of one version and half of another.
+TEST(InputFile, AChangeWhileReadingIsRefusedAtTheEnd) {
+    struct Row {
+        const char* name;
+        std::function<void(const std::string& path)> change;
+    };
+    const Row rows[] = {
+        {"grown", [](const std::string& path) { std::ofstream(path, std::ios::app) << "more"; }},
+        {"truncated", [](const std::string& path) { std::filesystem::resize_file(path, 4); }},
+        {"rewritten at the same size",
+         [](const std::string& path) {
+             testsupport::writeFile(path, "9876543210");
+             // The clock may not have moved since the file was opened.
+             std::filesystem::last_write_time(path,
+                                              std::filesystem::last_write_time(path) + std::chrono::hours(1));
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const std::string path = dir.write("data.csv", "0123456789");
+        platform::InputFile file(path);
+        char buffer[4];
+        EXPECT_EQ(file.read(buffer, sizeof buffer), 4u);
+        row.change(path);
+        try {
+            while (file.read(buffer, sizeof buffer) > 0) {
+            }
+            ADD_FAILURE() << "the change went unseen";
+        } catch (const platform::ReadError& error) {
+            EXPECT_STREQ(error.what(), "The file changed while it was being read");
+        }
+    }
 }

@@ -54,7 +54,7 @@ TEST(LineList, LoadCutsLinesAndDetectsTheMark) {
         {"LF CR is two breaks", "a\n\rb", {"a", "", "b"}, TextEncoding::Ansi},
         {"empty lines inside stay", "a\r\n\r\nb\r\n\r\n", {"a", "", "b", ""}, TextEncoding::Ansi},
         {"a lone break", "\r\n", {""}, TextEncoding::Ansi},
-        {"NUL is a character", "a\0b\n"s, {"a\0b"s}, TextEncoding::Ansi},
+        {"a tab is a character", "a\tb\n", {"a\tb"}, TextEncoding::Ansi},
         {"bytes kept as they are", "\xE9t\xE9\n", {"\xE9t\xE9"}, TextEncoding::Ansi},
         {"UTF-8 mark", "\xEF\xBB\xBFh\xC3\xA9\r\nx", {"h\xC3\xA9", "x"}, TextEncoding::Utf8},
         {"UTF-8 mark only", "\xEF\xBB\xBF", {}, TextEncoding::Utf8},
@@ -131,7 +131,6 @@ TEST(LineList, HostileBytes) {
          "a",
          kNoMapping},
         {"UTF-16 BE with a surrogate pair", "\xFE\xFF\xD8\x3D\xDE\x00\0\r\0\n"s, "", {"\xF0\x9F\x98\x80"}},
-        {"UTF-16 LE with NUL units", "\xFF\xFE\0\0a\0\0\0"s, "", {"\0a\0"s}},
         {"UTF-16 LE with pairs and breaks throughout",
          "\xFF\xFE"s +
              [] {
@@ -150,9 +149,19 @@ TEST(LineList, HostileBytes) {
                  return text;
              }(),
          "", std::vector<std::string>(40, "\xE2\x82\xAC\xF0\x9F\x98\x80")},
+        // A NUL or another control character is no text, however it is encoded.
+        {"UTF-16 LE with NUL units", "\xFF\xFE\0\0a\0\0\0"s, "Not a text file: line 1 holds a NUL byte"},
+        {"UTF-16 BE with an escape on line 2", "\xFE\xFF\0a\0\n\0\x1B"s,
+         "Not a text file: line 2 holds the control character 0x1B"},
         // Without a mark every byte is a character of its own, however odd.
         {"invalid UTF-8 without a mark", "\x80\xFF\xC0\xAF\r\n", "", {"\x80\xFF\xC0\xAF"}},
-        {"NUL bytes", "\0\0\r\na\0b\0\r\n\0"s, "", {"\0\0"s, "a\0b\0"s, "\0"s}},
+        {"NUL bytes", "ab\r\na\0b\0\r\n\0"s, "Not a text file: line 2 holds a NUL byte"},
+        {"a picture's header", "\x89PNG\r\n\x1A\n"s,
+         "Not a text file: line 2 holds the control character 0x1A"},
+        {"DEL and bytes above are characters", "a\x7F\x80\xFF\n", "", {"a\x7F\x80\xFF"}},
+        {"a line of 1 MiB", "a\n" + std::string(1u << 20, 'x') + "\n", "", {"a", std::string(1u << 20, 'x')}},
+        {"a line of 1 MiB and a byte", "a\n" + std::string((1u << 20) + 1, 'x'),
+         "Line 2 is longer than 1 MiB"},
         {"CR-only line ends", "a\rb\r\rc", "", {"a", "b", "", "c"}},
         {"LF then CR is two breaks", "a\n\rb\n", "", {"a", "", "b"}},
         {"a mark that is not first is text",
@@ -175,7 +184,7 @@ TEST(LineList, HostileBytes) {
                             : platform::LineReader::fromBytes(c.bytes);
                 for (std::string_view line; reader.next(line);)
                     lines.emplace_back(line);
-            } catch (const platform::EncodingError& error) {
+            } catch (const platform::Exception& error) {
                 EXPECT_EQ(error.what(), c.error);
                 continue;
             }
@@ -225,7 +234,7 @@ TEST(LineList, FileReadInChunksCutsAsTheWholeText) {
         {"CR as the chunk's last byte, then a letter", padded(kChunk - 1, "\rb")},
         {"CR as the file's last byte at the chunk end", padded(kChunk - 1, "\r")},
         {"LF right after the chunk end", padded(kChunk, "\nb")},
-        {"a line of three chunks between short ones", "a\n" + padded(3 * kChunk + 5, "\nb\n")},
+        {"the longest line across a chunk end between short ones", "a\n" + padded(kChunk, "\nb\n")},
         {"CR breaks only, over several chunks",
          [] {
              std::string text;
@@ -234,7 +243,7 @@ TEST(LineList, FileReadInChunksCutsAsTheWholeText) {
              return text;
          }()},
         {"short file", "a"},
-        {"a UTF-8 mark on a long file", "\xEF\xBB\xBF" + padded(kChunk + 7, "\r\nb")},
+        {"a UTF-8 mark on a long file", "\xEF\xBB\xBF" + padded(kChunk - 1, "\r\nb")},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -297,6 +306,10 @@ TEST(LineList, HostileFilesToLoad) {
          // Windows calls it a missing path.
          "Cannot open file \"<dir>file/sub\". "s +
              (testsupport::kOnWindows ? "No such file or directory" : "Not a directory")},
+        // Read a chunk at a time, it is refused once a line passes the limit, not after the memory is full.
+        {"eight MiB without a break",
+         [](const TempDir& f) { return f.write("long.csv", std::string(8u << 20, 'x')); },
+         "Line 1 is longer than 1 MiB"},
         {"a device without end",
          [](const TempDir&) { return testsupport::kOnWindows ? "NUL"s : "/dev/zero"s; },
          testsupport::kOnWindows ? "Cannot open file \"NUL\". Invalid argument"
