@@ -1,6 +1,6 @@
 // RunConversion on arbitrary file contents: it either writes both files, each with one line per input
 // line in the agreed layout, or raises one of the errors a bad file may cause and writes nothing. The
-// results a caller receives agree with the files.
+// results a caller receives agree with the files, and no temporary file is ever left behind.
 #include "conversion/ConversionRun.h"
 #include "conversion/RecordParser.h"
 #include "platform/Exceptions.h"
@@ -44,12 +44,6 @@ const std::string& workFolder() {
         return name;
     }();
     return *folder;
-}
-
-bool startsWithAny(std::string_view text, std::initializer_list<std::string_view> prefixes) {
-    for (std::string_view prefix : prefixes)
-        if (text.starts_with(prefix)) return true;
-    return false;
 }
 
 // "d,m,y" as the run writes it: three integers that no field can make negative, the month 0 to 12.
@@ -117,6 +111,22 @@ void checkOutputs(const LineList& input, const std::string& cloudPath, const std
     }
 }
 
+// The folder holds the input and, after a run that succeeded, both outputs: nothing else.
+void checkNothingLeft(const std::string& folder, bool converted) {
+    for (const auto& entry : fs::directory_iterator(folder)) {
+        const std::string name = entry.path().filename().string();
+        check(name == "input.csv" || (converted && (name == "out.csv" || name == "Allout.csv")),
+              "the run left " + name + " behind");
+    }
+}
+
+// A run's line errors: a number the conversions refuse, or a month out of range.
+bool isLineError(const std::string& message) {
+    return (message.starts_with("'") && (message.ends_with(" is not a valid integer value") ||
+                                         message.ends_with(" is not a valid floating point value"))) ||
+           message.starts_with("Invalid month ");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -134,8 +144,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     LineList input;
     std::string loadError;
+    long long notTextLine = 0; // the line that is no text, which the run reaches only after the ones before
     try {
         input.loadFromBytes(std::string(reinterpret_cast<const char*>(data), size));
+    } catch (const platform::NotTextError& error) {
+        loadError = error.what();
+        notTextLine = error.lineNumber();
     } catch (const platform::EncodingError& error) {
         loadError = error.what();
     }
@@ -147,7 +161,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     } catch (const platform::Exception& error) {
         const std::string message = error.what();
         check(!fs::exists(cloudPath) && !fs::exists(combinedPath), "a failed run wrote a file: " + message);
-        if (!loadError.empty()) {
+        checkNothingLeft(folder, false);
+        if (notTextLine > 0 && error.lineNumber() >= 2 && error.lineNumber() < notTextLine) {
+            check(isLineError(message), "unexpected error before a line that is no text: " + message);
+        } else if (!loadError.empty()) {
             check(message == loadError, "wrong error for undecodable bytes: " + message);
         } else if (input.count() < 3) {
             check(message.starts_with("List index out of bounds (2)"),
@@ -158,16 +175,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         } else {
             check(error.lineNumber() >= 2 && error.lineNumber() <= input.count(),
                   "an error names no input line");
-            check(startsWithAny(message, {"'", "Invalid month "}), "unexpected error: " + message);
-            check(message.ends_with(" is not a valid integer value") ||
-                      message.ends_with(" is not a valid floating point value") ||
-                      message.starts_with("Invalid month "),
-                  "unexpected error: " + message);
+            check(isLineError(message), "unexpected error: " + message);
         }
         return 0;
     }
     check(loadError.empty() && input.count() >= 3, "a run succeeded on a file it cannot read");
     check(hasExposure(input), "a file without an exposure converted");
     checkOutputs(input, cloudPath, combinedPath, results);
+    checkNothingLeft(folder, true);
     return 0;
 }

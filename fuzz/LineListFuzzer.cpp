@@ -1,6 +1,7 @@
-// LineList on arbitrary bytes: loading either succeeds or refuses bytes its mark cannot decode; the
-// lines read back are the text cut at its breaks, the same whether the bytes come from memory or from
-// a file, and an index outside the list gives the list's error text.
+// LineList on arbitrary bytes: loading either succeeds or refuses bytes its mark cannot decode or that
+// are no text; the lines read back are the text cut at its breaks, with no control character but tab, the
+// same whether the bytes come from memory or from a file, and an index outside the list gives the list's
+// error text.
 #include "platform/Exceptions.h"
 #include "platform/LineList.h"
 #include "platform/TextEncoding.h"
@@ -98,7 +99,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string fileError;
     try {
         fromFile.loadFromFile(scratchFile());
-    } catch (const platform::EncodingError& error) {
+    } catch (const platform::Exception& error) {
         fileError = error.what();
     }
     LineList list;
@@ -113,6 +114,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "wrong encoding error text");
         check(fileError == error.what(), "the file was read otherwise than its bytes");
         return 0;
+    } catch (const platform::NotTextError& error) {
+        check(fileError == error.what(), "the file was refused otherwise than its bytes");
+        check(error.lineNumber() >= 1, "a refusal names no line");
+        return 0;
     }
     check(fileError.empty(), "the file was refused, its bytes were not");
 
@@ -125,6 +130,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string decoded =
         wide ? platform::utf16ToUtf8(text, list.encoding() == TextEncoding::Utf16BE) : std::string(text);
     check(lines == splitLines(decoded), "lines differ from the text cut at its breaks");
+    for (const std::string& line : lines)
+        for (const char c : line)
+            check(static_cast<unsigned char>(c) >= 0x20 || c == '\t',
+                  "a control character was taken as text");
     for (LineList::Index bad : {list.count(), LineList::Index{-1}}) {
         try {
             list.get(bad);

@@ -172,10 +172,11 @@ void LineReader::decodeMore() {
 bool LineReader::next(std::string_view& line) {
     for (;;) {
         const std::size_t lineEnd = findBreak(m_text, m_start, m_end);
+        // Checked before more is read, so that a file without breaks never fills the memory; and before
+        // the character that ends the search, so that a line says the same read whole or in chunks.
+        if (lineEnd - m_start > kLongestLine) raiseTooLong(m_lines + 1);
         if (lineEnd < m_end && m_text[lineEnd] != '\r' && m_text[lineEnd] != '\n')
             raiseNotText(m_lines + 1, m_text[lineEnd]);
-        // Checked before more is read, so that a file without breaks never fills the memory.
-        if (lineEnd - m_start > kLongestLine) raiseTooLong(m_lines + 1);
         const bool atEnd = m_source == nullptr;
         // A CR as the last byte read so far may be the first half of a CR LF.
         const bool complete = lineEnd + 1 < m_end || (lineEnd + 1 == m_end && m_text[lineEnd] == '\n');
