@@ -451,12 +451,12 @@ int convertAll(const std::vector<std::string>& arguments, std::ostream& out, std
             continue;
         }
         for (const std::string& doubt : conversion::doubtsAbout(results, !job.reference.clearSky))
-            err << job.input << ": warning: " << doubt << "\n";
+            err << shown(job.input) << ": warning: " << doubt << "\n";
         if (options.details) {
             try {
                 conversion::WriteDayDetails(job.details, results, job.site, options.clearSky);
             } catch (const platform::Exception& error) {
-                err << job.input << ": " << error.what() << "\n";
+                err << shown(job.input) << ": " << error.what() << "\n";
                 exitCode = kExitConversionFailed;
             }
         }
