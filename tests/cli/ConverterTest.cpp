@@ -637,6 +637,7 @@ TEST(Converter, FailedWriteToAStreamIsAFailure) {
         std::ostream out(row.outFails ? static_cast<std::streambuf*>(&refusing) : outText.rdbuf());
         std::ostream err(row.errFails ? static_cast<std::streambuf*>(&refusing) : errText.rdbuf());
         EXPECT_EQ(cli::runConverter(row.arguments, out, err, false), row.code);
-        EXPECT_EQ(errText.str(), row.err);
+        // A warning about the input may come first; the failed stream is said last.
+        EXPECT_TRUE(errText.str().ends_with(row.err)) << errText.str();
     }
 }
