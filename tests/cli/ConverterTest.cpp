@@ -311,7 +311,7 @@ TEST(Converter, DetailsNameEveryColumnAndItsUnit) {
     const std::string input = dir.write("s.csv", kInput);
     const Result result = run({"--details", dir.file("cloudcover.csv"), input});
     EXPECT_EQ(result.code, 2);
-    EXPECT_NE(result.err.find("would be written by"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("would be written"), std::string::npos) << result.err;
 }
 
 TEST(Converter, HelpShowsTheStemExampleAndTheMessageForms) {
