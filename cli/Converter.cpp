@@ -191,7 +191,11 @@ std::string shown(const std::string& path) {
 }
 
 std::string quoted(const std::string& path) {
-    return "'" + shown(path) + "'";
+    // Built by appending: GCC 12 for Windows warns falsely about "'" + a temporary string.
+    std::string text(1, '\'');
+    text += shown(path);
+    text += '\'';
+    return text;
 }
 
 // What makes two paths one file: the file itself where it exists (through links, whatever the
