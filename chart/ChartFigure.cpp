@@ -185,8 +185,9 @@ void buildHeatMap(QCustomPlot& plot, QCPAxisRect* rect, QCPColorScale* scale, co
     // A month without a drawn day is transparent over this hatching, never a colour of the scale.
     rect->setBackground(QBrush(QColor(150, 150, 150), Qt::BDiagPattern));
     scale->setType(QCPAxis::atRight);
+    // Two lines: in one, the title runs past the end of the bar.
     scale->axis()->setLabel(
-        QStringLiteral("Monthly mean fraction (1 = clear, 0 = overcast; hatched = no day)"));
+        QStringLiteral("Monthly mean fraction\n(1 = clear, 0 = overcast; hatched = no day)"));
     scale->setBarWidth(12);
 
     useMonthTicker(plot, x);
