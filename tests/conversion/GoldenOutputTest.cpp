@@ -1,12 +1,15 @@
-// The bytes of both output files, recorded as digests from the engine before it was tuned for speed:
-// any change to parsing, gap filling, references, formatting or encodings shows here.
+// The bytes of both output files, recorded as digests from the engine before it was tuned for speed and
+// from the engine before it was rebuilt on records: any change to parsing, gap filling, references,
+// formatting, encodings or messages shows here.
 #include "SampleGenerator.h"
 #include "Sha256.h"
 #include "TestFiles.h"
 #include "conversion/ConversionRun.h"
+#include "platform/Exceptions.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 namespace {
@@ -105,6 +108,587 @@ TEST(ConversionOutput, MatchesRecordedDigests) {
         EXPECT_EQ(testsupport::sha256Hex(testsupport::readFile(dir.file("Allcloudcover.csv"))),
                   c.combinedDigest);
     }
+}
+
+// The outcome of a run as the recorded tables give it: the message of the error raised, or the first 16
+// hex digits of each output's digest.
+std::string outcomeOf(const std::string& input) {
+    const testsupport::TempDir dir;
+    testsupport::writeFile(dir.file("in.csv"), input);
+    try {
+        if (!conversion::RunConversion(dir.file("in.csv"), dir.dir(), "cc.csv")) return "not found";
+    } catch (const platform::Exception& error) {
+        return error.what();
+    }
+    return "files " + testsupport::sha256Hex(testsupport::readFile(dir.file("cc.csv"))).substr(0, 16) + " " +
+           testsupport::sha256Hex(testsupport::readFile(dir.file("Allcc.csv"))).substr(0, 16);
+}
+
+enum class Encoding { Plain, Utf8Mark, Utf16LE };
+
+// Generated files with every odd line kind and many empty values, marked and not: the bytes the earlier
+// engine wrote.
+TEST(ConversionOutput, GeneratedFilesMatchTheEarlierEngine) {
+    struct Case {
+        std::int64_t days;
+        std::uint32_t seed;
+        double emptyRate;
+        Encoding encoding;
+        const char* inputDigest;
+        const char* cloudCoverDigest;
+        const char* combinedDigest;
+    };
+    const Case cases[] = {
+        {3, 1, 0.02, Encoding::Plain, "a7308b61a546aeed26f1177e9e527d9e83135d16df6dd3485caf0f0338e37d0b",
+         "9ae6b19446894feae32b26c202d28ff9cc85773c970d8fabd68d3b66dbe08c70",
+         "d768623abb83b20ee6be969b9f98e64e0349fa7ed679330bac08904e8d92ed74"},
+        {3, 1, 0.02, Encoding::Utf8Mark, "1795d011561ac463c44568d2660f44cd545e2081aa8091abeb0d3ffd3251464a",
+         "8ef78c65f45200de3a579c9c4a768d4e63a5c01d8873b0bb73f4e1a712403066",
+         "d768623abb83b20ee6be969b9f98e64e0349fa7ed679330bac08904e8d92ed74"},
+        {3, 1, 0.02, Encoding::Utf16LE, "8018cf6584e4fbe970382c5c64c6eed859138288f410db4ec84de60898762d6d",
+         "fad46875aaf276416beef6c85652f4ebe0de2afe6c64b09190767a5b8f8ddca6",
+         "d768623abb83b20ee6be969b9f98e64e0349fa7ed679330bac08904e8d92ed74"},
+        {40, 2, 0.5, Encoding::Plain, "be66e14cab677ad3845a10cea01ad56167df575485f228848049571cb02808ce",
+         "8c1a39a0940f50aa4c70748c8444582d989166659cbc81af2f957f724bad818e",
+         "be58053f7ac90f97c3f7b4a8275e3351c7ac054414e2e746f2f91966b08839f1"},
+        {40, 2, 0.5, Encoding::Utf8Mark, "54eba99112434d4efb4b1ed3621086f082a2ca3bbcefce108dde6454c79afc5b",
+         "6d0c45a995b7d5f2bbb8963c4a895128890973f5052803f29bccfa06b8c71dd1",
+         "be58053f7ac90f97c3f7b4a8275e3351c7ac054414e2e746f2f91966b08839f1"},
+        {40, 2, 0.5, Encoding::Utf16LE, "a41b2bfaec344385f15a21f95a0b2df8663447c53c85e90ca2d8f7e45ba19741",
+         "19843556aa52eb0a55780c177e4124082eb533f01222a3f9da70c7810ec37a40",
+         "be58053f7ac90f97c3f7b4a8275e3351c7ac054414e2e746f2f91966b08839f1"},
+        {400, 3, 0.02, Encoding::Plain, "c2897681cc05ef5bbcbb63dbdfd0f5667b250101303bc92df87a2daadae1d8a4",
+         "79abeae736d9d4366b28aa0ed74526f377737ad51af441d875674322f3a319c2",
+         "d022c94eb2d957edff5ebb8d3f89fea4b8dbf5962b653a55ed5532e512c33d92"},
+        {400, 3, 0.02, Encoding::Utf8Mark, "c8ca37d242f17517a3c69765b8aa92094f37471164a4008c43683fa900a6d7fd",
+         "bfee41b8bc64038e7ffa96e548428273940fba7a265f0894db36684f0424da4c",
+         "d022c94eb2d957edff5ebb8d3f89fea4b8dbf5962b653a55ed5532e512c33d92"},
+        {400, 3, 0.02, Encoding::Utf16LE, "7ec5a2b5856537f768e48ea013ba69ba4ae5ef16ef8fdcd606356500d93d222b",
+         "d4ab85bd940273ce075a6f40707f6760420b1bb653a8d418398dc7e70d71b57e",
+         "d022c94eb2d957edff5ebb8d3f89fea4b8dbf5962b653a55ed5532e512c33d92"},
+        {4000, 4, 0.1, Encoding::Plain, "fc262d6d5fd5b275d378a43923590e69c3490fa46cab93caaa04d7591b50df96",
+         "cb0ff874dda6030bf3ea85d0b4e299321b7bee068ed97e9324432de6a9460830",
+         "7fc1fc5eccce9d527636ed8dcb53908c6b1717ac150e0d279e6bfcc87c172dc7"},
+        {4000, 4, 0.1, Encoding::Utf8Mark, "b909065b79c4b50207b85f705f92d1674c82a302334ef99397068084b69ed06a",
+         "7a719774d2561d3825564f9cc77480328620f2fdb3134c9e44adfa3746694a66",
+         "7fc1fc5eccce9d527636ed8dcb53908c6b1717ac150e0d279e6bfcc87c172dc7"},
+        {4000, 4, 0.1, Encoding::Utf16LE, "46d691fba9cfd6b7b35ee7f00401a2bf028d288a41e7a236d7ece852e972ab0f",
+         "8f18b5994fe1a5c0f623fd72ae766d2eba80c79932285f5aea0f3d90494a69e6",
+         "7fc1fc5eccce9d527636ed8dcb53908c6b1717ac150e0d279e6bfcc87c172dc7"},
+        {20000, 5, 0.02, Encoding::Plain, "2bf11ea8485ca766d99fe79df9a58caef7dc28d851b652e44a3aad39945689d2",
+         "c5f3021bb09c5453f462d72da834bead43d572d13f4db630a52787f4774aeac0",
+         "74aefcb04120ac1e5dbe14d611ca03f65f24bf57bc1337d91475114856d6fc66"},
+        {20000, 5, 0.02, Encoding::Utf8Mark,
+         "65cfddc6493841f623f3b6fddbe95f8b5c63470c725c56a29580ad4783c74de7",
+         "20a2b8355128bb0e8c3daad2105b16c394276a917af90779704d4140a91416d9",
+         "74aefcb04120ac1e5dbe14d611ca03f65f24bf57bc1337d91475114856d6fc66"},
+        {20000, 5, 0.02, Encoding::Utf16LE,
+         "294771351f742a4c90ee7c4c0f91882e79838cdaef11b4b958e5158eef39f0dd",
+         "5debcfd6d9541ffddf940c51a4eb0c7ff020471970c25f95201f9dbcafb3479a",
+         "74aefcb04120ac1e5dbe14d611ca03f65f24bf57bc1337d91475114856d6fc66"},
+        {800, 6, 0.95, Encoding::Plain, "ef146fda32b964223385584cbb89c623788c1712a6aecd1492bba823651ea956",
+         "1cd0e3474c9f6e4c7d8ba6f3c143f08c3480ac681e67a14660121934c8e6e3b9",
+         "c064032f96056dec4c620857542fb6272e4a8af6ff334ddbeed5513fe736a95e"},
+        {800, 6, 0.95, Encoding::Utf8Mark, "2025fa76f7b5b7fb8abeb94da1b356c2cc3764b5e5d9d995773a2b29e25b8d47",
+         "738941e1f93c4839c61423dfd3e73e95a99f9ba30c46d73bfa4533880a01949a",
+         "c064032f96056dec4c620857542fb6272e4a8af6ff334ddbeed5513fe736a95e"},
+        {800, 6, 0.95, Encoding::Utf16LE, "c61f8d0b493bb8ad339dd5211df33202521e1863eea3b0f5bcaddcec73d70f9b",
+         "453a1b6ad31fd0d28b9a8ff0889013908eaa6b1233bd5398a7698bd0cd533036",
+         "c064032f96056dec4c620857542fb6272e4a8af6ff334ddbeed5513fe736a95e"},
+    };
+    for (const Case& c : cases) {
+        samplegen::SampleOptions options;
+        options.days = c.days;
+        options.seed = c.seed;
+        options.emptyRate = c.emptyRate;
+        options.oddLines = true;
+        const std::string sample = samplegen::generateSample(options);
+        const std::string input = c.encoding == Encoding::Plain      ? sample
+                                  : c.encoding == Encoding::Utf8Mark ? "\xEF\xBB\xBF" + sample
+                                                                     : asUtf16(sample, false);
+        SCOPED_TRACE("days " + std::to_string(c.days) + ", seed " + std::to_string(c.seed) + ", encoding " +
+                     std::to_string(static_cast<int>(c.encoding)));
+        ASSERT_EQ(testsupport::sha256Hex(input), c.inputDigest) << "the generated input changed";
+        const testsupport::TempDir dir;
+        testsupport::writeFile(dir.file("in.csv"), input);
+        ASSERT_TRUE(conversion::RunConversion(dir.file("in.csv"), dir.dir(), "cc.csv"));
+        EXPECT_EQ(testsupport::sha256Hex(testsupport::readFile(dir.file("cc.csv"))), c.cloudCoverDigest);
+        EXPECT_EQ(testsupport::sha256Hex(testsupport::readFile(dir.file("Allcc.csv"))), c.combinedDigest);
+    }
+}
+
+// A small generator of our own for the spoiling, so that a seed gives the same file everywhere.
+class Random {
+public:
+    explicit Random(std::uint64_t seed) : m_state(seed * 0x9E3779B97F4A7C15ULL + 1) {}
+    std::uint64_t below(std::uint64_t bound) {
+        m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (m_state >> 33) % bound;
+    }
+
+private:
+    std::uint64_t m_state;
+};
+
+// Replaces a few bytes by characters that matter to the layout, cuts the text short or doubles a stretch.
+std::string spoiled(std::string text, std::uint64_t seed) {
+    static constexpr char kCharacters[] = ",;/.\r\n0123456789 x";
+    Random random(seed);
+    const std::uint64_t changes = 1 + random.below(6);
+    for (std::uint64_t i = 0; i < changes && !text.empty(); ++i) {
+        const std::size_t at = random.below(text.size());
+        switch (random.below(4)) {
+        case 0:
+            text.resize(at);
+            break;
+        case 1:
+            text.insert(at, text.substr(random.below(text.size()), random.below(80)));
+            break;
+        default:
+            text[at] = kCharacters[random.below(sizeof kCharacters - 1)];
+            break;
+        }
+    }
+    return text;
+}
+
+// One sample cut and spoiled at random by each seed from 1 to 400: the bytes the earlier engine wrote or
+// the message it gave. Two intended differences hold today's outcome: a file whose every exposure the
+// earlier engine wrote as -9999 or at least 9000 is refused (seeds 257 and 264), and so is a file in which
+// a spoilt line names another of the Bureau's products.
+TEST(ConversionOutput, SpoiledFilesMatchTheEarlierEngine) {
+    struct Case {
+        std::uint64_t seed;
+        const char* outcome;
+    };
+    const Case cases[] = {
+        {1, "files 529fb75a99230d8f 92fade27087ace52"},
+        {2, "files b5acee1d6180c581 acefc39e598c2c4a"},
+        {3, "files 2ceadb105f02cba5 9c9d9e5502c9aef4"},
+        {4, "'3.4' is not a valid integer value"},
+        {5, "'25.6' is not a valid integer value"},
+        {6, "Invalid month 1990 in line 7"},
+        {7, "Invalid month 66037 in line 44"},
+        {8, "files e7b80a866169496d dd0b033a117334d9"},
+        {9, "'17.4' is not a valid integer value"},
+        {10, "Invalid month 66037 in line 87"},
+        {11, "'12.2' is not a valid integer value"},
+        {12, "Invalid month 1990 in line 25"},
+        {13, "'9.1' is not a valid integer value"},
+        {14, "'28.8' is not a valid integer value"},
+        {15, "'25.7' is not a valid integer value"},
+        {16, "files bf8e66ad19363150 bc8911e71c1361c3"},
+        {17, "'30.3' is not a valid integer value"},
+        {18, "'29.8' is not a valid integer value"},
+        {19, "files 3c0d1714153a69c7 0ebb02786e4233d6"},
+        {20, "'26.3' is not a valid integer value"},
+        {21, "Invalid month 1990 in line 9"},
+        {22, "Invalid month 1990 in line 19"},
+        {23, "files d82cfdec60f369c0 0bb76b213b27a63c"},
+        {24, "files fa2384a3806cd60d a179135e76bc21b9"},
+        {25, "files 738ab694b6545214 599d75e9dc88cfe6"},
+        {26, "files c98c3268bb00e05a ceea94a1a38b1fa9"},
+        {27, "This is the Bureau's product IDCJAC0017, not daily solar exposure (IDCJAC0016)"},
+        {28, "files f276c70909af9ae3 d6e76131101d23f6"},
+        {29, "This is the Bureau's product IDCJAC0011 (daily minimum temperature), not daily solar exposure "
+             "(IDCJAC0016)"},
+        {30, "'22.9' is not a valid integer value"},
+        {31, "This is the Bureau's product IDCJAC0017, not daily solar exposure (IDCJAC0016)"},
+        {32, "files e83e6ca16dd49818 80f7693f91488052"},
+        {33, "files 96fcf838e1e0274d 94ad75c5d732ff35"},
+        {34, "This is the Bureau's product IDCJAC7016, not daily solar exposure (IDCJAC0016)"},
+        {35, "Invalid month 66037 in line 8"},
+        {36, "List index out of bounds (2).  TStringList range is 0..1"},
+        {37, "Invalid month 1990 in line 8"},
+        {38, "files 1f5468ca3aea3ac0 47794992917ab8c4"},
+        {39, "'30.3' is not a valid integer value"},
+        {40, "Invalid month 1990 in line 11"},
+        {41, "List index out of bounds (2).  TStringList range is 0..0"},
+        {42, "Invalid month 66037 in line 52"},
+        {43, "'30.0' is not a valid integer value"},
+        {44, "files 2678318e99f6a0af 864ef7056514cba2"},
+        {45, "Invalid month 46037 in line 111"},
+        {46, "'0706.2' is not a valid integer value"},
+        {47, "'23.3' is not a valid integer value"},
+        {48, "This is the Bureau's product IDCJAC0116, not daily solar exposure (IDCJAC0016)"},
+        {49, "'17.2' is not a valid integer value"},
+        {50, "'26.4' is not a valid integer value"},
+        {51, "'6.3' is not a valid integer value"},
+        {52, "files a472ec62e542efb0 f2b6f198771626ea"},
+        {53, "Invalid month 1990 in line 10"},
+        {54, "Invalid month 1990 in line 46"},
+        {55, "'25.0' is not a valid integer value"},
+        {56, "Invalid month 22 in line 55"},
+        {57, "'01826.4' is not a valid integer value"},
+        {58, "files 285a7a42792b45b3 9f19024d5cbed7a2"},
+        {59, "files ec5207261721813f d79ec964c01bb65a"},
+        {60, "This is the Bureau's product IDCJAC0716, not daily solar exposure (IDCJAC0016)"},
+        {61, "files 67d7d250a7df776a 93970db964ca5a3d"},
+        {62, "files 220271f93fb50eee bd96c6ab4e978da8"},
+        {63, "Invalid month 1990 in line 6"},
+        {64, "Invalid month 1990 in line 34"},
+        {65, "Invalid month 1990 in line 3"},
+        {66, "files 2198b08466d76376 f15f1d9d1b41ee74"},
+        {67, "Invalid month 66037 in line 11"},
+        {68, "files e7dad4c43c616448 24ae2228b43166cf"},
+        {69, "Invalid month 66002 in line 53"},
+        {70, "Invalid month 1990 in line 24"},
+        {71, "'26.6' is not a valid integer value"},
+        {72, "'29.8' is not a valid integer value"},
+        {73, "'9.1' is not a valid integer value"},
+        {74, "Invalid month 66037 in line 16"},
+        {75, "List index out of bounds (2).  TStringList range is 0..1"},
+        {76, "Invalid month 1990 in line 55"},
+        {77, "'17.9' is not a valid integer value"},
+        {78, "Invalid month 19 in line 20"},
+        {79, "Invalid month 1990 in line 4"},
+        {80, "Invalid month 1990 in line 12"},
+        {81, "This is the Bureau's product IDCJAC0096, not daily solar exposure (IDCJAC0016)"},
+        {82, "Invalid month 1990 in line 46"},
+        {83, "Invalid month 1990 in line 57"},
+        {84, "'1.90' is not a valid integer value"},
+        {85, "'19.4' is not a valid integer value"},
+        {86, "Invalid month 29 in line 61"},
+        {87, "'26.2' is not a valid integer value"},
+        {88, "Invalid month 990 in line 33"},
+        {89, "Invalid month 22 in line 54"},
+        {90, "files 2e9987f0ae143292 2f3d234d9d5a5595"},
+        {91, "files 787615557376fb65 145d2706ab82435a"},
+        {92, "files 787615557376fb65 145d2706ab82435a"},
+        {93, "Invalid month 1990 in line 13"},
+        {94, "This is the Bureau's product IDCJAC0017, not daily solar exposure (IDCJAC0016)"},
+        {95, "files 7001f2d72133f948 752dbc2367977b0f"},
+        {96, "Invalid month 1990 in line 25"},
+        {97, "files 8a22f348005ee782 163168d325c95b85"},
+        {98, "files 51f6e3aff0d4fd99 b354a1fdbd02185c"},
+        {99, "'26.6' is not a valid integer value"},
+        {100, "files 283d8ccd91ec2df2 0a37d820fd8f3391"},
+        {101, "Invalid month 66037 in line 5"},
+        {102, "'29.9' is not a valid integer value"},
+        {103, "files 5b27caba658ffc05 3184036aee09ba0e"},
+        {104, "'03419.9' is not a valid integer value"},
+        {105, "Invalid month 1990 in line 35"},
+        {106, "files a3b773738b22bcfb c7cd28950cec933c"},
+        {107, "Invalid month 16 in line 15"},
+        {108, "'12.3' is not a valid integer value"},
+        {109, "files d470f3e37a8bfcfc 12cbe9196df41c29"},
+        {110, "files 9a816c60a9f59621 10e7ec8a11c77365"},
+        {111, "files 9982884e9260c9c5 6dfc7fec82e09d7b"},
+        {112, "Invalid month 1990 in line 102"},
+        {113, "Invalid month 1990 in line 48"},
+        {114, "'29.9' is not a valid integer value"},
+        {115, "This is the Bureau's product IDCJAC0010 (daily maximum temperature), not daily solar exposure "
+              "(IDCJAC0016)"},
+        {116, "Invalid month 1990 in line 12"},
+        {117, "files 9eb8d7711b4c4c6f b71698aa90264647"},
+        {118, "'25.2' is not a valid integer value"},
+        {119, "Invalid month 66037 in line 26"},
+        {120, "files 2a859cc757376b3c 0196e854ecdce020"},
+        {121, "files 351c37dae0be7461 878305ac15258b28"},
+        {122, "Invalid month 1990 in line 75"},
+        {123, "files 90f1ec409b6d90c9 22e4b8423040009a"},
+        {124, "files ca4c3b3c1761c148 fa459b06c37413f6"},
+        {125, "'6.3' is not a valid integer value"},
+        {126, "Invalid month 1990 in line 16"},
+        {127, "'28.3' is not a valid integer value"},
+        {128, "files c43091e66e48457b c805843d59c75e96"},
+        {129, "files 87a3bb28d1c6c85a 054cf3213493de61"},
+        {130, "This is the Bureau's product IDCJAC0012, not daily solar exposure (IDCJAC0016)"},
+        {131, "'26.2' is not a valid integer value"},
+        {132, "'24.4' is not a valid integer value"},
+        {133, "'4.8' is not a valid integer value"},
+        {134, "files b46aa88407c822d1 4a05752a5ab1a459"},
+        {135, "files 82374e985e159227 5c24b384acd5899b"},
+        {136, "Invalid month 1990 in line 26"},
+        {137, "files c3c781e8ee4ebe55 7004159d568dfb90"},
+        {138, "'20.2' is not a valid integer value"},
+        {139, "Invalid month 83 in line 87"},
+        {140, "'17.4' is not a valid integer value"},
+        {141, "'26.2' is not a valid integer value"},
+        {142, "files 11203c57e5353fdc 57027d7735802d67"},
+        {143, "files 787615557376fb65 3e9f48f03e7e363f"},
+        {144, "files cb75f905fce6821a 90be853573fa8a8b"},
+        {145, "List index out of bounds (2).  TStringList range is 0..1"},
+        {146, "Invalid month 1990 in line 24"},
+        {147, "Invalid month 66037 in line 117"},
+        {148, "'17.4' is not a valid integer value"},
+        {149, "Invalid month 1990 in line 96"},
+        {150, "files f0afa63097d8da58 e9d0eeb420df1219"},
+        {151, "files 787615557376fb65 145d2706ab82435a"},
+        {152, "'17.9' is not a valid integer value"},
+        {153, "This is the Bureau's product IDCJAC5016, not daily solar exposure (IDCJAC0016)"},
+        {154, "files b09b2e4a00e11cc2 255e408a0995cca6"},
+        {155, "files c61e4559ab4b7c5a 41626853b63b363e"},
+        {156, "List index out of bounds (2).  TStringList range is 0..0"},
+        {157, "files 72d3df9cd8a8a4e2 97369bbec44f9b45"},
+        {158, "'26.2' is not a valid integer value"},
+        {159, "This is the Bureau's product IDCJAC0011 (daily minimum temperature), not daily solar exposure "
+              "(IDCJAC0016)"},
+        {160, "files 62730b5be9b68dcb 7197cf2927d44d39"},
+        {161, "'14.9' is not a valid integer value"},
+        {162, "'.6' is not a valid integer value"},
+        {163, "'26.2' is not a valid integer value"},
+        {164, "files 30e683e1047db916 a18a1b522ccde781"},
+        {165, "files f33e05d3a060b944 a73da49fa480bd52"},
+        {166, "files 47ca4a698afe6f7b 78968c0356588a9f"},
+        {167, "files c7fab9708470c15c c3e1adc970ed4d9a"},
+        {168, "'20.2' is not a valid integer value"},
+        {169, "'30.2' is not a valid integer value"},
+        {170, "'28.8' is not a valid integer value"},
+        {171, "'30.0' is not a valid integer value"},
+        {172, "Invalid month 1990 in line 9"},
+        {173, "'119.2' is not a valid integer value"},
+        {174, "'17.6' is not a valid integer value"},
+        {175, "'26.3' is not a valid integer value"},
+        {176, "'25.2' is not a valid integer value"},
+        {177, "List index out of bounds (2).  TStringList range is 0..0"},
+        {178, "List index out of bounds (2).  TStringList range is 0..0"},
+        {179, "files cceb9a58086978c1 5dcc5459874a7225"},
+        {180, "files 088d17bfd13ca779 b3e61d141d24d449"},
+        {181, "List index out of bounds (2).  TStringList range is 0..0"},
+        {182, "files ffd7fc0e70a038c0 2be80add953adacd"},
+        {183, "'29.7' is not a valid integer value"},
+        {184, "'29.7' is not a valid integer value"},
+        {185, "Invalid month 66037 in line 3"},
+        {186, "Invalid month 990 in line 24"},
+        {187, "Invalid month 1990 in line 19"},
+        {188, "files 2e9a42c640d0aed1 6eaf68a768983640"},
+        {189, "files 787615557376fb65 145d2706ab82435a"},
+        {190, "files 787615557376fb65 145d2706ab82435a"},
+        {191, "'21.8' is not a valid integer value"},
+        {192, "'29.8' is not a valid integer value"},
+        {193, "'24.4' is not a valid integer value"},
+        {194, "files ef3b633048566eaa 4387744ce4bc951a"},
+        {195, "Invalid month 1990 in line 62"},
+        {196, "files 6c3fff6e6947cbc2 fcecafb4011f8df8"},
+        {197, "files 11afa125647762d7 085ff0ec0722574f"},
+        {198, "'27.4' is not a valid integer value"},
+        {199, "files 86b9b1f2691c0ce0 117bb9f5dcb61134"},
+        {200, "Invalid month 1990 in line 57"},
+        {201, "'13.0' is not a valid integer value"},
+        {202, "'06603766037' is not a valid integer value"},
+        {203, "'9.9' is not a valid integer value"},
+        {204, "files 93b8ec2b8ef1a391 3937e4f8f02256f3"},
+        {205, "files 93b8ec2b8ef1a391 3937e4f8f02256f3"},
+        {206, "'28.6' is not a valid integer value"},
+        {207, "'25.2' is not a valid integer value"},
+        {208, "'30.2' is not a valid integer value"},
+        {209, "files 5d8326c95422dda2 4d9c66b6d1c1199c"},
+        {210, "files 2e9987f0ae143292 2f3d234d9d5a5595"},
+        {211, "files 51b57abd9629d467 68f07f7ca5873f73"},
+        {212, "This is the Bureau's product IDCJAC0019, not daily solar exposure (IDCJAC0016)"},
+        {213, "files af59b0b817edcb05 c0b34b13eeb548fc"},
+        {214, "'29.8' is not a valid integer value"},
+        {215, "files 925a8e56d0b96723 cdb65df6ab273007"},
+        {216, "files d805d88d604db911 3412e9457b52c774"},
+        {217, "files 60d9aa932fbed238 67c12b7ac50d426d"},
+        {218, "files 58cbfa86e1f22d69 cbefef14a22a29da"},
+        {219, "files a6c9f4b26ae5f029 a27ff3d2d3a95551"},
+        {220, "files ec52d01d5da4f74e 93718ff8c086f83a"},
+        {221, "Invalid month 1990 in line 24"},
+        {222, "'26.8' is not a valid integer value"},
+        {223, "files 30f0b10ba9ef08b9 b4a93fc4d12bf140"},
+        {224, "'27.3' is not a valid integer value"},
+        {225, "files 043c1d40ba864f3b 5b2dcf89edf4281e"},
+        {226, "files edfaf305e0426e45 165db6c15d19ba11"},
+        {227, "'.990' is not a valid integer value"},
+        {228, "Invalid month 1990 in line 17"},
+        {229, "Invalid month 1990 in line 6"},
+        {230, "List index out of bounds (2).  TStringList range is 0..0"},
+        {231, "files 56260bb241128e00 825d8af22b14bc5b"},
+        {232, "files e7b80a866169496d dd0b033a117334d9"},
+        {233, "'21.2' is not a valid integer value"},
+        {234, "'0.' is not a valid integer value"},
+        {235, "Invalid month 1990 in line 107"},
+        {236, "'28.3' is not a valid integer value"},
+        {237, "Invalid month 66037 in line 21"},
+        {238, "Invalid month 1990 in line 42"},
+        {239, "Invalid month 1990 in line 13"},
+        {240, "files 0cb065837ac93949 151dfbf31e59c87c"},
+        {241, "files 41c80da18a1583b2 ac77ba385af1f153"},
+        {242, "Invalid month 1990 in line 87"},
+        {243, "'4.8' is not a valid integer value"},
+        {244, "Invalid month 1990 in line 17"},
+        {245, "Invalid month 27 in line 59"},
+        {246, "files d9ec41598de3d992 d3f8b35b0254c7d7"},
+        {247, "files e69659dbce849f51 36431b2925fafce0"},
+        {248, "'21.8' is not a valid integer value"},
+        {249, "'21.7' is not a valid integer value"},
+        {250, "Invalid month 1990 in line 32"},
+        {251, "List index out of bounds (2).  TStringList range is 0..0"},
+        {252, "files 7f5ad90107a446de 47584ad1e5806e27"},
+        {253, "files 9052c5ca07e60389 215b9e8c346e3270"},
+        {254, "files b5aa8c3e173e1c8d 524c6aabb1ae7840"},
+        {255, "files 787615557376fb65 145d2706ab82435a"},
+        {256, "files 787615557376fb65 145d2706ab82435a"},
+        {257, "The file has no day with a solar exposure value"},
+        {258, "Invalid month 166037 in line 5"},
+        {259, "files 468e8d4f89264483 7911eb8b3bfe383c"},
+        {260, "'22.9' is not a valid integer value"},
+        {261, "Invalid month 66037 in line 27"},
+        {262, "'29.9' is not a valid integer value"},
+        {263, "List index out of bounds (2).  TStringList range is 0..0"},
+        {264, "The file has no day with a solar exposure value"},
+        {265, "'29.9' is not a valid integer value"},
+        {266, "Invalid month 90 in line 91"},
+        {267, "files d15bc0d11f8b955c e306e6e06fa9c3ec"},
+        {268, "List index out of bounds (2).  TStringList range is 0..0"},
+        {269, "files b95e154cecb8a0f4 c0992539cdafc470"},
+        {270, "files 15b6b7d0e9900c2c 84bf215f9ae154b2"},
+        {271, "'28.6' is not a valid integer value"},
+        {272, "files 00822572e2ac927d 5cc930375aa179fa"},
+        {273, "Invalid month 90 in line 47"},
+        {274, "'26.3' is not a valid integer value"},
+        {275, "'19.2' is not a valid integer value"},
+        {276, "Invalid month 66037 in line 85"},
+        {277, "'26.2' is not a valid integer value"},
+        {278, "files 787615557376fb65 145d2706ab82435a"},
+        {279, "This is the Bureau's product IDCJAC9016, not daily solar exposure (IDCJAC0016)"},
+        {280, "'17.2' is not a valid integer value"},
+        {281, "Invalid month 1990 in line 51"},
+        {282, "This is the Bureau's product IDCJAC0015, not daily solar exposure (IDCJAC0016)"},
+        {283, "Invalid month 1990 in line 5"},
+        {284, "files e7caf8f353cd2e95 50f7793df614e5d0"},
+        {285, "files a7c08aa01c13e7e8 c8e620855c69c2ca"},
+        {286, "'29.7' is not a valid integer value"},
+        {287, "files 0d13b43d191c9c25 d79529519619805a"},
+        {288, "Invalid month 1990 in line 57"},
+        {289, "'25.2' is not a valid integer value"},
+        {290, "files c076cec260d9dc46 af86a9a1a731f41a"},
+        {291, "files fb5eaca50da417b4 1e52933a950228e5"},
+        {292, "files 9d1e9d0b6a4f9100 af880865dfbb70c3"},
+        {293, "'02430.0' is not a valid integer value"},
+        {294, "files 56260bb241128e00 825d8af22b14bc5b"},
+        {295, "Invalid month 1990 in line 85"},
+        {296, "This is the Bureau's product IDCJAC0014, not daily solar exposure (IDCJAC0016)"},
+        {297, "files 331e7bbd0cd1f529 37eb1a27d63d1aa6"},
+        {298, "'25.6' is not a valid integer value"},
+        {299, "Invalid month 1990 in line 13"},
+        {300, "'4.8' is not a valid integer value"},
+        {301, "files 787615557376fb65 145d2706ab82435a"},
+        {302, "files 787615557376fb65 145d2706ab82435a"},
+        {303, "files 223f9640893dd1fa 104ec2bb628b4936"},
+        {304, "'30.2' is not a valid integer value"},
+        {305, "files b0da6c2e13adaea8 8ccf68d0606fa58e"},
+        {306, "files 16c07201756090bf d36962692e762f50"},
+        {307, "files 2f642b96443f6c82 c8e91cebb91d83fb"},
+        {308, "Invalid month 2722 in line 54"},
+        {309, "Invalid month 1990 in line 10"},
+        {310, "Invalid month 1990 in line 21"},
+        {311, "'28.9' is not a valid integer value"},
+        {312, "This is the Bureau's product IDCJAC2016, not daily solar exposure (IDCJAC0016)"},
+        {313, "'0.' is not a valid integer value"},
+        {314, "This is the Bureau's product IDCJAC0011 (daily minimum temperature), not daily solar exposure "
+              "(IDCJAC0016)"},
+        {315, "files 787615557376fb65 145d2706ab82435a"},
+        {316, "files f40e977fd30cd838 2be0071fb7e2fac0"},
+        {317, "Invalid month 1990 in line 21"},
+        {318, "'18.6' is not a valid integer value"},
+        {319, "This is the Bureau's product IDCJAC0816, not daily solar exposure (IDCJAC0016)"},
+        {320, "Invalid month 1990 in line 55"},
+        {321, "'196.4' is not a valid integer value"},
+        {322, "files 9eb8d7711b4c4c6f b71698aa90264647"},
+        {323, "files ec5207261721813f d79ec964c01bb65a"},
+        {324, "files aac5787c0677ab52 163a7b954c7ffe32"},
+        {325, "Invalid month 1990 in line 8"},
+        {326, "files 2198b08466d76376 f15f1d9d1b41ee74"},
+        {327, "Invalid month 16037 in line 3"},
+        {328, "files cceb9a58086978c1 5dcc5459874a7225"},
+        {329, "Invalid month 1990 in line 35"},
+        {330, "files dead5b9ed74eb025 39c699aed5e66d95"},
+        {331, "files 56e0d66f2085bf4d 13d913ca43e17b31"},
+        {332, "List index out of bounds (2).  TStringList range is 0..0"},
+        {333, "'5.2' is not a valid integer value"},
+        {334, "'25.2' is not a valid integer value"},
+        {335, "files bbabb7d19f56cc6c 11b8961ab242b0e4"},
+        {336, "Invalid month 21 in line 61"},
+        {337, "files da7d453e65b0001b 950885b0ddf340ec"},
+        {338, "files e9ed1f934ee80269 7a1bd6ed2ad8a6f9"},
+        {339, "Invalid month 1990 in line 13"},
+        {340, "List index out of bounds (2).  TStringList range is 0..0"},
+        {341, "'24.4' is not a valid integer value"},
+        {342, "Invalid month 1990 in line 80"},
+        {343, "Invalid month 303 in line 91"},
+        {344, "Invalid month 43 in line 85"},
+        {345, "'29.8' is not a valid integer value"},
+        {346, "List index out of bounds (2).  TStringList range is 0..0"},
+        {347, "'28.9' is not a valid integer value"},
+        {348, "'26.4' is not a valid integer value"},
+        {349, "This is the Bureau's product IDCJAC0116, not daily solar exposure (IDCJAC0016)"},
+        {350, "files 47077f781d3d7ea5 7546f46427e77def"},
+        {351, "Invalid month 1990 in line 101"},
+        {352, "Invalid month 1990 in line 105"},
+        {353, "'29.6' is not a valid integer value"},
+        {354, "files 787615557376fb65 145d2706ab82435a"},
+        {355, "Invalid month 13 in line 15"},
+        {356, "files 4e51f20425e7ab13 c0d8249e3d02f3e2"},
+        {357, "'21.8' is not a valid integer value"},
+        {358, "'21.8' is not a valid integer value"},
+        {359, "'25.0' is not a valid integer value"},
+        {360, "files 375cb08049cb3731 4512965018175153"},
+        {361, "files 2e9987f0ae143292 2f3d234d9d5a5595"},
+        {362, "'12.0.0' is not a valid floating point value"},
+        {363, "List index out of bounds (2).  TStringList range is 0..0"},
+        {364, "'30.0' is not a valid integer value"},
+        {365, "Invalid month 66037 in line 44"},
+        {366, "files 83bdb0452a7e6c38 b241410c80968d46"},
+        {367, "Invalid month 66037 in line 21"},
+        {368, "List index out of bounds (2).  TStringList range is 0..0"},
+        {369, "'25.0' is not a valid integer value"},
+        {370, "This is the Bureau's product IDCJAC0076, not daily solar exposure (IDCJAC0016)"},
+        {371, "This is the Bureau's product IDCJAC7016, not daily solar exposure (IDCJAC0016)"},
+        {372, "'25.6' is not a valid integer value"},
+        {373, "'26.2' is not a valid integer value"},
+        {374, "This is the Bureau's product IDCJAC0011 (daily minimum temperature), not daily solar exposure "
+              "(IDCJAC0016)"},
+        {375, "This is the Bureau's product IDCJAC0086, not daily solar exposure (IDCJAC0016)"},
+        {376, "This is the Bureau's product IDCJAC0014, not daily solar exposure (IDCJAC0016)"},
+        {377, "Invalid month 1990 in line 57"},
+        {378, "files 7786181ac3738c12 9321e8ebc8162b3f"},
+        {379, "'20.8' is not a valid integer value"},
+        {380, "files 36ec015d9981e3d5 6c63ce1538141cd0"},
+        {381, "'16.8' is not a valid integer value"},
+        {382, "files 851116251cca0379 209fd8e1a5ec6474"},
+        {383, "files 1f40abf0226eed62 1564f0b7dbe49292"},
+        {384, "files 787615557376fb65 145d2706ab82435a"},
+        {385, "Invalid month 1990 in line 72"},
+        {386, "Invalid month 90 in line 44"},
+        {387, "files 691de7113038c15a 06eb0a18df13b2cc"},
+        {388, "files 8379629b103712a5 992668899f89b70e"},
+        {389, "files 7ec95cc2fbf863cc 1041dc291bb775ec"},
+        {390, "files bf257857bbcdc2b2 fad0123664e92a93"},
+        {391, "List index out of bounds (2).  TStringList range is 0..0"},
+        {392, "This is the Bureau's product IDCJAC0015, not daily solar exposure (IDCJAC0016)"},
+        {393, "'12.3' is not a valid integer value"},
+        {394, "Invalid month 1990 in line 2"},
+        {395, "'30.2' is not a valid integer value"},
+        {396, "files 341189cc0ccf972b 527e6c6f33434773"},
+        {397, "'18.2' is not a valid integer value"},
+        {398, "'6.2' is not a valid integer value"},
+        {399, "files 5e34a605a53968a1 0e2c040081b8b846"},
+        {400, "'25.2' is not a valid integer value"},
+    };
+    samplegen::SampleOptions options;
+    options.days = 120;
+    options.seed = 9;
+    options.emptyRate = 0.2;
+    options.oddLines = true;
+    const std::string sample = samplegen::generateSample(options);
+    std::string inputs;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("spoiling seed " + std::to_string(c.seed));
+        const std::string input = spoiled(sample, c.seed);
+        inputs += testsupport::sha256Hex(input);
+        const std::string outcome = outcomeOf(input);
+        EXPECT_EQ(outcome, c.outcome);
+        if (outcome.starts_with("This is the Bureau's product ")) {
+            const std::string code = outcome.substr(29, 10);
+            EXPECT_NE(input.find("\n" + code), std::string::npos) << "no line names " << code;
+        }
+    }
+    EXPECT_EQ(testsupport::sha256Hex(inputs),
+              "a3ebb8eb173466afcd9cff5fb3122c47627f8dcfc8885c1dfdf21b5017122346")
+        << "the spoiled inputs changed";
 }
 
 } // namespace
