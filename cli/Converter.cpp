@@ -262,17 +262,11 @@ std::vector<std::string> clashesOf(const std::vector<Job>& jobs) {
 
 // Converts one input; returns the error line for stderr, or an empty text on success. An error that
 // a line of the input caused names it the way compilers do, so that an editor can jump there.
-std::string convertOne(const Job& job, conversion::InputSource& source, conversion::RunResults* results) {
+std::string convertOne(const Job& job, bool keepDays, std::optional<conversion::ConvertedInput>& converted) {
     try {
-        source = conversion::LoadInput(job.input);
-        if (source.content) {
-            conversion::ConvertContent(std::move(*source.content), job.input, job.directory, job.name,
-                                       results, job.reference);
-            return {};
-        }
-        if (conversion::RunConversion(job.input, job.directory, job.name, results, job.reference)) return {};
-        return shown(job.input) + ": " +
-               (platform::os::isDirectory(job.input) ? "Is a directory" : "No such file");
+        converted = conversion::ConvertInput(job.input, job.directory, job.name,
+                                             {.reference = job.reference, .keepDays = keepDays});
+        return {};
     } catch (const std::bad_alloc&) {
         return shown(job.input) + ": Out of memory";
     } catch (const platform::Exception& error) {
@@ -319,8 +313,8 @@ Job planJob(const Options& options, const std::string& input) {
     } catch (const conversion::OutputNameError& error) {
         throw conversion::OutputNameError(shown(input) + ": " + error.what());
     }
-    job.directory = options.outputDirectory ? asDirectory(*options.outputDirectory)
-                                            : std::string(platform::directoryWithSeparator(input));
+    job.directory =
+        options.outputDirectory ? asDirectory(*options.outputDirectory) : conversion::outputFolderOf(input);
     job.cloudCover = job.directory + job.name;
     job.combined = job.directory + conversion::combinedName(job.name);
     if (options.plot) {
@@ -443,17 +437,17 @@ int convertAll(const std::vector<std::string>& arguments, std::ostream& out, std
         const Job& job = jobs[i];
         // The progress line is overwritten by the next one and cleared before anything else is said.
         if (progress) err << "\r\033[K[" << i + 1 << "/" << total << "] " << shown(job.input) << std::flush;
-        conversion::InputSource source;
-        conversion::RunResults results;
-        // Every run is judged by its months; only the chart and the summary need its days.
-        results.keepDays = options.plot || options.summary || options.details;
-        const std::string error = convertOne(job, source, &results);
+        std::optional<conversion::ConvertedInput> converted;
+        const std::string error =
+            convertOne(job, options.plot || options.summary || options.details, converted);
         if (progress) err << "\r\033[K" << std::flush;
         if (!error.empty()) {
             err << error << "\n";
             exitCode = kExitConversionFailed;
             continue;
         }
+        const conversion::RunResults& results = converted->results;
+        const conversion::InputSource& source = converted->source;
         for (const std::string& doubt : conversion::doubtsAbout(results, !job.reference.clearSky))
             err << shown(job.input) << ": warning: " << doubt << "\n";
         if (options.details) {

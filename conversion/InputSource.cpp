@@ -1,5 +1,7 @@
 #include "InputSource.h"
 
+#include "OutputNames.h"
+
 #include "platform/FileSystem.h"
 #include "platform/System.h"
 #include "platform/TextEncoding.h"
@@ -48,6 +50,26 @@ InputSource LoadInput(const std::string& inputPath) {
         source.station = ParseStationDetails(*note);
     source.displayName = fileName(inputPath);
     return source;
+}
+
+std::optional<ConvertedInput> ConvertInput(const std::string& inputPath, const std::string& outputDirectory,
+                                           const std::string& outputName, const InputChoices& choices) {
+    ConvertedInput converted{LoadInput(inputPath), {}};
+    checkOutputName(outputName);
+    const auto missing = [&] {
+        return MissingInputError(platform::os::isDirectory(inputPath) ? "Is a directory" : "No such file");
+    };
+    if (!converted.source.content && !platform::fileExists(inputPath)) throw missing();
+    if (choices.mayWrite && !choices.mayWrite()) return std::nullopt;
+    converted.results.keepDays = choices.keepDays;
+    // A downloaded archive is converted from its data entry as it is read; anything else from its path.
+    if (converted.source.content)
+        ConvertContent(std::move(*converted.source.content), inputPath, outputDirectory, outputName,
+                       &converted.results, choices.reference);
+    else if (!RunConversion(inputPath, outputDirectory, outputName, &converted.results, choices.reference))
+        throw missing();
+    converted.source.content.reset();
+    return converted;
 }
 
 } // namespace conversion

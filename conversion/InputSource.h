@@ -1,8 +1,12 @@
 #pragma once
 
+#include "ConversionRun.h"
+#include "RunResults.h"
 #include "StationDetails.h"
+#include "platform/Exceptions.h"
 #include "platform/ZipArchive.h"
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -29,5 +33,35 @@ bool IsArchiveInput(const std::string& inputPath);
 // platform::Exception with the archive's message when it is refused (nothing is written then); for anything
 // else it reads only the note beside it and never fails.
 InputSource LoadInput(const std::string& inputPath);
+
+// A path with nothing to convert behind it; the message is "No such file" or "Is a directory".
+class MissingInputError : public platform::Exception {
+public:
+    using platform::Exception::Exception;
+};
+
+// What a run of one input may be asked beyond its path and its outputs.
+struct InputChoices {
+    ReferenceChoice reference;
+    // Every run is judged by its months; only a chart, a summary or a details file needs its days.
+    bool keepDays = true;
+    // Asked once the input is known to be there and before anything is written; false ends the run, which
+    // then writes nothing.
+    std::function<bool()> mayWrite;
+};
+
+// An input converted: where it came from and what the run found.
+struct ConvertedInput {
+    InputSource source;
+    RunResults results;
+};
+
+// The one way from a path to the two files, for the window and the converter alike: loads a CSV file or a
+// downloaded zip archive, converts it into outputDirectory + outputName and the combined file beside it,
+// and returns what it found. Raises MissingInputError when the path names no file, OutputNameError for a
+// name that is no file name, and every other failure as a platform::Exception (see RunConversion). Empty
+// only when choices.mayWrite said no.
+std::optional<ConvertedInput> ConvertInput(const std::string& inputPath, const std::string& outputDirectory,
+                                           const std::string& outputName, const InputChoices& choices = {});
 
 } // namespace conversion

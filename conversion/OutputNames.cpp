@@ -33,12 +33,16 @@ std::string combinedName(std::string_view name) {
     return "All" + std::string(name);
 }
 
+std::string outputFolderOf(std::string_view inputPath) {
+    return std::string(platform::directoryWithSeparator(inputPath));
+}
+
 std::string cloudCoverPath(std::string_view inputPath, std::string_view name) {
-    return std::string(platform::directoryWithSeparator(inputPath)) + std::string(name);
+    return outputFolderOf(inputPath) + std::string(name);
 }
 
 std::string combinedPath(std::string_view inputPath, std::string_view name) {
-    return std::string(platform::directoryWithSeparator(inputPath)) + combinedName(name);
+    return outputFolderOf(inputPath) + combinedName(name);
 }
 
 std::string stemOf(std::string_view inputPath) {

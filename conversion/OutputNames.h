@@ -21,8 +21,9 @@ void checkOutputName(std::string_view name);
 // The name of the combined file that goes with a cloud cover file name.
 std::string combinedName(std::string_view name);
 
-// Where the outputs of an input go: into the input's folder (the path as given, up to its last
-// separator; the working folder when it has none).
+// Where the outputs of an input go: into the input's folder, the path as given up to and including its
+// last separator (empty, the working folder, when it has none).
+std::string outputFolderOf(std::string_view inputPath);
 std::string cloudCoverPath(std::string_view inputPath, std::string_view name);
 std::string combinedPath(std::string_view inputPath, std::string_view name);
 

@@ -1,7 +1,6 @@
 #include "ui/MainWindow.h"
 
 #include "chart/ChartWindow.h"
-#include "conversion/ConversionRun.h"
 #include "conversion/InputSource.h"
 #include "conversion/OutputNames.h"
 #include "conversion/RunSummary.h"
@@ -50,11 +49,9 @@ Control* addControl(QWidget* parent, const char* name, const QString& text, QRec
     return control;
 }
 
-// The folder part of a path, separator included; empty (the working directory) when it has none.
+// The folder an input's outputs go to, separator included; empty (the working directory) when it has none.
 QString folderOf(const QString& path) {
-    const std::string bytes = path.toStdString();
-    const std::string_view folder = platform::directoryWithSeparator(bytes);
-    return QString::fromUtf8(folder.data(), qsizetype(folder.size()));
+    return QString::fromStdString(conversion::outputFolderOf(path.toStdString()));
 }
 
 // The one local file a drag carries; none for several files, a folder, or anything that is no file.
@@ -163,26 +160,20 @@ void MainWindow::run() {
     const std::string inputPath = input.toStdString();
     const std::string folder = m_outputFolder->text().toStdString();
     const std::string name = conversion::expandName(m_outputName->text().toStdString(), inputPath);
-    // A downloaded archive is converted from its data entry in memory; anything else from its path.
-    conversion::InputSource source = conversion::LoadInput(inputPath);
-    conversion::checkOutputName(name);
-    if (!source.content && !platform::fileExists(inputPath)) {
+    std::optional<conversion::ConvertedInput> converted;
+    try {
+        converted = conversion::ConvertInput(inputPath, folder, name,
+                                             {.mayWrite = [&] { return mayReplaceOutputs(input, name); }});
+    } catch (const conversion::MissingInputError&) {
         showNotFound();
         return;
     }
-    if (!mayReplaceOutputs(input, name)) return;
-    conversion::RunResults results;
-    if (source.content) {
-        conversion::ConvertContent(std::move(*source.content), inputPath, folder, name, &results);
-    } else if (!conversion::RunConversion(inputPath, folder, name, &results)) {
-        showNotFound();
-        return;
-    }
+    if (!converted) return;
     rememberOutputs(input, name);
-    m_lastResults = std::move(results);
+    m_lastResults = std::move(converted->results);
     m_lastInput = input;
-    m_lastLabel = QString::fromStdString(source.displayName);
-    m_lastStation = QString::fromStdString(source.station.name);
+    m_lastLabel = QString::fromStdString(converted->source.displayName);
+    m_lastStation = QString::fromStdString(converted->source.station.name);
     m_completed->show();
     QStringList doubts;
     for (const std::string& doubt : conversion::doubtsAbout(m_lastResults))
