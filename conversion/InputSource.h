@@ -42,12 +42,12 @@ public:
 
 // What a run of one input may be asked beyond its path and its outputs.
 struct InputChoices {
-    ReferenceChoice reference;
+    ReferenceChoice reference = {};
     // Every run is judged by its months; only a chart, a summary or a details file needs its days.
     bool keepDays = true;
     // Asked once the input is known to be there and before anything is written; false ends the run, which
     // then writes nothing.
-    std::function<bool()> mayWrite;
+    std::function<bool()> mayWrite = {};
 };
 
 // An input converted: where it came from and what the run found.

@@ -213,3 +213,43 @@ TEST(InputSource, AMissingOrOddInputIsLeftToTheEngine) {
         EXPECT_TRUE(source.station.empty());
     }
 }
+
+TEST(InputSource, ConvertInputTakesACsvOrAnArchiveAndSaysWhatIsMissing) {
+    TempDir dir;
+    const std::string csv = dir.write("solar.csv", kCsv);
+    const std::string archive = dir.file("download.zip");
+    testsupport::writeZip(archive, {{kBureau + "_Data.csv", kCsv}, {kBureau + "_Note.txt", kNote}});
+    const auto fromCsv = conversion::ConvertInput(csv, dir.dir(), "csv.csv");
+    const auto fromArchive = conversion::ConvertInput(archive, dir.dir(), "zip.csv", {.keepDays = false});
+    ASSERT_TRUE(fromCsv && fromArchive);
+    EXPECT_EQ(testsupport::readFile(dir.file("csv.csv")), testsupport::readFile(dir.file("zip.csv")));
+    EXPECT_EQ(fromCsv->results.days.size(), 3u);
+    EXPECT_TRUE(fromArchive->results.days.empty());
+    EXPECT_EQ(fromArchive->source.station.name, "PERTH AIRPORT");
+
+    // Asked after the input is found, before anything is written; a no writes nothing.
+    int asked = 0;
+    EXPECT_FALSE(conversion::ConvertInput(archive, dir.dir(), "declined.csv", {.mayWrite = [&] {
+                                              ++asked;
+                                              return false;
+                                          }}));
+    EXPECT_EQ(asked, 1);
+    EXPECT_FALSE(std::filesystem::exists(testsupport::pathOf(dir.file("declined.csv"))));
+
+    const std::pair<std::string, const char*> missing[] = {{dir.file("missing.csv"), "No such file"},
+                                                           {dir.file("missing.zip"), "No such file"},
+                                                           {dir.dir(), "Is a directory"}};
+    for (const auto& [path, message] : missing) {
+        SCOPED_TRACE(path);
+        try {
+            conversion::ConvertInput(path, dir.dir(), "out.csv", {.mayWrite = [&] {
+                                         ++asked;
+                                         return true;
+                                     }});
+            ADD_FAILURE() << "converted";
+        } catch (const conversion::MissingInputError& error) {
+            EXPECT_STREQ(error.what(), message);
+        }
+    }
+    EXPECT_EQ(asked, 1) << "nothing is asked about an input that is not there";
+}
