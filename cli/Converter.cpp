@@ -8,7 +8,6 @@
 #include "conversion/RunSummary.h"
 #include "conversion/StationDetails.h"
 #include "platform/FileSystem.h"
-#include "platform/ReplacingFile.h"
 #include "platform/System.h"
 #include "platform/TextEncoding.h"
 
@@ -198,43 +197,26 @@ std::string quoted(const std::string& path) {
     return text;
 }
 
-// What makes two paths one file: the file itself where it exists (through links, whatever the
-// spelling), else the path with its links resolved and its spelling normalised.
-struct FileKey {
-    bool exists = false;
-    std::uint64_t volume = 0;
-    std::uint64_t file = 0;
-    std::string path;
-    auto operator<=>(const FileKey&) const = default;
-};
-
-FileKey keyOf(const std::string& path) {
-    platform::os::FileStatus status;
-    if (platform::os::statusOf(path, status)) return {true, status.identity.volume, status.identity.file, {}};
-    // A link to a file not made yet counts as that file, which is where the output would go.
-    return {false, 0, 0, platform::os::comparablePath(platform::replacedFile(path))};
-}
-
 // The write plan: one line for each file that would be written twice (by two inputs, or twice by one) and
 // for each file that is an input; empty when every file the call writes is written once and destroys no
 // input. An input that is not there writes nothing (it fails on its own), so it clashes with nothing.
 std::vector<std::string> clashesOf(const std::vector<Job>& jobs) {
     std::vector<bool> present(jobs.size());
-    std::vector<FileKey> inputKeys(jobs.size());
-    std::map<FileKey, std::size_t> inputs; // the first input found at each place
+    std::vector<platform::FileKey> inputKeys(jobs.size());
+    std::map<platform::FileKey, std::size_t> inputs; // the first input found at each place
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         present[i] = platform::fileExists(jobs[i].input);
         if (!present[i]) continue;
-        inputKeys[i] = keyOf(jobs[i].input);
+        inputKeys[i] = platform::fileKeyOf(jobs[i].input);
         inputs.try_emplace(inputKeys[i], i);
     }
-    std::map<FileKey, std::vector<std::size_t>> writers;
-    std::vector<std::pair<FileKey, std::string>> outputs; // in the order they are first named
+    std::map<platform::FileKey, std::vector<std::size_t>> writers;
+    std::vector<std::pair<platform::FileKey, std::string>> outputs; // in the order they are first named
     std::vector<std::string> clashes;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         if (!present[i]) continue;
         for (const std::string& output : jobs[i].writes()) {
-            const FileKey key = keyOf(output);
+            const platform::FileKey key = platform::fileKeyOf(output);
             auto [writer, fresh] = writers.try_emplace(key);
             if (fresh) outputs.emplace_back(key, output);
             writer->second.push_back(i);

@@ -22,10 +22,23 @@ bool fileExists(const std::string& path) {
     return os::statusOf(path, status) && status.kind != os::FileKind::Directory;
 }
 
+std::string replacedFile(const std::string& path) {
+    std::string target;
+    os::FileStatus info;
+    bool exists = false;
+    return os::followLinks(path, target, info, exists) == 0 ? target : path;
+}
+
+FileKey fileKeyOf(const std::string& path) {
+    os::FileStatus status;
+    if (os::statusOf(path, status)) return {true, status.identity.volume, status.identity.file, {}};
+    // A link to a file not made yet counts as that file, which is where the output would go.
+    return {false, 0, 0, os::comparablePath(replacedFile(path))};
+}
+
 bool isSameFile(const std::string& first, const std::string& second) {
-    os::FileStatus a;
-    os::FileStatus b;
-    return os::statusOf(first, a) && os::statusOf(second, b) && a.identity == b.identity;
+    const FileKey key = fileKeyOf(first);
+    return key.exists && key == fileKeyOf(second);
 }
 
 InputFile::InputFile(const std::string& path) : m_file(os::File::openForReading(path)) {

@@ -3,7 +3,9 @@
 #include "FileWriting.h"
 #include "System.h"
 
+#include <compare>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -12,6 +14,22 @@ namespace platform {
 // True only for an existing path that is not a directory; symbolic links are followed, so a
 // dangling link is false.
 bool fileExists(const std::string& path);
+
+// The file a path leads to through symbolic links, whether it exists yet or not: the file that a
+// ReplacingFile for the path replaces. The path itself when its links cannot be followed (a loop).
+std::string replacedFile(const std::string& path);
+
+// What makes two paths one file to write: the file itself where it exists (through links, whatever the
+// spelling), else the place its links lead to with its spelling normalised, where writing would create
+// it. Equal keys are one file; ordered, so that a plan can look its files up.
+struct FileKey {
+    bool exists = false;
+    std::uint64_t volume = 0;
+    std::uint64_t file = 0;
+    std::string path; // only for a file not made yet
+    auto operator<=>(const FileKey&) const = default;
+};
+FileKey fileKeyOf(const std::string& path);
 
 // True when both paths name one existing file (the same file of the same volume, through links).
 bool isSameFile(const std::string& first, const std::string& second);

@@ -209,13 +209,6 @@ private:
 
 } // namespace
 
-std::string replacedFile(const std::string& path) {
-    std::string target;
-    os::FileStatus info;
-    bool exists = false;
-    return os::followLinks(path, target, info, exists) == 0 ? target : path;
-}
-
 void setReplaceFaultHook(ReplaceFaultHook hook) {
     faultHook() = std::move(hook);
 }
@@ -302,12 +295,7 @@ void ReplacingFile::discard() {
 }
 
 bool ReplacingFile::sameTargetAs(const ReplacingFile& other) const {
-    os::FileStatus a;
-    os::FileStatus b;
-    const bool aExists = os::statusOf(m_target, a);
-    const bool bExists = os::statusOf(other.m_target, b);
-    if (aExists && bExists) return a.identity == b.identity;
-    return aExists == bExists && os::comparablePath(m_target) == os::comparablePath(other.m_target);
+    return fileKeyOf(m_target) == fileKeyOf(other.m_target);
 }
 
 void commitPair(ReplacingFile& first, ReplacingFile& second) {

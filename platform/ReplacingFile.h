@@ -56,10 +56,6 @@ private:
     detail::WriteBuffer m_buffer;
 };
 
-// The file a path leads to through symbolic links, whether it exists yet or not: the file that a
-// ReplacingFile for the path replaces. The path itself when its links cannot be followed (a loop).
-std::string replacedFile(const std::string& path);
-
 // Puts two finished (or finishable) files in place as a pair: either both targets get their new
 // content, or, on any failure, both keep what they held before (or stay absent) and no temporary file
 // is left. Two processes replacing one pair take turns (a lock on a hidden file beside the first

@@ -36,6 +36,33 @@ TEST(System, FileIdentityTellsFilesApart) {
     EXPECT_FALSE(platform::isSameFile(a, dir.file("missing.csv")));
 }
 
+// One key for one file to write, whether it exists yet or not, however the path spells it or leads there.
+TEST(System, FileKeysAreOneForOneFile) {
+    SKIP_ON_WINDOWS("symbolic links");
+    TempDir dir;
+    std::filesystem::create_directory(testsupport::pathOf(dir.file("sub")));
+    const std::string a = dir.write("a.csv", "a");
+    std::filesystem::create_symlink("a.csv", testsupport::pathOf(dir.file("to-a.csv")));
+    std::filesystem::create_symlink("later.csv", testsupport::pathOf(dir.file("to-later.csv")));
+    struct Row {
+        std::string first;
+        std::string second;
+        bool one;
+    };
+    const Row rows[] = {
+        {a, dir.file("to-a.csv"), true},
+        {a, dir.file("sub/../a.csv"), true},
+        {dir.file("later.csv"), dir.file("to-later.csv"), true},
+        {dir.file("later.csv"), dir.file("./sub/../later.csv"), true},
+        {a, dir.file("later.csv"), false},
+        {dir.file("later.csv"), dir.file("other.csv"), false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.first + " and " + row.second);
+        EXPECT_EQ(platform::fileKeyOf(row.first) == platform::fileKeyOf(row.second), row.one);
+    }
+}
+
 // No line end is turned into another and no byte ends the text early.
 TEST(System, BytesGoOutAndComeBackAsTheyWere) {
     TempDir dir;
