@@ -1,21 +1,24 @@
 #include "chart/ChartWindow.h"
 
-#include "chart/SaveFileDialog.h"
+#include "chart/FileDialog.h"
 #include "conversion/OutputNames.h"
 
 #include <qcustomplot.h>
 
+#include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QScreen>
 #include <QToolTip>
 #include <QVBoxLayout>
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace chart {
 namespace {
@@ -26,6 +29,21 @@ void warn(QWidget* parent, const QString& message) {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Save As"), message, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
     box.exec();
+}
+
+const QStringList kSaveFilters = {QStringLiteral("PNG image (*.png)"), QStringLiteral("SVG image (*.svg)"),
+                                  QStringLiteral("PDF document (*.pdf)")};
+
+// "PNG image (*.png)" gives "png".
+QString extensionOf(const QString& filter) {
+    static const QRegularExpression pattern(QStringLiteral("\\(\\*\\.(\\w+)\\)"));
+    return pattern.match(filter).captured(1);
+}
+
+// A name typed without an extension means the format the dialog shows as selected.
+QString withExtension(const QString& path, const QString& filter) {
+    if (path.isEmpty() || !QFileInfo(path).suffix().isEmpty()) return path;
+    return path + u'.' + extensionOf(filter.isEmpty() ? kSaveFilters.constFirst() : filter);
 }
 
 } // namespace
@@ -128,8 +146,24 @@ void ChartWindow::saveAs() {
             : QFileInfo(m_inputPath)
                   .absoluteDir()
                   .filePath(QString::fromStdString(conversion::stemOf(m_inputPath.toStdString())) + ".png");
-    const QString path = SaveFileDialog::ask(this, suggested);
-    if (path.isEmpty()) return;
+    const auto prepare = [&suggested](QFileDialog& dialog) {
+        // The dialog adds the extension itself too, so that its question before replacing a file names the
+        // file that will be written.
+        dialog.setDefaultSuffix(extensionOf(kSaveFilters.constFirst()));
+        QObject::connect(&dialog, &QFileDialog::filterSelected, &dialog,
+                         [&dialog](const QString& filter) { dialog.setDefaultSuffix(extensionOf(filter)); });
+        const QFileInfo offered(suggested);
+        dialog.setDirectory(offered.absolutePath());
+        dialog.selectFile(offered.fileName());
+    };
+    const std::optional<FileDialog::Answer> answer =
+        FileDialog::ask(this, {.title = QStringLiteral("Save Chart"),
+                               .save = true,
+                               .filters = kSaveFilters,
+                               .offered = suggested,
+                               .prepare = prepare});
+    if (!answer) return;
+    const QString path = withExtension(answer->fileName, answer->filter);
     const QString error = saveTo(path);
     if (!error.isEmpty() && m_errorHandler) m_errorHandler(this, error);
 }

@@ -1,16 +1,16 @@
 #include "ui/OpenFileDialog.h"
 
+#include "chart/FileDialog.h"
+
 #include <QFileDialog>
 #include <QFontMetrics>
 #include <QHeaderView>
 #include <QTreeView>
 
 #include <algorithm>
-#include <utility>
+#include <optional>
 
 namespace ui {
-
-std::optional<QString> OpenFileDialog::s_nextFileName;
 
 namespace {
 
@@ -35,31 +35,18 @@ void fitTheBureausNames(QFileDialog& dialog) {
 OpenFileDialog::OpenFileDialog(QWidget* parent) : QObject(parent) {}
 
 bool OpenFileDialog::execute() {
-    QString chosen;
-    if (const std::optional<QString> next = takeNextFileName()) {
-        chosen = *next;
-    } else {
-        QFileDialog dialog(qobject_cast<QWidget*>(parent()));
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+    const auto prepare = [this](QFileDialog& dialog) {
         // A name for a file that does not exist is accepted too; the run then reports it as not found.
         dialog.setFileMode(QFileDialog::AnyFile);
-        dialog.setNameFilters(kNameFilters);
         fitTheBureausNames(dialog);
         if (!m_fileName.isEmpty()) dialog.selectFile(m_fileName);
-        if (dialog.exec() == QDialog::Accepted && !dialog.selectedFiles().isEmpty())
-            chosen = dialog.selectedFiles().constFirst();
-    }
-    if (chosen.isEmpty()) return false;
-    m_fileName = chosen;
+    };
+    const std::optional<chart::FileDialog::Answer> answer =
+        chart::FileDialog::ask(qobject_cast<QWidget*>(parent()),
+                               {.filters = kNameFilters, .offered = m_fileName, .prepare = prepare});
+    if (!answer) return false;
+    m_fileName = answer->fileName;
     return true;
-}
-
-void OpenFileDialog::setNextFileName(const QString& fileName) {
-    s_nextFileName = fileName;
-}
-
-std::optional<QString> OpenFileDialog::takeNextFileName() {
-    return std::exchange(s_nextFileName, std::nullopt);
 }
 
 } // namespace ui

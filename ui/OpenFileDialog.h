@@ -3,15 +3,13 @@
 #include <QObject>
 #include <QString>
 
-#include <optional>
-
 class QWidget;
 
 namespace ui {
 
 // The open-file dialog: the files the program takes listed first (all files with the second filter), one
 // file chosen, a typed name accepted whether or not it exists, and the file chosen last offered again the
-// next time.
+// next time. Tests answer it through chart::FileDialog.
 class OpenFileDialog : public QObject {
     Q_OBJECT
 public:
@@ -23,16 +21,8 @@ public:
     // The file the dialog offers the next time, as if it had been chosen in it.
     void setFileName(const QString& fileName) { m_fileName = fileName; }
 
-    // The next execute() takes this name at once instead of opening a window; an empty name is a
-    // cancel.
-    static void setNextFileName(const QString& fileName);
-    // Takes back a name that setNextFileName() left unused; none when a dialog took it.
-    static std::optional<QString> takeNextFileName();
-
 private:
     QString m_fileName;
-
-    static std::optional<QString> s_nextFileName;
 };
 
 } // namespace ui

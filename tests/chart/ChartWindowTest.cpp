@@ -1,7 +1,7 @@
 #include "chart/ChartWindow.h"
 #include "Days.h"
 #include "chart/ChartFigure.h"
-#include "chart/SaveFileDialog.h"
+#include "chart/FileDialog.h"
 
 #include <qcustomplot.h>
 
@@ -345,9 +345,9 @@ private slots:
         QStringList errors;
         window.setErrorHandler([&errors](QWidget*, const QString& message) { errors << message; });
         showWindow(window);
-        chart::SaveFileDialog::setNextFileName(answer, filter);
+        chart::FileDialog::setNextFileName(answer, filter);
         QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("ChartSaveAs")), Qt::LeftButton);
-        QVERIFY2(!chart::SaveFileDialog::takeNextFileName(), "the click asked for no file name");
+        QVERIFY2(!chart::FileDialog::takeNextFileName(), "the click asked for no file name");
         QCOMPARE(errors, error.isEmpty() ? QStringList() : QStringList{error});
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files),
                  written.isEmpty() ? QStringList() : QStringList{QFileInfo(written).fileName()});
@@ -383,9 +383,9 @@ private slots:
         chart::ChartWindow window;
         window.setResults(twoYears(), input, QString(), label);
         QCOMPARE(window.windowTitle(), QStringLiteral("Chart \u2013 ") + title);
-        chart::SaveFileDialog::setNextFileName(QString());
+        chart::FileDialog::setNextFileName(QString());
         QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("ChartSaveAs")), Qt::LeftButton);
-        QCOMPARE(chart::SaveFileDialog::takeSuggested(), suggested);
+        QCOMPARE(chart::FileDialog::takeOffered(), suggested);
     }
 };
 

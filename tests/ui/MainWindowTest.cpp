@@ -1,6 +1,7 @@
 #include "UiTestMain.h"
 
 #include "chart/ChartWindow.h"
+#include "chart/FileDialog.h"
 #include "ui/Launch.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBox.h"
@@ -90,9 +91,9 @@ private:
 
     // Clicks into Efolder with the dialog answering `answer` (an empty answer cancels).
     void clickEfolder(const QString& answer) {
-        ui::OpenFileDialog::setNextFileName(answer);
+        chart::FileDialog::setNextFileName(answer);
         QTest::mouseClick(efolder(), Qt::LeftButton);
-        QVERIFY2(!ui::OpenFileDialog::takeNextFileName(), "the click opened no dialog");
+        QVERIFY2(!chart::FileDialog::takeNextFileName(), "the click opened no dialog");
     }
 
     // Clicks Brun and returns the box it showed, if any, which `answer` answers.
@@ -115,17 +116,17 @@ private slots:
         QVERIFY(m_folder->isValid());
         m_form = std::make_unique<ui::MainWindow>();
         // Showing the window puts the focus into Efolder, which must open no dialog.
-        ui::OpenFileDialog::setNextFileName(QStringLiteral("untouched"));
+        chart::FileDialog::setNextFileName(QStringLiteral("untouched"));
         m_form->show();
         QApplication::setActiveWindow(m_form.get());
         QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
-        QCOMPARE(ui::OpenFileDialog::takeNextFileName(), QStringLiteral("untouched"));
+        QCOMPARE(chart::FileDialog::takeNextFileName(), QStringLiteral("untouched"));
     }
 
     void cleanup() {
         m_form.reset();
         m_folder.reset();
-        ui::OpenFileDialog::takeNextFileName();
+        chart::FileDialog::takeNextFileName();
         ui::MessageBox::takeAnswered();
     }
 
@@ -742,11 +743,11 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), edit);
         const QString textBefore = efolder()->text();
 
-        ui::OpenFileDialog::setNextFileName(chosen);
+        chart::FileDialog::setNextFileName(chosen);
         ui::MessageBox::setNextAnswer(QMessageBox::Ok);
         QTest::keyClick(edit, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 
-        QCOMPARE(ui::OpenFileDialog::takeNextFileName().has_value(), !opens);
+        QCOMPARE(chart::FileDialog::takeNextFileName().has_value(), !opens);
         const bool typesABlank = key == Qt::Key_Space && field == "Efolder" && !opens;
         QCOMPARE(efolder()->text(), opens ? chosen : textBefore + (typesABlank ? u" "_s : u""_s));
         QCOMPARE(brun()->isEnabled(), opens);
@@ -886,12 +887,12 @@ private slots:
 
     void tabOrderSkipsWhatCannotTakeTheFocus() {
         QTRY_COMPARE(QApplication::focusWidget(), efolder());
-        ui::OpenFileDialog::setNextFileName(QStringLiteral("untouched"));
+        chart::FileDialog::setNextFileName(QStringLiteral("untouched"));
         QTest::keyClick(m_form.get(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), etsfile());
         QTest::keyClick(m_form.get(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), efolder());
-        QCOMPARE(ui::OpenFileDialog::takeNextFileName(), QStringLiteral("untouched"));
+        QCOMPARE(chart::FileDialog::takeNextFileName(), QStringLiteral("untouched"));
 
         clickEfolder(QStringLiteral("/data/solar.csv"));
         QTest::keyClick(m_form.get(), Qt::Key_Tab);
@@ -914,7 +915,7 @@ private slots:
 
         brun()->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), brun());
-        ui::OpenFileDialog::setNextFileName(second);
+        chart::FileDialog::setNextFileName(second);
         QTest::keyClick(brun(), Qt::Key_O, Qt::ControlModifier);
         QCOMPARE(efolder()->text(), second);
         QTRY_COMPARE(QApplication::focusWidget(), efolder());
