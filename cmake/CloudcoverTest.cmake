@@ -1,9 +1,8 @@
 # cloudcover_add_test(<name> SOURCES <files...> LIBS <targets...> [ENVIRONMENT <VAR=value...>])
-# One GoogleTest (or Qt Test) executable registered with CTest in one line. Built for another system
-# (Windows, run under Wine), each of its tests is a CTest entry of its own, "<name>.<Suite>.<Test>", so
-# that a test skipped there shows as skipped.
+# One GoogleTest (or Qt Test) executable registered with CTest in one line: one CTest entry that runs its
+# whole suite in one process. Built for Windows, that process is one start of Wine (CTest goes through
+# CMAKE_CROSSCOMPILING_EMULATOR); the program's own output names any test that failed or was skipped.
 find_package(GTest REQUIRED)
-include(GoogleTest)
 
 function(cloudcover_add_test name)
     cmake_parse_arguments(ARG "QTEST" "" "SOURCES;LIBS;ENVIRONMENT" ${ARGN})
@@ -15,15 +14,6 @@ function(cloudcover_add_test name)
     endif()
     target_compile_definitions(${name} PRIVATE
         CLOUDCOVER_SHARED_DATA_DIR="${PROJECT_SOURCE_DIR}/../shared/data")
-    if(CMAKE_CROSSCOMPILING AND NOT ARG_QTEST)
-        set(environment)
-        if(ARG_ENVIRONMENT)
-            set(environment PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")
-        endif()
-        gtest_discover_tests(${name} TEST_PREFIX "${name}." DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
-            ${environment})
-        return()
-    endif()
     add_test(NAME ${name} COMMAND ${name})
     if(ARG_ENVIRONMENT)
         set_tests_properties(${name} PROPERTIES ENVIRONMENT "${ARG_ENVIRONMENT}")

@@ -9,8 +9,13 @@ set(CMAKE_C_COMPILER ${CLOUDCOVER_MINGW_TRIPLET}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${CLOUDCOVER_MINGW_TRIPLET}-g++-posix)
 set(CMAKE_RC_COMPILER ${CLOUDCOVER_MINGW_TRIPLET}-windres)
 
-# Libraries built for Windows by tools/build-windows.sh (GoogleTest) live under build/windows-deps.
-get_filename_component(CLOUDCOVER_WINDOWS_DEPS "${CMAKE_CURRENT_LIST_DIR}/../build/windows-deps" ABSOLUTE)
+# GoogleTest for Windows, built once per machine by tools/build-windows-gtest.sh into its cache.
+if(NOT DEFINED ENV{CLOUDCOVER_WINDOWS_GTEST})
+    execute_process(COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/../tools/build-windows-gtest.sh" --print
+        OUTPUT_VARIABLE gtest OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+    set(ENV{CLOUDCOVER_WINDOWS_GTEST} "${gtest}")
+endif()
+set(CLOUDCOVER_WINDOWS_GTEST "$ENV{CLOUDCOVER_WINDOWS_GTEST}")
 
 # Qt, libzip and QCustomPlot for Windows, when tools/build-windows-deps.sh has built them (its cache is
 # outside the clone). Asked once per configure; the checks CMake compiles on the way inherit the answer.
@@ -29,7 +34,7 @@ endif()
 set(ENV{PKG_CONFIG_LIBDIR} "${CLOUDCOVER_WINDOWS_LIBRARIES}/lib/pkgconfig")
 set(ENV{PKG_CONFIG_PATH} "")
 
-set(CMAKE_FIND_ROOT_PATH /usr/${CLOUDCOVER_MINGW_TRIPLET} "${CLOUDCOVER_WINDOWS_DEPS}" ${CLOUDCOVER_WINDOWS_LIBRARIES})
+set(CMAKE_FIND_ROOT_PATH /usr/${CLOUDCOVER_MINGW_TRIPLET} ${CLOUDCOVER_WINDOWS_GTEST} ${CLOUDCOVER_WINDOWS_LIBRARIES})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
 set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)

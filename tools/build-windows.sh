@@ -12,19 +12,9 @@ root=$PWD
 
 bash tools/install-deps.sh g++-mingw-w64-x86-64-posix wine64 wine
 
-# GoogleTest for Windows, built once from Debian's sources and kept under build/ for the next run. The
-# stamp names the sources' and the compiler's versions, so an upgrade of either builds it again.
-deps=$root/build/windows-deps
-stamp="googletest $(dpkg-query -W -f='${Version}' googletest) $(x86_64-w64-mingw32-g++-posix -dumpversion)"
-if [ "$(cat "$deps/stamp" 2>/dev/null)" != "$stamp" ]; then
-    rm -rf "$deps" build/windows-googletest
-    cmake -S /usr/src/googletest -B build/windows-googletest \
-        -DCMAKE_TOOLCHAIN_FILE="$root/cmake/toolchain-mingw-w64.cmake" \
-        -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$deps" >/dev/null
-    cmake --build build/windows-googletest -j2
-    cmake --install build/windows-googletest >/dev/null
-    echo "$stamp" >"$deps/stamp"
-fi
+# GoogleTest for Windows comes from a cache outside the clone, built there once per machine.
+gtest=$(bash tools/build-windows-gtest.sh | tail -n 1)
+echo "GoogleTest for Windows: $gtest"
 
 if [ -z "$(bash tools/build-windows-deps.sh --print)" ]; then
     echo "build-windows: no Qt or libzip for Windows (bash tools/build-windows-deps.sh builds them):" \
@@ -36,7 +26,8 @@ cmake --build --preset windows
 [ "${1:-}" = "--no-test" ] && exit 0
 
 # Wine without a display, quiet, in a folder of its own under build/. The first start fills that folder
-# (some seconds); a Wine server kept alive for the whole run lets each test start in a fraction of a second.
+# (some seconds); a Wine server kept alive for the whole run lets each test program start in a fraction
+# of a second. Each program runs its whole suite in one start of Wine.
 export WINEPREFIX=$root/build/windows-wine WINEDEBUG=-all
 unset DISPLAY WAYLAND_DISPLAY
 mkdir -p "$WINEPREFIX"
@@ -44,3 +35,9 @@ wineserver -p
 trap 'wineserver -k 2>/dev/null || true' EXIT
 wine cmd /c exit >/dev/null 2>&1 || true
 ctest --preset windows
+# A test that cannot apply on Windows skips itself with its reason; list them, as a program's output is
+# shown only when it fails.
+tr -d '\r' <build/windows/Testing/Temporary/LastTest.log | awk '
+    / Skipped$/ { getline reason; next }
+    /^\[  SKIPPED \] [^ ]+\.[^ ]+ \(/ { print "skipped under Wine: " $4 (reason == "" ? "" : ": " reason); reason = "" }
+    /^SKIP   : / { sub(/^SKIP   : /, ""); print "skipped under Wine: " $0 }'
