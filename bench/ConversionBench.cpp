@@ -103,11 +103,10 @@ LineKinds sortLines() {
     return kinds;
 }
 
-void readLines(benchmark::State& state, const std::vector<std::string>* lines) {
-    std::int32_t day = 0, month = 0, year = 0;
+void parseLines(benchmark::State& state, const std::vector<std::string>* lines) {
     std::size_t next = 0;
     for (auto _ : state) {
-        benchmark::DoNotOptimize(conversion::ReadLine((*lines)[next], 5, 4, 3, 6, day, month, year));
+        benchmark::DoNotOptimize(conversion::parseRecordLine((*lines)[next]));
         if (++next == lines->size()) next = 0;
     }
     state.SetItemsProcessed(state.iterations());
@@ -212,9 +211,9 @@ int main(int argc, char** argv) {
     if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
 
     const LineKinds kinds = sortLines();
-    benchmark::RegisterBenchmark("ReadLine/typical", readLines, &kinds.typical);
-    benchmark::RegisterBenchmark("ReadLine/gap", readLines, &kinds.gap);
-    benchmark::RegisterBenchmark("ReadLine/odd", readLines, &kinds.odd);
+    benchmark::RegisterBenchmark("ParseRecordLine/typical", parseLines, &kinds.typical);
+    benchmark::RegisterBenchmark("ParseRecordLine/gap", parseLines, &kinds.gap);
+    benchmark::RegisterBenchmark("ParseRecordLine/odd", parseLines, &kinds.odd);
 
     Workspace workspace;
     const DataSet sets[] = {workspace.add("century", 36526), workspace.add("million", 1000000)};

@@ -33,23 +33,33 @@ NoExposureError::NoExposureError() : platform::Exception("The file has no day wi
 
 namespace {
 
-using detail::Date;
-using detail::kGapThreshold;
-using detail::Record;
 using detail::RecordLog;
 using platform::Extended;
 using Index = std::int64_t;
-
-constexpr std::int32_t kYearColumn = 3;
-constexpr std::int32_t kMonthColumn = 4;
-constexpr std::int32_t kDayColumn = 5;
-constexpr std::int32_t kValueColumn = 6;
 
 constexpr std::string_view kCloudCoverHeader = "#cloud,daily,fraction";
 constexpr std::string_view kCombinedHeader = "#solar exposure-cloud cover,daily,fraction,fraction";
 
 constexpr int kMonths = 13; // month numbers 0 to 12 index the tables directly
 constexpr int kSlots = 20;
+
+struct Date {
+    std::int32_t day = 0;
+    std::int32_t month = 0;
+    std::int32_t year = 0;
+};
+
+// A line whose date part is not a number keeps that part of the line before it.
+void takeDate(const Record& record, Date& date) {
+    if (record.day) date.day = *record.day;
+    if (record.month) date.month = *record.month;
+    if (record.year) date.year = *record.year;
+}
+
+// The exposure the outputs give a day whose line gave none: a day without a usable value, and a gap
+// without a value column that no month filled.
+constexpr float kNoValueWritten = -9999.0f;
+constexpr float kUnfilledWritten = 9999.0f;
 
 // Exposures, slot values and references are 32-bit floats, as the record parser delivers them; a
 // month's sum is a 32-bit float rounded after every addition and its count a double. Sums of slots
@@ -118,8 +128,7 @@ std::string productName(std::string_view code) {
 }
 
 // A rainfall or temperature download has the same columns; its numbers would pass as exposures.
-void refuseOtherProduct(std::string_view line, Index index) {
-    if (!line.starts_with("IDC")) return;
+[[gnu::noinline]] void refuseProductOf(std::string_view line, Index index) {
     const std::string_view field =
         line.substr(0, std::find_if(line.begin(), line.end(), detail::isDelimiter) - line.begin());
     if (field == kSolarExposureProduct || !isProductCode(field)) return;
@@ -127,6 +136,15 @@ void refuseOtherProduct(std::string_view line, Index index) {
                                 ", not daily solar exposure (" + std::string(kSolarExposureProduct) + ")");
     error.setLineNumber(index + 1);
     throw error;
+}
+
+inline void refuseOtherProduct(std::string_view line, Index index) {
+    // Most lines are solar exposure lines; they pass without a search for their first delimiter.
+    constexpr std::size_t kCode = kSolarExposureProduct.size();
+    if (!line.starts_with("IDC") || (line.starts_with(kSolarExposureProduct) &&
+                                     (line.size() == kCode || detail::isDelimiter(line[kCode]))))
+        return;
+    refuseProductOf(line, index);
 }
 
 // Our own outputs given back would fail on their first number with a message that explains nothing.
@@ -142,8 +160,7 @@ void refuseOwnOutput(std::string_view header) {
 Record readRecord(std::string_view line, Index index) {
     Record record;
     try {
-        record.value = ReadLine(line, kDayColumn, kMonthColumn, kYearColumn, kValueColumn, record.own.day,
-                                record.own.month, record.own.year);
+        record = parseRecordLine(line);
     } catch (platform::Exception& error) {
         error.setLineNumber(index + 1);
         throw;
@@ -247,7 +264,7 @@ Conversion::Conversion(platform::LineReader& input) : m_encoding(input.encoding(
         if (lines == 2) third = readRecord(line, 2);
     }
     if (lines < 3) platform::raiseListIndexError(2, lines);
-    third.dateInto(m_date);
+    takeDate(third, m_date);
     m_currentMonth = m_date.month;
     take(readRecord(secondLine, 1), 1);
     take(third, 2);
@@ -264,10 +281,10 @@ Conversion::Conversion(platform::LineReader& input) : m_encoding(input.encoding(
 }
 
 void Conversion::take(const Record& record, Index index) {
-    record.dateInto(m_date);
+    takeDate(record, m_date);
     if (m_date.month < 0 || m_date.month >= kMonths) throw InvalidMonthError(m_date.month, index + 1);
     m_log.append(record);
-    m_anyExposure = m_anyExposure || record.hasExposure();
+    m_anyExposure = m_anyExposure || record.kind == ValueKind::Observed;
     const bool opensMonth = m_date.month != m_currentMonth;
     if (opensMonth) {
         closeMonth();
@@ -277,11 +294,11 @@ void Conversion::take(const Record& record, Index index) {
     }
     if (record.isGap()) {
         ++m_gaps;
-    } else if (record.hasExposure()) {
-        m_sum += record.value;
+    } else if (record.kind == ValueKind::Observed) {
+        m_sum += record.exposure;
         m_count += 1;
         // The opening line of a month starts its sum but is not offered to the slot row.
-        if (!opensMonth) offerToRow(m_slots[static_cast<std::size_t>(m_currentMonth)], record.value);
+        if (!opensMonth) offerToRow(m_slots[static_cast<std::size_t>(m_currentMonth)], record.exposure);
     }
 }
 
@@ -312,15 +329,21 @@ void Conversion::writeDays(ChunkWriter& cloudCover, ChunkWriter& combined, RunRe
     auto fill = m_fills.begin();
     RecordLog::Cursor cursor(m_log);
     for (Record record; cursor.next(record);) {
-        record.dateInto(date);
-        float value = record.value;
-        DayKind kind = record.hasExposure() ? DayKind::Observed : DayKind::NoValue;
-        if (record.isGap()) {
+        takeDate(record, date);
+        float value = record.exposure;
+        DayKind kind = DayKind::Observed;
+        if (record.kind == ValueKind::NoValue) {
+            value = kNoValueWritten;
+            kind = DayKind::NoValue;
+        } else if (record.isGap()) {
             while (fill != m_fills.end() && fill->gapsBefore <= gaps)
                 ++fill;
             ++gaps;
             kind = fill != m_fills.end() ? DayKind::Filled : DayKind::Unfilled;
-            if (kind == DayKind::Filled) value = fill->value;
+            if (kind == DayKind::Filled)
+                value = fill->value;
+            else if (record.kind == ValueKind::NoValueColumn)
+                value = kUnfilledWritten;
         }
         bool capped = false;
         const double dayReference =

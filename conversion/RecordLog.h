@@ -12,31 +12,8 @@
 
 namespace conversion::detail {
 
-inline constexpr float kGapThreshold = 9000.0f; // every value from here up marks a day without an exposure
-
-struct Date {
-    std::int32_t day = 0;
-    std::int32_t month = 0;
-    std::int32_t year = 0;
-};
-
-// One data line as the record parser read it; a date part the line did not write itself is -1.
-struct Record {
-    float value = kNoValue;
-    Date own{-1, -1, -1};
-
-    // A line whose date part is not a number keeps that part of the line before it.
-    void dateInto(Date& date) const {
-        if (own.day >= 0) date.day = own.day;
-        if (own.month >= 0) date.month = own.month;
-        if (own.year >= 0) date.year = own.year;
-    }
-    bool isGap() const { return value >= kGapThreshold; }
-    bool hasExposure() const { return value < kGapThreshold && value != kNoValue; }
-};
-
-// The records of a run in a few bytes each, kept in order for the second pass: a header byte that
-// says what follows, the value unless the line had none, then each date part the line wrote, the
+// The records of a run in a few bytes each, kept in order for the second pass: a header byte with the
+// value's kind and which date parts follow, the exposure when the line gave one, then each date part, the
 // day and year as base-128 numbers (a date field of n digits takes at most n bytes). A record never
 // takes more bytes than its line with its break, whatever the line.
 class RecordLog {
@@ -53,23 +30,22 @@ public:
         Block& block = m_blocks.back();
         std::uint8_t* const start = block.bytes.get() + block.used;
         std::uint8_t* p = start + 1;
-        std::uint8_t header = 0;
-        if (record.value != kNoValue) {
-            header |= kHasValue;
-            std::memcpy(p, &record.value, sizeof record.value);
-            p += sizeof record.value;
+        std::uint8_t header = static_cast<std::uint8_t>(record.kind);
+        if (record.gaveExposure()) {
+            std::memcpy(p, &record.exposure, sizeof record.exposure);
+            p += sizeof record.exposure;
         }
-        if (record.own.day >= 0) {
+        if (record.day) {
             header |= kHasDay;
-            p = putNumber(p, record.own.day);
+            p = putNumber(p, *record.day);
         }
-        if (record.own.month >= 0) {
+        if (record.month) {
             header |= kHasMonth;
-            p = putNumber(p, record.own.month);
+            p = putNumber(p, *record.month);
         }
-        if (record.own.year >= 0) {
+        if (record.year) {
             header |= kHasYear;
-            p = putNumber(p, record.own.year);
+            p = putNumber(p, *record.year);
         }
         *start = header;
         block.used = static_cast<std::size_t>(p - block.bytes.get());
@@ -86,13 +62,14 @@ public:
             const std::uint8_t* p = m_log.m_blocks[m_block].bytes.get() + m_position;
             const std::uint8_t header = *p++;
             record = Record{};
-            if ((header & kHasValue) != 0) {
-                std::memcpy(&record.value, p, sizeof record.value);
-                p += sizeof record.value;
+            record.kind = static_cast<ValueKind>(header & kKind);
+            if (record.gaveExposure()) {
+                std::memcpy(&record.exposure, p, sizeof record.exposure);
+                p += sizeof record.exposure;
             }
-            if ((header & kHasDay) != 0) p = getNumber(p, record.own.day);
-            if ((header & kHasMonth) != 0) p = getNumber(p, record.own.month);
-            if ((header & kHasYear) != 0) p = getNumber(p, record.own.year);
+            if ((header & kHasDay) != 0) record.day = getNumber(p);
+            if ((header & kHasMonth) != 0) record.month = getNumber(p);
+            if ((header & kHasYear) != 0) record.year = getNumber(p);
             m_position = static_cast<std::size_t>(p - m_log.m_blocks[m_block].bytes.get());
             return true;
         }
@@ -107,10 +84,11 @@ public:
     };
 
 private:
-    static constexpr std::uint8_t kHasValue = 1;
-    static constexpr std::uint8_t kHasDay = 2;
-    static constexpr std::uint8_t kHasMonth = 4;
-    static constexpr std::uint8_t kHasYear = 8;
+    static constexpr std::uint8_t kKind = 3;
+    static constexpr std::uint8_t kHasDay = 4;
+    static constexpr std::uint8_t kHasMonth = 8;
+    static constexpr std::uint8_t kHasYear = 16;
+    static_assert(static_cast<std::uint8_t>(ValueKind::NoValueColumn) <= kKind);
     static constexpr std::size_t kLongestRecord = 1 + 4 + 3 * 5;
     static constexpr std::size_t kFirstBlock = std::size_t{1} << 12;
     static constexpr std::size_t kLargestBlock = std::size_t{8} << 20;
@@ -122,15 +100,14 @@ private:
         *p++ = static_cast<std::uint8_t>(rest);
         return p;
     }
-    static const std::uint8_t* getNumber(const std::uint8_t* p, std::int32_t& number) {
+    static std::int32_t getNumber(const std::uint8_t*& p) {
         std::uint32_t value = 0;
         for (int shift = 0;; shift += 7) {
             const std::uint8_t byte = *p++;
             value |= static_cast<std::uint32_t>(byte & 0x7F) << shift;
             if (byte < 0x80) break;
         }
-        number = static_cast<std::int32_t>(value);
-        return p;
+        return static_cast<std::int32_t>(value);
     }
 
     struct Block {

@@ -14,48 +14,25 @@
 namespace conversion {
 namespace {
 
-enum class Column { None, Year, Month, Day, Value };
+// Every value from here up marks a day without an exposure.
+constexpr float kGapThreshold = 9000.0f;
 
-// The column rules:
-// - Only the first six fields are read; a field feeds the column that has its number.
-// - When columns share a number, the first of the field's row below that has it takes the field.
-// - A date field that is a number sets its date part; any other text leaves the part as it was.
-// - A value field that is a number gives the exposure; any other text (or no value field) gives
-//   kNoValue, and a line of exactly five fields gives kFiveFields.
-// - "A number" is digits with at most two '.' anywhere; the conversions then refuse what is not an
-//   integer (a date) or a decimal (a value) with an error.
-constexpr int kReadFields = 6;
-constexpr std::array<std::array<Column, 4>, kReadFields> kPrecedence = {{
-    {Column::Year, Column::Day, Column::Month, Column::Value}, // field 1
-    {Column::Year, Column::Day, Column::Month, Column::Value}, // field 2
-    {Column::Year, Column::Day, Column::Month, Column::Value}, // field 3
-    {Column::Month, Column::Year, Column::Day, Column::Value}, // field 4
-    {Column::Day, Column::Month, Column::Year, Column::Value}, // field 5
-    {Column::Value, Column::Year, Column::Day, Column::Month}, // field 6
-}};
+// The run's columns, numbered from 1. No field after the value's is ever cut.
+constexpr int kYearField = 3;
+constexpr int kMonthField = 4;
+constexpr int kDayField = 5;
+constexpr int kValueField = 6;
 
-using Targets = std::array<Column, kReadFields>;
+// Where the fields up to the value's end: at the delimiter after each, or at the end of the line.
+struct Cut {
+    int count = 0;
+    std::array<std::size_t, kValueField> ends;
 
-// The column each of the first six fields feeds, by the rules above.
-constexpr Targets targetsOf(std::int32_t day, std::int32_t month, std::int32_t year, std::int32_t value) {
-    Targets targets{};
-    targets.fill(Column::None);
-    for (int field = 1; field <= kReadFields; ++field) {
-        for (Column column : kPrecedence[static_cast<std::size_t>(field - 1)]) {
-            const std::int32_t number = column == Column::Year    ? year
-                                        : column == Column::Month ? month
-                                        : column == Column::Day   ? day
-                                                                  : value;
-            if (number == field) {
-                targets[static_cast<std::size_t>(field - 1)] = column;
-                break;
-            }
-        }
+    std::string_view field(std::string_view line, int number) const {
+        const std::size_t start = number == 1 ? 0 : ends[static_cast<std::size_t>(number - 2)] + 1;
+        return {line.data() + start, ends[static_cast<std::size_t>(number - 1)] - start};
     }
-    return targets;
-}
-
-constexpr Targets kRunTargets = targetsOf(5, 4, 3, 6);
+};
 
 bool isNumber(std::string_view field) {
     if (field.empty()) return false;
@@ -70,7 +47,12 @@ bool isNumber(std::string_view field) {
     return true;
 }
 
-inline void readDate(std::string_view field, std::int32_t& part) {
+[[gnu::noinline]] std::optional<std::int32_t> readUnusualDatePart(std::string_view field) {
+    if (isNumber(field)) return platform::toInt32(field);
+    return std::nullopt;
+}
+
+inline std::optional<std::int32_t> readDatePart(std::string_view field) {
     // The usual date field, up to nine digits, always fits and is read at once.
     if (!field.empty() && field.size() <= 9) {
         std::uint32_t number = 0;
@@ -80,126 +62,122 @@ inline void readDate(std::string_view field, std::int32_t& part) {
             other |= digit > 9;
             number = number * 10 + digit;
         }
-        if (!other) {
-            part = static_cast<std::int32_t>(number);
-            return;
-        }
+        if (!other) return static_cast<std::int32_t>(number);
     }
-    if (isNumber(field)) part = platform::toInt32(field);
+    return readUnusualDatePart(field);
 }
 
-float readValue(std::string_view field) {
+void readValue(std::string_view field, Record& record) {
     // The layout fixes '.' as the decimal mark, whatever the user's settings. The usual short decimal
     // converts in one go.
-    if (platform::Extended quick = 0; platform::quickDecimal(field, '.', quick))
-        return static_cast<float>(quick);
-    if (!isNumber(field)) return kNoValue;
-    return static_cast<float>(platform::toExtended(field, '.'));
+    platform::Extended value = 0;
+    if (!platform::quickDecimal(field, '.', value)) {
+        if (!isNumber(field)) return;
+        value = platform::toExtended(field, '.');
+    }
+    record.exposure = static_cast<float>(value);
+    record.kind = record.exposure >= kGapThreshold ? ValueKind::Gap : ValueKind::Observed;
 }
 
-// The delimiters of a line in order. They are found for 64 bytes at a time, a block of 16 (or 8)
-// bytes in a few instructions, and then taken from the bits one by one: searching byte by byte was
-// most of a line's cost.
-class Delimiters {
-public:
-    explicit Delimiters(std::string_view line) : m_line(line) { load(0); }
+// The column rules, which both ways of cutting a line end in; `count` fields were cut, at most six.
+// - A date field that is a number gives its date part; any other text gives none.
+// - The value field that is a number gives the exposure; any other text, or a line too short to reach
+//   it, gives no value; a line of exactly five fields has no value column.
+// - "A number" is digits with at most two '.' anywhere; the conversions then refuse what is not an
+//   integer (a date) or a decimal (a value) with an error. Fields are converted in their order, so
+//   the error names the first field refused.
+inline Record recordOf(std::string_view line, const Cut& cut) {
+    Record record;
+    if (cut.count >= kYearField) record.year = readDatePart(cut.field(line, kYearField));
+    if (cut.count >= kMonthField) record.month = readDatePart(cut.field(line, kMonthField));
+    if (cut.count >= kDayField) record.day = readDatePart(cut.field(line, kDayField));
+    if (cut.count == kValueField - 1) record.kind = ValueKind::NoValueColumn;
+    if (cut.count >= kValueField) readValue(cut.field(line, kValueField), record);
+    return record;
+}
 
-    // The position of the next delimiter, or the size of the line when none is left.
-    std::size_t next() {
-        while (m_bits == 0) {
-            if (m_base + 64 >= m_line.size()) return m_line.size();
-            load(m_base + 64);
-        }
-        const std::size_t at = m_base + static_cast<std::size_t>(std::countr_zero(m_bits));
-        m_bits &= m_bits - 1;
-        return at;
-    }
-
-private:
+// The delimiters among the first 64 bytes of a line, as bits: a block of 16 (or 8) bytes in a few
+// instructions, where searching byte by byte was most of a line's cost.
 #if defined(__SSE2__)
-    static constexpr std::size_t kStride = 16;
+constexpr std::size_t kStride = 16;
 
-    static std::uint64_t strideBits(const char* p) {
-        const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
-        const __m128i hits = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')),
-                                                       _mm_cmpeq_epi8(bytes, _mm_set1_epi8(';'))),
-                                          _mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')));
-        return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
-    }
+std::uint64_t strideBits(const char* p) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+    const __m128i hits = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(bytes, _mm_set1_epi8(',')), _mm_cmpeq_epi8(bytes, _mm_set1_epi8(';'))),
+        _mm_cmpeq_epi8(bytes, _mm_set1_epi8('/')));
+    return static_cast<std::uint32_t>(_mm_movemask_epi8(hits));
+}
 #else
-    static constexpr std::size_t kStride = 8;
+constexpr std::size_t kStride = 8;
 
-    static std::uint64_t strideBits(const char* p) {
-        std::uint64_t bits = 0;
-        for (std::size_t i = 0; i < kStride; ++i)
-            bits |= static_cast<std::uint64_t>(detail::isDelimiter(p[i])) << i;
-        return bits;
-    }
+std::uint64_t strideBits(const char* p) {
+    std::uint64_t bits = 0;
+    for (std::size_t i = 0; i < kStride; ++i)
+        bits |= static_cast<std::uint64_t>(detail::isDelimiter(p[i])) << i;
+    return bits;
+}
 #endif
 
-    // The delimiters among line[base, base + 64), as bits counted from base.
-    void load(std::size_t base) {
-        const std::size_t size = m_line.size();
-        const std::size_t end = std::min(size, base + 64);
-        m_base = base;
-        m_bits = 0;
-        for (std::size_t i = base; i < end; i += kStride) {
-            std::uint64_t bits = 0;
-            if (i + kStride <= size) {
-                bits = strideBits(m_line.data() + i);
-            } else if (size >= kStride) {
-                // The line's last stride, less the bytes already seen: nothing is read past its end.
-                bits = strideBits(m_line.data() + size - kStride) >> (kStride - (size - i));
-            } else {
-                char padded[kStride] = {};
-                std::memcpy(padded, m_line.data() + i, size - i);
-                bits = strideBits(padded);
-            }
-            m_bits |= bits << (i - base);
-        }
-    }
+constexpr std::size_t kFirstBytes = 64;
 
-    std::string_view m_line;
-    std::size_t m_base = 0;
-    std::uint64_t m_bits = 0;
-};
+std::uint64_t firstDelimiters(std::string_view line) {
+    const std::size_t size = line.size();
+    if (size < kStride) {
+        char padded[kStride] = {};
+        if (size > 0) std::memcpy(padded, line.data(), size);
+        return strideBits(padded);
+    }
+    // The last stride ends where the line or its first 64 bytes end, overlapping the one before it:
+    // nothing is read past the end of the line.
+    const std::size_t end = std::min(size, kFirstBytes);
+    std::uint64_t bits = strideBits(line.data() + end - kStride) << (end - kStride);
+    for (std::size_t i = 0; i + kStride < end; i += kStride)
+        bits |= strideBits(line.data() + i) << i;
+    return bits;
+}
+
+// Cuts the fields up to the value's and reads them; nextDelimiter() gives the position of each
+// delimiter in turn, then the size of the line. A delimiter closes the field before it; the end of the
+// line closes a last field only when the line does not end in a delimiter.
+template <typename NextDelimiter>
+inline Record cutAndRead(std::string_view line, NextDelimiter nextDelimiter) {
+    Cut cut;
+    for (std::size_t start = 0; start < line.size() && cut.count < kValueField;) {
+        const std::size_t end = nextDelimiter();
+        cut.ends[static_cast<std::size_t>(cut.count++)] = end;
+        start = end + 1;
+    }
+    return recordOf(line, cut);
+}
 
 } // namespace
 
-float ReadLine(std::string_view line, std::int32_t dayColumn, std::int32_t monthColumn,
-               std::int32_t yearColumn, std::int32_t valueColumn, std::int32_t& day, std::int32_t& month,
-               std::int32_t& year) {
-    const bool runColumns = dayColumn == 5 && monthColumn == 4 && yearColumn == 3 && valueColumn == 6;
-    const Targets targets =
-        runColumns ? kRunTargets : targetsOf(dayColumn, monthColumn, yearColumn, valueColumn);
-
-    float value = kNoValue;
-    int fields = 0;
-    Delimiters delimiters(line);
-    // A delimiter closes the field before it; the end of the line closes a last field only when the
-    // line does not end in a delimiter.
-    for (std::size_t start = 0; start < line.size() && fields < kReadFields;) {
-        const std::size_t end = delimiters.next();
-        const std::string_view field = line.substr(start, end - start);
-        start = end + 1;
-        switch (targets[static_cast<std::size_t>(fields++)]) {
-        case Column::Year:
-            readDate(field, year);
-            break;
-        case Column::Month:
-            readDate(field, month);
-            break;
-        case Column::Day:
-            readDate(field, day);
-            break;
-        case Column::Value:
-            value = readValue(field);
-            break;
-        case Column::None:
-            break;
-        }
-    }
-    return fields == 5 ? kFiveFields : value;
+Record parseRecordLine(std::string_view line) {
+    // One look at the first 64 bytes finds the delimiters that close the fields up to the value's,
+    // unless a longer line has fewer of them there.
+    std::uint64_t delimiters = firstDelimiters(line);
+    if (line.size() > kFirstBytes && std::popcount(delimiters) < kValueField)
+        return detail::parseRecordLinePlainly(line);
+    return cutAndRead(line, [&] {
+        if (delimiters == 0) return line.size();
+        const auto at = static_cast<std::size_t>(std::countr_zero(delimiters));
+        delimiters &= delimiters - 1;
+        return at;
+    });
 }
+
+namespace detail {
+
+Record parseRecordLinePlainly(std::string_view line) {
+    std::size_t at = 0;
+    return cutAndRead(line, [&] {
+        while (at < line.size() && !isDelimiter(line[at]))
+            ++at;
+        return at++;
+    });
+}
+
+} // namespace detail
 
 } // namespace conversion

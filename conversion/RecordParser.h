@@ -1,26 +1,43 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string_view>
 
 namespace conversion {
 
-// Returned instead of an exposure: the line has no usable value (empty line, or a value field that is
-// missing, empty or not a plain decimal number).
-inline constexpr float kNoValue = -9999.0f;
-// Returned for a line of exactly five fields: the day ends after its date, with no value column.
-inline constexpr float kFiveFields = 9999.0f;
+// What a record line says about its day's exposure.
+enum class ValueKind : std::uint8_t {
+    Observed,      // a value below the gap threshold
+    Gap,           // a value at or above it: the day's exposure is missing
+    NoValue,       // the value field is missing, empty or not a plain decimal number
+    NoValueColumn, // the line has exactly five fields, ending after its date; a gap as well
+};
 
-// Reads one record line, cut into fields at ',', ';' and '/' (numbered from 1), and returns the
-// exposure of the value column rounded to a 32-bit float, or one of the markers above. A date output
-// is written only when its field is a plain decimal number, and then never negative; otherwise it
-// keeps the caller's value (so a caller that presets -1 sees which parts of its date a line wrote).
-// Raises platform::ConvertError for a numeric field the conversions refuse (such as 1.2 as a year).
-float ReadLine(std::string_view line, std::int32_t dayColumn, std::int32_t monthColumn,
-               std::int32_t yearColumn, std::int32_t valueColumn, std::int32_t& day, std::int32_t& month,
-               std::int32_t& year);
+// One record line as read: the kind of its value, the exposure when the line gave one (Observed and
+// Gap), and each date part the line wrote. A date field that is not a number writes nothing, so the
+// day keeps that part of the line before it.
+struct Record {
+    ValueKind kind = ValueKind::NoValue;
+    float exposure = 0;
+    std::optional<std::int32_t> day;
+    std::optional<std::int32_t> month;
+    std::optional<std::int32_t> year;
+
+    bool gaveExposure() const { return kind == ValueKind::Observed || kind == ValueKind::Gap; }
+    bool isGap() const { return kind == ValueKind::Gap || kind == ValueKind::NoValueColumn; }
+    bool operator==(const Record&) const = default;
+};
+
+// Reads one record line: fields cut at ',', ';' and '/', the year, month and day in fields 3, 4 and 5,
+// the exposure in field 6, rounded to a 32-bit float. Raises platform::ConvertError for a numeric
+// field the conversions refuse (such as 1.2 as a year), naming the first such field.
+Record parseRecordLine(std::string_view line);
 
 namespace detail {
+// parseRecordLine without its shortcut for the usual short line: the reference it is tested against.
+Record parseRecordLinePlainly(std::string_view line);
+
 constexpr bool isDelimiter(char c) {
     return c == ',' || c == ';' || c == '/';
 }

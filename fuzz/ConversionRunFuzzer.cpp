@@ -70,12 +70,10 @@ bool isFraction(std::string_view text) {
     return std::strtod(std::string(text).c_str(), nullptr) <= 1.0;
 }
 
-// Whether any data line gives an exposure below 9000, as the record parser reads it.
+// Whether any data line gives an observed exposure, as the record parser reads it.
 bool hasExposure(const LineList& input) {
     for (LineList::Index i = 1; i < input.count(); ++i) {
-        std::int32_t day = 0, month = 0, year = 0;
-        const float value = conversion::ReadLine(input.get(i), 5, 4, 3, 6, day, month, year);
-        if (value < 9000 && value != conversion::kNoValue) return true;
+        if (conversion::parseRecordLine(input.get(i)).kind == conversion::ValueKind::Observed) return true;
     }
     return false;
 }

@@ -89,7 +89,7 @@ std::vector<Seed> listSeeds() {
     return seeds;
 }
 
-// Record lines of every kind, each followed by the column bytes day, month, year, value.
+// Record lines of every kind.
 std::vector<Seed> lineSeeds() {
     std::set<std::string> lines;
     std::string text = sample(200, 5, 0.1);
@@ -98,16 +98,12 @@ std::vector<Seed> lineSeeds() {
     for (const char* line :
          {"X,Y,2001,3,15,22.7", "X,Y,2001,3,15,", "X,Y,2001,3,15,,Z", "X;Y;2001;3;15;22.7",
           "X,Y,2001/3/15,22.7", ",,,,,", ",,,,,,", "X,Y,2001,3,15,1.2.3", "X,Y,2001,3,15,.",
-          "X,Y,2147483648,3,15,1", "X,Y,2001.0,3,15,1", "X,Y,007,3,15,0.1"})
+          "X,Y,2147483648,3,15,1", "X,Y,2001.0,3,15,1", "X,Y,007,3,15,0.1", "X,Y,2001,3,15,9000"})
         lines.insert(line);
     std::vector<Seed> seeds;
-    const std::string columns[] = {"\x05\x04\x03\x06", "\x01\x02\x03\x04", "\x06\x06\x06\x06"s,
-                                   "\x00\xFF\x07\x7F"s};
     int number = 0;
-    for (const std::string& line : lines) {
-        const std::string& chosen = columns[number % 8 == 7 ? (number / 8) % 4 : 0];
-        seeds.push_back({"line-" + std::to_string(number++), line + chosen});
-    }
+    for (const std::string& line : lines)
+        seeds.push_back({"line-" + std::to_string(number++), line});
     return seeds;
 }
 

@@ -1,5 +1,5 @@
-// The record log gives back every record as it was appended, across its blocks, whatever the date
-// parts and values.
+// The record log gives back every record as it was appended, across its blocks, whatever the kinds,
+// date parts and values.
 #include "conversion/RecordLog.h"
 
 #include <gtest/gtest.h>
@@ -7,22 +7,26 @@
 #include <bit>
 #include <cstdint>
 #include <limits>
+#include <optional>
 #include <vector>
 
 namespace {
 
-using conversion::detail::Record;
+using conversion::Record;
+using conversion::ValueKind;
 using conversion::detail::RecordLog;
+
+constexpr std::nullopt_t kAbsent = std::nullopt;
 
 TEST(RecordLog, GivesBackEveryRecordInOrder) {
     const std::vector<Record> kinds = {
-        {22.7f, {15, 3, 2001}},
-        {conversion::kNoValue, {-1, -1, -1}}, // nothing written, no value
-        {conversion::kFiveFields, {31, 12, -1}},
-        {0.0f, {0, 0, 0}},
-        {std::numeric_limits<float>::infinity(), {-1, 4, 99999}},
-        {8999.999f, {2147483647, 12, 2147483647}}, // the longest record
-        {127.0f, {127, -1, 128}},                  // both sides of a base-128 digit
+        {ValueKind::Observed, 22.7f, 15, 3, 2001},
+        {ValueKind::NoValue, 0, kAbsent, kAbsent, kAbsent}, // nothing written, no value
+        {ValueKind::NoValueColumn, 0, 31, 12, kAbsent},
+        {ValueKind::Observed, 0.0f, 0, 0, 0},
+        {ValueKind::Gap, std::numeric_limits<float>::infinity(), kAbsent, 4, 99999},
+        {ValueKind::Gap, 9000.0f, 2147483647, 12, 2147483647}, // the longest record
+        {ValueKind::Observed, 8999.999f, 127, kAbsent, 128},   // both sides of a base-128 digit
     };
     RecordLog log;
     std::vector<Record> appended;
@@ -36,10 +40,12 @@ TEST(RecordLog, GivesBackEveryRecordInOrder) {
     for (std::size_t i = 0; i < appended.size(); ++i) {
         ASSERT_TRUE(cursor.next(got)) << "record " << i;
         const Record& want = appended[i];
-        ASSERT_EQ(std::bit_cast<std::uint32_t>(got.value), std::bit_cast<std::uint32_t>(want.value)) << i;
-        ASSERT_EQ(got.own.day, want.own.day) << i;
-        ASSERT_EQ(got.own.month, want.own.month) << i;
-        ASSERT_EQ(got.own.year, want.own.year) << i;
+        ASSERT_EQ(got.kind, want.kind) << i;
+        ASSERT_EQ(std::bit_cast<std::uint32_t>(got.exposure), std::bit_cast<std::uint32_t>(want.exposure))
+            << i;
+        ASSERT_EQ(got.day, want.day) << i;
+        ASSERT_EQ(got.month, want.month) << i;
+        ASSERT_EQ(got.year, want.year) << i;
     }
     EXPECT_FALSE(cursor.next(got));
     RecordLog empty;

@@ -3,137 +3,226 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
+#include <ostream>
+#include <random>
 #include <string>
 
-using conversion::kFiveFields;
-using conversion::kNoValue;
-using conversion::ReadLine;
+using conversion::parseRecordLine;
+using conversion::Record;
+using conversion::ValueKind;
+
+namespace conversion {
+// Shows a record in a failure message as kind, exposure and date.
+void PrintTo(const Record& record, std::ostream* out) {
+    static const char* const kKinds[] = {"observed", "gap", "no value", "no value column"};
+    const auto part = [](const std::optional<std::int32_t>& number) {
+        return number ? std::to_string(*number) : std::string("-");
+    };
+    *out << kKinds[static_cast<int>(record.kind)] << " " << record.exposure << " " << part(record.year) << "/"
+         << part(record.month) << "/" << part(record.day);
+}
+} // namespace conversion
 
 namespace {
 
-// Date outputs start at this marker so that a row can tell "not written" from any real number.
-constexpr std::int32_t kUnset = -1;
+using namespace std::string_view_literals;
 
-struct Date {
-    std::int32_t year = kUnset, month = kUnset, day = kUnset;
-    bool operator==(const Date&) const = default;
-};
+constexpr std::nullopt_t kAbsent = std::nullopt;
 
-std::ostream& operator<<(std::ostream& out, const Date& d) {
-    return out << d.year << "-" << d.month << "-" << d.day;
+Record observed(float exposure, std::optional<std::int32_t> year, std::optional<std::int32_t> month,
+                std::optional<std::int32_t> day) {
+    return {ValueKind::Observed, exposure, day, month, year};
 }
 
-float readWithRunColumns(const std::string& line, Date& date) {
-    return ReadLine(line, 5, 4, 3, 6, date.day, date.month, date.year);
+Record without(ValueKind kind, std::optional<std::int32_t> year = kAbsent,
+               std::optional<std::int32_t> month = kAbsent, std::optional<std::int32_t> day = kAbsent) {
+    return {kind, 0, day, month, year};
 }
 
-} // namespace
-
-TEST(RecordParser, ReadsDatesAndValuesWithTheRunsColumns) {
+TEST(RecordParser, ReadsDatesAndValuesOfTheRunsColumns) {
     struct Row {
         const char* line;
-        float result;
-        Date date;
+        Record record;
     };
-    const Date written{2001, 3, 15};
     const Row rows[] = {
-        {"X,Y,2001,3,15,22.7", 22.7f, written},
-        {"X,Y,2001,3,15,", kFiveFields, written}, // five fields: the day has no value column
-        {"X,Y,2001,3,15", kFiveFields, written},
-        {"X,Y,2001,3,15,,", kNoValue, written}, // six fields, the sixth empty
-        {"X,Y,2001,3,15,,Z", kNoValue, written},
-        {"X,Y,2001,3,15,22.7,", 22.7f, written}, // a delimiter at the end opens no field
-        {"X,Y,2001,3,15,22.7,Z", 22.7f, written},
-        {"X;Y;2001;3;15;22.7", 22.7f, written},
-        {"X,Y,2001/3/15,22.7", 22.7f, written}, // a slashed date fills three fields
-        {"", kNoValue, {}},
-        {",,,,,", kFiveFields, {}},
-        {",,,,,,", kNoValue, {}},
-        {"X,Y,2001,3,15, 22.7", kNoValue, written}, // nothing is trimmed
-        {"X,Y,2001,3,15,22.7 ", kNoValue, written},
-        {"X,Y,2001,3,15,-1", kNoValue, written},
-        {"X,Y,2001,3,15,2e3", kNoValue, written},
-        {"X,Y,2001,3,15,1.2.3.4", kNoValue, written}, // three dots fail the numeric test
-        {"X,Y,2001,3,15,0.1", 0.1f, written},
-        {"X,Y,007,3,15,1", 1.0f, {7, 3, 15}},
-        {"X,Y,2147483647,3,15,1", 1.0f, {2147483647, 3, 15}},
-        {"X,Y,,3,15,1", 1.0f, {kUnset, 3, 15}}, // an empty date field leaves its output alone
-        {"X,Y,year,3,15,1", 1.0f, {kUnset, 3, 15}},
-        {"X,Y,2001,-3,15,1", 1.0f, {2001, kUnset, 15}},
-        {"X,Y,2001,13,99,1", 1.0f, {2001, 13, 99}}, // no range test here
-        {"X,Y,2001,0,15,1", 1.0f, {2001, 0, 15}},
-        {"X,Y,2001,3", kNoValue, {2001, 3, kUnset}},
-        {"1,2,3,4,5,6,7,8", 6.0f, {3, 4, 5}},
-        {"X,Y,2001,3,15,22.7,1.2.3", 22.7f, written}, // fields after the sixth are never converted
+        {"X,Y,2001,3,15,22.7", observed(22.7f, 2001, 3, 15)},
+        {"X,Y,2001,3,15,", without(ValueKind::NoValueColumn, 2001, 3, 15)}, // five fields
+        {"X,Y,2001,3,15", without(ValueKind::NoValueColumn, 2001, 3, 15)},
+        {"X,Y,2001,3,15,,", without(ValueKind::NoValue, 2001, 3, 15)}, // six fields, the sixth empty
+        {"X,Y,2001,3,15,,Z", without(ValueKind::NoValue, 2001, 3, 15)},
+        {"X,Y,2001,3,15,22.7,", observed(22.7f, 2001, 3, 15)}, // a delimiter at the end opens no field
+        {"X,Y,2001,3,15,22.7,Z", observed(22.7f, 2001, 3, 15)},
+        {"X;Y;2001;3;15;22.7", observed(22.7f, 2001, 3, 15)},
+        {"X,Y,2001/3/15,22.7", observed(22.7f, 2001, 3, 15)}, // a slashed date fills three fields
+        {"", without(ValueKind::NoValue)},
+        {",,,,,", without(ValueKind::NoValueColumn)},
+        {",,,,,,", without(ValueKind::NoValue)},
+        {"a,b,c,d,e", without(ValueKind::NoValueColumn)},
+        {"X,Y,2001,3,15, 22.7", without(ValueKind::NoValue, 2001, 3, 15)}, // nothing is trimmed
+        {"X,Y,2001,3,15,22.7 ", without(ValueKind::NoValue, 2001, 3, 15)},
+        {"X,Y,2001,3,15,-1", without(ValueKind::NoValue, 2001, 3, 15)},
+        {"X,Y,2001,3,15,2e3", without(ValueKind::NoValue, 2001, 3, 15)},
+        {"X,Y,2001,3,15,1.2.3.4", without(ValueKind::NoValue, 2001, 3, 15)}, // three dots: not a number
+        {"X,Y,2001,3,15,0.1", observed(0.1f, 2001, 3, 15)},
+        {"X,Y,2001,3,15,8999.99", observed(8999.99f, 2001, 3, 15)},
+        {"X,Y,2001,3,15,9000", {ValueKind::Gap, 9000.0f, 15, 3, 2001}}, // the gap threshold
+        {"X,Y,2001,3,15,9999", {ValueKind::Gap, 9999.0f, 15, 3, 2001}},
+        {"X,Y,007,3,15,1", observed(1.0f, 7, 3, 15)},
+        {"X,Y,2147483647,3,15,1", observed(1.0f, 2147483647, 3, 15)},
+        {"X,Y,,3,15,1", observed(1.0f, kAbsent, 3, 15)}, // an empty date field writes no part
+        {"X,Y,year,3,15,1", observed(1.0f, kAbsent, 3, 15)},
+        {"X,Y,2001,-3,15,1", observed(1.0f, 2001, kAbsent, 15)},
+        {"X,Y,2001,13,99,1", observed(1.0f, 2001, 13, 99)}, // no range test here
+        {"X,Y,2001,0,15,1", observed(1.0f, 2001, 0, 15)},
+        {"X,Y,2001,3", without(ValueKind::NoValue, 2001, 3)},
+        {"1,2,3,4,5,6,7,8", observed(6.0f, 3, 4, 5)},
+        {"X,Y,2001,3,15,22.7,1.2.3", observed(22.7f, 2001, 3, 15)}, // later fields are never converted
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);
-        Date date;
-        EXPECT_EQ(readWithRunColumns(row.line, date), row.result);
-        EXPECT_EQ(date, row.date);
+        EXPECT_EQ(parseRecordLine(row.line), row.record);
+        EXPECT_EQ(conversion::detail::parseRecordLinePlainly(row.line), row.record);
     }
 }
 
-TEST(RecordParser, ConversionErrorsNameTheFieldAndKeepEarlierOutputs) {
+TEST(RecordParser, ConversionErrorsNameTheFirstFieldRefused) {
     struct Row {
         const char* line;
         const char* message;
-        Date date; // what was written before the error
     };
     const Row rows[] = {
-        {"X,Y,2001.0,3,15,1", "'2001.0' is not a valid integer value", {}},
-        {"X,Y,2147483648,3,15,1", "'2147483648' is not a valid integer value", {}},
-        {"X,Y,2001,3,1.5,1", "'1.5' is not a valid integer value", {2001, 3, kUnset}},
-        {"X,Y,2001,3,15,1.2.3", "'1.2.3' is not a valid floating point value", {2001, 3, 15}},
-        {"X,Y,2001,3,15,.", "'.' is not a valid floating point value", {2001, 3, 15}},
-        {"X,Y,2001,3,15,1..", "'1..' is not a valid floating point value", {2001, 3, 15}},
+        {"X,Y,2001.0,3,15,1", "'2001.0' is not a valid integer value"},
+        {"X,Y,2147483648,3,15,1", "'2147483648' is not a valid integer value"},
+        {"X,Y,2001,3,1.5,1", "'1.5' is not a valid integer value"},
+        {"X,Y,2001,3,1.5,1.2.3", "'1.5' is not a valid integer value"},
+        {"X,Y,2001,3,15,1.2.3", "'1.2.3' is not a valid floating point value"},
+        {"X,Y,2001,3,15,.", "'.' is not a valid floating point value"},
         // The decimal comma of some regional settings is never a decimal mark in a record.
+        {"X,Y,2001,3,15,1..", "'1..' is not a valid floating point value"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);
-        Date date;
-        try {
-            readWithRunColumns(row.line, date);
-            ADD_FAILURE() << "no error";
-        } catch (const platform::ConvertError& error) {
-            EXPECT_STREQ(error.what(), row.message);
+        for (auto parse : {parseRecordLine, conversion::detail::parseRecordLinePlainly}) {
+            try {
+                parse(row.line);
+                ADD_FAILURE() << "no error";
+            } catch (const platform::ConvertError& error) {
+                EXPECT_STREQ(error.what(), row.message);
+            }
         }
-        EXPECT_EQ(date, row.date);
     }
 }
 
-TEST(RecordParser, ColumnNumbersDecideWhichFieldsAreRead) {
-    struct Row {
-        const char* name;
-        const char* line;
-        std::int32_t dayColumn, monthColumn, yearColumn, valueColumn;
-        float result;
-        Date date;
-    };
-    const Row rows[] = {
-        {"reordered columns", "15,3,2001,22.7", 1, 2, 3, 4, 22.7f, {2001, 3, 15}},
-        {"year and day share field 3: year wins", "a,b,7,c,d,e", 3, 4, 3, 6, kNoValue, {7, kUnset, kUnset}},
-        {"month and value share field 4: month wins",
-         "a,b,c,8,d,e",
-         5,
-         4,
-         3,
-         4,
-         kNoValue,
-         {kUnset, 8, kUnset}},
-        {"value and year share field 6: value wins", "a,b,c,d,e,9", 5, 4, 6, 6, 9.0f, {}},
-        {"columns below 1 match nothing", "1,2,3,4,5,6", 0, -1, -5, 6, 6.0f, {}},
-        {"a date column above 6 gets nothing", "1,2,3,4,5,6,7", 7, 4, 3, 6, 6.0f, {3, 4, kUnset}},
-        {"a value column above 6 converts nothing", "1,2,3,4,5,6,7", 5, 4, 3, 7, kNoValue, {3, 4, 5}},
-        {"but marks no value when its field fails", "1,2,3,4,5,6,x", 5, 4, 3, 7, kNoValue, {3, 4, 5}},
-        {"five fields win over any value", "22.7,2,3,4,5", 5, 4, 3, 1, kFiveFields, {3, 4, 5}},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        Date date;
-        EXPECT_EQ(ReadLine(row.line, row.dayColumn, row.monthColumn, row.yearColumn, row.valueColumn,
-                           date.day, date.month, date.year),
-                  row.result);
-        EXPECT_EQ(date, row.date);
+// The result of one way of reading a line: its record, or the text of the error it raised.
+struct Outcome {
+    Record record;
+    std::string error;
+    bool operator==(const Outcome&) const = default;
+};
+
+void PrintTo(const Outcome& outcome, std::ostream* out) {
+    if (!outcome.error.empty()) {
+        *out << "error " << outcome.error;
+        return;
+    }
+    conversion::PrintTo(outcome.record, out);
+}
+
+Outcome outcomeOf(Record (*parse)(std::string_view), std::string_view line) {
+    try {
+        return {parse(line), {}};
+    } catch (const platform::ConvertError& error) {
+        return {{}, error.what()};
     }
 }
+
+// The shortcut for short lines must read every line as the plain way does: generated lines of every
+// shape, fields across the 16-byte strides and the 64 bytes the shortcut looks at, then the same
+// lines spoiled a byte at a time.
+TEST(RecordParser, ShortcutReadsEveryLineAsThePlainWay) {
+    std::mt19937 random(3);
+    const auto pick = [&](std::string_view from) { return from[random() % from.size()]; };
+    const auto text = [&](std::size_t length) {
+        std::string field(length, ' ');
+        for (char& c : field)
+            c = pick("ABCxyz0123456789..,;/ -\r\0"sv);
+        return field;
+    };
+    const auto digits = [&](std::size_t length) {
+        std::string field(length, '0');
+        for (char& c : field)
+            c = pick("0123456789");
+        return field;
+    };
+    std::vector<std::string> lines;
+    for (int i = 0; i < 20000; ++i) {
+        std::string line = text(random() % 40) + pick(",;/") + text(random() % 40);
+        for (int field = 0; field < 4; ++field) {
+            line += pick(",;/");
+            switch (random() % 6) {
+            case 0:
+                line += text(random() % 6);
+                break;
+            case 1:
+                line += digits(random() % 12);
+                break;
+            case 2:
+                line += digits(random() % 5) + "." + digits(random() % 5);
+                break;
+            default:
+                line += digits(1 + random() % 4);
+                break;
+            }
+        }
+        if (random() % 2 == 0) line += pick(",;/") + text(random() % 70);
+        lines.push_back(line);
+        std::string spoiled = line;
+        spoiled[random() % spoiled.size()] = pick(",;/.9A\0"sv);
+        lines.push_back(spoiled);
+        lines.push_back(line.substr(0, random() % (line.size() + 1)));
+    }
+    int differing = 0;
+    for (const std::string& line : lines) {
+        const Outcome shortcut = outcomeOf(parseRecordLine, line);
+        const Outcome plain = outcomeOf(conversion::detail::parseRecordLinePlainly, line);
+        EXPECT_EQ(shortcut, plain) << "line \"" << line << "\"";
+        if (!(shortcut == plain) && ++differing == 10) break;
+    }
+}
+
+// Fields of every length and position across the strides and the first 64 bytes read as they do in a
+// short line.
+TEST(RecordParser, FieldsAcrossStridesAndTheFirst64Bytes) {
+    std::mt19937 random(3);
+    const char delimiters[] = {',', ';', '/'};
+    const auto delimiter = [&] { return delimiters[random() % 3]; };
+    const auto letters = [&](std::size_t length) {
+        std::string text(length, ' ');
+        for (char& c : text)
+            c = static_cast<char>('A' + random() % 26);
+        return text;
+    };
+    for (int i = 0; i < 20000; ++i) {
+        const int year = 1900 + static_cast<int>(random() % 200);
+        const int month = 1 + static_cast<int>(random() % 12);
+        const int day = 1 + static_cast<int>(random() % 31);
+        const int tenths = static_cast<int>(random() % 400);
+        std::string line = letters(random() % 90) + delimiter() + letters(random() % 90) + delimiter();
+        line += std::string(random() % 3, '0') + std::to_string(year) + delimiter() + std::to_string(month) +
+                delimiter() + std::to_string(day);
+        const unsigned shape = random() % 3;
+        Record expected = without(ValueKind::NoValueColumn, year, month, day);
+        if (shape == 1) line += delimiter(); // a five-field line that ends in its delimiter
+        if (shape == 2) {
+            line += delimiter() + std::to_string(tenths / 10) + "." + std::to_string(tenths % 10);
+            expected = observed(static_cast<float>(tenths) / 10.0f, year, month, day);
+            for (unsigned extra = random() % 4; extra > 0; --extra)
+                line += delimiter() + letters(random() % 70);
+        }
+        SCOPED_TRACE(line);
+        ASSERT_EQ(parseRecordLine(line), expected);
+    }
+}
+
+} // namespace
