@@ -207,7 +207,9 @@ public:
         3 * (platform::kIntegerRoom + 1) + 2 * (platform::kFixed3Room + 1) + 2;
 
 private:
-    static constexpr std::size_t kChunk = std::size_t{1} << 16;
+    // A full chunk holds at least half a MiB, which a file takes as it is, without copying it into a
+    // buffer of its own.
+    static constexpr std::size_t kChunk = (std::size_t{1} << 19) + kLineRoom;
     Sink m_sink;
     platform::TextEncoding m_encoding;
     std::unique_ptr<char[]> m_chunk;

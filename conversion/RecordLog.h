@@ -19,17 +19,8 @@ namespace conversion::detail {
 class RecordLog {
 public:
     void append(const Record& record) {
-        if (m_blocks.empty() || m_blocks.back().size - m_blocks.back().used < kLongestRecord) {
-            // Blocks double from a small first one, so that a short file takes little memory and a
-            // long one few blocks.
-            const std::size_t size =
-                m_blocks.empty() ? kFirstBlock : std::min(2 * m_blocks.back().size, kLargestBlock);
-            m_blocks.push_back({std::make_unique_for_overwrite<std::uint8_t[]>(size), size, 0});
-            platform::adviseLargeBlock(m_blocks.back().bytes.get(), size);
-        }
-        Block& block = m_blocks.back();
-        std::uint8_t* const start = block.bytes.get() + block.used;
-        std::uint8_t* p = start + 1;
+        if (static_cast<std::size_t>(m_limit - m_next) < kLongestRecord) addBlock();
+        std::uint8_t* p = m_next + 1;
         std::uint8_t header = static_cast<std::uint8_t>(record.kind);
         if (record.gaveExposure()) {
             std::memcpy(p, &record.exposure, sizeof record.exposure);
@@ -47,19 +38,20 @@ public:
             header |= kHasYear;
             p = putNumber(p, *record.year);
         }
-        *start = header;
-        block.used = static_cast<std::size_t>(p - block.bytes.get());
+        *m_next = header;
+        m_next = p;
     }
 
     class Cursor {
     public:
         explicit Cursor(const RecordLog& log) : m_log(log) {}
         bool next(Record& record) {
-            while (m_position == blockUsed()) {
-                if (++m_block >= m_log.m_blocks.size()) return false;
-                m_position = 0;
+            while (m_at == m_end) {
+                if (m_block == m_log.m_blocks.size()) return false;
+                m_at = m_log.m_blocks[m_block].bytes.get();
+                m_end = m_at + m_log.usedOf(m_block++);
             }
-            const std::uint8_t* p = m_log.m_blocks[m_block].bytes.get() + m_position;
+            const std::uint8_t* p = m_at;
             const std::uint8_t header = *p++;
             record = Record{};
             record.kind = static_cast<ValueKind>(header & kKind);
@@ -70,20 +62,36 @@ public:
             if ((header & kHasDay) != 0) record.day = getNumber(p);
             if ((header & kHasMonth) != 0) record.month = getNumber(p);
             if ((header & kHasYear) != 0) record.year = getNumber(p);
-            m_position = static_cast<std::size_t>(p - m_log.m_blocks[m_block].bytes.get());
+            m_at = p;
             return true;
         }
 
     private:
-        std::size_t blockUsed() const {
-            return m_block < m_log.m_blocks.size() ? m_log.m_blocks[m_block].used : 0;
-        }
         const RecordLog& m_log;
         std::size_t m_block = 0;
-        std::size_t m_position = 0;
+        const std::uint8_t* m_at = nullptr;
+        const std::uint8_t* m_end = nullptr;
     };
 
 private:
+    void addBlock() {
+        if (!m_blocks.empty())
+            m_blocks.back().used = static_cast<std::size_t>(m_next - m_blocks.back().bytes.get());
+        // Blocks double from a small first one, so that a short file takes little memory and a long
+        // one few blocks.
+        const std::size_t size =
+            m_blocks.empty() ? kFirstBlock : std::min(2 * m_blocks.back().size, kLargestBlock);
+        m_blocks.push_back({std::make_unique_for_overwrite<std::uint8_t[]>(size), size, 0});
+        m_next = m_blocks.back().bytes.get();
+        m_limit = m_next + size;
+        platform::adviseLargeBlock(m_next, size);
+    }
+    // The bytes taken in a block; the last block's run up to where the next record goes.
+    std::size_t usedOf(std::size_t block) const {
+        return block + 1 == m_blocks.size() ? static_cast<std::size_t>(m_next - m_blocks[block].bytes.get())
+                                            : m_blocks[block].used;
+    }
+
     static constexpr std::uint8_t kKind = 3;
     static constexpr std::uint8_t kHasDay = 4;
     static constexpr std::uint8_t kHasMonth = 8;
@@ -116,6 +124,8 @@ private:
         std::size_t used;
     };
     std::vector<Block> m_blocks;
+    std::uint8_t* m_next = nullptr;  // where the next record goes
+    std::uint8_t* m_limit = nullptr; // the end of the last block
 };
 
 } // namespace conversion::detail

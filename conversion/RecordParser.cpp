@@ -54,17 +54,14 @@ bool isNumber(std::string_view field) {
 
 inline std::optional<std::int32_t> readDatePart(std::string_view field) {
     // The usual date field, up to nine digits, always fits and is read at once.
-    if (!field.empty() && field.size() <= 9) {
-        std::uint32_t number = 0;
-        bool other = false;
-        for (char c : field) {
-            const auto digit = static_cast<std::uint32_t>(static_cast<unsigned char>(c) - '0');
-            other |= digit > 9;
-            number = number * 10 + digit;
-        }
-        if (!other) return static_cast<std::int32_t>(number);
+    if (field.empty() || field.size() > 9) return readUnusualDatePart(field);
+    std::uint32_t number = 0;
+    for (char c : field) {
+        const auto digit = static_cast<std::uint32_t>(static_cast<unsigned char>(c) - '0');
+        if (digit > 9) return readUnusualDatePart(field);
+        number = number * 10 + digit;
     }
-    return readUnusualDatePart(field);
+    return static_cast<std::int32_t>(number);
 }
 
 void readValue(std::string_view field, Record& record) {
