@@ -39,9 +39,23 @@ bool daysSinceEpoch(int year, int month, int day, long long& days) {
     return true;
 }
 
-ChartData buildChartData(const conversion::RunResults& results) {
+ChartData buildChartData(const conversion::RunResults& results,
+                         const std::optional<conversion::solar::Site>& site) {
     ChartData data;
     data.summary = conversion::summarize(results);
+    data.site = site;
+    if (site) {
+        // The curve of a common year: a leap year's extra day would only shift it by a day's width.
+        constexpr int kCommonYear = 2001;
+        data.clearSky.reserve(365);
+        for (int month = 1; month <= 12; ++month) {
+            const int days = daysInMonth(kCommonYear, month);
+            for (int day = 1; day <= days; ++day)
+                data.clearSky.push_back(
+                    {month - 0.5 + (day - 0.5) / days,
+                     conversion::solar::clearSkyExposure(*site, kCommonYear, month, day)});
+        }
+    }
 
     data.days.reserve(results.days.size());
     std::array<double, 13> exposureSum{};

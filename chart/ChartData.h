@@ -2,8 +2,10 @@
 
 #include "conversion/RunResults.h"
 #include "conversion/RunSummary.h"
+#include "conversion/SolarRadiation.h"
 
 #include <array>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -19,6 +21,12 @@ struct ChartDay {
     double fraction = 0; // 0 to 1
     bool filled = false;
     bool capped = false;
+};
+
+// A point of a curve over the calendar year on the month axis, where month m spans m - 0.5 to m + 0.5.
+struct YearPoint {
+    double month = 0;
+    double value = 0;
 };
 
 // The series the figure draws, taken from one run's results.
@@ -38,12 +46,17 @@ struct ChartData {
     // the mean exposure of its observed days (NaN when it has none), both in MJ/m².
     std::array<double, 12> reference{};
     std::array<double, 12> meanExposure{};
+    // Where the station's place is known: that place, and the clear-sky exposure there (MJ/m²) on each day
+    // of a common year, in day order. Empty otherwise.
+    std::optional<conversion::solar::Site> site;
+    std::vector<YearPoint> clearSky;
     conversion::RunSummary summary;
 };
 
 inline constexpr int kRunningMeanDays = 30;
 
-ChartData buildChartData(const conversion::RunResults& results);
+ChartData buildChartData(const conversion::RunResults& results,
+                         const std::optional<conversion::solar::Site>& site = std::nullopt);
 
 // Days since 1970-01-01 of a proleptic Gregorian date; false when the date does not exist.
 bool daysSinceEpoch(int year, int month, int day, long long& days);

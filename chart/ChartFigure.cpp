@@ -20,6 +20,7 @@ const QColor kFilled(230, 120, 20);
 const QColor kRunningMean(20, 30, 60);
 const QColor kReference(235, 170, 40);
 const QColor kMeanExposure(70, 110, 160);
+const QColor kClearSky(150, 30, 30);
 
 const QStringList kMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
                                  "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
@@ -234,6 +235,23 @@ void buildReferences(QCustomPlot& plot, QCPAxisRect* rect, const ChartData& data
     };
     addBars(data.reference, QStringLiteral("Reference"), kReference);
     addBars(data.meanExposure, QStringLiteral("Mean exposure"), kMeanExposure);
+    if (data.site) {
+        QVector<QCPGraphData> points;
+        points.reserve(qsizetype(data.clearSky.size()));
+        for (const YearPoint& point : data.clearSky) {
+            points.append(QCPGraphData(point.month, point.value));
+            top = std::max(top, point.value);
+        }
+        QCPGraph* curve = plot.addGraph(x, y);
+        curve->data()->set(points, true);
+        // The place it is computed for, as the note gives it: which end of the year is summer, and why.
+        curve->setName(QStringLiteral("Clear-sky exposure (FAO-56 Rso)\nat %1\u00b0%2, %3 m")
+                           .arg(std::abs(data.site->latitude), 0, 'f', 2)
+                           .arg(data.site->latitude < 0 ? QChar(u'S') : QChar(u'N'))
+                           .arg(data.site->elevation, 0, 'f', 0));
+        curve->setPen(QPen(kClearSky, 2));
+        curve->addToLegend(legend);
+    }
     useMonthTicker(plot, x);
     x->setRange(0.4, 12.6);
     x->setLabel(QStringLiteral("Month"));

@@ -80,9 +80,10 @@ ChartWindow::ChartWindow(QWidget* parent)
 }
 
 void ChartWindow::setResults(const conversion::RunResults& results, const QString& inputPath,
-                             const QString& stationName, const QString& label) {
+                             const QString& stationName, const QString& label,
+                             const std::optional<conversion::solar::Site>& site) {
     m_inputPath = inputPath;
-    m_data = buildChartData(results);
+    m_data = buildChartData(results, site);
     const QString title = inputPath.isEmpty() ? QStringLiteral("No run yet")
                                               : figureTitle(label.isEmpty() ? inputPath : label, stationName);
     setWindowTitle(QStringLiteral("Chart \u2013 ") + title);

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <optional>
 
 class QCustomPlot;
 class QPushButton;
@@ -21,9 +22,11 @@ public:
     explicit ChartWindow(QWidget* parent = nullptr);
 
     // Shows a new run; an open window simply changes to it. inputPath names the run's input file, where
-    // "Save As…" offers to save; label is what the title calls it (by default the file's name).
+    // "Save As…" offers to save; label is what the title calls it (by default the file's name). With the
+    // station's site, the references panel draws its clear-sky curve.
     void setResults(const conversion::RunResults& results, const QString& inputPath,
-                    const QString& stationName = {}, const QString& label = {});
+                    const QString& stationName = {}, const QString& label = {},
+                    const std::optional<conversion::solar::Site>& site = std::nullopt);
 
     // Where save errors go; by default a warning box. The window that owns this one can route them to its
     // own message seam.

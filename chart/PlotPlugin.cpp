@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <exception>
 #include <new>
+#include <optional>
 #include <string>
 
 // The two entry points are all the module shows; everything it links in (Qt too) stays inside.
@@ -62,6 +63,7 @@ CLOUDCOVER_PLOT_EXPORT long cloudcover_plot_abi() {
 }
 
 CLOUDCOVER_PLOT_EXPORT const char* cloudcover_render_plot(const conversion::RunResults* results,
+                                                          const conversion::solar::Site* site,
                                                           const char* title, const char* format,
                                                           const char** bytes, std::size_t* size) {
     try {
@@ -70,7 +72,8 @@ CLOUDCOVER_PLOT_EXPORT const char* cloudcover_render_plot(const conversion::RunR
         if (const char* error = ensureApplication()) return error;
         QCustomPlot plot;
         plot.resize(chart::kExportSize);
-        chart::buildFigure(plot, chart::buildChartData(*results), QString::fromUtf8(title));
+        chart::buildFigure(plot, chart::buildChartData(*results, site ? std::optional(*site) : std::nullopt),
+                           QString::fromUtf8(title));
         g_bytes.clear();
         if (!chart::renderFigure(plot, QString::fromUtf8(format), g_bytes))
             return fail("Cannot draw the chart");

@@ -4,6 +4,7 @@
 // is asked for a plot. Plain C++ with no Qt, so the converter can include it.
 
 #include "conversion/RunResults.h"
+#include "conversion/SolarRadiation.h"
 
 #include <cstddef>
 
@@ -12,7 +13,7 @@ namespace chart {
 // Changes whenever the layout of the results or these entries change, so a converter never hands its
 // results to a plugin built from other sources.
 inline constexpr long kPlotAbi =
-    2'000'000L + long(sizeof(conversion::DayResult)) * 1'000L + long(sizeof(conversion::RunResults) % 1'000);
+    3'000'000L + long(sizeof(conversion::DayResult)) * 1'000L + long(sizeof(conversion::RunResults) % 1'000);
 
 inline constexpr const char* kPlotAbiSymbol = "cloudcover_plot_abi";
 inline constexpr const char* kRenderPlotSymbol = "cloudcover_render_plot";
@@ -22,10 +23,12 @@ inline constexpr const char* kRenderPlotSymbol = "cloudcover_render_plot";
 extern "C" {
 // Returns chart::kPlotAbi as the plugin was built.
 using CloudcoverPlotAbiFunction = long (*)();
-// Draws the figure of results under title (UTF-8) as the bytes of a file of format ("png", "svg", "pdf"),
-// which the host writes itself, so that the plot is replaced like every other output. Returns null and sets
-// bytes and size on success, else the reason; either stays valid until the next call. Needs no display.
-using CloudcoverRenderPlotFunction = const char* (*)(const conversion::RunResults* results, const char* title,
+// Draws the figure of results, with the clear-sky curve at site unless it is null, under title (UTF-8) as the
+// bytes of a file of format ("png", "svg", "pdf"), which the host writes itself, so that the plot is replaced
+// like every other output. Returns null and sets bytes and size on success, else the reason; either stays
+// valid until the next call. Needs no display.
+using CloudcoverRenderPlotFunction = const char* (*)(const conversion::RunResults* results,
+                                                     const conversion::solar::Site* site, const char* title,
                                                      const char* format, const char** bytes,
                                                      std::size_t* size);
 }

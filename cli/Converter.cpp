@@ -139,24 +139,10 @@ int usageError(std::ostream& err, const std::string& message) {
     return kExitUsage;
 }
 
-// A decimal number as written in a note or on the command line, whatever the locale.
-std::optional<double> decimalOf(std::string_view text) {
-    while (!text.empty() && text.front() == ' ')
-        text.remove_prefix(1);
-    while (!text.empty() && text.back() == ' ')
-        text.remove_suffix(1);
-    if (text.starts_with('+')) text.remove_prefix(1);
-    double value = 0;
-    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
-    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
-        return std::nullopt;
-    return value;
-}
-
 // Reads the value of a place option; an empty text when it is fine, else the usage error.
 std::string placeOption(const std::string& option, const std::string& text, double lowest, double highest,
                         std::optional<double>& value) {
-    value = decimalOf(text);
+    value = conversion::DecimalOf(text);
     if (!value || *value < lowest || *value > highest) {
         value.reset();
         return "option '" + option + "' needs a number from " + std::to_string(int(lowest)) + " to " +
@@ -165,22 +151,14 @@ std::string placeOption(const std::string& option, const std::string& text, doub
     return {};
 }
 
-// The station's place for the clear-sky reference: the command line first, then the download's note.
-// Empty when no latitude is known.
+// The station's place for the clear-sky reference, the details and the plot: the command line first, then
+// the download's note. Empty when no latitude is known.
 std::optional<conversion::solar::Site> siteOf(const Options& options, const std::string& input) {
-    std::optional<double> latitude = options.latitude;
-    std::optional<double> elevation = options.elevation;
-    if (!latitude || !elevation) {
-        const std::optional<std::string> note = conversion::FindNoteText(input);
-        const conversion::StationDetails station = conversion::ParseStationDetails(note ? *note : "");
-        if (!latitude)
-            if (const std::optional<double> noted = decimalOf(station.latitude);
-                noted && std::abs(*noted) <= 90)
-                latitude = noted;
-        if (!elevation) elevation = decimalOf(station.height);
-    }
-    if (!latitude) return std::nullopt;
-    return conversion::solar::Site{*latitude, elevation.value_or(0)};
+    if (options.latitude && options.elevation)
+        return conversion::solar::Site{*options.latitude, *options.elevation};
+    const std::optional<std::string> note = conversion::FindNoteText(input);
+    return conversion::SiteOf(conversion::ParseStationDetails(note ? *note : ""), options.latitude,
+                              options.elevation);
 }
 
 // A path as the terminal is shown it: names come from whoever made the files, and a line break or an
@@ -304,7 +282,7 @@ Job planJob(const Options& options, const std::string& input) {
         if (options.outputDirectory && platform::isRelativePath(job.plot))
             job.plot = asDirectory(*options.outputDirectory) + job.plot;
     }
-    if (options.clearSky || options.details) job.site = siteOf(options, input);
+    if (options.clearSky || options.details || options.plot) job.site = siteOf(options, input);
     if (options.clearSky) job.reference.clearSky = job.site;
     if (options.details) {
         job.details = conversion::expandName(*options.details, input);
@@ -443,7 +421,7 @@ int convertAll(const std::vector<std::string>& arguments, std::ostream& out, std
         // A plot that fails leaves the conversion's own files as written.
         bool plotWritten = false;
         if (options.plot) {
-            const std::string plotError = writePlot(results, plotTitle(source), job.plot);
+            const std::string plotError = writePlot(results, job.site, plotTitle(source), job.plot);
             plotWritten = plotError.empty();
             if (!plotWritten) {
                 err << shown(job.input) << ": " << plotError << "\n";

@@ -88,18 +88,21 @@ std::string findPlotPlugin() {
     return {};
 }
 
-std::string writePlot(const conversion::RunResults& results, const std::string& title,
+std::string writePlot(const conversion::RunResults& results,
+                      const std::optional<conversion::solar::Site>& site, const std::string& title,
                       const std::string& path) {
-    return writePlot(results, title, path, findPlotPlugin());
+    return writePlot(results, site, title, path, findPlotPlugin());
 }
 
-std::string writePlot(const conversion::RunResults& results, const std::string& title,
+std::string writePlot(const conversion::RunResults& results,
+                      const std::optional<conversion::solar::Site>& site, const std::string& title,
                       const std::string& path, const std::string& pluginPath) {
     const Plugin& plugin = load(pluginPath);
     if (!plugin.render) return plugin.error;
     const char* bytes = nullptr;
     std::size_t size = 0;
-    if (const char* error = plugin.render(&results, title.c_str(), plotFormatOf(path).c_str(), &bytes, &size))
+    if (const char* error = plugin.render(&results, site ? &*site : nullptr, title.c_str(),
+                                          plotFormatOf(path).c_str(), &bytes, &size))
         return error;
     // Through a temporary file and a rename, as the pair is: a failed write leaves the earlier plot whole.
     try {

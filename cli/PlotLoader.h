@@ -1,6 +1,9 @@
 #pragma once
 
 #include "conversion/RunResults.h"
+#include "conversion/SolarRadiation.h"
+
+#include <optional>
 
 #include <string>
 
@@ -9,14 +12,17 @@ namespace cli {
 // Empty when a --plot file name ends in .svg, .png or .pdf (any case), else the usage message.
 std::string checkPlotFileName(const std::string& path);
 
-// Writes the figure of results under title to path through the plot plugin, which is loaded on the first
-// call only, so a converter that plots nothing never loads Qt. Returns an empty text on success, else the
-// reason (the plugin cannot be found or loaded, or the figure cannot be written).
-std::string writePlot(const conversion::RunResults& results, const std::string& title,
+// Writes the figure of results (with the clear-sky curve at site, when there is one) under title to path
+// through the plot plugin, which is loaded on the first call only, so a converter that plots nothing never
+// loads Qt. Returns an empty text on success, else the reason (the plugin cannot be found or loaded, or the
+// figure cannot be written).
+std::string writePlot(const conversion::RunResults& results,
+                      const std::optional<conversion::solar::Site>& site, const std::string& title,
                       const std::string& path);
 
 // The same with the plugin at pluginPath instead of where the converter looks for it.
-std::string writePlot(const conversion::RunResults& results, const std::string& title,
+std::string writePlot(const conversion::RunResults& results,
+                      const std::optional<conversion::solar::Site>& site, const std::string& title,
                       const std::string& path, const std::string& pluginPath);
 
 // Where writePlot() looks for the plugin, in order: CLOUDCOVER_PLOT_PLUGIN when set, the installed place

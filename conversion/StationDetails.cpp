@@ -7,6 +7,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
+#include <cmath>
 
 namespace conversion {
 namespace {
@@ -109,6 +111,29 @@ std::optional<std::string> FindNoteText(const std::string& inputPath) {
     } catch (const platform::Exception&) {
         return std::nullopt;
     }
+}
+
+std::optional<double> DecimalOf(std::string_view text) {
+    while (!text.empty() && text.front() == ' ')
+        text.remove_prefix(1);
+    while (!text.empty() && text.back() == ' ')
+        text.remove_suffix(1);
+    if (text.starts_with('+')) text.remove_prefix(1);
+    double value = 0;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value);
+    if (text.empty() || error != std::errc() || end != text.data() + text.size() || !std::isfinite(value))
+        return std::nullopt;
+    return value;
+}
+
+std::optional<solar::Site> SiteOf(const StationDetails& station, std::optional<double> latitude,
+                                  std::optional<double> elevation) {
+    if (!latitude)
+        if (const std::optional<double> noted = DecimalOf(station.latitude); noted && std::abs(*noted) <= 90)
+            latitude = noted;
+    if (!latitude) return std::nullopt;
+    if (!elevation) elevation = DecimalOf(station.height);
+    return solar::Site{*latitude, elevation.value_or(0)};
 }
 
 } // namespace conversion

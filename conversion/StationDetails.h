@@ -1,5 +1,7 @@
 #pragma once
 
+#include "SolarRadiation.h"
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -32,5 +34,14 @@ std::string NotePathBeside(const std::string& csvPath);
 // The note's text for an input: the note entry of a zip archive, or the note file beside a CSV input.
 // Nothing when there is none or it cannot be read (it only adds details; the conversion goes on).
 std::optional<std::string> FindNoteText(const std::string& inputPath);
+
+// A decimal number as a note or a command line writes it ("-31.93", "+15", spaces around), whatever the
+// locale; nothing for any other text.
+std::optional<double> DecimalOf(std::string_view text);
+
+// The station's place for the sun: the latitude and height given, else the note's. Nothing without a
+// latitude from -90 to 90; a height nobody gives counts as sea level.
+std::optional<solar::Site> SiteOf(const StationDetails& station, std::optional<double> latitude = {},
+                                  std::optional<double> elevation = {});
 
 } // namespace conversion

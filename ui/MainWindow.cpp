@@ -4,6 +4,7 @@
 #include "conversion/InputSource.h"
 #include "conversion/OutputNames.h"
 #include "conversion/RunSummary.h"
+#include "conversion/StationDetails.h"
 #include "platform/FileSystem.h"
 #include "ui/Application.h"
 #include "ui/ClickableLineEdit.h"
@@ -174,6 +175,7 @@ void MainWindow::run() {
     m_lastInput = input;
     m_lastLabel = QString::fromStdString(converted->source.displayName);
     m_lastStation = QString::fromStdString(converted->source.station.name);
+    m_lastSite = conversion::SiteOf(converted->source.station);
     m_completed->show();
     QStringList doubts;
     for (const std::string& doubt : conversion::doubtsAbout(m_lastResults))
@@ -182,7 +184,7 @@ void MainWindow::run() {
     m_completed->setToolTip(doubts.join(u'\n'));
     m_doubt->setVisible(!doubts.isEmpty());
     m_chartButton->show();
-    if (m_chart) m_chart->setResults(m_lastResults, m_lastInput, m_lastStation, m_lastLabel);
+    if (m_chart) m_chart->setResults(m_lastResults, m_lastInput, m_lastStation, m_lastLabel, m_lastSite);
 }
 
 void MainWindow::showNotFound() {
@@ -231,7 +233,7 @@ void MainWindow::showChart() {
         m_chart->setErrorHandler([](QWidget* parent, const QString& message) {
             MessageBox::show(parent, QMessageBox::Critical, message);
         });
-        m_chart->setResults(m_lastResults, m_lastInput, m_lastStation, m_lastLabel);
+        m_chart->setResults(m_lastResults, m_lastInput, m_lastStation, m_lastLabel, m_lastSite);
     }
     m_chart->show();
     m_chart->raise();

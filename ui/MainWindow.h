@@ -1,6 +1,7 @@
 #pragma once
 
 #include "conversion/RunResults.h"
+#include "conversion/SolarRadiation.h"
 
 #include <QHash>
 #include <QPointer>
@@ -8,6 +9,7 @@
 #include <QStringList>
 #include <QWidget>
 
+#include <optional>
 #include <string>
 
 class QLabel;
@@ -79,6 +81,7 @@ private:
     QString m_lastInput;
     QString m_lastLabel;
     QString m_lastStation;
+    std::optional<conversion::solar::Site> m_lastSite; // from the note, for the chart's clear-sky curve
     QPointer<chart::ChartWindow> m_chart;
     // Every output this window wrote, to the input it wrote it from (both as the system resolves them), so
     // that a re-run replaces its own results without asking.

@@ -177,3 +177,57 @@ TEST(ChartData, NoDaysGivesEmptySeries) {
     EXPECT_TRUE(data.monthlyMean.empty());
     EXPECT_EQ(chart::summaryText(data.summary).rfind("No data line\nDays: 0\n", 0), 0u);
 }
+
+// With the station's place the chart has the clear-sky exposure of every day of a common year, on the
+// month axis where that day lies; without it, no curve.
+TEST(ChartData, ClearSkyCurveWhereTheLatitudeIsKnown) {
+    namespace solar = conversion::solar;
+    RunResults run;
+    run.days = {makeDay(1990, 1, 1, 20, 0.5)};
+    run.months[1].reference = 40;
+
+    const chart::ChartData without = chart::buildChartData(run);
+    EXPECT_FALSE(without.site.has_value());
+    EXPECT_TRUE(without.clearSky.empty());
+
+    const solar::Site perth{-31.93, 15.4};
+    const chart::ChartData data = chart::buildChartData(run, perth);
+    ASSERT_TRUE(data.site.has_value());
+    EXPECT_EQ(data.site->latitude, perth.latitude);
+    ASSERT_EQ(data.clearSky.size(), 365u);
+    // Each day lies inside its month's span, after the day before.
+    for (std::size_t i = 0; i < data.clearSky.size(); ++i) {
+        SCOPED_TRACE("point " + std::to_string(i));
+        if (i > 0) {
+            EXPECT_GT(data.clearSky[i].month, data.clearSky[i - 1].month);
+        }
+        EXPECT_GT(data.clearSky[i].month, 0.5);
+        EXPECT_LT(data.clearSky[i].month, 12.5);
+    }
+    struct Row {
+        std::size_t index;
+        int month, day;
+        double position; // on the month axis
+    };
+    const Row rows[] = {
+        {0, 1, 1, 0.5 + 0.5 / 31},     {58, 2, 28, 1.5 + 27.5 / 28},   {59, 3, 1, 2.5 + 0.5 / 31},
+        {171, 6, 21, 5.5 + 20.5 / 30}, {364, 12, 31, 12.5 - 0.5 / 31},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.month) + "-" + std::to_string(row.day));
+        EXPECT_NEAR(data.clearSky[row.index].month, row.position, 1e-12);
+        const int j = solar::dayOfYear(2001, row.month, row.day);
+        EXPECT_EQ(j, int(row.index) + 1);
+        EXPECT_DOUBLE_EQ(data.clearSky[row.index].value,
+                         solar::clearSkyRadiation(
+                             solar::extraterrestrialRadiation(solar::radiansFromDegrees(perth.latitude), j),
+                             perth.elevation));
+    }
+    // Summer in the south: January's clear sky is over twice June's.
+    EXPECT_GT(data.clearSky[0].value, 2 * data.clearSky[171].value);
+
+    // FAO-56's Ex. 8 at sea level: Ra 32.2 MJ/m² on 3 September at 20°S, so Rso = 0.75 Ra.
+    const chart::ChartData tropics = chart::buildChartData(run, solar::Site{-20, 0});
+    ASSERT_EQ(tropics.clearSky.size(), 365u);
+    EXPECT_NEAR(tropics.clearSky[245].value, 0.75 * 32.2, 0.75 * 0.05);
+}

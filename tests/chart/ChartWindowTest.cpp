@@ -168,18 +168,19 @@ private slots:
         }
     }
 
-    // A vector file draws each graph of the daily panel as the screen does: the observed days' dots in
-    // their translucent colour without an outline, the crosses and the running mean in their pens'
+    // A vector file draws each graph as the screen does: the observed days' dots in their translucent
+    // colour without an outline, the crosses, the running mean and the clear-sky curve in their pens'
     // colours, and nothing in the default pen of a graph.
     void svgMarksMatchTheScreen() {
         QCustomPlot plot;
         plot.resize(chart::kExportSize);
-        chart::buildFigure(plot, chart::buildChartData(twoYears()), QStringLiteral("station.csv"));
+        chart::buildFigure(plot, chart::buildChartData(twoYears(), conversion::solar::Site{-31.93, 15}),
+                           QStringLiteral("station.csv"));
         const QString path = m_folder.filePath(QStringLiteral("marks.svg"));
         QCOMPARE(chart::exportFigure(plot, path), QString());
         const QList<MarkStyle> drawn = svgMarkStyles(readAll(path));
 
-        QCOMPARE(plot.graphCount(), 3);
+        QCOMPARE(plot.graphCount(), 4);
         for (int i = 0; i < plot.graphCount(); ++i) {
             const QCPGraph* graph = plot.graph(i);
             const QCPScatterStyle scatter = graph->scatterStyle();
@@ -207,6 +208,44 @@ private slots:
         for (const MarkStyle& mark : drawn)
             QVERIFY2(mark.fill != QColor(Qt::blue) && mark.stroke != QColor(Qt::blue),
                      qPrintable(mark.text()));
+    }
+
+    // The references panel has the clear-sky curve, named with its place in the legend and inside the
+    // value axis, where the latitude is known; otherwise only its two bars, as before.
+    void referencesPanelShowsTheClearSkyCurve_data() {
+        QTest::addColumn<bool>("withSite");
+        QTest::newRow("latitude known") << true;
+        QTest::newRow("no latitude") << false;
+    }
+    void referencesPanelShowsTheClearSkyCurve() {
+        QFETCH(bool, withSite);
+        const std::optional<conversion::solar::Site> site =
+            withSite ? std::optional(conversion::solar::Site{-31.93, 15.4}) : std::nullopt;
+        QCustomPlot plot;
+        const chart::FigureParts parts =
+            chart::buildFigure(plot, chart::buildChartData(twoYears(), site), QStringLiteral("station.csv"));
+        const QList<QCPGraph*> curves = parts.references->graphs();
+        QCOMPARE(parts.references->plottables().size() - curves.size(), 2); // the two sets of bars
+        if (!withSite) {
+            QCOMPARE(curves.size(), 0);
+            return;
+        }
+        QCOMPARE(curves.size(), 1);
+        const QCPGraph* curve = curves.constFirst();
+        QCOMPARE(curve->dataCount(), 365);
+        QVERIFY2(curve->name().startsWith(u"Clear-sky exposure"_s), qPrintable(curve->name()));
+        QVERIFY2(curve->name().contains(u"31.93\u00b0S, 15 m"_s), qPrintable(curve->name()));
+        // In the legend, and wholly inside the value axis.
+        bool inLegend = false;
+        for (int i = 0; i < parts.references->insetLayout()->elementCount(); ++i)
+            if (auto* legend = qobject_cast<QCPLegend*>(parts.references->insetLayout()->elementAt(i)))
+                inLegend = inLegend || legend->hasItemWithPlottable(curve);
+        QVERIFY(inLegend);
+        bool found = false;
+        const QCPRange values = curve->getValueRange(found);
+        QVERIFY(found);
+        QVERIFY(parts.references->axis(QCPAxis::atLeft)->range().contains(values.upper));
+        QVERIFY(parts.references->axis(QCPAxis::atLeft)->label().contains(u"MJ/m²"_s));
     }
 
     void exportErrors_data() {

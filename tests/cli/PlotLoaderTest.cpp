@@ -76,11 +76,11 @@ TEST(PlotLoader, PlotFileNameNeedsAKnownExtension) {
 TEST(PlotLoader, MissingPluginIsAClearError) {
     const testsupport::TempDir folder;
     const std::string module = platform::os::Library::fileName("cloudcover-plot");
-    EXPECT_EQ(cli::writePlot(smallRun(), "t", folder.file("out.svg"), ""),
+    EXPECT_EQ(cli::writePlot(smallRun(), std::nullopt, "t", folder.file("out.svg"), ""),
               "Cannot write the plot: the plot module " + module +
                   " is not installed (it comes with the desktop program)");
     const std::string missing = folder.file(module);
-    const std::string error = cli::writePlot(smallRun(), "t", folder.file("out.svg"), missing);
+    const std::string error = cli::writePlot(smallRun(), std::nullopt, "t", folder.file("out.svg"), missing);
     EXPECT_EQ(error.rfind("Cannot load the plot module: " + missing, 0), 0u) << error;
     EXPECT_FALSE(qtLoaded());
 }
@@ -93,7 +93,7 @@ TEST(PlotLoader, PluginWritesTheFigureWithoutADisplay) {
     EXPECT_FALSE(qtLoaded()) << "Qt was loaded before any plot";
 
     const std::string svg = folder.file("station.svg");
-    ASSERT_EQ(cli::writePlot(smallRun(), "station.csv", svg, pluginPath()), "");
+    ASSERT_EQ(cli::writePlot(smallRun(), std::nullopt, "station.csv", svg, pluginPath()), "");
     EXPECT_TRUE(qtLoaded());
     const std::string content = testsupport::readFile(svg);
     EXPECT_EQ(content.rfind("<?xml", 0), 0u);
@@ -102,10 +102,11 @@ TEST(PlotLoader, PluginWritesTheFigureWithoutADisplay) {
 
     // A second plot in the same process reuses the loaded plugin; its errors come back as text.
     const std::string pdf = folder.file("station.pdf");
-    ASSERT_EQ(cli::writePlot(smallRun(), "station.csv", pdf, pluginPath()), "");
+    ASSERT_EQ(cli::writePlot(smallRun(), std::nullopt, "station.csv", pdf, pluginPath()), "");
     EXPECT_EQ(testsupport::readFile(pdf).rfind("%PDF-", 0), 0u);
     const std::string unwritable = folder.file("missing/station.png");
-    const std::string error = cli::writePlot(smallRun(), "station.csv", unwritable, pluginPath());
+    const std::string error =
+        cli::writePlot(smallRun(), std::nullopt, "station.csv", unwritable, pluginPath());
     EXPECT_EQ(error.rfind("Cannot create file \"" + unwritable + "\". ", 0), 0u) << error;
 }
 
@@ -133,4 +134,46 @@ TEST(PlotLoader, ConverterWritesThePlotBesideThePair) {
     EXPECT_EQ(testsupport::folderEntries(folder.path()),
               (std::vector<std::string>{"in/", "in/station.csv", "out/", "out/Allcloudcover.csv",
                                         "out/cloudcover.csv", "out/station.svg"}));
+}
+
+// The plot's references panel has the clear-sky curve wherever the converter knows the station's
+// latitude: from the note beside the input, or from --latitude (which wins); never without one.
+TEST(PlotLoader, PlotShowsTheClearSkyCurveWhereTheLatitudeIsKnown) {
+    if (cli::findPlotPlugin().empty()) GTEST_SKIP() << "built without the window, so without the plot plugin";
+    struct Row {
+        const char* why;
+        const char* note; // beside the input, or none
+        std::vector<std::string> options;
+        const char* place; // in the curve's legend entry, or none for no curve
+    };
+    const char* const note = "Latitude (decimal degrees, south negative): -31.93\n"
+                             "Height of station above mean sea level (metres): 15.4\n";
+    const Row rows[] = {
+        {"from the note", note, {}, "31.93\u00b0S, 15 m"},
+        {"from the command line",
+         nullptr,
+         {"--latitude", "12.5", "--elevation", "300"},
+         "12.50\u00b0N, 300 m"},
+        {"the command line over the note", note, {"--latitude=-20"}, "20.00\u00b0S, 15 m"},
+        {"no latitude anywhere", nullptr, {}, nullptr},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        const testsupport::TempDir folder;
+        const std::string input = folder.write("X_Data.csv", "h\r\nX,Y,2020,3,1,10\r\nX,Y,2020,3,2,20\r\n");
+        if (row.note) folder.write("X_Note.txt", row.note);
+        std::vector<std::string> arguments = row.options;
+        arguments.insert(arguments.end(), {"--plot", folder.file("plot.svg"), input});
+        std::ostringstream out;
+        std::ostringstream err;
+        ASSERT_EQ(cli::runConverter(arguments, out, err, false), 0) << err.str();
+        const std::string svg = testsupport::readFile(folder.file("plot.svg"));
+        EXPECT_NE(svg.find("Mean exposure"), std::string::npos);
+        if (row.place) {
+            EXPECT_NE(svg.find("Clear-sky exposure (FAO-56 Rso)"), std::string::npos);
+            EXPECT_NE(svg.find(row.place), std::string::npos) << "the place is not " << row.place;
+        } else {
+            EXPECT_EQ(svg.find("Clear-sky"), std::string::npos);
+        }
+    }
 }

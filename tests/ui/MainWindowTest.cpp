@@ -885,6 +885,29 @@ private slots:
         QTRY_VERIFY(openChart() == nullptr);
     }
 
+    // The chart takes the station's place from the note beside the input, for its clear-sky curve; an
+    // input without one has no curve.
+    void chartTakesTheClearSkyCurveFromTheNote() {
+        const QString noted = writeFile(QStringLiteral("X_Data.csv"), validInput());
+        writeFile(QStringLiteral("X_Note.txt"), "Latitude (decimal degrees, south negative): -31.93\n"
+                                                "Height of station above mean sea level (metres): 15.4\n");
+        clickEfolder(noted);
+        QCOMPARE(clickBrun(), std::nullopt);
+        QTest::mouseClick(bchart(), Qt::LeftButton);
+        chart::ChartWindow* chart = nullptr;
+        QTRY_VERIFY((chart = openChart()) != nullptr);
+        QVERIFY(chart->data().site.has_value());
+        QCOMPARE(chart->data().site->latitude, -31.93);
+        QCOMPARE(chart->data().site->elevation, 15.4);
+        QCOMPARE(chart->data().clearSky.size(), std::size_t(365));
+
+        clickEfolder(writeFile(QStringLiteral("other/plain.csv"), validInput()));
+        QCOMPARE(clickBrun(), std::nullopt);
+        QTRY_VERIFY(chart->windowTitle().contains(u"plain.csv"_s));
+        QVERIFY(!chart->data().site.has_value());
+        QVERIFY(chart->data().clearSky.empty());
+    }
+
     void tabOrderSkipsWhatCannotTakeTheFocus() {
         QTRY_COMPARE(QApplication::focusWidget(), efolder());
         chart::FileDialog::setNextFileName(QStringLiteral("untouched"));

@@ -1,12 +1,14 @@
 // cloudcover-chartshot: renders the chart of a run for looking at and times how fast the window opens.
 //
 //   cloudcover-chartshot --input INPUT PREFIX            the results of a run of INPUT; writes
-//                                                        PREFIX-figure.png and PREFIX-window.png
+//                                                        PREFIX-figure.png and PREFIX-window.png, with
+//                                                        the clear-sky curve where a note gives the latitude
 //   cloudcover-chartshot --generate DAYS PREFIX          the same for DAYS synthetic days
 //   cloudcover-chartshot --time DAYS [REPEATS]           time from results to the window's first paint
 #include "chart/ChartFigure.h"
 #include "chart/ChartWindow.h"
 #include "conversion/ConversionRun.h"
+#include "conversion/StationDetails.h"
 
 #include <qcustomplot.h>
 
@@ -73,9 +75,10 @@ conversion::RunResults generateResults(long long days) {
     return results;
 }
 
-int render(const conversion::RunResults& results, const QString& inputPath, const QString& prefix) {
+int render(const conversion::RunResults& results, const QString& inputPath, const QString& prefix,
+           const std::optional<conversion::solar::Site>& site = std::nullopt) {
     chart::ChartWindow window;
-    window.setResults(results, inputPath);
+    window.setResults(results, inputPath, {}, {}, site);
     window.resize(1200, 860);
     window.show();
     QApplication::processEvents();
@@ -127,7 +130,10 @@ int main(int argc, char** argv) {
     if (arguments.size() == 4 && arguments[1] == u"--input") {
         conversion::RunResults results;
         if (!runInput(arguments[2], results)) return 1;
-        return render(results, arguments[2], arguments[3]);
+        // The place from the note, as the window takes it, for the clear-sky curve.
+        const std::optional<std::string> note = conversion::FindNoteText(arguments[2].toStdString());
+        return render(results, arguments[2], arguments[3],
+                      conversion::SiteOf(conversion::ParseStationDetails(note ? *note : "")));
     }
     if (arguments.size() == 4 && arguments[1] == u"--generate")
         return render(generateResults(arguments[2].toLongLong()), QStringLiteral("generated.csv"),
