@@ -5,7 +5,7 @@
 #include "RecordParser.h"
 #include "platform/FileSystem.h"
 #include "platform/Formatter.h"
-#include "platform/LineList.h"
+#include "platform/LineReader.h"
 #include "platform/Memory.h"
 #include "platform/ReplacingFile.h"
 
@@ -437,19 +437,6 @@ bool RunConversion(const std::string& inputPath, const std::string& outputDirect
     refuseOverwriting(inputPath, outputs);
     convert(platform::LineReader::fromFile(inputPath), outputs, results, reference);
     return true;
-}
-
-bool RunConversion(const std::string& inputPath, const std::string& outputDirectory,
-                   const std::string& outputName) {
-    return RunConversion(inputPath, outputDirectory, outputName, nullptr);
-}
-
-void ConvertContent(std::string content, const std::string& inputPath, const std::string& outputDirectory,
-                    const std::string& outputName, RunResults* results, const ReferenceChoice& reference) {
-    checkOutputName(outputName);
-    const OutputPaths outputs = outputPathsFor(outputDirectory, outputName);
-    refuseOverwriting(inputPath, outputs);
-    convert(platform::LineReader::fromBytes(std::move(content)), outputs, results, reference);
 }
 
 void ConvertContent(platform::ZipEntryReader content, const std::string& inputPath,

@@ -45,16 +45,11 @@ struct ReferenceChoice {
 // where one did; an output name that is no file name before anything is read). The two files are
 // replaced as a pair, so on a failure both keep what they held before.
 bool RunConversion(const std::string& inputPath, const std::string& outputDirectory,
-                   const std::string& outputName, RunResults* results, const ReferenceChoice& reference = {});
-bool RunConversion(const std::string& inputPath, const std::string& outputDirectory,
-                   const std::string& outputName);
+                   const std::string& outputName, RunResults* results = nullptr,
+                   const ReferenceChoice& reference = {});
 
-// The same on content from elsewhere: bytes in memory, or an archive's entry, read as it is converted.
-// inputPath names the file the content came from, so that no output overwrites it; every failure is
-// raised.
-void ConvertContent(std::string content, const std::string& inputPath, const std::string& outputDirectory,
-                    const std::string& outputName, RunResults* results,
-                    const ReferenceChoice& reference = {});
+// The same on an archive's entry, read as it is converted. inputPath names the archive, so that no output
+// overwrites it; every failure is raised.
 void ConvertContent(platform::ZipEntryReader content, const std::string& inputPath,
                     const std::string& outputDirectory, const std::string& outputName, RunResults* results,
                     const ReferenceChoice& reference = {});

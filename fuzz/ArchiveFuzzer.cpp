@@ -5,7 +5,7 @@
 // stops at the limits on the bytes it produces, whatever the headers say.
 #include "conversion/StationDetails.h"
 #include "platform/Exceptions.h"
-#include "platform/LineList.h"
+#include "platform/LineReader.h"
 #include "platform/ZipArchive.h"
 
 #include <cstdint>

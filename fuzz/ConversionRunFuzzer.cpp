@@ -4,7 +4,7 @@
 #include "conversion/ConversionRun.h"
 #include "conversion/RecordParser.h"
 #include "platform/Exceptions.h"
-#include "platform/LineList.h"
+#include "platform/LineReader.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -14,11 +14,27 @@
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
 namespace fs = std::filesystem;
-using platform::LineList;
+
+// A text's lines and the encoding its mark gave.
+struct Text {
+    std::vector<std::string> lines;
+    platform::TextEncoding encoding = platform::TextEncoding::Ansi;
+
+    long long count() const { return static_cast<long long>(lines.size()); }
+};
+
+Text textOf(platform::LineReader reader) {
+    Text text;
+    text.encoding = reader.encoding();
+    for (std::string_view line; reader.next(line);)
+        text.lines.emplace_back(line);
+    return text;
+}
 
 [[noreturn]] void fail(const std::string& what) {
     std::fprintf(stderr, "RunConversion: %s\n", what.c_str());
@@ -71,29 +87,28 @@ bool isFraction(std::string_view text) {
 }
 
 // Whether any data line gives an observed exposure, as the record parser reads it.
-bool hasExposure(const LineList& input) {
-    for (LineList::Index i = 1; i < input.count(); ++i) {
-        if (conversion::parseRecordLine(input.get(i)).kind == conversion::ValueKind::Observed) return true;
+bool hasExposure(const Text& input) {
+    for (std::size_t i = 1; i < input.lines.size(); ++i) {
+        if (conversion::parseRecordLine(input.lines[i]).kind == conversion::ValueKind::Observed) return true;
     }
     return false;
 }
 
-void checkOutputs(const LineList& input, const std::string& cloudPath, const std::string& combinedPath,
+void checkOutputs(const Text& input, const std::string& cloudPath, const std::string& combinedPath,
                   const conversion::RunResults& results) {
-    LineList cloud;
-    LineList combined;
-    cloud.loadFromFile(cloudPath);
-    combined.loadFromFile(combinedPath);
-    check(cloud.encoding() == input.encoding(), "the cloud cover file lost the input's encoding");
-    check(combined.encoding() == platform::TextEncoding::Ansi, "the combined file is not plain text");
+    const Text cloud = textOf(platform::LineReader::fromFile(cloudPath));
+    const Text combined = textOf(platform::LineReader::fromFile(combinedPath));
+    check(cloud.encoding == input.encoding, "the cloud cover file lost the input's encoding");
+    check(combined.encoding == platform::TextEncoding::Ansi, "the combined file is not plain text");
     check(cloud.count() == input.count() && combined.count() == input.count(), "line counts differ");
-    check(cloud.get(0) == "#cloud,daily,fraction", "wrong cloud cover header");
+    check(cloud.lines[0] == "#cloud,daily,fraction", "wrong cloud cover header");
     check(results.days.size() == static_cast<std::size_t>(input.count() - 1),
           "a day is missing from the results");
-    check(combined.get(0) == "#solar exposure-cloud cover,daily,fraction,fraction", "wrong combined header");
-    for (LineList::Index i = 1; i < input.count(); ++i) {
-        const std::string_view day = cloud.get(i);
-        const std::string_view both = combined.get(i);
+    check(combined.lines[0] == "#solar exposure-cloud cover,daily,fraction,fraction",
+          "wrong combined header");
+    for (std::size_t i = 1; i < input.lines.size(); ++i) {
+        const std::string_view day = cloud.lines[i];
+        const std::string_view both = combined.lines[i];
         const std::size_t fractionStart = day.rfind(',') + 1;
         const std::string_view date = day.substr(0, fractionStart - 1);
         const std::string_view fraction = day.substr(fractionStart);
@@ -102,7 +117,7 @@ void checkOutputs(const LineList& input, const std::string& cloudPath, const std
         check(isFraction(fraction), "not a fraction" + where);
         check(both.starts_with(std::string(date) + ",") && both.ends_with("," + std::string(fraction)),
               "the combined line disagrees" + where);
-        const conversion::DayResult& result = results.days[static_cast<std::size_t>(i - 1)];
+        const conversion::DayResult& result = results.days[i - 1];
         char expected[700];
         std::snprintf(expected, sizeof expected, "%d,%d,%d", result.day, result.month, result.year);
         check(date == expected, "the results' date disagrees" + where);
@@ -140,11 +155,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "cannot write input");
     }
 
-    LineList input;
+    Text input;
     std::string loadError;
     long long notTextLine = 0; // the line that is no text, which the run reaches only after the ones before
     try {
-        input.loadFromBytes(std::string(reinterpret_cast<const char*>(data), size));
+        input =
+            textOf(platform::LineReader::fromBytes(std::string(reinterpret_cast<const char*>(data), size)));
     } catch (const platform::NotTextError& error) {
         loadError = error.what();
         notTextLine = error.lineNumber();

@@ -78,7 +78,7 @@ std::vector<Seed> fileSeeds() {
     };
 }
 
-std::vector<Seed> listSeeds() {
+std::vector<Seed> textSeeds() {
     std::vector<Seed> seeds = fileSeeds();
     seeds.push_back({"mixed-breaks", "a\r\nb\nc\rd\n\re"});
     seeds.push_back({"utf8-text", "\xEF\xBB\xBF"
@@ -164,7 +164,7 @@ int main(int argc, char** argv) {
     try {
         const fs::path folder = argv[1];
         writeAll(folder / "read-line", lineSeeds());
-        writeAll(folder / "line-list", listSeeds());
+        writeAll(folder / "line-reader", textSeeds());
         writeAll(folder / "conversion-run", fileSeeds());
         fs::create_directories(folder);
         writeAll(folder / "archive", archiveSeeds(folder / "scratch.zip"));

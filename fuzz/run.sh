@@ -1,14 +1,14 @@
 #!/usr/bin/env bash
 # Builds the fuzz targets and runs each for a number of seconds, one after the other.
 #
-#   bash fuzz/run.sh [TARGET|all] [SECONDS]      TARGET: read-line, line-list, conversion-run or archive
+#   bash fuzz/run.sh [TARGET|all] [SECONDS]      TARGET: read-line, line-reader, conversion-run or archive
 #
 # The corpus grows in build/fuzz/work/corpus/TARGET and is reused by the next run, so short runs add
 # up. A finding stops the script with a failure and is kept in build/fuzz/work/findings/TARGET/.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-targets=(read-line line-list conversion-run archive)
+targets=(read-line line-reader conversion-run archive)
 target=${1:-all}
 seconds=${2:-30}
 if [ "$target" != all ] && [[ ! " ${targets[*]} " =~ " $target " ]]; then

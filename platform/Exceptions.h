@@ -24,7 +24,7 @@ public:
     using Exception::Exception;
 };
 
-// An index outside a line list.
+// A text with fewer lines than the data needs, told as an index outside its lines.
 class ListIndexError : public Exception {
 public:
     using Exception::Exception;

@@ -1,15 +1,12 @@
 #include "FileSystem.h"
 
 #include "Exceptions.h"
-#include "FileWriting.h"
 #include "TextEncoding.h"
 
 #include <cerrno>
 
 namespace platform {
 namespace {
-
-using detail::raiseWriteError;
 
 [[noreturn]] void raiseOpenError(const std::string& path, int errorNumber) {
     throw FileOpenError("Cannot open file \"" + printable(path) + "\". " + systemErrorText(errorNumber));
@@ -82,47 +79,6 @@ std::string readWholeFile(const std::string& path) {
     }
     content.resize(used);
     return content;
-}
-
-OutputFile::OutputFile(const std::string& path)
-    : m_file(os::File::openForWriting(path, os::File::Creation::Truncate)) {
-    if (!m_file.isOpen()) {
-        const int error = errno;
-        throw FileCreateError("Cannot create file \"" + printable(path) + "\". " + systemErrorText(error));
-    }
-}
-
-OutputFile::~OutputFile() = default;
-
-void OutputFile::write(std::string_view bytes) {
-    m_buffer.write(bytes, [this](std::string_view chunk) { writeAll(chunk); });
-}
-
-void OutputFile::writeAll(std::string_view bytes) {
-    int error = 0;
-    if (!detail::writeFully(m_file, bytes, error)) raiseWriteError(error);
-}
-
-void OutputFile::close() {
-    m_buffer.flush([this](std::string_view chunk) { writeAll(chunk); });
-    if (!m_file.close()) raiseWriteError(errno);
-}
-
-void detail::raiseWriteError(int errorNumber) {
-    throw WriteError("Stream write error: " + systemErrorText(errorNumber));
-}
-
-bool detail::writeFully(os::File& file, std::string_view bytes, int& error) {
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        const std::int64_t put = file.write(bytes.data() + done, bytes.size() - done);
-        if (put <= 0) {
-            error = put < 0 ? errno : ENOSPC;
-            return false;
-        }
-        done += static_cast<std::size_t>(put);
-    }
-    return true;
 }
 
 bool isRelativePath(std::string_view path) {

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "FileWriting.h"
 #include "System.h"
 
 #include <compare>
@@ -70,27 +69,6 @@ private:
 
 // The whole content of a regular file, with InputFile's errors.
 std::string readWholeFile(const std::string& path);
-
-// A file created (or truncated) for writing, written through a buffer of its own.
-// Raises FileCreateError "Cannot create file "<path>". <reason>" and WriteError "Stream write error:
-// <reason>".
-class OutputFile {
-public:
-    explicit OutputFile(const std::string& path);
-    ~OutputFile();
-    OutputFile(const OutputFile&) = delete;
-    OutputFile& operator=(const OutputFile&) = delete;
-
-    void write(std::string_view bytes);
-    // Flushes and closes, reporting a failure that the system only tells at the end.
-    void close();
-
-private:
-    void writeAll(std::string_view bytes);
-
-    os::File m_file;
-    detail::WriteBuffer m_buffer;
-};
 
 // True for a path taken from the working folder: not from the root, and on Windows without a drive.
 bool isRelativePath(std::string_view path);

@@ -2,7 +2,6 @@
 
 #include "Exceptions.h"
 #include "FileSystem.h"
-#include "FileWriting.h"
 #include "System.h"
 #include "TextEncoding.h"
 
@@ -18,8 +17,26 @@
 namespace platform {
 namespace {
 
-using detail::raiseWriteError;
-using detail::writeFully;
+[[noreturn]] void raiseWriteError(int errorNumber) {
+    throw WriteError("Stream write error: " + systemErrorText(errorNumber));
+}
+
+// Writes all of bytes; false with the error number when the system refuses or takes nothing (a full
+// device says so by writing nothing).
+bool writeFully(os::File& file, std::string_view bytes, int& error) {
+    std::size_t done = 0;
+    while (done < bytes.size()) {
+        const std::int64_t put = file.write(bytes.data() + done, bytes.size() - done);
+        if (put <= 0) {
+            error = put < 0 ? errno : ENOSPC;
+            return false;
+        }
+        done += static_cast<std::size_t>(put);
+    }
+    return true;
+}
+
+constexpr std::size_t kWriteChunk = std::size_t{1} << 20;
 
 constexpr int kNameAttempts = 100; // hidden names that may already be taken before one is free
 
@@ -249,11 +266,20 @@ void ReplacingFile::raiseCreateError(int errorNumber) const {
 
 void ReplacingFile::write(std::string_view bytes) {
     if (!m_file.isOpen()) raiseWriteError(EBADF);
-    m_buffer.write(bytes, [this](std::string_view chunk) { writeAll(chunk); });
+    // A large write goes out as it is, without a copy, after whatever is gathered.
+    if (bytes.size() >= kWriteChunk / 2) {
+        flush();
+        writeAll(bytes);
+        return;
+    }
+    if (m_buffer.size() + bytes.size() > kWriteChunk) flush();
+    if (m_buffer.capacity() < kWriteChunk) m_buffer.reserve(kWriteChunk);
+    m_buffer.append(bytes);
 }
 
 void ReplacingFile::flush() {
-    m_buffer.flush([this](std::string_view chunk) { writeAll(chunk); });
+    writeAll(m_buffer);
+    m_buffer.clear();
 }
 
 void ReplacingFile::writeAll(std::string_view bytes) {

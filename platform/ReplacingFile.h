@@ -1,6 +1,5 @@
 #pragma once
 
-#include "FileWriting.h"
 #include "System.h"
 
 #include <functional>
@@ -53,7 +52,8 @@ private:
     os::File m_file;
     bool m_targetExisted = false;
     int m_signalSlot = -1; // of the temporary file, removed on SIGINT and SIGTERM
-    detail::WriteBuffer m_buffer;
+    // Small writes gathered into chunks, so that a file written line by line costs few system calls.
+    std::string m_buffer;
 };
 
 // Puts two finished (or finishable) files in place as a pair: either both targets get their new

@@ -108,13 +108,6 @@ void validateUtf8(std::string_view text) {
     }
 }
 
-std::string utf16ToUtf8(std::string_view bytes, bool bigEndian) {
-    std::string out;
-    out.reserve(bytes.size() / 2);
-    appendUtf16AsUtf8(out, bytes, bigEndian);
-    return out;
-}
-
 void appendUtf16AsUtf8(std::string& out, std::string_view bytes, bool bigEndian) {
     // A trailing odd byte is half a code unit: it cannot be decoded.
     if (bytes.size() % 2 != 0) throw EncodingError();

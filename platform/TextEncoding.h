@@ -5,7 +5,7 @@
 
 namespace platform {
 
-// The encodings a line list knows: its lines are always held as 8-bit text (UTF-8 here), and the
+// The encodings the line reader knows: its lines are always given as 8-bit text (UTF-8 here), and the
 // encoding only tells how the file was read and how it is written back.
 enum class TextEncoding { Ansi, Utf8, Utf16LE, Utf16BE };
 
@@ -17,8 +17,7 @@ TextEncoding detectEncoding(std::string_view bytes, std::size_t& markLength);
 
 // Both raise EncodingError on bytes that are not valid in their encoding.
 void validateUtf8(std::string_view text);
-std::string utf16ToUtf8(std::string_view bytes, bool bigEndian);
-// The same, appended to out, for text decoded a piece at a time.
+// UTF-16 appended to out as UTF-8, for text decoded a piece at a time.
 void appendUtf16AsUtf8(std::string& out, std::string_view bytes, bool bigEndian);
 
 // For text that arrives in pieces: how many leading bytes end on a whole character, so that a character

@@ -67,9 +67,6 @@ public:
     ZipArchive(const ZipArchive&) = delete;
     ZipArchive& operator=(const ZipArchive&) = delete;
 
-    // The names of the file entries in archive order; folder entries are left out.
-    const std::vector<std::string>& fileNames() const { return m_fileNames; }
-
     // The entry holding the data: the only one whose name ends in "_Data.csv" (case-insensitive) or,
     // when none does, the only one ending in ".csv". Raises when there is none or more than one.
     std::string dataEntryName() const;
@@ -89,7 +86,7 @@ public:
 private:
     std::shared_ptr<zip> m_archive;
     std::uint64_t m_archiveSize = 0;
-    std::vector<std::string> m_fileNames;
+    std::vector<std::string> m_fileNames; // of the file entries in archive order, without folders
     std::vector<std::uint64_t> m_indexes; // libzip's index of each file entry
 };
 

@@ -548,6 +548,19 @@ TEST(Converter, ZipArchiveConvertsLikeItsCsv) {
     const Result refused = run({dir.file("zip/empty.zip")});
     EXPECT_EQ(refused.code, 1);
     EXPECT_EQ(refused.err, dir.file("zip/empty.zip") + ": The archive holds no CSV file\n");
+
+    // The clear-sky reference finds the station's place in the archive's note, as in a note beside a CSV.
+    testsupport::writeZip(
+        dir.file("zip/S.zip"),
+        {{"S_Data.csv",
+          testsupport::crlfLines({"h", "IDCJAC0016,1,2021,09,03,12.0", "IDCJAC0016,1,2021,09,04,20.0",
+                                  "IDCJAC0016,1,2021,09,05,30.0"})},
+         {"S_Note.txt", "Latitude (decimal degrees, south negative): -20\nHeight of station "
+                        "above mean sea level (metres): 100\n"}});
+    const Result clearSky = run({"--reference", "clear-sky", "--name", "clear.csv", dir.file("zip/S.zip")});
+    EXPECT_EQ(clearSky.code, 0) << clearSky.err;
+    EXPECT_EQ(testsupport::readFile(dir.file("zip/clear.csv")),
+              "#cloud,daily,fraction\r\n3,9,2021,0.496\r\n4,9,2021,0.822\r\n5,9,2021,1.000\r\n");
 }
 #else
 // A build without libzip refuses archives; InputSourceWithoutLibzipTest says how.

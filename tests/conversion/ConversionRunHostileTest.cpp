@@ -1,12 +1,13 @@
 // RunConversion on hostile files and file-system faults: each ends in both files or in a clear
 // message, without a crash or a hang, and a failure writes neither file.
 #include "FolderEntries.h"
+#include "Lines.h"
 #include "Portability.h"
 #include "TestFiles.h"
 
 #include "conversion/ConversionRun.h"
 #include "platform/Exceptions.h"
-#include "platform/LineList.h"
+#include "platform/LineReader.h"
 #include "platform/ReplacingFile.h"
 
 #include <gtest/gtest.h>
@@ -58,12 +59,7 @@ std::string utf16(const std::string& mark, const std::string& ascii, bool bigEnd
 }
 
 std::vector<std::string> linesOf(const std::string& path) {
-    platform::LineList list;
-    list.loadFromFile(path);
-    std::vector<std::string> lines;
-    for (platform::LineList::Index i = 0; i < list.count(); ++i)
-        lines.emplace_back(list.get(i));
-    return lines;
+    return testsupport::linesOf(platform::LineReader::fromFile(path));
 }
 
 struct ContentCase {
@@ -161,9 +157,7 @@ TEST(RunConversion, HostileFileContents) {
                   (std::vector<std::string>{"Allcc.csv", "cc.csv", "in.csv"}));
         const std::vector<std::string> cloudCover = linesOf(folder.file("cc.csv"));
         const std::vector<std::string> combined = linesOf(folder.file("Allcc.csv"));
-        platform::LineList original;
-        original.loadFromFile(input);
-        ASSERT_EQ(cloudCover.size(), static_cast<std::size_t>(original.count()));
+        ASSERT_EQ(cloudCover.size(), linesOf(input).size());
         ASSERT_EQ(combined.size(), cloudCover.size());
         EXPECT_EQ(cloudCover[c.line], c.cloudCoverLine);
         EXPECT_EQ(combined[c.line], c.combinedLine);

@@ -449,27 +449,6 @@ TEST_F(ConversionRunTest, ResultsDescribeEveryDayAndMonth) {
     }
 }
 
-// Content already in memory converts as the file would, and never over the file it came from.
-TEST_F(ConversionRunTest, ContentInMemoryConvertsAsTheFile) {
-    const std::string input = crlfLines({kHeader, "X,Y,2020,3,1,10", "X,Y,2020,3,2,20"});
-    convert(input);
-    const std::string cloud = m_cloud;
-    const std::string combined = m_combined;
-    std::filesystem::remove(m_dir.file("cloudcover.csv"));
-    std::filesystem::remove(m_dir.file("Allcloudcover.csv"));
-    conversion::ConvertContent(input, m_dir.file("archive.zip"), m_dir.dir(), "cloudcover.csv", nullptr);
-    EXPECT_EQ(readFile(m_dir.file("cloudcover.csv")), cloud);
-    EXPECT_EQ(readFile(m_dir.file("Allcloudcover.csv")), combined);
-    try {
-        conversion::ConvertContent(input, m_dir.file("Allcloudcover.csv"), m_dir.dir(), "cloudcover.csv",
-                                   nullptr);
-        ADD_FAILURE() << "no error";
-    } catch (const platform::FileCreateError& error) {
-        EXPECT_EQ(error.what(),
-                  "Cannot create file \"" + m_dir.file("Allcloudcover.csv") + "\". It is the input file");
-    }
-}
-
 TEST_F(ConversionRunTest, NeverOverwritesTheInput) {
     const std::string input = crlfLines({kHeader, "X,Y,2020,3,1,10", "X,Y,2020,3,2,20"});
     for (const char* name : {"cloudcover.csv", "Allcloudcover.csv"}) {

@@ -3,6 +3,7 @@
 #include "Portability.h"
 #include "TestFiles.h"
 #include "ZipFiles.h"
+#include "conversion/ConversionRun.h"
 #include "platform/Exceptions.h"
 
 #include <gtest/gtest.h>
@@ -252,4 +253,26 @@ TEST(InputSource, ConvertInputTakesACsvOrAnArchiveAndSaysWhatIsMissing) {
         }
     }
     EXPECT_EQ(asked, 1) << "nothing is asked about an input that is not there";
+}
+
+// An archive's data entry converts as the CSV itself would, and never over the archive it came from.
+TEST(InputSource, AnArchiveConvertsAsItsCsv) {
+    TempDir dir;
+    const std::string csv = dir.write("solar.csv", kCsv);
+    ASSERT_TRUE(conversion::RunConversion(csv, dir.dir(), "csv.csv"));
+    testsupport::writeZip(dir.file("download.zip"), {{kBureau + "_Data.csv", kCsv}});
+    conversion::ConvertContent(std::move(*conversion::LoadInput(dir.file("download.zip")).content),
+                               dir.file("download.zip"), dir.dir(), "zip.csv", nullptr);
+    EXPECT_EQ(testsupport::readFile(dir.file("zip.csv")), testsupport::readFile(dir.file("csv.csv")));
+    EXPECT_EQ(testsupport::readFile(dir.file("Allzip.csv")), testsupport::readFile(dir.file("Allcsv.csv")));
+
+    testsupport::writeZip(dir.file("Allcloudcover.csv"), {{kBureau + "_Data.csv", kCsv}});
+    try {
+        conversion::ConvertContent(std::move(*conversion::LoadInput(dir.file("Allcloudcover.csv")).content),
+                                   dir.file("Allcloudcover.csv"), dir.dir(), "cloudcover.csv", nullptr);
+        ADD_FAILURE() << "no error";
+    } catch (const platform::FileCreateError& error) {
+        EXPECT_EQ(error.what(),
+                  "Cannot create file \"" + dir.file("Allcloudcover.csv") + "\". It is the input file");
+    }
 }

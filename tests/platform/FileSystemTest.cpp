@@ -74,7 +74,7 @@ TEST(FileSystem, DirectoryWithSeparatorKeepsTheLastSeparator) {
     }
 }
 
-TEST(FileSystem, ErrorsNameThePathAndTheSystemReason) {
+TEST(FileSystem, ReadErrorsNameThePathAndTheSystemReason) {
     TempDir dir;
     const std::string missing = dir.file("missing.csv");
     try {
@@ -82,74 +82,6 @@ TEST(FileSystem, ErrorsNameThePathAndTheSystemReason) {
         ADD_FAILURE() << "read a missing file";
     } catch (const platform::FileOpenError& error) {
         EXPECT_EQ(error.what(), "Cannot open file \"" + missing + "\". No such file or directory");
-    }
-    const std::string unreachable = dir.file("none/out.csv");
-    try {
-        platform::OutputFile file(unreachable);
-        ADD_FAILURE() << "created a file in a missing folder";
-    } catch (const platform::FileCreateError& error) {
-        EXPECT_EQ(error.what(), "Cannot create file \"" + unreachable + "\". No such file or directory");
-    }
-}
-
-TEST(FileSystem, FailedWriteIsReported) {
-    if (!fs::exists("/dev/full")) GTEST_SKIP() << "no /dev/full";
-    platform::OutputFile file("/dev/full");
-    try {
-        file.write("x");
-        file.close();
-        ADD_FAILURE() << "a write to a full device succeeded";
-    } catch (const platform::WriteError& error) {
-        EXPECT_STREQ(error.what(), "Stream write error: No space left on device");
-    }
-}
-
-TEST(OutputFile, HostilePlacesToWrite) {
-    TempDir folder;
-    folder.write("file", "a");
-    fs::create_directory(folder.file("folder"));
-    struct SaveCase {
-        const char* name;
-        std::string path;
-        std::string error;
-    };
-    const SaveCase cases[] = {
-        {"a folder", folder.file("folder"),
-         "Cannot create file \"" + folder.file("folder") + "\". Is a directory"},
-        {"a path through a file", folder.file("file") + "/x",
-         "Cannot create file \"" + folder.file("file") + "/x\". " +
-             (testsupport::kOnWindows ? "No such file or directory" : "Not a directory")},
-        {"a missing folder", folder.file("missing/x"),
-         "Cannot create file \"" + folder.file("missing/x") + "\". No such file or directory"},
-        {"a NUL in the path", folder.file("x") + '\0' + "y",
-         "Cannot create file \"" + folder.file("x") + "?y\". Invalid argument"},
-        {"a full device", "/dev/full", "Stream write error: No space left on device"},
-    };
-    for (const SaveCase& c : cases) {
-        SCOPED_TRACE(c.name);
-        if (c.path == "/dev/full" && !fs::exists(c.path)) continue;
-        try {
-            platform::OutputFile file(c.path);
-            file.write("a line\r\n");
-            file.close();
-            ADD_FAILURE() << "saved";
-        } catch (const platform::Exception& error) {
-            EXPECT_EQ(error.what(), c.error);
-        }
-    }
-    EXPECT_EQ(testsupport::folderEntries(folder.path()), (std::vector<std::string>{"file", "folder/"}));
-}
-
-TEST(OutputFile, APipeNobodyReadsIsRefusedAtOnce) {
-    SKIP_ON_WINDOWS("named pipes in folders");
-    TempDir folder;
-    ASSERT_TRUE(testsupport::makeFifo(folder.file("pipe")));
-    try {
-        platform::OutputFile file(folder.file("pipe"));
-        ADD_FAILURE() << "opened";
-    } catch (const platform::Exception& error) {
-        EXPECT_EQ(error.what(),
-                  "Cannot create file \"" + folder.file("pipe") + "\". No such device or address");
     }
 }
 

@@ -272,6 +272,42 @@ TEST(ReplacingFile, NulInAPathIsRefused) {
     EXPECT_TRUE(testsupport::folderEntries(dir.path()).empty());
 }
 
+// A single file where none can be written: the message names the path and the system's reason, and
+// nothing is left behind.
+TEST(ReplacingFile, HostilePlacesToWrite) {
+    TempDir folder;
+    folder.write("file", "a");
+    fs::create_directory(folder.file("folder"));
+    struct Row {
+        const char* name;
+        std::string path;
+        std::string error;
+    };
+    const Row rows[] = {
+        {"a folder", folder.file("folder"),
+         "Cannot create file \"" + folder.file("folder") + "\". Is a directory"},
+        {"a path through a file", folder.file("file") + "/x",
+         "Cannot create file \"" + folder.file("file") + "/x\". " +
+             (testsupport::kOnWindows ? "No such file or directory" : "Not a directory")},
+        {"a missing folder", folder.file("missing/x"),
+         "Cannot create file \"" + folder.file("missing/x") + "\". No such file or directory"},
+        {"a full device", "/dev/full", "Cannot create file \"/dev/full\". It is not a regular file"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.path == "/dev/full" && !fs::exists(row.path)) continue;
+        try {
+            platform::ReplacingFile file(row.path);
+            file.write("a line\r\n");
+            file.commit();
+            ADD_FAILURE() << "saved";
+        } catch (const platform::Exception& error) {
+            EXPECT_EQ(error.what(), row.error);
+        }
+    }
+    EXPECT_EQ(testsupport::folderEntries(folder.path()), (std::vector<std::string>{"file", "folder/"}));
+}
+
 // The system lets root past every permission, so these refusals only show for other users.
 TEST(ReplacingFile, ReadOnlyTargetsAndFoldersAreRefused) {
     if (testsupport::runsAsSuperUser()) GTEST_SKIP() << "root is granted every permission";

@@ -6,6 +6,7 @@
 #include "Portability.h"
 #include "TestFiles.h"
 #include "platform/FileSystem.h"
+#include "platform/ReplacingFile.h"
 
 #include <gtest/gtest.h>
 
@@ -68,9 +69,9 @@ TEST(System, BytesGoOutAndComeBackAsTheyWere) {
     TempDir dir;
     const std::string bytes = std::string("a\r\nb\nc\r\r\nd\x1a\0e\xff", 15);
     {
-        platform::OutputFile file(dir.file("bytes.csv"));
+        platform::ReplacingFile file(dir.file("bytes.csv"));
         file.write(bytes);
-        file.close();
+        file.commit();
     }
     EXPECT_EQ(platform::readWholeFile(dir.file("bytes.csv")), bytes);
     platform::os::FileStatus status;
@@ -83,9 +84,9 @@ TEST(System, NamesInAnyLanguage) {
     TempDir dir;
     const std::string name = "données Ωμέγα 雲 \xF0\x9F\x8C\xA4.csv"; // the last one beyond 16 bits
     {
-        platform::OutputFile file(dir.file(name));
+        platform::ReplacingFile file(dir.file(name));
         file.write("x");
-        file.close();
+        file.commit();
     }
     EXPECT_EQ(testsupport::folderEntries(dir.path()), std::vector<std::string>{name});
     EXPECT_TRUE(platform::fileExists(dir.file(name)));

@@ -3,7 +3,7 @@
 #include "TestFiles.h"
 #include "ZipFiles.h"
 #include "platform/Exceptions.h"
-#include "platform/LineList.h"
+#include "platform/LineReader.h"
 
 #include <gtest/gtest.h>
 

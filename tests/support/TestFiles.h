@@ -63,7 +63,7 @@ inline std::string readFile(const std::string& path) {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// Lines joined with CR LF after each, as the line list saves them.
+// Lines joined with CR LF after each, as the outputs are written.
 inline std::string crlfLines(std::initializer_list<std::string_view> lines) {
     std::string text;
     for (std::string_view line : lines) {

@@ -1,9 +1,8 @@
-// LineList on arbitrary bytes: loading either succeeds or refuses bytes its mark cannot decode or that
-// are no text; the lines read back are the text cut at its breaks, with no control character but tab, the
-// same whether the bytes come from memory or from a file, and an index outside the list gives the list's
-// error text.
+// The line reader on arbitrary bytes: reading either succeeds or refuses bytes its mark cannot decode or
+// that are no text; the lines read are the text cut at its breaks, with no control character but tab, the
+// same whether the bytes come from memory or from a file.
 #include "platform/Exceptions.h"
-#include "platform/LineList.h"
+#include "platform/LineReader.h"
 #include "platform/TextEncoding.h"
 
 #include <cstdint>
@@ -18,12 +17,12 @@
 namespace {
 
 namespace fs = std::filesystem;
-using platform::LineList;
+using platform::LineReader;
 using platform::TextEncoding;
 using Lines = std::vector<std::string>;
 
 [[noreturn]] void fail(const char* what) {
-    std::fprintf(stderr, "LineList: %s\n", what);
+    std::fprintf(stderr, "LineReader: %s\n", what);
     std::abort();
 }
 
@@ -31,10 +30,12 @@ void check(bool condition, const char* what) {
     if (!condition) fail(what);
 }
 
-Lines linesOf(const LineList& list) {
+// Every line of a reader, and the encoding its mark gave.
+Lines linesOf(LineReader reader, TextEncoding& encoding) {
+    encoding = reader.encoding();
     Lines lines;
-    for (LineList::Index i = 0; i < list.count(); ++i)
-        lines.emplace_back(list.get(i));
+    for (std::string_view line; reader.next(line);)
+        lines.emplace_back(line);
     return lines;
 }
 
@@ -50,12 +51,6 @@ Lines splitLines(std::string_view text) {
     }
     if (start < text.size()) lines.emplace_back(text.substr(start));
     return lines;
-}
-
-std::string indexError(LineList::Index index, std::size_t count) {
-    std::string message = "List index out of bounds (" + std::to_string(index) + ")";
-    return message + (count == 0 ? ".  TStringList is empty"
-                                 : ".  TStringList range is 0.." + std::to_string(count - 1));
 }
 
 std::size_t markLength(TextEncoding encoding) {
@@ -95,16 +90,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         check(file && std::fwrite(data, 1, size, file) == size && std::fclose(file) == 0,
               "cannot write the file");
     }
-    LineList fromFile;
+    Lines fromFile;
+    TextEncoding fileEncoding = TextEncoding::Ansi;
     std::string fileError;
     try {
-        fromFile.loadFromFile(scratchFile());
+        fromFile = linesOf(LineReader::fromFile(scratchFile()), fileEncoding);
     } catch (const platform::Exception& error) {
         fileError = error.what();
     }
-    LineList list;
+    Lines lines;
+    TextEncoding encoding = TextEncoding::Ansi;
     try {
-        list.loadFromBytes(bytes);
+        lines = linesOf(LineReader::fromBytes(bytes), encoding);
     } catch (const platform::EncodingError& error) {
         const bool marked = bytes.starts_with("\xEF\xBB\xBF") || bytes.starts_with("\xFF\xFE") ||
                             bytes.starts_with("\xFE\xFF");
@@ -121,26 +118,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     check(fileError.empty(), "the file was refused, its bytes were not");
 
-    const Lines lines = linesOf(list);
-    check(linesOf(fromFile) == lines && fromFile.encoding() == list.encoding(),
-          "the file was read otherwise than its bytes");
-    const std::string_view text = std::string_view(bytes).substr(markLength(list.encoding()));
-    const bool wide = list.encoding() == TextEncoding::Utf16LE || list.encoding() == TextEncoding::Utf16BE;
+    check(fromFile == lines && fileEncoding == encoding, "the file was read otherwise than its bytes");
+    const std::string_view text = std::string_view(bytes).substr(markLength(encoding));
+    const bool wide = encoding == TextEncoding::Utf16LE || encoding == TextEncoding::Utf16BE;
     // A wide text is cut after decoding: its breaks are the decoded text's.
-    const std::string decoded =
-        wide ? platform::utf16ToUtf8(text, list.encoding() == TextEncoding::Utf16BE) : std::string(text);
+    std::string decoded;
+    if (wide)
+        platform::appendUtf16AsUtf8(decoded, text, encoding == TextEncoding::Utf16BE);
+    else
+        decoded = text;
     check(lines == splitLines(decoded), "lines differ from the text cut at its breaks");
     for (const std::string& line : lines)
         for (const char c : line)
             check(static_cast<unsigned char>(c) >= 0x20 || c == '\t',
                   "a control character was taken as text");
-    for (LineList::Index bad : {list.count(), LineList::Index{-1}}) {
-        try {
-            list.get(bad);
-            fail("a bad index was read");
-        } catch (const platform::ListIndexError& error) {
-            check(error.what() == indexError(bad, lines.size()), "wrong index error text");
-        }
-    }
     return 0;
 }

@@ -1,10 +1,10 @@
-// LineList and the LineReader under it: lines cut as an editor shows them, marks and encodings,
-// hostile bytes and hostile files refused with their messages, and the index errors.
+// The line reader: lines cut as an editor shows them, marks and encodings, hostile bytes and hostile files
+// refused with their messages, and the error for a text too short.
+#include "platform/LineReader.h"
+#include "Lines.h"
 #include "Portability.h"
 #include "TestFiles.h"
-
 #include "platform/Exceptions.h"
-#include "platform/LineList.h"
 
 #include <gtest/gtest.h>
 
@@ -17,8 +17,9 @@
 
 namespace {
 
-using platform::LineList;
+using platform::LineReader;
 using platform::TextEncoding;
+using testsupport::linesOf;
 using testsupport::TempDir;
 
 namespace fs = std::filesystem;
@@ -27,20 +28,7 @@ using namespace std::string_literals;
 const std::string kNoMapping =
     "No mapping for the Unicode character exists in the target multi-byte code page";
 
-std::vector<std::string> linesOf(const LineList& list) {
-    std::vector<std::string> lines;
-    for (LineList::Index i = 0; i < list.count(); ++i)
-        lines.emplace_back(list.get(i));
-    return lines;
-}
-
-LineList loaded(std::string bytes) {
-    LineList list;
-    list.loadFromBytes(std::move(bytes));
-    return list;
-}
-
-TEST(LineList, LoadCutsLinesAndDetectsTheMark) {
+TEST(LineReader, CutsLinesAndDetectsTheMark) {
     struct Row {
         const char* name;
         std::string bytes;
@@ -63,9 +51,9 @@ TEST(LineList, LoadCutsLinesAndDetectsTheMark) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const LineList list = loaded(row.bytes);
-        EXPECT_EQ(linesOf(list), row.lines);
-        EXPECT_EQ(list.encoding(), row.encoding);
+        LineReader reader = LineReader::fromBytes(row.bytes);
+        EXPECT_EQ(reader.encoding(), row.encoding);
+        EXPECT_EQ(linesOf(std::move(reader)), row.lines);
     }
 }
 
@@ -94,7 +82,7 @@ struct BytesCase {
     std::vector<std::string> lines{}; // as loaded, in UTF-8
 };
 
-TEST(LineList, HostileBytes) {
+TEST(LineReader, HostileBytes) {
     const BytesCase cases[] = {
         {"empty", "", "", {}},
         {"a UTF-8 mark alone", "\xEF\xBB\xBF", "", {}},
@@ -179,11 +167,8 @@ TEST(LineList, HostileBytes) {
             SCOPED_TRACE(trickle ? "a few bytes at a time" : "whole");
             std::vector<std::string> lines;
             try {
-                platform::LineReader reader =
-                    trickle ? platform::LineReader::fromSource(std::make_unique<Trickle>(c.bytes))
-                            : platform::LineReader::fromBytes(c.bytes);
-                for (std::string_view line; reader.next(line);)
-                    lines.emplace_back(line);
+                lines = linesOf(trickle ? LineReader::fromSource(std::make_unique<Trickle>(c.bytes))
+                                        : LineReader::fromBytes(c.bytes));
             } catch (const platform::Exception& error) {
                 EXPECT_EQ(error.what(), c.error);
                 continue;
@@ -194,24 +179,25 @@ TEST(LineList, HostileBytes) {
     }
 }
 
-TEST(LineList, BadIndexNamesTheIndexAndTheRange) {
+// A text too short for its data is told as the index of the line that is missing, with the range of
+// the lines there are.
+TEST(LineReader, ListIndexErrorNamesTheIndexAndTheRange) {
     struct Row {
         const char* name;
-        std::string content;
-        LineList::Index index;
+        std::int64_t index;
+        std::int64_t count;
         const char* message;
     };
     const Row rows[] = {
-        {"beyond two lines", "a\nb\n", 2, "List index out of bounds (2).  TStringList range is 0..1"},
-        {"beyond one line", "a\n", 2, "List index out of bounds (2).  TStringList range is 0..0"},
-        {"an empty list", "", 2, "List index out of bounds (2).  TStringList is empty"},
-        {"negative index", "a\n", -1, "List index out of bounds (-1).  TStringList range is 0..0"},
+        {"beyond two lines", 2, 2, "List index out of bounds (2).  TStringList range is 0..1"},
+        {"beyond one line", 2, 1, "List index out of bounds (2).  TStringList range is 0..0"},
+        {"no line at all", 2, 0, "List index out of bounds (2).  TStringList is empty"},
+        {"negative index", -1, 1, "List index out of bounds (-1).  TStringList range is 0..0"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         try {
-            loaded(row.content).get(row.index);
-            ADD_FAILURE() << "no error";
+            platform::raiseListIndexError(row.index, row.count);
         } catch (const platform::ListIndexError& error) {
             EXPECT_STREQ(error.what(), row.message);
         }
@@ -220,7 +206,7 @@ TEST(LineList, BadIndexNamesTheIndexAndTheRange) {
 
 // A file without a mark is read a chunk of 1 MiB at a time: breaks, CR LF pairs and lines across
 // chunk ends must cut as the whole text does.
-TEST(LineList, FileReadInChunksCutsAsTheWholeText) {
+TEST(LineReader, FileReadInChunksCutsAsTheWholeText) {
     constexpr std::size_t kChunk = std::size_t{1} << 20;
     const auto padded = [](std::size_t length, const std::string& tail) {
         return std::string(length, 'x') + tail;
@@ -248,20 +234,18 @@ TEST(LineList, FileReadInChunksCutsAsTheWholeText) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         TempDir folder;
-        LineList fromFile;
-        fromFile.loadFromFile(folder.write("in.csv", row.bytes));
-        EXPECT_TRUE(linesOf(fromFile) == linesOf(loaded(row.bytes)));
+        EXPECT_TRUE(linesOf(LineReader::fromFile(folder.write("in.csv", row.bytes))) ==
+                    linesOf(LineReader::fromBytes(row.bytes)));
     }
 }
 
-TEST(LineList, MillionsOfBreaksAndAMillionCharacterLine) {
-    LineList list;
-    list.loadFromBytes(std::string(1'000'000, '\r') + std::string(1'000'000, 'x') + "\n" +
-                       std::string(1'000'000, '\n'));
-    ASSERT_EQ(list.count(), 2'000'001);
-    EXPECT_EQ(list.get(999'999), "");
-    EXPECT_EQ(list.get(1'000'000), std::string(1'000'000, 'x'));
-    EXPECT_EQ(list.get(2'000'000), "");
+TEST(LineReader, MillionsOfBreaksAndAMillionCharacterLine) {
+    const std::vector<std::string> lines = linesOf(LineReader::fromBytes(
+        std::string(1'000'000, '\r') + std::string(1'000'000, 'x') + "\n" + std::string(1'000'000, '\n')));
+    ASSERT_EQ(lines.size(), 2'000'001u);
+    EXPECT_EQ(lines[999'999], "");
+    EXPECT_EQ(lines[1'000'000], std::string(1'000'000, 'x'));
+    EXPECT_EQ(lines[2'000'000], "");
 }
 
 // Reading a file: every failure is "Cannot open file" with the path and the system's reason, and
@@ -279,9 +263,8 @@ void checkLoads(const std::vector<LoadCase>& cases) {
         TempDir folder;
         const std::string path = c.prepare(folder);
         std::string error;
-        LineList list;
         try {
-            list.loadFromFile(path);
+            linesOf(LineReader::fromFile(path));
         } catch (const platform::Exception& e) {
             error = e.what();
         }
@@ -292,7 +275,7 @@ void checkLoads(const std::vector<LoadCase>& cases) {
     }
 }
 
-TEST(LineList, HostileFilesToLoad) {
+TEST(LineReader, HostileFilesToRead) {
     const std::vector<LoadCase> cases = {
         {"a missing file", [](const TempDir& f) { return f.file("gone.csv"); },
          "Cannot open file \"<dir>gone.csv\". No such file or directory"},
@@ -324,7 +307,7 @@ TEST(LineList, HostileFilesToLoad) {
     checkLoads(cases);
 }
 
-TEST(LineList, LinksAndPipesToLoad) {
+TEST(LineReader, LinksAndPipesToRead) {
     SKIP_ON_WINDOWS("symbolic links, which the C++ library makes none of there, and named pipes");
     const std::vector<LoadCase> cases = {
         {"a dangling symbolic link",

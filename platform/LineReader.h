@@ -7,7 +7,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <vector>
 
 namespace platform {
 
@@ -49,28 +48,8 @@ private:
     TextEncoding m_encoding = TextEncoding::Ansi;
 };
 
-// Raises ListIndexError "List index out of bounds (<index>)" with the range of a list of count lines.
+// Raises ListIndexError "List index out of bounds (<index>)" with the range of a text of count lines: what
+// users have always been shown for a file too short to hold data.
 [[noreturn]] void raiseListIndexError(std::int64_t index, std::int64_t count);
-
-// The lines of a text, all held, to be taken by index.
-class LineList {
-public:
-    using Index = std::int64_t;
-
-    void loadFromFile(const std::string& path) { load(LineReader::fromFile(path)); }
-    void loadFromBytes(std::string bytes) { load(LineReader::fromBytes(std::move(bytes))); }
-
-    Index count() const { return static_cast<Index>(m_ends.size()); }
-    // Raises ListIndexError outside 0 to count() - 1.
-    std::string_view get(Index index) const;
-    TextEncoding encoding() const { return m_encoding; }
-
-private:
-    void load(LineReader reader);
-
-    std::string m_text;              // the lines one after the other, without breaks
-    std::vector<std::size_t> m_ends; // where each line ends in m_text
-    TextEncoding m_encoding = TextEncoding::Ansi;
-};
 
 } // namespace platform

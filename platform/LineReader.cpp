@@ -1,4 +1,4 @@
-#include "LineList.h"
+#include "LineReader.h"
 
 #include "Exceptions.h"
 
@@ -196,31 +196,12 @@ bool LineReader::next(std::string_view& line) {
 }
 
 void raiseListIndexError(std::int64_t index, std::int64_t count) {
-    // The list's name in the text is the one users have always been shown.
     std::string message = "List index out of bounds (" + std::to_string(index) + ")";
     if (count == 0)
         message += ".  TStringList is empty";
     else
         message += ".  TStringList range is 0.." + std::to_string(count - 1);
     throw ListIndexError(message);
-}
-
-void LineList::load(LineReader reader) {
-    std::string text;
-    std::vector<std::size_t> ends;
-    for (std::string_view line; reader.next(line);) {
-        text.append(line);
-        ends.push_back(text.size());
-    }
-    m_text = std::move(text);
-    m_ends = std::move(ends);
-    m_encoding = reader.encoding();
-}
-
-std::string_view LineList::get(Index index) const {
-    if (index < 0 || index >= count()) raiseListIndexError(index, count());
-    const std::size_t start = index == 0 ? 0 : m_ends[static_cast<std::size_t>(index) - 1];
-    return std::string_view(m_text).substr(start, m_ends[static_cast<std::size_t>(index)] - start);
 }
 
 } // namespace platform
