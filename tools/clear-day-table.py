@@ -2,8 +2,8 @@
 """Clear-day fractions early and late in each month, with the monthly and the clear-sky reference.
 
 For each station file, converts it twice with cloudcover-convert (the default reference, then
---reference clear-sky) and, over the days whose exposure is at least 0.70 of the extraterrestrial
-radiation Ra (clear days), prints each calendar month's mean fraction for days 1-10 and days 21-31 and
+--reference clear-sky) and, over the observed days (not filled gap days) whose exposure is at least 0.70
+of the extraterrestrial radiation Ra (clear days), prints each calendar month's mean fraction for days 1-10 and days 21-31 and
 their difference. Ra is worked out here on its own from FAO-56 eqs. 21-25, not taken from the program.
 
     python3 tools/clear-day-table.py [CONVERTER]   # default build/ci/cli/cloudcover-convert
@@ -51,9 +51,25 @@ def combined(converter, csv, folder, options):
     return rows
 
 
-def table(rows, latitude, kinds):
+def observed(csv):
+    """Per data line, whether it gave an exposure: a filled gap day carries its month's mean, no sky."""
+    days = []
+    with open(csv) as f:
+        next(f)
+        for line in f:
+            value = line.rstrip("\r\n").split(",")[5:6]
+            try:
+                days.append(0 <= float(value[0]) < 9000)
+            except (IndexError, ValueError):
+                days.append(False)
+    return days
+
+
+def table(rows, observed, latitude, kinds):
     sums = {}
     for index, (y, m, d, exposure, _) in enumerate(rows[0]):
+        if not observed[index]:
+            continue
         j = (math.floor(275 * m / 9 - 30 + d) - 2 + (2 if m < 3 else 0) +
              (1 if m > 2 and (y % 4 == 0 and (y % 100 != 0 or y % 400 == 0)) else 0))
         if not (0 <= exposure < 9000) or exposure / ra(latitude, j) < 0.70:
@@ -82,7 +98,10 @@ def main():
             rows = [combined(converter, csv, folder, []),
                     combined(converter, csv, folder, ["--reference", "clear-sky", "--latitude", str(latitude),
                                                       "--elevation", str(height)])]
-            sums = table(rows, latitude, kinds)
+            days = observed(csv)
+            if any(len(r) != len(days) for r in rows):
+                sys.exit("%s: the outputs do not have one line per data line" % number)
+            sums = table(rows, days, latitude, kinds)
             for m in range(1, 13):
                 cells = []
                 for k, kind in enumerate(kinds):
