@@ -1,11 +1,25 @@
+// RunConversion: the layout of both files, gaps and references, hostile files and file-system faults,
+// the bytes recorded as digests from earlier engines, and the shared stations' real data.
 #include "conversion/ConversionRun.h"
+#include "Errors.h"
+#include "FolderEntries.h"
+#include "Lines.h"
+#include "Portability.h"
+#include "SampleGenerator.h"
+#include "Sha256.h"
 #include "TestFiles.h"
+#include "Utf16.h"
 #include "platform/Exceptions.h"
 #include "platform/Formatter.h"
+#include "platform/LineReader.h"
+#include "platform/ReplacingFile.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -23,7 +37,7 @@ constexpr const char* kHeader = "Product code,Station,Year,Month,Day,Exposure";
 constexpr const char* kCloudHeader = "#cloud,daily,fraction";
 constexpr const char* kCombinedHeader = "#solar exposure-cloud cover,daily,fraction,fraction";
 
-class ConversionRunTest : public testing::Test {
+class ConversionRun : public testing::Test {
 protected:
     // Converts the given input with the default output name; both outputs are read back.
     void convert(const std::string& input) {
@@ -86,13 +100,13 @@ std::string march(int day, const std::string& value) {
 
 } // namespace
 
-TEST_F(ConversionRunTest, WritesBothFilesBesideTheInput) {
+TEST_F(ConversionRun, WritesBothFilesBesideTheInput) {
     convert(crlfLines({kHeader, "X,Y,2020,3,1,10", "X,Y,2020,3,2,20"}));
     EXPECT_EQ(m_cloud, crlfLines({kCloudHeader, "1,3,2020,1.000", "2,3,2020,1.000"}));
     EXPECT_EQ(m_combined, crlfLines({kCombinedHeader, "1,3,2020,10.000,1.000", "2,3,2020,20.000,1.000"}));
 }
 
-TEST_F(ConversionRunTest, MissingInputWritesNothing) {
+TEST_F(ConversionRun, MissingInputWritesNothing) {
     for (const std::string& path : {m_dir.file("missing.csv"), m_dir.path().string()}) {
         SCOPED_TRACE(path);
         EXPECT_FALSE(RunConversion(path, m_dir.dir(), "cloudcover.csv"));
@@ -100,7 +114,7 @@ TEST_F(ConversionRunTest, MissingInputWritesNothing) {
     }
 }
 
-TEST_F(ConversionRunTest, OutputNameIsUsedAsTyped) {
+TEST_F(ConversionRun, OutputNameIsUsedAsTyped) {
     writeFile(inputPath(), crlfLines({kHeader, "X,Y,2020,3,1,10", "X,Y,2020,3,2,20"}));
     ASSERT_TRUE(RunConversion(inputPath(), m_dir.dir(), "march.txt"));
     EXPECT_TRUE(std::filesystem::exists(m_dir.file("march.txt")));
@@ -109,7 +123,7 @@ TEST_F(ConversionRunTest, OutputNameIsUsedAsTyped) {
 
 // 20 descending values fill the 20 slots; 41 then takes the first slot below it (40) instead of
 // pushing the smallest out; the month's opening value 42 (after a December line) is never offered.
-TEST_F(ConversionRunTest, ReferenceIsTheMeanOfFirstComeHighValues) {
+TEST_F(ConversionRun, ReferenceIsTheMeanOfFirstComeHighValues) {
     std::vector<std::string> lines{"X,Y,2000,12,31,5", "X,Y,2001,1,1,42"};
     for (int i = 0; i < 20; ++i)
         lines.push_back("X,Y,2001,1," + std::to_string(i + 2) + "," + std::to_string(40 - 2 * i));
@@ -122,7 +136,7 @@ TEST_F(ConversionRunTest, ReferenceIsTheMeanOfFirstComeHighValues) {
 }
 
 // A line without a usable value shows -9999 over the reference, which makes the reference visible.
-TEST_F(ConversionRunTest, SlotRowsGatherEachCalendarMonthOverTheWholeFile) {
+TEST_F(ConversionRun, SlotRowsGatherEachCalendarMonthOverTheWholeFile) {
     struct Row {
         const char* name;
         std::vector<std::string> lines;
@@ -147,7 +161,7 @@ TEST_F(ConversionRunTest, SlotRowsGatherEachCalendarMonthOverTheWholeFile) {
     }
 }
 
-TEST_F(ConversionRunTest, GapDaysReceiveTheirMonthsMean) {
+TEST_F(ConversionRun, GapDaysReceiveTheirMonthsMean) {
     struct Row {
         const char* name;
         std::vector<std::string> lines;
@@ -192,7 +206,7 @@ TEST_F(ConversionRunTest, GapDaysReceiveTheirMonthsMean) {
     }
 }
 
-TEST_F(ConversionRunTest, ManyGapsWaitForOneValidDay) {
+TEST_F(ConversionRun, ManyGapsWaitForOneValidDay) {
     std::vector<std::string> lines{march(1, "4")};
     for (int day = 1; day <= 30; ++day)
         lines.push_back("X,Y,2001,4," + std::to_string(day) + ",");
@@ -206,13 +220,13 @@ TEST_F(ConversionRunTest, ManyGapsWaitForOneValidDay) {
         EXPECT_EQ(e[i], "6.000") << "line " << i + 2;
 }
 
-TEST_F(ConversionRunTest, MonthWithoutReferenceGivesSpecialFractions) {
+TEST_F(ConversionRun, MonthWithoutReferenceGivesSpecialFractions) {
     // Month 0 never gets a reference; in month 4 the only valid day opens the month, so its row stays empty.
     convertLines({"X,Y,2001,0,1,5", "X,Y,2001,0,2,0", "X,Y,2001,0,3,x,", "X,Y,2001,4,1,3", "X,Y,2001,4,2,0"});
     EXPECT_EQ(fractions(), (std::vector<std::string>{"1.000", "-NAN", "-INF", "1.000", "-NAN"}));
 }
 
-TEST_F(ConversionRunTest, DateColumnsThatAreNotNumbersKeepThePreviousDate) {
+TEST_F(ConversionRun, DateColumnsThatAreNotNumbersKeepThePreviousDate) {
     convertLines({"X,Y,2020,3,1,10", "X,Y,2020,3,,20", "X,Y,,,,", "X,Y,2020,3,4,5"});
     EXPECT_EQ(column(m_combined, 0), (std::vector<std::string>{"1", "1", "1", "4"}));
     // The second pass reads the first data line after the last one of the first pass; dates too large
@@ -226,7 +240,7 @@ TEST_F(ConversionRunTest, DateColumnsThatAreNotNumbersKeepThePreviousDate) {
                                      "2,3,2020,-9999.000,-9999.000"}));
 }
 
-TEST_F(ConversionRunTest, EncodingAndLineEndsFollowTheInput) {
+TEST_F(ConversionRun, EncodingAndLineEndsFollowTheInput) {
     struct Row {
         const char* name;
         std::string input;
@@ -242,12 +256,7 @@ TEST_F(ConversionRunTest, EncodingAndLineEndsFollowTheInput) {
          "\xFF\xFEh\0\n\0"
          "X\0,\0Y\0,\0002\0000\0002\0000\0,\0003\0,\0001\0,\0001\0000\0\n\0"
          "X\0,\0Y\0,\0002\0000\0002\0000\0,\0003\0,\0002\0,\0002\0000\0"s,
-         [&] {
-             std::string wide = "\xFF\xFE";
-             for (char c : cloudText)
-                 wide += std::string{c, '\0'};
-             return wide;
-         }()},
+         testsupport::utf16Text(cloudText, false)},
     };
     const std::string combined =
         crlfLines({kCombinedHeader, "1,3,2020,10.000,1.000", "2,3,2020,20.000,1.000"});
@@ -259,7 +268,7 @@ TEST_F(ConversionRunTest, EncodingAndLineEndsFollowTheInput) {
     }
 }
 
-TEST_F(ConversionRunTest, FailuresNameTheCauseAndWriteNothing) {
+TEST_F(ConversionRun, FailuresNameTheCauseAndWriteNothing) {
     struct Row {
         const char* name;
         std::string input;
@@ -300,7 +309,7 @@ TEST_F(ConversionRunTest, FailuresNameTheCauseAndWriteNothing) {
 
 // Other downloads of the Bureau have the same columns, and our outputs have numbers where a date is read;
 // both are named for what they are instead of converting or failing on a number.
-TEST_F(ConversionRunTest, RefusesWhatIsNotDailySolarExposure) {
+TEST_F(ConversionRun, RefusesWhatIsNotDailySolarExposure) {
     const std::string bureauHeader = "Product code,Bureau of Meteorology station number,Year,Month,Day,";
     struct Row {
         const char* name;
@@ -354,7 +363,7 @@ TEST_F(ConversionRunTest, RefusesWhatIsNotDailySolarExposure) {
 
 // An error caused by a line carries its number as an editor counts it; the third line is read first,
 // as it names the starting month.
-TEST_F(ConversionRunTest, ErrorsFromALineCarryItsNumber) {
+TEST_F(ConversionRun, ErrorsFromALineCarryItsNumber) {
     struct Row {
         const char* name;
         std::vector<std::string> lines;
@@ -393,7 +402,7 @@ TEST_F(ConversionRunTest, ErrorsFromALineCarryItsNumber) {
 }
 
 // The results a caller receives are the days and months as the files show them.
-TEST_F(ConversionRunTest, ResultsDescribeEveryDayAndMonth) {
+TEST_F(ConversionRun, ResultsDescribeEveryDayAndMonth) {
     writeFile(inputPath(),
               crlfLines({kHeader, "X,Y,2001,3,1,10.0001", "X,Y,2001,3,2,", "X,Y,2001,3,3,10.0002",
                          "X,Y,2001,3,4,x,", "X,Y,2001,4,1,", "X,Y,2001,4,2,9500"}));
@@ -449,32 +458,1199 @@ TEST_F(ConversionRunTest, ResultsDescribeEveryDayAndMonth) {
     }
 }
 
-TEST_F(ConversionRunTest, NeverOverwritesTheInput) {
+TEST_F(ConversionRun, NeverOverwritesTheInput) {
     const std::string input = crlfLines({kHeader, "X,Y,2020,3,1,10", "X,Y,2020,3,2,20"});
     for (const char* name : {"cloudcover.csv", "Allcloudcover.csv"}) {
         SCOPED_TRACE(name);
         writeFile(m_dir.file(name), input);
-        try {
-            RunConversion(m_dir.file(name), m_dir.dir(), name[0] == 'A' ? "cloudcover.csv" : name);
-            ADD_FAILURE() << "no error";
-        } catch (const platform::FileCreateError& error) {
-            EXPECT_EQ(error.what(), "Cannot create file \"" + m_dir.file(name) + "\". It is the input file");
-        }
+        EXPECT_EQ(testsupport::messageOf<platform::FileCreateError>([&] {
+                      RunConversion(m_dir.file(name), m_dir.dir(), name[0] == 'A' ? "cloudcover.csv" : name);
+                  }),
+                  "Cannot create file \"" + m_dir.file(name) + "\". It is the input file");
         EXPECT_EQ(readFile(m_dir.file(name)), input);
         std::filesystem::remove(m_dir.file(name));
     }
 }
 
-TEST_F(ConversionRunTest, AFailingCombinedFileKeepsTheEarlierCloudCoverFile) {
+TEST_F(ConversionRun, AFailingCombinedFileKeepsTheEarlierCloudCoverFile) {
     writeFile(inputPath(), crlfLines({kHeader, "X,Y,2020,3,1,10", "X,Y,2020,3,2,20"}));
     writeFile(m_dir.file("cloudcover.csv"), "earlier");
     std::filesystem::create_directory(m_dir.file("Allcloudcover.csv"));
-    try {
-        RunConversion(inputPath(), m_dir.dir(), "cloudcover.csv");
-        ADD_FAILURE() << "no error";
-    } catch (const platform::FileCreateError& error) {
-        EXPECT_EQ(error.what(),
-                  "Cannot create file \"" + m_dir.file("Allcloudcover.csv") + "\". Is a directory");
-    }
+    EXPECT_EQ(testsupport::messageOf<platform::FileCreateError>(
+                  [&] { RunConversion(inputPath(), m_dir.dir(), "cloudcover.csv"); }),
+              "Cannot create file \"" + m_dir.file("Allcloudcover.csv") + "\". Is a directory");
     EXPECT_EQ(readFile(m_dir.file("cloudcover.csv")), "earlier");
+}
+
+// RunConversion on hostile files and file-system faults: each ends in both files or in a clear
+// message, without a crash or a hang, and a failure writes neither file.
+namespace {
+
+using testsupport::TempDir;
+
+namespace fs = std::filesystem;
+using namespace std::string_literals;
+
+const std::string kNoMapping =
+    "No mapping for the Unicode character exists in the target multi-byte code page";
+const std::string kNoExposure = "The file has no day with a solar exposure value";
+const std::string kTwoDays = "h\nX,Y,2020,3,1,10\nX,Y,2020,3,2,20\n";
+const std::string kTwoDaysCloudCover = "#cloud,daily,fraction\r\n1,3,2020,1.000\r\n2,3,2020,1.000\r\n";
+const std::string kTwoDaysCombined = "#solar exposure-cloud cover,daily,fraction,fraction\r\n"
+                                     "1,3,2020,10.000,1.000\r\n2,3,2020,20.000,1.000\r\n";
+
+// What a run came to: "converted", "not found" or the message of the error it raised.
+std::string outcomeOf(const std::string& input, const std::string& dir, const std::string& name) {
+    try {
+        return conversion::RunConversion(input, dir, name) ? "converted" : "not found";
+    } catch (const platform::Exception& error) {
+        return error.what();
+    }
+}
+
+std::string repeated(const std::string& text, std::size_t times) {
+    std::string out;
+    out.reserve(text.size() * times);
+    for (std::size_t i = 0; i < times; ++i)
+        out += text;
+    return out;
+}
+
+std::vector<std::string> linesOf(const std::string& path) {
+    return testsupport::linesOf(platform::LineReader::fromFile(path));
+}
+
+struct ContentCase {
+    const char* name;
+    std::string bytes;
+    std::string outcome;
+    // For a converted file: one output line of each file, by its index.
+    std::size_t line = 1;
+    std::string cloudCoverLine = {};
+    std::string combinedLine = {};
+};
+
+TEST_F(ConversionRun, HostileFileContents) {
+    const std::string header = "Product code,Bureau of Meteorology station number,Year,Month,Day,"
+                               "Daily global solar exposure (MJ/m*m)\r\n";
+    const std::string million = repeated("X,Y,2020,3,1,\n", 1'000'000);
+    const ContentCase cases[] = {
+        {"empty file", "", "List index out of bounds (2).  TStringList is empty"},
+        {"only a byte-order mark", "\xEF\xBB\xBF", "List index out of bounds (2).  TStringList is empty"},
+        {"one line", "X,Y,2020,3,1,10\n", "List index out of bounds (2).  TStringList range is 0..0"},
+        {"only a header", header, "List index out of bounds (2).  TStringList range is 0..0"},
+        {"two lines", "h\nX,Y,2020,3,1,10\n", "List index out of bounds (2).  TStringList range is 0..1"},
+        {"two lines, no final break", "h\nX,Y,2020,3,1,10",
+         "List index out of bounds (2).  TStringList range is 0..1"},
+        {"a picture", "\x89PNG\r\n\x1A\n\0\0\0\rIHDR\0\0\x02\x80\0\0\x01\xE0\x08\x06"s,
+         "Not a text file: line 2 holds the control character 0x1A"},
+        // Text, but no digit and no delimiter: every line is a day without a value, so the file says nothing.
+        {"text junk", "lorem\r\nipsum\r\ndolor\r\n", kNoExposure},
+        {"a line of a million characters",
+         "h\nX,Y,2020,3,1,10," + std::string(1'000'000, 'n') + "\nX,Y,2020,3,2,20\n", "converted", 1,
+         "1,3,2020,1.000", "1,3,2020,10.000,1.000"},
+        // Too large for a 32-bit float: the day counts as a gap and receives the month's mean.
+        {"a value of a million digits",
+         "h\nX,Y,2020,3,1,1" + std::string(1'000'000, '0') + "\nX,Y,2020,3,2,20\nX,Y,2020,3,3,30\n",
+         "converted", 1, "1,3,2020,1.000", "1,3,2020,25.000,1.000"},
+        {"a gap line of seventeen million characters",
+         "h\nX,Y,2020,3,1,9999," + std::string(17u << 20, 'n') + "\nX,Y,2020,3,2,20\nX,Y,2020,3,3,30\n",
+         "Line 2 is longer than 1 MiB"},
+        {"a year of twelve digits", "h\nX,Y,999999999999,3,1,10\nX,Y,2020,3,2,20\n",
+         "'999999999999' is not a valid integer value"},
+        {"a million gap lines in a row", "h\n" + million + "X,Y,2020,3,2,10\n", "converted", 500'000,
+         "1,3,2020,1.000", "1,3,2020,10.000,1.000"},
+        {"a million gap lines and no valid day", "h\n" + million, kNoExposure},
+        {"month 13", "h\nX,Y,2020,3,1,10\nX,Y,2020,3,2,20\nX,Y,2020,3,3,30\nX,Y,2020,13,4,40\n",
+         "Invalid month 13 in line 5"},
+        {"month 13 on the line that names the first month", "h\nX,Y,2020,3,1,10\nX,Y,2020,13,2,20\n",
+         "Invalid month 13 in line 3"},
+        {"the largest month", "h\nX,Y,2020,2147483647,1,10\nX,Y,2020,3,2,20\n",
+         "Invalid month 2147483647 in line 2"},
+        {"a month too large to read", "h\nX,Y,2020,3,1,10\nX,Y,2020,2147483648,2,20\n",
+         "'2147483648' is not a valid integer value"},
+        // Month 0 has no reference: a value gives an infinite fraction, capped; a zero gives -NAN.
+        {"month 0", "h\nX,Y,2020,0,1,10\nX,Y,2020,0,2,0\n", "converted", 2, "2,0,2020,-NAN",
+         "2,0,2020,0.000,-NAN"},
+        {"a day of 99", "h\nX,Y,2020,3,99,10\nX,Y,2020,3,2,20\n", "converted", 1, "99,3,2020,1.000",
+         "99,3,2020,10.000,1.000"},
+        {"a UTF-8 mark and a lone continuation byte", "\xEF\xBB\xBFh\nX,Y,2020,3,1,1\x80\n" + kTwoDays,
+         kNoMapping},
+        // An overlong '/' must not slip through as a delimiter.
+        {"a UTF-8 mark and an overlong form",
+         "\xEF\xBB\xBFh\nX,Y,2020\xC0\xAF"
+         "3,1,10\nX,Y,2020,3,2,20\n",
+         kNoMapping},
+        {"a UTF-8 mark and an encoded surrogate", "\xEF\xBB\xBF" + kTwoDays + "\xED\xA0\x80\n", kNoMapping},
+        {"a UTF-8 mark and a code point above U+10FFFF", "\xEF\xBB\xBF" + kTwoDays + "\xF4\x90\x80\x80",
+         kNoMapping},
+        {"a UTF-8 mark and a sequence cut at the end", "\xEF\xBB\xBF" + kTwoDays + "\xE2\x82", kNoMapping},
+        {"UTF-16 LE with a lone high surrogate at the end",
+         testsupport::utf16Text(kTwoDays, false) + "\x3D\xD8", kNoMapping},
+        {"UTF-16 BE with a lone low surrogate", testsupport::utf16Text(kTwoDays, true) + "\xDE\x00\x00h"s,
+         kNoMapping},
+        {"UTF-16 LE with a high surrogate before a letter",
+         testsupport::utf16Text(kTwoDays, false) + "\x3D\xD8h\0"s, kNoMapping},
+        {"UTF-16 LE with an odd byte count", testsupport::utf16Text(kTwoDays, false) + "h", kNoMapping},
+        {"UTF-16 BE with an odd byte count", testsupport::utf16Text(kTwoDays, true) + "\0"s, kNoMapping},
+        {"NUL bytes", "header\nX,Y,2020,3,1,10\0\nX,Y,2020,3,2,20\n"s,
+         "Not a text file: line 2 holds a NUL byte"},
+        {"an escape sequence", "h\nX,Y,2020,3,1,10\nX,Y,2020,3,2,20\x1B[2J\n",
+         "Not a text file: line 3 holds the control character 0x1B"},
+        {"tabs are text", "h\t\nX,Y,2020,3,1,10\t\nX,Y,2020,3,2,20\n", "converted", 1, "1,3,2020,-9999.000",
+         "1,3,2020,-9999.000,-9999.000"},
+        {"CR-only line ends", "h\rX,Y,2020,3,1,10\rX,Y,2020,3,2,20\r", "converted", 2, "2,3,2020,1.000",
+         "2,3,2020,20.000,1.000"},
+    };
+    for (const ContentCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir folder;
+        const std::string input = folder.write("in.csv", c.bytes);
+        ASSERT_EQ(outcomeOf(input, folder.dir(), "cc.csv"), c.outcome);
+        if (c.outcome != "converted") {
+            EXPECT_EQ(testsupport::folderEntries(folder.path()), std::vector<std::string>{"in.csv"});
+            continue;
+        }
+        EXPECT_EQ(testsupport::folderEntries(folder.path()),
+                  (std::vector<std::string>{"Allcc.csv", "cc.csv", "in.csv"}));
+        const std::vector<std::string> cloudCover = linesOf(folder.file("cc.csv"));
+        const std::vector<std::string> combined = linesOf(folder.file("Allcc.csv"));
+        ASSERT_EQ(cloudCover.size(), linesOf(input).size());
+        ASSERT_EQ(combined.size(), cloudCover.size());
+        EXPECT_EQ(cloudCover[c.line], c.cloudCoverLine);
+        EXPECT_EQ(combined[c.line], c.combinedLine);
+    }
+}
+
+// Where a run reads and writes, prepared in a scratch folder that holds the input "in.csv" unless
+// the row replaces it.
+struct Paths {
+    std::string input;
+    std::string dir;
+    std::string name = "cc.csv";
+};
+
+struct FileSystemCase {
+    const char* name;
+    std::function<Paths(const TempDir&)> prepare;
+    std::string outcome; // "<dir>" stands for the scratch folder
+    std::vector<std::string> entries;
+    bool needsDevFull = false;
+};
+
+std::string withFolder(std::string text, const std::string& dir) {
+    for (std::size_t at; (at = text.find("<dir>")) != std::string::npos;)
+        text.replace(at, 5, dir);
+    return text;
+}
+
+Paths standard(const TempDir& folder) {
+    return {folder.file("in.csv"), folder.dir()};
+}
+
+// Runs each case in a fresh folder holding in.csv and checks the outcome and what the folder holds then.
+void checkFileSystemCases(const std::vector<FileSystemCase>& cases) {
+    const bool haveDevFull = fs::exists("/dev/full");
+    for (const FileSystemCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        if (c.needsDevFull && !haveDevFull) {
+            std::cout << "skipped, no /dev/full: " << c.name << "\n";
+            continue;
+        }
+        TempDir folder;
+        folder.write("in.csv", kTwoDays);
+        const Paths paths = c.prepare(folder);
+        EXPECT_EQ(outcomeOf(paths.input, paths.dir, paths.name), withFolder(c.outcome, folder.dir()));
+        EXPECT_EQ(testsupport::folderEntries(folder.path()), c.entries);
+        if (c.outcome != "converted") continue;
+        if (fs::is_regular_file(fs::symlink_status(folder.file("cc.csv")))) {
+            EXPECT_EQ(testsupport::readFile(folder.file("cc.csv")), kTwoDaysCloudCover);
+        }
+        if (fs::is_regular_file(fs::symlink_status(folder.file("Allcc.csv")))) {
+            EXPECT_EQ(testsupport::readFile(folder.file("Allcc.csv")), kTwoDaysCombined);
+        }
+    }
+}
+
+TEST_F(ConversionRun, FileSystemFaults) {
+    const std::vector<FileSystemCase> cases = {
+        {"a missing input",
+         [](const TempDir& f) {
+             fs::remove(f.file("in.csv"));
+             return standard(f);
+         },
+         "not found",
+         {}},
+        {"a folder as input",
+         [](const TempDir& f) {
+             fs::remove(f.file("in.csv"));
+             fs::create_directory(f.file("in.csv"));
+             return standard(f);
+         },
+         "not found",
+         {"in.csv/"}},
+        {"a device without end as input",
+         [](const TempDir& f) {
+             return Paths{testsupport::kOnWindows ? "NUL" : "/dev/zero", f.dir()};
+         },
+         testsupport::kOnWindows ? "Cannot open file \"NUL\". Invalid argument"
+                                 : "Cannot open file \"/dev/zero\". Invalid argument",
+         {"in.csv"}},
+        {"a NUL in the input path, which names no file",
+         [](const TempDir& f) {
+             return Paths{f.file("in.csv") + '\0' + "x", f.dir()};
+         },
+         "not found",
+         {"in.csv"}},
+        {"an output folder that does not exist",
+         [](const TempDir& f) {
+             return Paths{f.file("in.csv"), f.dir() + "missing/"};
+         },
+         "Cannot create file \"<dir>missing/cc.csv\". No such file or directory",
+         {"in.csv"}},
+        {"an output folder that is a file",
+         [](const TempDir& f) {
+             f.write("file", "x");
+             return Paths{f.file("in.csv"), f.dir() + "file/"};
+         },
+         // Windows calls it a missing path.
+         "Cannot create file \"<dir>file/cc.csv\". "s +
+             (testsupport::kOnWindows ? "No such file or directory" : "Not a directory"),
+         {"file", "in.csv"}},
+        {"an output name too long for the system",
+         [](const TempDir& f) {
+             return Paths{f.file("in.csv"), f.dir(), std::string(300, 'n')};
+         },
+         "Cannot create file \"<dir>" + std::string(300, 'n') + "\". File name too long",
+         {"in.csv"}},
+        {"an empty output name, which would name the folder itself",
+         [](const TempDir& f) {
+             return Paths{f.file("in.csv"), f.dir(), ""};
+         },
+         "The output name is empty",
+         {"in.csv"}},
+        {"a NUL in the output name, which would write another file",
+         [](const TempDir& f) {
+             return Paths{f.file("in.csv"), f.dir(), "cc.csv\0x"s};
+         },
+         "The output name \"cc.csv?x\" must not contain a NUL character",
+         {"in.csv"}},
+        {"an output name that leads out of the folder",
+         [](const TempDir& f) {
+             fs::create_directory(f.file("sub"));
+             return Paths{f.file("in.csv"), f.dir() + "sub/", "../escape.csv"};
+         },
+         "The output name \"../escape.csv\" must not contain a folder separator",
+         {"in.csv", "sub/"}},
+        {"a folder where the cloud cover file goes",
+         [](const TempDir& f) {
+             fs::create_directory(f.file("cc.csv"));
+             return standard(f);
+         },
+         "Cannot create file \"<dir>cc.csv\". Is a directory",
+         {"cc.csv/", "in.csv"}},
+        {"a folder where the combined file goes",
+         [](const TempDir& f) {
+             fs::create_directory(f.file("Allcc.csv"));
+             return standard(f);
+         },
+         "Cannot create file \"<dir>Allcc.csv\". Is a directory",
+         {"Allcc.csv/", "in.csv"}},
+    };
+    checkFileSystemCases(cases);
+}
+
+TEST_F(ConversionRun, FileSystemFaultsThroughLinksAndPipes) {
+    SKIP_ON_WINDOWS(
+        "symbolic links, which the C++ library makes none of there, named pipes and devices in folders");
+    const std::vector<FileSystemCase> cases = {
+        {"a live symbolic link as input",
+         [](const TempDir& f) {
+             fs::rename(f.file("in.csv"), f.file("data.csv"));
+             fs::create_symlink("data.csv", f.file("in.csv"));
+             return standard(f);
+         },
+         "converted",
+         {"Allcc.csv", "cc.csv", "data.csv", "in.csv -> data.csv"}},
+        {"a dangling symbolic link as input",
+         [](const TempDir& f) {
+             fs::remove(f.file("in.csv"));
+             fs::create_symlink("gone.csv", f.file("in.csv"));
+             return standard(f);
+         },
+         "not found",
+         {"in.csv -> gone.csv"}},
+        {"a symbolic link loop as input",
+         [](const TempDir& f) {
+             fs::remove(f.file("in.csv"));
+             fs::create_symlink("loop.csv", f.file("in.csv"));
+             fs::create_symlink("in.csv", f.file("loop.csv"));
+             return standard(f);
+         },
+         "not found",
+         {"in.csv -> loop.csv", "loop.csv -> in.csv"}},
+        {"a pipe as input, which must not block",
+         [](const TempDir& f) {
+             fs::remove(f.file("in.csv"));
+             testsupport::makeFifo(f.file("in.csv"));
+             return standard(f);
+         },
+         "Cannot open file \"<dir>in.csv\". Invalid argument",
+         {"in.csv"}},
+        {"a pipe nobody reads where the cloud cover file goes, which must not block",
+         [](const TempDir& f) {
+             testsupport::makeFifo(f.file("cc.csv"));
+             return standard(f);
+         },
+         "Cannot create file \"<dir>cc.csv\". It is not a regular file",
+         {"cc.csv", "in.csv"}},
+        {"a combined file linked to the cloud cover file",
+         [](const TempDir& f) {
+             fs::create_symlink("cc.csv", f.file("Allcc.csv"));
+             return standard(f);
+         },
+         "Cannot create file \"<dir>Allcc.csv\". It is the cloud cover file",
+         {"Allcc.csv -> cc.csv", "in.csv"}},
+        {"a cloud cover file that is a link: the file it leads to is replaced, the link stays",
+         [](const TempDir& f) {
+             fs::create_directory(f.file("data"));
+             f.write("data/out.csv", "earlier");
+             fs::create_symlink("data/out.csv", f.file("cc.csv"));
+             return standard(f);
+         },
+         "converted",
+         {"Allcc.csv", "cc.csv -> out.csv", "data/", "data/out.csv", "in.csv"}},
+        {"a cloud cover file linked to a device, which cannot be replaced",
+         [](const TempDir& f) {
+             fs::create_symlink("/dev/full", f.file("cc.csv"));
+             return standard(f);
+         },
+         "Cannot create file \"<dir>cc.csv\". It is not a regular file",
+         {"cc.csv -> full", "in.csv"},
+         true},
+        {"a combined file linked to a device",
+         [](const TempDir& f) {
+             fs::create_symlink("/dev/full", f.file("Allcc.csv"));
+             return standard(f);
+         },
+         "Cannot create file \"<dir>Allcc.csv\". It is not a regular file",
+         {"Allcc.csv -> full", "in.csv"},
+         true},
+
+    };
+    checkFileSystemCases(cases);
+}
+
+// Whichever step of saving fails, the earlier pair stays as it was and no temporary file is left.
+TEST_F(ConversionRun, InjectedSaveFaultsKeepTheEarlierPair) {
+    using platform::ReplaceStep;
+    struct Row {
+        const char* name;
+        ReplaceStep step;
+        const char* file;
+        int error;
+        std::string message; // "<dir>" stands for the scratch folder
+    };
+    const Row rows[] = {
+        {"creating the combined file", ReplaceStep::Create, "Allcc.csv", EMFILE,
+         "Cannot create file \"<dir>Allcc.csv\". Too many open files"},
+        {"writing the cloud cover file", ReplaceStep::Write, "cc.csv", ENOSPC,
+         "Stream write error: No space left on device"},
+        {"writing the combined file", ReplaceStep::Write, "Allcc.csv", ENOSPC,
+         "Stream write error: No space left on device"},
+        {"closing the cloud cover file", ReplaceStep::Close, "cc.csv", EIO,
+         "Stream write error: Input/output error"},
+        {"closing the combined file", ReplaceStep::Close, "Allcc.csv", testsupport::kQuotaExceeded,
+         std::string("Stream write error: ") + testsupport::kQuotaExceededText},
+        {"renaming the cloud cover file", ReplaceStep::Rename, "cc.csv", EACCES,
+         "Cannot create file \"<dir>cc.csv\". Permission denied"},
+        {"renaming the combined file, after the cloud cover file", ReplaceStep::Rename, "Allcc.csv", EIO,
+         "Cannot create file \"<dir>Allcc.csv\". Input/output error"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir folder;
+        const std::string input = folder.write("in.csv", kTwoDays);
+        folder.write("cc.csv", "earlier cloud cover");
+        folder.write("Allcc.csv", "earlier combined");
+        const std::string target = folder.file(row.file);
+        platform::setReplaceFaultHook([&](platform::ReplaceStep step, const std::string& path) {
+            return step == row.step && path == target ? row.error : 0;
+        });
+        const std::string outcome = outcomeOf(input, folder.dir(), "cc.csv");
+        platform::setReplaceFaultHook({});
+        EXPECT_EQ(outcome, withFolder(row.message, folder.dir()));
+        EXPECT_EQ(testsupport::readFile(folder.file("cc.csv")), "earlier cloud cover");
+        EXPECT_EQ(testsupport::readFile(folder.file("Allcc.csv")), "earlier combined");
+        EXPECT_EQ(testsupport::folderEntries(folder.path()),
+                  (std::vector<std::string>{"Allcc.csv", "cc.csv", "in.csv"}));
+    }
+}
+
+// The system lets root past every permission, so these faults only show for other users.
+TEST_F(ConversionRun, PermissionFaults) {
+    SKIP_ON_WINDOWS("Unix permissions");
+    if (testsupport::runsAsSuperUser()) GTEST_SKIP() << "root is granted every permission";
+    {
+        SCOPED_TRACE("an unreadable input");
+        TempDir folder;
+        const std::string input = folder.write("in.csv", kTwoDays);
+        fs::permissions(input, fs::perms::none);
+        EXPECT_EQ(outcomeOf(input, folder.dir(), "cc.csv"),
+                  "Cannot open file \"" + input + "\". Permission denied");
+        EXPECT_EQ(testsupport::folderEntries(folder.path()), std::vector<std::string>{"in.csv"});
+    }
+    {
+        SCOPED_TRACE("an output folder without write permission");
+        TempDir folder;
+        const std::string input = folder.write("in.csv", kTwoDays);
+        fs::create_directory(folder.file("locked"));
+        fs::permissions(folder.file("locked"), fs::perms::owner_read | fs::perms::owner_exec);
+        EXPECT_EQ(outcomeOf(input, folder.dir() + "locked/", "cc.csv"),
+                  "Cannot create file \"" + folder.dir() + "locked/cc.csv\". Permission denied");
+        EXPECT_EQ(testsupport::folderEntries(folder.path()), (std::vector<std::string>{"in.csv", "locked/"}));
+    }
+}
+
+} // namespace
+
+// The bytes of both output files, recorded as digests from the engine before it was tuned for speed and
+// from the engine before it was rebuilt on records: any change to parsing, gap filling, references,
+// formatting, encodings or messages shows here.
+namespace {
+
+// Every unusual line kind of the generator, plus an empty line at the end (a doubled break).
+std::string plainSample() {
+    samplegen::SampleOptions options;
+    options.days = 3000;
+    options.seed = 11;
+    options.oddLines = true;
+    return samplegen::generateSample(options) + "\n";
+}
+
+// Cycles the line breaks through CR LF, LF and CR.
+std::string withMixedBreaks(const std::string& text) {
+    std::string out;
+    int line = 0;
+    for (char c : text) {
+        if (c != '\n') {
+            out.push_back(c);
+            continue;
+        }
+        static constexpr const char* kBreaks[] = {"\r\n", "\n", "\r"};
+        out += kBreaks[line++ % 3];
+    }
+    return out;
+}
+
+std::string withCrLf(const std::string& text) {
+    std::string out;
+    for (char c : text) {
+        if (c == '\n') out.push_back('\r');
+        out.push_back(c);
+    }
+    return out;
+}
+
+TEST(Sha256, KnownDigests) {
+    EXPECT_EQ(testsupport::sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+    EXPECT_EQ(testsupport::sha256Hex("abc"),
+              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
+    // 56 bytes: the length no longer fits the first block, so a second one is added.
+    EXPECT_EQ(testsupport::sha256Hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
+              "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
+}
+
+TEST_F(ConversionRun, MatchesRecordedDigests) {
+    struct Case {
+        const char* name;
+        std::string input;
+        const char* inputDigest; // tells a changed generator from a changed engine
+        const char* cloudCoverDigest;
+        const char* combinedDigest;
+    };
+    const std::string plain = plainSample();
+    const Case cases[] = {
+        {"8-bit, LF", plain, "b5cea3affe73beea0f5c740ec28a2dbbf4a6329ab6c7d2e0bef8699e888b71bf",
+         "1b9d54dc3fe42e506a819c90388c540bbd854ef0fb397b57a032a0917707fd5f",
+         "e80da1b451455bc6d6c4bdd0027c2fe5f69820a48fd0d68c3cb1e850bfdceadf"},
+        {"8-bit, CR LF, LF and CR", withMixedBreaks(plain),
+         "8d942784148ac7bc3403260ad4813ba18991dec5a69b1c0627385df85e2e4252",
+         "1b9d54dc3fe42e506a819c90388c540bbd854ef0fb397b57a032a0917707fd5f",
+         "e80da1b451455bc6d6c4bdd0027c2fe5f69820a48fd0d68c3cb1e850bfdceadf"},
+        {"UTF-8 mark, CR LF", "\xEF\xBB\xBF" + withCrLf(plain),
+         "3989ca7e9e09f8d98ff17ef30453566e04acd23be2cc74d6b16f1864d16feff4",
+         "8925c04adc4bcb12d3594a1e996f95d35c31a43e7247c5f06e4f59ff3e67a9f9",
+         "e80da1b451455bc6d6c4bdd0027c2fe5f69820a48fd0d68c3cb1e850bfdceadf"},
+        {"UTF-16 LE mark", testsupport::utf16Text(plain, false),
+         "c9fc0a0439d3b12083ed37fae07da29b219fa5ed2bd6cd6d7eed6833e0a4f72a",
+         "65545268a45dfdcc0a7a275733333f401c7f366c8ecb0320bb437219d5f2411d",
+         "e80da1b451455bc6d6c4bdd0027c2fe5f69820a48fd0d68c3cb1e850bfdceadf"},
+        {"UTF-16 BE mark", testsupport::utf16Text(plain, true),
+         "e060b981c48831d0b3b99d1a1644c14b29aa71b997c76344a4db2028430b2aba",
+         "6e63fd81b6ae22522a229cf44cc4229fa7ab216684d48122a00dfaaea7e7f73a",
+         "e80da1b451455bc6d6c4bdd0027c2fe5f69820a48fd0d68c3cb1e850bfdceadf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        ASSERT_EQ(testsupport::sha256Hex(c.input), c.inputDigest) << "the generated input changed";
+        const testsupport::TempDir dir;
+        testsupport::writeFile(dir.file("input.csv"), c.input);
+        ASSERT_TRUE(conversion::RunConversion(dir.file("input.csv"), dir.dir(), "cloudcover.csv"));
+        EXPECT_EQ(testsupport::sha256Hex(testsupport::readFile(dir.file("cloudcover.csv"))),
+                  c.cloudCoverDigest);
+        EXPECT_EQ(testsupport::sha256Hex(testsupport::readFile(dir.file("Allcloudcover.csv"))),
+                  c.combinedDigest);
+    }
+}
+
+// The outcome of a run as the recorded tables give it: the message of the error raised, or the first 16
+// hex digits of each output's digest.
+std::string outcomeOf(const std::string& input) {
+    const testsupport::TempDir dir;
+    testsupport::writeFile(dir.file("in.csv"), input);
+    try {
+        if (!conversion::RunConversion(dir.file("in.csv"), dir.dir(), "cc.csv")) return "not found";
+    } catch (const platform::Exception& error) {
+        return error.what();
+    }
+    return "files " + testsupport::sha256Hex(testsupport::readFile(dir.file("cc.csv"))).substr(0, 16) + " " +
+           testsupport::sha256Hex(testsupport::readFile(dir.file("Allcc.csv"))).substr(0, 16);
+}
+
+enum class Encoding { Plain, Utf8Mark, Utf16LE };
+
+// Generated files with every odd line kind and many empty values, marked and not: the bytes the earlier
+// engine wrote.
+TEST_F(ConversionRun, GeneratedFilesMatchTheEarlierEngine) {
+    struct Case {
+        std::int64_t days;
+        std::uint32_t seed;
+        double emptyRate;
+        Encoding encoding;
+        const char* inputDigest;
+        const char* cloudCoverDigest;
+        const char* combinedDigest;
+    };
+    const Case cases[] = {
+        {3, 1, 0.02, Encoding::Plain, "a7308b61a546aeed26f1177e9e527d9e83135d16df6dd3485caf0f0338e37d0b",
+         "9ae6b19446894feae32b26c202d28ff9cc85773c970d8fabd68d3b66dbe08c70",
+         "d768623abb83b20ee6be969b9f98e64e0349fa7ed679330bac08904e8d92ed74"},
+        {3, 1, 0.02, Encoding::Utf8Mark, "1795d011561ac463c44568d2660f44cd545e2081aa8091abeb0d3ffd3251464a",
+         "8ef78c65f45200de3a579c9c4a768d4e63a5c01d8873b0bb73f4e1a712403066",
+         "d768623abb83b20ee6be969b9f98e64e0349fa7ed679330bac08904e8d92ed74"},
+        {3, 1, 0.02, Encoding::Utf16LE, "8018cf6584e4fbe970382c5c64c6eed859138288f410db4ec84de60898762d6d",
+         "fad46875aaf276416beef6c85652f4ebe0de2afe6c64b09190767a5b8f8ddca6",
+         "d768623abb83b20ee6be969b9f98e64e0349fa7ed679330bac08904e8d92ed74"},
+        {40, 2, 0.5, Encoding::Plain, "be66e14cab677ad3845a10cea01ad56167df575485f228848049571cb02808ce",
+         "8c1a39a0940f50aa4c70748c8444582d989166659cbc81af2f957f724bad818e",
+         "be58053f7ac90f97c3f7b4a8275e3351c7ac054414e2e746f2f91966b08839f1"},
+        {40, 2, 0.5, Encoding::Utf8Mark, "54eba99112434d4efb4b1ed3621086f082a2ca3bbcefce108dde6454c79afc5b",
+         "6d0c45a995b7d5f2bbb8963c4a895128890973f5052803f29bccfa06b8c71dd1",
+         "be58053f7ac90f97c3f7b4a8275e3351c7ac054414e2e746f2f91966b08839f1"},
+        {40, 2, 0.5, Encoding::Utf16LE, "a41b2bfaec344385f15a21f95a0b2df8663447c53c85e90ca2d8f7e45ba19741",
+         "19843556aa52eb0a55780c177e4124082eb533f01222a3f9da70c7810ec37a40",
+         "be58053f7ac90f97c3f7b4a8275e3351c7ac054414e2e746f2f91966b08839f1"},
+        {400, 3, 0.02, Encoding::Plain, "c2897681cc05ef5bbcbb63dbdfd0f5667b250101303bc92df87a2daadae1d8a4",
+         "79abeae736d9d4366b28aa0ed74526f377737ad51af441d875674322f3a319c2",
+         "d022c94eb2d957edff5ebb8d3f89fea4b8dbf5962b653a55ed5532e512c33d92"},
+        {400, 3, 0.02, Encoding::Utf8Mark, "c8ca37d242f17517a3c69765b8aa92094f37471164a4008c43683fa900a6d7fd",
+         "bfee41b8bc64038e7ffa96e548428273940fba7a265f0894db36684f0424da4c",
+         "d022c94eb2d957edff5ebb8d3f89fea4b8dbf5962b653a55ed5532e512c33d92"},
+        {400, 3, 0.02, Encoding::Utf16LE, "7ec5a2b5856537f768e48ea013ba69ba4ae5ef16ef8fdcd606356500d93d222b",
+         "d4ab85bd940273ce075a6f40707f6760420b1bb653a8d418398dc7e70d71b57e",
+         "d022c94eb2d957edff5ebb8d3f89fea4b8dbf5962b653a55ed5532e512c33d92"},
+        {4000, 4, 0.1, Encoding::Plain, "fc262d6d5fd5b275d378a43923590e69c3490fa46cab93caaa04d7591b50df96",
+         "cb0ff874dda6030bf3ea85d0b4e299321b7bee068ed97e9324432de6a9460830",
+         "7fc1fc5eccce9d527636ed8dcb53908c6b1717ac150e0d279e6bfcc87c172dc7"},
+        {4000, 4, 0.1, Encoding::Utf8Mark, "b909065b79c4b50207b85f705f92d1674c82a302334ef99397068084b69ed06a",
+         "7a719774d2561d3825564f9cc77480328620f2fdb3134c9e44adfa3746694a66",
+         "7fc1fc5eccce9d527636ed8dcb53908c6b1717ac150e0d279e6bfcc87c172dc7"},
+        {4000, 4, 0.1, Encoding::Utf16LE, "46d691fba9cfd6b7b35ee7f00401a2bf028d288a41e7a236d7ece852e972ab0f",
+         "8f18b5994fe1a5c0f623fd72ae766d2eba80c79932285f5aea0f3d90494a69e6",
+         "7fc1fc5eccce9d527636ed8dcb53908c6b1717ac150e0d279e6bfcc87c172dc7"},
+        {20000, 5, 0.02, Encoding::Plain, "2bf11ea8485ca766d99fe79df9a58caef7dc28d851b652e44a3aad39945689d2",
+         "c5f3021bb09c5453f462d72da834bead43d572d13f4db630a52787f4774aeac0",
+         "74aefcb04120ac1e5dbe14d611ca03f65f24bf57bc1337d91475114856d6fc66"},
+        {20000, 5, 0.02, Encoding::Utf8Mark,
+         "65cfddc6493841f623f3b6fddbe95f8b5c63470c725c56a29580ad4783c74de7",
+         "20a2b8355128bb0e8c3daad2105b16c394276a917af90779704d4140a91416d9",
+         "74aefcb04120ac1e5dbe14d611ca03f65f24bf57bc1337d91475114856d6fc66"},
+        {20000, 5, 0.02, Encoding::Utf16LE,
+         "294771351f742a4c90ee7c4c0f91882e79838cdaef11b4b958e5158eef39f0dd",
+         "5debcfd6d9541ffddf940c51a4eb0c7ff020471970c25f95201f9dbcafb3479a",
+         "74aefcb04120ac1e5dbe14d611ca03f65f24bf57bc1337d91475114856d6fc66"},
+        {800, 6, 0.95, Encoding::Plain, "ef146fda32b964223385584cbb89c623788c1712a6aecd1492bba823651ea956",
+         "1cd0e3474c9f6e4c7d8ba6f3c143f08c3480ac681e67a14660121934c8e6e3b9",
+         "c064032f96056dec4c620857542fb6272e4a8af6ff334ddbeed5513fe736a95e"},
+        {800, 6, 0.95, Encoding::Utf8Mark, "2025fa76f7b5b7fb8abeb94da1b356c2cc3764b5e5d9d995773a2b29e25b8d47",
+         "738941e1f93c4839c61423dfd3e73e95a99f9ba30c46d73bfa4533880a01949a",
+         "c064032f96056dec4c620857542fb6272e4a8af6ff334ddbeed5513fe736a95e"},
+        {800, 6, 0.95, Encoding::Utf16LE, "c61f8d0b493bb8ad339dd5211df33202521e1863eea3b0f5bcaddcec73d70f9b",
+         "453a1b6ad31fd0d28b9a8ff0889013908eaa6b1233bd5398a7698bd0cd533036",
+         "c064032f96056dec4c620857542fb6272e4a8af6ff334ddbeed5513fe736a95e"},
+    };
+    for (const Case& c : cases) {
+        samplegen::SampleOptions options;
+        options.days = c.days;
+        options.seed = c.seed;
+        options.emptyRate = c.emptyRate;
+        options.oddLines = true;
+        const std::string sample = samplegen::generateSample(options);
+        const std::string input = c.encoding == Encoding::Plain      ? sample
+                                  : c.encoding == Encoding::Utf8Mark ? "\xEF\xBB\xBF" + sample
+                                                                     : testsupport::utf16Text(sample, false);
+        SCOPED_TRACE("days " + std::to_string(c.days) + ", seed " + std::to_string(c.seed) + ", encoding " +
+                     std::to_string(static_cast<int>(c.encoding)));
+        ASSERT_EQ(testsupport::sha256Hex(input), c.inputDigest) << "the generated input changed";
+        const testsupport::TempDir dir;
+        testsupport::writeFile(dir.file("in.csv"), input);
+        ASSERT_TRUE(conversion::RunConversion(dir.file("in.csv"), dir.dir(), "cc.csv"));
+        EXPECT_EQ(testsupport::sha256Hex(testsupport::readFile(dir.file("cc.csv"))), c.cloudCoverDigest);
+        EXPECT_EQ(testsupport::sha256Hex(testsupport::readFile(dir.file("Allcc.csv"))), c.combinedDigest);
+    }
+}
+
+// A small generator of our own for the spoiling, so that a seed gives the same file everywhere.
+class Random {
+public:
+    explicit Random(std::uint64_t seed) : m_state(seed * 0x9E3779B97F4A7C15ULL + 1) {}
+    std::uint64_t below(std::uint64_t bound) {
+        m_state = m_state * 6364136223846793005ULL + 1442695040888963407ULL;
+        return (m_state >> 33) % bound;
+    }
+
+private:
+    std::uint64_t m_state;
+};
+
+// Replaces a few bytes by characters that matter to the layout, cuts the text short or doubles a stretch.
+std::string spoiled(std::string text, std::uint64_t seed) {
+    static constexpr char kCharacters[] = ",;/.\r\n0123456789 x";
+    Random random(seed);
+    const std::uint64_t changes = 1 + random.below(6);
+    for (std::uint64_t i = 0; i < changes && !text.empty(); ++i) {
+        const std::size_t at = random.below(text.size());
+        switch (random.below(4)) {
+        case 0:
+            text.resize(at);
+            break;
+        case 1:
+            text.insert(at, text.substr(random.below(text.size()), random.below(80)));
+            break;
+        default:
+            text[at] = kCharacters[random.below(sizeof kCharacters - 1)];
+            break;
+        }
+    }
+    return text;
+}
+
+// One sample cut and spoiled at random by each seed from 1 to 400: the bytes the earlier engine wrote or
+// the message it gave. Two intended differences hold today's outcome: a file whose every exposure the
+// earlier engine wrote as -9999 or at least 9000 is refused (seeds 257 and 264), and so is a file in which
+// a spoilt line names another of the Bureau's products.
+TEST_F(ConversionRun, SpoiledFilesMatchTheEarlierEngine) {
+    struct Case {
+        std::uint64_t seed;
+        const char* outcome;
+    };
+    const Case cases[] = {
+        {1, "files 529fb75a99230d8f 92fade27087ace52"},
+        {2, "files b5acee1d6180c581 acefc39e598c2c4a"},
+        {3, "files 2ceadb105f02cba5 9c9d9e5502c9aef4"},
+        {4, "'3.4' is not a valid integer value"},
+        {5, "'25.6' is not a valid integer value"},
+        {6, "Invalid month 1990 in line 7"},
+        {7, "Invalid month 66037 in line 44"},
+        {8, "files e7b80a866169496d dd0b033a117334d9"},
+        {9, "'17.4' is not a valid integer value"},
+        {10, "Invalid month 66037 in line 87"},
+        {11, "'12.2' is not a valid integer value"},
+        {12, "Invalid month 1990 in line 25"},
+        {13, "'9.1' is not a valid integer value"},
+        {14, "'28.8' is not a valid integer value"},
+        {15, "'25.7' is not a valid integer value"},
+        {16, "files bf8e66ad19363150 bc8911e71c1361c3"},
+        {17, "'30.3' is not a valid integer value"},
+        {18, "'29.8' is not a valid integer value"},
+        {19, "files 3c0d1714153a69c7 0ebb02786e4233d6"},
+        {20, "'26.3' is not a valid integer value"},
+        {21, "Invalid month 1990 in line 9"},
+        {22, "Invalid month 1990 in line 19"},
+        {23, "files d82cfdec60f369c0 0bb76b213b27a63c"},
+        {24, "files fa2384a3806cd60d a179135e76bc21b9"},
+        {25, "files 738ab694b6545214 599d75e9dc88cfe6"},
+        {26, "files c98c3268bb00e05a ceea94a1a38b1fa9"},
+        {27, "This is the Bureau's product IDCJAC0017, not daily solar exposure (IDCJAC0016)"},
+        {28, "files f276c70909af9ae3 d6e76131101d23f6"},
+        {29, "This is the Bureau's product IDCJAC0011 (daily minimum temperature), not daily solar exposure "
+             "(IDCJAC0016)"},
+        {30, "'22.9' is not a valid integer value"},
+        {31, "This is the Bureau's product IDCJAC0017, not daily solar exposure (IDCJAC0016)"},
+        {32, "files e83e6ca16dd49818 80f7693f91488052"},
+        {33, "files 96fcf838e1e0274d 94ad75c5d732ff35"},
+        {34, "This is the Bureau's product IDCJAC7016, not daily solar exposure (IDCJAC0016)"},
+        {35, "Invalid month 66037 in line 8"},
+        {36, "List index out of bounds (2).  TStringList range is 0..1"},
+        {37, "Invalid month 1990 in line 8"},
+        {38, "files 1f5468ca3aea3ac0 47794992917ab8c4"},
+        {39, "'30.3' is not a valid integer value"},
+        {40, "Invalid month 1990 in line 11"},
+        {41, "List index out of bounds (2).  TStringList range is 0..0"},
+        {42, "Invalid month 66037 in line 52"},
+        {43, "'30.0' is not a valid integer value"},
+        {44, "files 2678318e99f6a0af 864ef7056514cba2"},
+        {45, "Invalid month 46037 in line 111"},
+        {46, "'0706.2' is not a valid integer value"},
+        {47, "'23.3' is not a valid integer value"},
+        {48, "This is the Bureau's product IDCJAC0116, not daily solar exposure (IDCJAC0016)"},
+        {49, "'17.2' is not a valid integer value"},
+        {50, "'26.4' is not a valid integer value"},
+        {51, "'6.3' is not a valid integer value"},
+        {52, "files a472ec62e542efb0 f2b6f198771626ea"},
+        {53, "Invalid month 1990 in line 10"},
+        {54, "Invalid month 1990 in line 46"},
+        {55, "'25.0' is not a valid integer value"},
+        {56, "Invalid month 22 in line 55"},
+        {57, "'01826.4' is not a valid integer value"},
+        {58, "files 285a7a42792b45b3 9f19024d5cbed7a2"},
+        {59, "files ec5207261721813f d79ec964c01bb65a"},
+        {60, "This is the Bureau's product IDCJAC0716, not daily solar exposure (IDCJAC0016)"},
+        {61, "files 67d7d250a7df776a 93970db964ca5a3d"},
+        {62, "files 220271f93fb50eee bd96c6ab4e978da8"},
+        {63, "Invalid month 1990 in line 6"},
+        {64, "Invalid month 1990 in line 34"},
+        {65, "Invalid month 1990 in line 3"},
+        {66, "files 2198b08466d76376 f15f1d9d1b41ee74"},
+        {67, "Invalid month 66037 in line 11"},
+        {68, "files e7dad4c43c616448 24ae2228b43166cf"},
+        {69, "Invalid month 66002 in line 53"},
+        {70, "Invalid month 1990 in line 24"},
+        {71, "'26.6' is not a valid integer value"},
+        {72, "'29.8' is not a valid integer value"},
+        {73, "'9.1' is not a valid integer value"},
+        {74, "Invalid month 66037 in line 16"},
+        {75, "List index out of bounds (2).  TStringList range is 0..1"},
+        {76, "Invalid month 1990 in line 55"},
+        {77, "'17.9' is not a valid integer value"},
+        {78, "Invalid month 19 in line 20"},
+        {79, "Invalid month 1990 in line 4"},
+        {80, "Invalid month 1990 in line 12"},
+        {81, "This is the Bureau's product IDCJAC0096, not daily solar exposure (IDCJAC0016)"},
+        {82, "Invalid month 1990 in line 46"},
+        {83, "Invalid month 1990 in line 57"},
+        {84, "'1.90' is not a valid integer value"},
+        {85, "'19.4' is not a valid integer value"},
+        {86, "Invalid month 29 in line 61"},
+        {87, "'26.2' is not a valid integer value"},
+        {88, "Invalid month 990 in line 33"},
+        {89, "Invalid month 22 in line 54"},
+        {90, "files 2e9987f0ae143292 2f3d234d9d5a5595"},
+        {91, "files 787615557376fb65 145d2706ab82435a"},
+        {92, "files 787615557376fb65 145d2706ab82435a"},
+        {93, "Invalid month 1990 in line 13"},
+        {94, "This is the Bureau's product IDCJAC0017, not daily solar exposure (IDCJAC0016)"},
+        {95, "files 7001f2d72133f948 752dbc2367977b0f"},
+        {96, "Invalid month 1990 in line 25"},
+        {97, "files 8a22f348005ee782 163168d325c95b85"},
+        {98, "files 51f6e3aff0d4fd99 b354a1fdbd02185c"},
+        {99, "'26.6' is not a valid integer value"},
+        {100, "files 283d8ccd91ec2df2 0a37d820fd8f3391"},
+        {101, "Invalid month 66037 in line 5"},
+        {102, "'29.9' is not a valid integer value"},
+        {103, "files 5b27caba658ffc05 3184036aee09ba0e"},
+        {104, "'03419.9' is not a valid integer value"},
+        {105, "Invalid month 1990 in line 35"},
+        {106, "files a3b773738b22bcfb c7cd28950cec933c"},
+        {107, "Invalid month 16 in line 15"},
+        {108, "'12.3' is not a valid integer value"},
+        {109, "files d470f3e37a8bfcfc 12cbe9196df41c29"},
+        {110, "files 9a816c60a9f59621 10e7ec8a11c77365"},
+        {111, "files 9982884e9260c9c5 6dfc7fec82e09d7b"},
+        {112, "Invalid month 1990 in line 102"},
+        {113, "Invalid month 1990 in line 48"},
+        {114, "'29.9' is not a valid integer value"},
+        {115, "This is the Bureau's product IDCJAC0010 (daily maximum temperature), not daily solar exposure "
+              "(IDCJAC0016)"},
+        {116, "Invalid month 1990 in line 12"},
+        {117, "files 9eb8d7711b4c4c6f b71698aa90264647"},
+        {118, "'25.2' is not a valid integer value"},
+        {119, "Invalid month 66037 in line 26"},
+        {120, "files 2a859cc757376b3c 0196e854ecdce020"},
+        {121, "files 351c37dae0be7461 878305ac15258b28"},
+        {122, "Invalid month 1990 in line 75"},
+        {123, "files 90f1ec409b6d90c9 22e4b8423040009a"},
+        {124, "files ca4c3b3c1761c148 fa459b06c37413f6"},
+        {125, "'6.3' is not a valid integer value"},
+        {126, "Invalid month 1990 in line 16"},
+        {127, "'28.3' is not a valid integer value"},
+        {128, "files c43091e66e48457b c805843d59c75e96"},
+        {129, "files 87a3bb28d1c6c85a 054cf3213493de61"},
+        {130, "This is the Bureau's product IDCJAC0012, not daily solar exposure (IDCJAC0016)"},
+        {131, "'26.2' is not a valid integer value"},
+        {132, "'24.4' is not a valid integer value"},
+        {133, "'4.8' is not a valid integer value"},
+        {134, "files b46aa88407c822d1 4a05752a5ab1a459"},
+        {135, "files 82374e985e159227 5c24b384acd5899b"},
+        {136, "Invalid month 1990 in line 26"},
+        {137, "files c3c781e8ee4ebe55 7004159d568dfb90"},
+        {138, "'20.2' is not a valid integer value"},
+        {139, "Invalid month 83 in line 87"},
+        {140, "'17.4' is not a valid integer value"},
+        {141, "'26.2' is not a valid integer value"},
+        {142, "files 11203c57e5353fdc 57027d7735802d67"},
+        {143, "files 787615557376fb65 3e9f48f03e7e363f"},
+        {144, "files cb75f905fce6821a 90be853573fa8a8b"},
+        {145, "List index out of bounds (2).  TStringList range is 0..1"},
+        {146, "Invalid month 1990 in line 24"},
+        {147, "Invalid month 66037 in line 117"},
+        {148, "'17.4' is not a valid integer value"},
+        {149, "Invalid month 1990 in line 96"},
+        {150, "files f0afa63097d8da58 e9d0eeb420df1219"},
+        {151, "files 787615557376fb65 145d2706ab82435a"},
+        {152, "'17.9' is not a valid integer value"},
+        {153, "This is the Bureau's product IDCJAC5016, not daily solar exposure (IDCJAC0016)"},
+        {154, "files b09b2e4a00e11cc2 255e408a0995cca6"},
+        {155, "files c61e4559ab4b7c5a 41626853b63b363e"},
+        {156, "List index out of bounds (2).  TStringList range is 0..0"},
+        {157, "files 72d3df9cd8a8a4e2 97369bbec44f9b45"},
+        {158, "'26.2' is not a valid integer value"},
+        {159, "This is the Bureau's product IDCJAC0011 (daily minimum temperature), not daily solar exposure "
+              "(IDCJAC0016)"},
+        {160, "files 62730b5be9b68dcb 7197cf2927d44d39"},
+        {161, "'14.9' is not a valid integer value"},
+        {162, "'.6' is not a valid integer value"},
+        {163, "'26.2' is not a valid integer value"},
+        {164, "files 30e683e1047db916 a18a1b522ccde781"},
+        {165, "files f33e05d3a060b944 a73da49fa480bd52"},
+        {166, "files 47ca4a698afe6f7b 78968c0356588a9f"},
+        {167, "files c7fab9708470c15c c3e1adc970ed4d9a"},
+        {168, "'20.2' is not a valid integer value"},
+        {169, "'30.2' is not a valid integer value"},
+        {170, "'28.8' is not a valid integer value"},
+        {171, "'30.0' is not a valid integer value"},
+        {172, "Invalid month 1990 in line 9"},
+        {173, "'119.2' is not a valid integer value"},
+        {174, "'17.6' is not a valid integer value"},
+        {175, "'26.3' is not a valid integer value"},
+        {176, "'25.2' is not a valid integer value"},
+        {177, "List index out of bounds (2).  TStringList range is 0..0"},
+        {178, "List index out of bounds (2).  TStringList range is 0..0"},
+        {179, "files cceb9a58086978c1 5dcc5459874a7225"},
+        {180, "files 088d17bfd13ca779 b3e61d141d24d449"},
+        {181, "List index out of bounds (2).  TStringList range is 0..0"},
+        {182, "files ffd7fc0e70a038c0 2be80add953adacd"},
+        {183, "'29.7' is not a valid integer value"},
+        {184, "'29.7' is not a valid integer value"},
+        {185, "Invalid month 66037 in line 3"},
+        {186, "Invalid month 990 in line 24"},
+        {187, "Invalid month 1990 in line 19"},
+        {188, "files 2e9a42c640d0aed1 6eaf68a768983640"},
+        {189, "files 787615557376fb65 145d2706ab82435a"},
+        {190, "files 787615557376fb65 145d2706ab82435a"},
+        {191, "'21.8' is not a valid integer value"},
+        {192, "'29.8' is not a valid integer value"},
+        {193, "'24.4' is not a valid integer value"},
+        {194, "files ef3b633048566eaa 4387744ce4bc951a"},
+        {195, "Invalid month 1990 in line 62"},
+        {196, "files 6c3fff6e6947cbc2 fcecafb4011f8df8"},
+        {197, "files 11afa125647762d7 085ff0ec0722574f"},
+        {198, "'27.4' is not a valid integer value"},
+        {199, "files 86b9b1f2691c0ce0 117bb9f5dcb61134"},
+        {200, "Invalid month 1990 in line 57"},
+        {201, "'13.0' is not a valid integer value"},
+        {202, "'06603766037' is not a valid integer value"},
+        {203, "'9.9' is not a valid integer value"},
+        {204, "files 93b8ec2b8ef1a391 3937e4f8f02256f3"},
+        {205, "files 93b8ec2b8ef1a391 3937e4f8f02256f3"},
+        {206, "'28.6' is not a valid integer value"},
+        {207, "'25.2' is not a valid integer value"},
+        {208, "'30.2' is not a valid integer value"},
+        {209, "files 5d8326c95422dda2 4d9c66b6d1c1199c"},
+        {210, "files 2e9987f0ae143292 2f3d234d9d5a5595"},
+        {211, "files 51b57abd9629d467 68f07f7ca5873f73"},
+        {212, "This is the Bureau's product IDCJAC0019, not daily solar exposure (IDCJAC0016)"},
+        {213, "files af59b0b817edcb05 c0b34b13eeb548fc"},
+        {214, "'29.8' is not a valid integer value"},
+        {215, "files 925a8e56d0b96723 cdb65df6ab273007"},
+        {216, "files d805d88d604db911 3412e9457b52c774"},
+        {217, "files 60d9aa932fbed238 67c12b7ac50d426d"},
+        {218, "files 58cbfa86e1f22d69 cbefef14a22a29da"},
+        {219, "files a6c9f4b26ae5f029 a27ff3d2d3a95551"},
+        {220, "files ec52d01d5da4f74e 93718ff8c086f83a"},
+        {221, "Invalid month 1990 in line 24"},
+        {222, "'26.8' is not a valid integer value"},
+        {223, "files 30f0b10ba9ef08b9 b4a93fc4d12bf140"},
+        {224, "'27.3' is not a valid integer value"},
+        {225, "files 043c1d40ba864f3b 5b2dcf89edf4281e"},
+        {226, "files edfaf305e0426e45 165db6c15d19ba11"},
+        {227, "'.990' is not a valid integer value"},
+        {228, "Invalid month 1990 in line 17"},
+        {229, "Invalid month 1990 in line 6"},
+        {230, "List index out of bounds (2).  TStringList range is 0..0"},
+        {231, "files 56260bb241128e00 825d8af22b14bc5b"},
+        {232, "files e7b80a866169496d dd0b033a117334d9"},
+        {233, "'21.2' is not a valid integer value"},
+        {234, "'0.' is not a valid integer value"},
+        {235, "Invalid month 1990 in line 107"},
+        {236, "'28.3' is not a valid integer value"},
+        {237, "Invalid month 66037 in line 21"},
+        {238, "Invalid month 1990 in line 42"},
+        {239, "Invalid month 1990 in line 13"},
+        {240, "files 0cb065837ac93949 151dfbf31e59c87c"},
+        {241, "files 41c80da18a1583b2 ac77ba385af1f153"},
+        {242, "Invalid month 1990 in line 87"},
+        {243, "'4.8' is not a valid integer value"},
+        {244, "Invalid month 1990 in line 17"},
+        {245, "Invalid month 27 in line 59"},
+        {246, "files d9ec41598de3d992 d3f8b35b0254c7d7"},
+        {247, "files e69659dbce849f51 36431b2925fafce0"},
+        {248, "'21.8' is not a valid integer value"},
+        {249, "'21.7' is not a valid integer value"},
+        {250, "Invalid month 1990 in line 32"},
+        {251, "List index out of bounds (2).  TStringList range is 0..0"},
+        {252, "files 7f5ad90107a446de 47584ad1e5806e27"},
+        {253, "files 9052c5ca07e60389 215b9e8c346e3270"},
+        {254, "files b5aa8c3e173e1c8d 524c6aabb1ae7840"},
+        {255, "files 787615557376fb65 145d2706ab82435a"},
+        {256, "files 787615557376fb65 145d2706ab82435a"},
+        {257, "The file has no day with a solar exposure value"},
+        {258, "Invalid month 166037 in line 5"},
+        {259, "files 468e8d4f89264483 7911eb8b3bfe383c"},
+        {260, "'22.9' is not a valid integer value"},
+        {261, "Invalid month 66037 in line 27"},
+        {262, "'29.9' is not a valid integer value"},
+        {263, "List index out of bounds (2).  TStringList range is 0..0"},
+        {264, "The file has no day with a solar exposure value"},
+        {265, "'29.9' is not a valid integer value"},
+        {266, "Invalid month 90 in line 91"},
+        {267, "files d15bc0d11f8b955c e306e6e06fa9c3ec"},
+        {268, "List index out of bounds (2).  TStringList range is 0..0"},
+        {269, "files b95e154cecb8a0f4 c0992539cdafc470"},
+        {270, "files 15b6b7d0e9900c2c 84bf215f9ae154b2"},
+        {271, "'28.6' is not a valid integer value"},
+        {272, "files 00822572e2ac927d 5cc930375aa179fa"},
+        {273, "Invalid month 90 in line 47"},
+        {274, "'26.3' is not a valid integer value"},
+        {275, "'19.2' is not a valid integer value"},
+        {276, "Invalid month 66037 in line 85"},
+        {277, "'26.2' is not a valid integer value"},
+        {278, "files 787615557376fb65 145d2706ab82435a"},
+        {279, "This is the Bureau's product IDCJAC9016, not daily solar exposure (IDCJAC0016)"},
+        {280, "'17.2' is not a valid integer value"},
+        {281, "Invalid month 1990 in line 51"},
+        {282, "This is the Bureau's product IDCJAC0015, not daily solar exposure (IDCJAC0016)"},
+        {283, "Invalid month 1990 in line 5"},
+        {284, "files e7caf8f353cd2e95 50f7793df614e5d0"},
+        {285, "files a7c08aa01c13e7e8 c8e620855c69c2ca"},
+        {286, "'29.7' is not a valid integer value"},
+        {287, "files 0d13b43d191c9c25 d79529519619805a"},
+        {288, "Invalid month 1990 in line 57"},
+        {289, "'25.2' is not a valid integer value"},
+        {290, "files c076cec260d9dc46 af86a9a1a731f41a"},
+        {291, "files fb5eaca50da417b4 1e52933a950228e5"},
+        {292, "files 9d1e9d0b6a4f9100 af880865dfbb70c3"},
+        {293, "'02430.0' is not a valid integer value"},
+        {294, "files 56260bb241128e00 825d8af22b14bc5b"},
+        {295, "Invalid month 1990 in line 85"},
+        {296, "This is the Bureau's product IDCJAC0014, not daily solar exposure (IDCJAC0016)"},
+        {297, "files 331e7bbd0cd1f529 37eb1a27d63d1aa6"},
+        {298, "'25.6' is not a valid integer value"},
+        {299, "Invalid month 1990 in line 13"},
+        {300, "'4.8' is not a valid integer value"},
+        {301, "files 787615557376fb65 145d2706ab82435a"},
+        {302, "files 787615557376fb65 145d2706ab82435a"},
+        {303, "files 223f9640893dd1fa 104ec2bb628b4936"},
+        {304, "'30.2' is not a valid integer value"},
+        {305, "files b0da6c2e13adaea8 8ccf68d0606fa58e"},
+        {306, "files 16c07201756090bf d36962692e762f50"},
+        {307, "files 2f642b96443f6c82 c8e91cebb91d83fb"},
+        {308, "Invalid month 2722 in line 54"},
+        {309, "Invalid month 1990 in line 10"},
+        {310, "Invalid month 1990 in line 21"},
+        {311, "'28.9' is not a valid integer value"},
+        {312, "This is the Bureau's product IDCJAC2016, not daily solar exposure (IDCJAC0016)"},
+        {313, "'0.' is not a valid integer value"},
+        {314, "This is the Bureau's product IDCJAC0011 (daily minimum temperature), not daily solar exposure "
+              "(IDCJAC0016)"},
+        {315, "files 787615557376fb65 145d2706ab82435a"},
+        {316, "files f40e977fd30cd838 2be0071fb7e2fac0"},
+        {317, "Invalid month 1990 in line 21"},
+        {318, "'18.6' is not a valid integer value"},
+        {319, "This is the Bureau's product IDCJAC0816, not daily solar exposure (IDCJAC0016)"},
+        {320, "Invalid month 1990 in line 55"},
+        {321, "'196.4' is not a valid integer value"},
+        {322, "files 9eb8d7711b4c4c6f b71698aa90264647"},
+        {323, "files ec5207261721813f d79ec964c01bb65a"},
+        {324, "files aac5787c0677ab52 163a7b954c7ffe32"},
+        {325, "Invalid month 1990 in line 8"},
+        {326, "files 2198b08466d76376 f15f1d9d1b41ee74"},
+        {327, "Invalid month 16037 in line 3"},
+        {328, "files cceb9a58086978c1 5dcc5459874a7225"},
+        {329, "Invalid month 1990 in line 35"},
+        {330, "files dead5b9ed74eb025 39c699aed5e66d95"},
+        {331, "files 56e0d66f2085bf4d 13d913ca43e17b31"},
+        {332, "List index out of bounds (2).  TStringList range is 0..0"},
+        {333, "'5.2' is not a valid integer value"},
+        {334, "'25.2' is not a valid integer value"},
+        {335, "files bbabb7d19f56cc6c 11b8961ab242b0e4"},
+        {336, "Invalid month 21 in line 61"},
+        {337, "files da7d453e65b0001b 950885b0ddf340ec"},
+        {338, "files e9ed1f934ee80269 7a1bd6ed2ad8a6f9"},
+        {339, "Invalid month 1990 in line 13"},
+        {340, "List index out of bounds (2).  TStringList range is 0..0"},
+        {341, "'24.4' is not a valid integer value"},
+        {342, "Invalid month 1990 in line 80"},
+        {343, "Invalid month 303 in line 91"},
+        {344, "Invalid month 43 in line 85"},
+        {345, "'29.8' is not a valid integer value"},
+        {346, "List index out of bounds (2).  TStringList range is 0..0"},
+        {347, "'28.9' is not a valid integer value"},
+        {348, "'26.4' is not a valid integer value"},
+        {349, "This is the Bureau's product IDCJAC0116, not daily solar exposure (IDCJAC0016)"},
+        {350, "files 47077f781d3d7ea5 7546f46427e77def"},
+        {351, "Invalid month 1990 in line 101"},
+        {352, "Invalid month 1990 in line 105"},
+        {353, "'29.6' is not a valid integer value"},
+        {354, "files 787615557376fb65 145d2706ab82435a"},
+        {355, "Invalid month 13 in line 15"},
+        {356, "files 4e51f20425e7ab13 c0d8249e3d02f3e2"},
+        {357, "'21.8' is not a valid integer value"},
+        {358, "'21.8' is not a valid integer value"},
+        {359, "'25.0' is not a valid integer value"},
+        {360, "files 375cb08049cb3731 4512965018175153"},
+        {361, "files 2e9987f0ae143292 2f3d234d9d5a5595"},
+        {362, "'12.0.0' is not a valid floating point value"},
+        {363, "List index out of bounds (2).  TStringList range is 0..0"},
+        {364, "'30.0' is not a valid integer value"},
+        {365, "Invalid month 66037 in line 44"},
+        {366, "files 83bdb0452a7e6c38 b241410c80968d46"},
+        {367, "Invalid month 66037 in line 21"},
+        {368, "List index out of bounds (2).  TStringList range is 0..0"},
+        {369, "'25.0' is not a valid integer value"},
+        {370, "This is the Bureau's product IDCJAC0076, not daily solar exposure (IDCJAC0016)"},
+        {371, "This is the Bureau's product IDCJAC7016, not daily solar exposure (IDCJAC0016)"},
+        {372, "'25.6' is not a valid integer value"},
+        {373, "'26.2' is not a valid integer value"},
+        {374, "This is the Bureau's product IDCJAC0011 (daily minimum temperature), not daily solar exposure "
+              "(IDCJAC0016)"},
+        {375, "This is the Bureau's product IDCJAC0086, not daily solar exposure (IDCJAC0016)"},
+        {376, "This is the Bureau's product IDCJAC0014, not daily solar exposure (IDCJAC0016)"},
+        {377, "Invalid month 1990 in line 57"},
+        {378, "files 7786181ac3738c12 9321e8ebc8162b3f"},
+        {379, "'20.8' is not a valid integer value"},
+        {380, "files 36ec015d9981e3d5 6c63ce1538141cd0"},
+        {381, "'16.8' is not a valid integer value"},
+        {382, "files 851116251cca0379 209fd8e1a5ec6474"},
+        {383, "files 1f40abf0226eed62 1564f0b7dbe49292"},
+        {384, "files 787615557376fb65 145d2706ab82435a"},
+        {385, "Invalid month 1990 in line 72"},
+        {386, "Invalid month 90 in line 44"},
+        {387, "files 691de7113038c15a 06eb0a18df13b2cc"},
+        {388, "files 8379629b103712a5 992668899f89b70e"},
+        {389, "files 7ec95cc2fbf863cc 1041dc291bb775ec"},
+        {390, "files bf257857bbcdc2b2 fad0123664e92a93"},
+        {391, "List index out of bounds (2).  TStringList range is 0..0"},
+        {392, "This is the Bureau's product IDCJAC0015, not daily solar exposure (IDCJAC0016)"},
+        {393, "'12.3' is not a valid integer value"},
+        {394, "Invalid month 1990 in line 2"},
+        {395, "'30.2' is not a valid integer value"},
+        {396, "files 341189cc0ccf972b 527e6c6f33434773"},
+        {397, "'18.2' is not a valid integer value"},
+        {398, "'6.2' is not a valid integer value"},
+        {399, "files 5e34a605a53968a1 0e2c040081b8b846"},
+        {400, "'25.2' is not a valid integer value"},
+    };
+    samplegen::SampleOptions options;
+    options.days = 120;
+    options.seed = 9;
+    options.emptyRate = 0.2;
+    options.oddLines = true;
+    const std::string sample = samplegen::generateSample(options);
+    std::string inputs;
+    for (const Case& c : cases) {
+        SCOPED_TRACE("spoiling seed " + std::to_string(c.seed));
+        const std::string input = spoiled(sample, c.seed);
+        inputs += testsupport::sha256Hex(input);
+        const std::string outcome = outcomeOf(input);
+        EXPECT_EQ(outcome, c.outcome);
+        if (outcome.starts_with("This is the Bureau's product ")) {
+            const std::string code = outcome.substr(29, 10);
+            EXPECT_NE(input.find("\n" + code), std::string::npos) << "no line names " << code;
+        }
+    }
+    EXPECT_EQ(testsupport::sha256Hex(inputs),
+              "a3ebb8eb173466afcd9cff5fb3122c47627f8dcfc8885c1dfdf21b5017122346")
+        << "the spoiled inputs changed";
+}
+
+} // namespace
+
+namespace {
+
+std::vector<std::string> splitLines(const std::string& text) {
+    std::vector<std::string> lines;
+    std::istringstream in(text);
+    std::string line;
+    while (std::getline(in, line)) {
+        if (!line.empty() && line.back() == '\r') line.pop_back();
+        lines.push_back(line);
+    }
+    return lines;
+}
+
+std::vector<std::string> splitFields(const std::string& line) {
+    std::vector<std::string> fields;
+    std::istringstream in(line);
+    std::string field;
+    while (std::getline(in, field, ','))
+        fields.push_back(field);
+    return fields;
+}
+
+} // namespace
+
+// Every real station file converts, and both outputs keep the input's days line for line.
+TEST_F(ConversionRun, EveryStationFileConvertsLineForLine) {
+    const std::filesystem::path dataDir = testsupport::sharedDataDir();
+    if (dataDir.empty() || !std::filesystem::is_directory(dataDir / "bom")) GTEST_SKIP() << "no shared data";
+    int files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(dataDir / "bom")) {
+        if (entry.path().extension() != ".csv") continue;
+        ++files;
+        SCOPED_TRACE(entry.path().filename().string());
+        testsupport::TempDir dir;
+        const std::string input = dir.file("station.csv");
+        std::filesystem::copy_file(entry.path(), input);
+        ASSERT_TRUE(conversion::RunConversion(input, dir.dir(), "cloudcover.csv"));
+
+        const std::vector<std::string> in = splitLines(testsupport::readFile(input));
+        const std::vector<std::string> cloud = splitLines(testsupport::readFile(dir.file("cloudcover.csv")));
+        const std::vector<std::string> combined =
+            splitLines(testsupport::readFile(dir.file("Allcloudcover.csv")));
+        ASSERT_EQ(cloud.size(), in.size());
+        ASSERT_EQ(combined.size(), in.size());
+        EXPECT_EQ(cloud[0], "#cloud,daily,fraction");
+        EXPECT_EQ(combined[0], "#solar exposure-cloud cover,daily,fraction,fraction");
+        for (std::size_t i = 1; i < in.size(); ++i) {
+            const std::vector<std::string> source = splitFields(in[i]);
+            const std::vector<std::string> c = splitFields(cloud[i]);
+            const std::vector<std::string> a = splitFields(combined[i]);
+            ASSERT_EQ(c.size(), 4u) << cloud[i];
+            ASSERT_EQ(a.size(), 5u) << combined[i];
+            // Day, month and year as numbers, in that order, equal to the input's year, month and day.
+            ASSERT_GE(source.size(), 5u) << in[i];
+            EXPECT_EQ(std::stoi(c[0]), std::stoi(source[4])) << in[i];
+            EXPECT_EQ(std::stoi(c[1]), std::stoi(source[3])) << in[i];
+            EXPECT_EQ(std::stoi(c[2]), std::stoi(source[2])) << in[i];
+            EXPECT_EQ(std::vector<std::string>(a.begin(), a.begin() + 3),
+                      std::vector<std::string>(c.begin(), c.begin() + 3));
+            EXPECT_EQ(a[4], c[3]);
+            const double fraction = std::stod(c[3]);
+            EXPECT_LE(fraction, 1.0) << cloud[i];
+            EXPECT_GT(fraction, 0.0) << cloud[i];
+        }
+    }
+    EXPECT_GT(files, 0);
 }

@@ -1,8 +1,13 @@
+// Inputs as the converter and the window load them: a CSV file with the note beside it, or a downloaded
+// zip archive, read where the build has libzip and refused with a message that says what to do where not.
 #include "conversion/InputSource.h"
+#include "Errors.h"
 #include "FolderEntries.h"
 #include "Portability.h"
 #include "TestFiles.h"
+#if CLOUDCOVER_TESTS_WITH_LIBZIP
 #include "ZipFiles.h"
+#endif
 #include "conversion/ConversionRun.h"
 #include "platform/Exceptions.h"
 
@@ -10,7 +15,9 @@
 
 #include <algorithm>
 #include <functional>
+#include <string>
 
+#if CLOUDCOVER_TESTS_WITH_LIBZIP
 using testsupport::TempDir;
 using testsupport::ZipEntry;
 
@@ -169,14 +176,12 @@ TEST(InputSource, ArchivesGiveTheirCsvBytesOrARefusal) {
             std::string expected = row.message;
             if (const auto at = expected.find("<archive>"); at != std::string::npos)
                 expected.replace(at, 9, path);
-            try {
-                // Damage inside the data shows while it is read.
-                conversion::InputSource source = conversion::LoadInput(path);
-                if (source.content) source.content->readAll();
-                ADD_FAILURE() << "accepted";
-            } catch (const platform::Exception& error) {
-                EXPECT_EQ(error.what(), expected);
-            }
+            // Damage inside the data shows while it is read.
+            EXPECT_EQ(testsupport::messageOf([&] {
+                          conversion::InputSource source = conversion::LoadInput(path);
+                          if (source.content) source.content->readAll();
+                      }),
+                      expected);
         }
         // Nothing is ever extracted beside the archive.
         EXPECT_EQ(testsupport::folderEntries(dir.path()), std::vector<std::string>{"input.zip"});
@@ -242,15 +247,13 @@ TEST(InputSource, ConvertInputTakesACsvOrAnArchiveAndSaysWhatIsMissing) {
                                                            {dir.dir(), "Is a directory"}};
     for (const auto& [path, message] : missing) {
         SCOPED_TRACE(path);
-        try {
-            conversion::ConvertInput(path, dir.dir(), "out.csv", {.mayWrite = [&] {
-                                         ++asked;
-                                         return true;
-                                     }});
-            ADD_FAILURE() << "converted";
-        } catch (const conversion::MissingInputError& error) {
-            EXPECT_STREQ(error.what(), message);
-        }
+        EXPECT_EQ(testsupport::messageOf<conversion::MissingInputError>([&] {
+                      conversion::ConvertInput(path, dir.dir(), "out.csv", {.mayWrite = [&] {
+                                                   ++asked;
+                                                   return true;
+                                               }});
+                  }),
+                  message);
     }
     EXPECT_EQ(asked, 1) << "nothing is asked about an input that is not there";
 }
@@ -267,12 +270,54 @@ TEST(InputSource, AnArchiveConvertsAsItsCsv) {
     EXPECT_EQ(testsupport::readFile(dir.file("Allzip.csv")), testsupport::readFile(dir.file("Allcsv.csv")));
 
     testsupport::writeZip(dir.file("Allcloudcover.csv"), {{kBureau + "_Data.csv", kCsv}});
-    try {
-        conversion::ConvertContent(std::move(*conversion::LoadInput(dir.file("Allcloudcover.csv")).content),
-                                   dir.file("Allcloudcover.csv"), dir.dir(), "cloudcover.csv", nullptr);
-        ADD_FAILURE() << "no error";
-    } catch (const platform::FileCreateError& error) {
-        EXPECT_EQ(error.what(),
-                  "Cannot create file \"" + dir.file("Allcloudcover.csv") + "\". It is the input file");
+    EXPECT_EQ(testsupport::messageOf<platform::FileCreateError>([&] {
+                  conversion::ConvertContent(
+                      std::move(*conversion::LoadInput(dir.file("Allcloudcover.csv")).content),
+                      dir.file("Allcloudcover.csv"), dir.dir(), "cloudcover.csv", nullptr);
+              }),
+              "Cannot create file \"" + dir.file("Allcloudcover.csv") + "\". It is the input file");
+}
+#else
+// Inputs in a build without libzip (the Windows build): an archive is still recognised, by its first
+// bytes or its name, and refused with a message that says what to do; a CSV file and the note beside
+// it are read as in every build.
+using testsupport::TempDir;
+using namespace std::string_literals;
+
+TEST(InputSource, ArchivesAreRefusedWithAMessage) {
+    struct Row {
+        const char* name;
+        const char* file;
+        std::string bytes;
+    };
+    const Row rows[] = {
+        {"an archive, by its first bytes", "download.dat", "PK\x03\x04\x14\x00\x00\x00"s},
+        {"an archive without entries", "empty.zip", "PK\x05\x06"s + std::string(18, '\0')},
+        {"a damaged download, by its name", "damaged.ZIP", "not an archive"},
+    };
+    TempDir dir;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string path = dir.write(row.file, row.bytes);
+        EXPECT_TRUE(conversion::IsArchiveInput(path));
+        EXPECT_EQ(testsupport::messageOf([&] { conversion::LoadInput(path); }),
+                  "Cannot open archive \"" + path +
+                      "\". This build of the program reads no zip archives; unpack it "
+                      "and convert its CSV file");
     }
 }
+
+TEST(InputSource, CsvFilesAndTheirNotesAreReadAsInEveryBuild) {
+    TempDir dir;
+    const std::string csv =
+        dir.write("IDCJAC0016_009021_1800_Data.csv", "Product code\r\nIDCJAC0016,009021\r\n");
+    dir.write("IDCJAC0016_009021_1800_Note.txt", "Station details\n"
+                                                 "Station name: PERTH AIRPORT\n"
+                                                 "Bureau of Meteorology station number: 009021\n");
+    EXPECT_FALSE(conversion::IsArchiveInput(csv));
+    const conversion::InputSource source = conversion::LoadInput(csv);
+    EXPECT_FALSE(source.content.has_value()) << "a CSV is read from its path by the engine";
+    EXPECT_EQ(source.station.name, "PERTH AIRPORT");
+    EXPECT_EQ(source.displayName, "IDCJAC0016_009021_1800_Data.csv");
+}
+#endif

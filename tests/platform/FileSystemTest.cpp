@@ -1,4 +1,5 @@
 #include "platform/FileSystem.h"
+#include "Errors.h"
 #include "Portability.h"
 #include "TestFiles.h"
 #include "platform/Exceptions.h"
@@ -77,16 +78,12 @@ TEST(FileSystem, DirectoryWithSeparatorKeepsTheLastSeparator) {
 TEST(FileSystem, ReadErrorsNameThePathAndTheSystemReason) {
     TempDir dir;
     const std::string missing = dir.file("missing.csv");
-    try {
-        platform::readWholeFile(missing);
-        ADD_FAILURE() << "read a missing file";
-    } catch (const platform::FileOpenError& error) {
-        EXPECT_EQ(error.what(), "Cannot open file \"" + missing + "\". No such file or directory");
-    }
+    EXPECT_EQ(testsupport::messageOf<platform::FileOpenError>([&] { platform::readWholeFile(missing); }),
+              "Cannot open file \"" + missing + "\". No such file or directory");
 }
 
 // The line reader sizes its buffer from the hint; a hint lost on the way makes every read tiny.
-TEST(InputFile, ReadsAFileAndHintsItsSize) {
+TEST(FileSystem, InputFileReadsAFileAndHintsItsSize) {
     TempDir dir;
     const std::string path = dir.write("data.csv", "0123456789");
     platform::InputFile file(path);
@@ -99,7 +96,7 @@ TEST(InputFile, ReadsAFileAndHintsItsSize) {
 
 // A file that another program changes while it is read (a download still running, a truncation) gives no
 // result: what was read may be half of one version and half of another.
-TEST(InputFile, AChangeWhileReadingIsRefusedAtTheEnd) {
+TEST(FileSystem, InputFileRefusesAChangeWhileReadingAtTheEnd) {
     struct Row {
         const char* name;
         std::function<void(const std::string& path)> change;
@@ -123,12 +120,10 @@ TEST(InputFile, AChangeWhileReadingIsRefusedAtTheEnd) {
         char buffer[4];
         EXPECT_EQ(file.read(buffer, sizeof buffer), 4u);
         row.change(path);
-        try {
-            while (file.read(buffer, sizeof buffer) > 0) {
-            }
-            ADD_FAILURE() << "the change went unseen";
-        } catch (const platform::ReadError& error) {
-            EXPECT_STREQ(error.what(), "The file changed while it was being read");
-        }
+        EXPECT_EQ(testsupport::messageOf<platform::ReadError>([&] {
+                      while (file.read(buffer, sizeof buffer) > 0) {
+                      }
+                  }),
+                  "The file changed while it was being read");
     }
 }

@@ -1,4 +1,5 @@
 #include "platform/NumberConversion.h"
+#include "Errors.h"
 #include "platform/Exceptions.h"
 
 #include "Portability.h"
@@ -44,12 +45,8 @@ TEST(NumberConversion, StrToIntAcceptsDecimalIntegersInRange) {
         if (row.expected) {
             EXPECT_EQ(toInt32(row.text), *row.expected);
         } else {
-            try {
-                toInt32(row.text);
-                ADD_FAILURE() << "accepted";
-            } catch (const ConvertError& error) {
-                EXPECT_EQ(error.what(), "'" + std::string(row.text) + "' is not a valid integer value");
-            }
+            EXPECT_EQ(testsupport::messageOf<ConvertError>([&] { toInt32(row.text); }),
+                      "'" + std::string(row.text) + "' is not a valid integer value");
         }
     }
 }
@@ -81,13 +78,8 @@ TEST(NumberConversion, StrToFloatAcceptsDigitsWithOneSeparator) {
         if (row.expected) {
             EXPECT_EQ(toExtended(row.text, row.separator), *row.expected);
         } else {
-            try {
-                toExtended(row.text, row.separator);
-                ADD_FAILURE() << "accepted";
-            } catch (const ConvertError& error) {
-                EXPECT_EQ(error.what(),
-                          "'" + std::string(row.text) + "' is not a valid floating point value");
-            }
+            EXPECT_EQ(testsupport::messageOf<ConvertError>([&] { toExtended(row.text, row.separator); }),
+                      "'" + std::string(row.text) + "' is not a valid floating point value");
         }
     }
 }

@@ -1,6 +1,7 @@
 // ReplacingFile and commitPair: a pair of files is replaced whole or not at all, whatever step fails,
 // and nothing but the targets is left in the folder.
 #include "platform/ReplacingFile.h"
+#include "Errors.h"
 
 #include "FolderEntries.h"
 #include "Portability.h"
@@ -263,12 +264,9 @@ TEST(ReplacingFile, TargetsBehindLinksAndTargetsThatAreNoFiles) {
 
 TEST(ReplacingFile, NulInAPathIsRefused) {
     TempDir dir;
-    try {
-        platform::ReplacingFile file(dir.file("a.csv") + '\0' + "x");
-        ADD_FAILURE() << "no error";
-    } catch (const platform::FileCreateError& error) {
-        EXPECT_EQ(error.what(), "Cannot create file \"" + dir.file("a.csv") + "?x\". Invalid argument");
-    }
+    EXPECT_EQ(testsupport::messageOf<platform::FileCreateError>(
+                  [&] { platform::ReplacingFile file(dir.file("a.csv") + '\0' + "x"); }),
+              "Cannot create file \"" + dir.file("a.csv") + "?x\". Invalid argument");
     EXPECT_TRUE(testsupport::folderEntries(dir.path()).empty());
 }
 

@@ -1,4 +1,5 @@
 #include "platform/ZipArchive.h"
+#include "Errors.h"
 #include "Portability.h"
 #include "TestFiles.h"
 #include "ZipFiles.h"
@@ -54,12 +55,7 @@ TEST(ZipArchive, InflatedBytesMustMatchTheDeclaredSize) {
         testsupport::claimSize(bytes, row.claimed);
         testsupport::writeFile(dir.file("a.zip"), bytes);
         platform::ZipArchive archive(dir.file("a.zip"));
-        try {
-            archive.read("a.csv");
-            ADD_FAILURE() << "accepted";
-        } catch (const platform::Exception& error) {
-            EXPECT_EQ(error.what(), std::string(row.message));
-        }
+        EXPECT_EQ(testsupport::messageOf([&] { archive.read("a.csv"); }), std::string(row.message));
     }
 }
 
@@ -140,13 +136,11 @@ TEST(ZipArchive, HostileArchivesAreRefusedBeforeTheyCostMemory) {
               std::pair<std::string, std::string>{"<size>", std::to_string(bytes.size())}})
             if (const auto at = expected.find(mark); at != std::string::npos)
                 expected.replace(at, mark.size(), text);
-        try {
-            const platform::ZipArchive archive(path);
-            archive.read(archive.dataEntryName());
-            ADD_FAILURE() << "accepted";
-        } catch (const platform::Exception& error) {
-            EXPECT_EQ(error.what(), expected);
-        }
+        EXPECT_EQ(testsupport::messageOf([&] {
+                      const platform::ZipArchive archive(path);
+                      archive.read(archive.dataEntryName());
+                  }),
+                  expected);
     }
 }
 
@@ -169,11 +163,7 @@ TEST(ZipArchive, EntryReadInChunksStopsAtItsLimits) {
         ASSERT_EQ(got, "1,2,3,4,5,6") << lines;
     EXPECT_EQ(lines, 200'000u);
     // A limit below what the entry declares refuses it before a byte is inflated.
-    try {
-        archive.open("a.csv", 1000);
-        ADD_FAILURE() << "accepted";
-    } catch (const platform::Exception& error) {
-        EXPECT_EQ(error.what(), "The archive entry \"a.csv\" is too large: it declares " +
-                                    std::to_string(text.size()) + " bytes, the limit is 1000 bytes");
-    }
+    EXPECT_EQ(testsupport::messageOf([&] { archive.open("a.csv", 1000); }),
+              "The archive entry \"a.csv\" is too large: it declares " + std::to_string(text.size()) +
+                  " bytes, the limit is 1000 bytes");
 }
