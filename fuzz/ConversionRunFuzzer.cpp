@@ -14,6 +14,7 @@
 #include <string>
 #include <string_view>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -28,11 +29,16 @@ struct Text {
     long long count() const { return static_cast<long long>(lines.size()); }
 };
 
-Text textOf(platform::LineReader reader) {
-    Text text;
+// Fills text as it reads, so that a refusal half way keeps the lines before it.
+void readText(platform::LineReader reader, Text& text) {
     text.encoding = reader.encoding();
     for (std::string_view line; reader.next(line);)
         text.lines.emplace_back(line);
+}
+
+Text textOf(platform::LineReader reader) {
+    Text text;
+    readText(std::move(reader), text);
     return text;
 }
 
@@ -140,6 +146,22 @@ bool isLineError(const std::string& message) {
            message.starts_with("Invalid month ");
 }
 
+// The refusal of another Bureau product names the code that opens the line it stops at.
+bool isProductRefusal(const std::string& message, const Text& input, long long lineNumber) {
+    if (!message.starts_with("This is the Bureau's product ") || lineNumber < 2 || lineNumber > input.count())
+        return false;
+    const std::string& line = input.lines[static_cast<std::size_t>(lineNumber - 1)];
+    const std::string code = line.substr(0, line.find_first_of(",;/"));
+    return code.size() == 10 && code.starts_with("IDC") && code != "IDCJAC0016" &&
+           message.find(code) != std::string::npos;
+}
+
+// Our own outputs are refused by their header line, before any line is read.
+bool isOwnOutputRefusal(const std::string& message, long long lineNumber) {
+    return lineNumber == 0 && message.starts_with("This is a ") &&
+           message.ends_with(" written by this program, not a daily solar exposure file");
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -159,8 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string loadError;
     long long notTextLine = 0; // the line that is no text, which the run reaches only after the ones before
     try {
-        input =
-            textOf(platform::LineReader::fromBytes(std::string(reinterpret_cast<const char*>(data), size)));
+        readText(platform::LineReader::fromBytes(std::string(reinterpret_cast<const char*>(data), size)), input);
     } catch (const platform::NotTextError& error) {
         loadError = error.what();
         notTextLine = error.lineNumber();
@@ -176,7 +197,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string message = error.what();
         check(!fs::exists(cloudPath) && !fs::exists(combinedPath), "a failed run wrote a file: " + message);
         checkNothingLeft(folder, false);
-        if (notTextLine > 0 && error.lineNumber() >= 2 && error.lineNumber() < notTextLine) {
+        if (isOwnOutputRefusal(message, error.lineNumber()) ||
+            isProductRefusal(message, input, error.lineNumber())) {
+            return 0;
+        } else if (notTextLine > 0 && error.lineNumber() >= 2 && error.lineNumber() < notTextLine) {
             check(isLineError(message), "unexpected error before a line that is no text: " + message);
         } else if (!loadError.empty()) {
             check(message == loadError, "wrong error for undecodable bytes: " + message);
