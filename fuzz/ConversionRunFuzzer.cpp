@@ -181,7 +181,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string loadError;
     long long notTextLine = 0; // the line that is no text, which the run reaches only after the ones before
     try {
-        readText(platform::LineReader::fromBytes(std::string(reinterpret_cast<const char*>(data), size)), input);
+        readText(platform::LineReader::fromBytes(std::string(reinterpret_cast<const char*>(data), size)),
+                 input);
     } catch (const platform::NotTextError& error) {
         loadError = error.what();
         notTextLine = error.lineNumber();
