@@ -217,3 +217,28 @@ TEST(NumberConversion, ToExtendedRoundsTiesBelowTheNormalRangeToEven) {
     EXPECT_EQ(toExtended(halfwayBelowTheSmallest(3)), 2 * smallest);
     EXPECT_EQ(toExtended(halfwayBelowTheSmallest(7)), 4 * smallest);
 }
+
+// The quick conversion against the C library's exact one, over many values: the same bits on every input.
+namespace {
+
+// The C library's conversion rounds correctly; a test program stays in the C locale it starts in.
+platform::Extended strtoldInC(const std::string& text) {
+    return std::strtold(text.c_str(), nullptr);
+}
+
+TEST(NumberConversion, ToExtendedMatchesExactRoundingOnRandomDecimals) {
+    std::mt19937_64 random(42);
+    for (int i = 0; i < 200000; ++i) {
+        // 1 to 24 digits, so that both sides of the quick path's 18-digit limit are crossed, with the
+        // separator anywhere, leading and trailing zeros included.
+        const int digits = 1 + static_cast<int>(random() % 24);
+        std::string text;
+        for (int d = 0; d < digits; ++d)
+            text.push_back(static_cast<char>('0' + random() % (i % 3 == 0 ? 2 : 10)));
+        if (random() % 8 != 0) text.insert(random() % (text.size() + 1), 1, '.');
+        const std::string forC = text.front() == '.' ? "0" + text : text;
+        ASSERT_EQ(platform::toExtended(text, '.'), strtoldInC(forC)) << text;
+    }
+}
+
+} // namespace
