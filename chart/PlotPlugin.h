@@ -13,7 +13,7 @@ namespace chart {
 // Changes whenever the layout of the results or these entries change, so a converter never hands its
 // results to a plugin built from other sources.
 inline constexpr long kPlotAbi =
-    3'000'000L + long(sizeof(conversion::DayResult)) * 1'000L + long(sizeof(conversion::RunResults) % 1'000);
+    4'000'000L + long(sizeof(conversion::DayList)) * 1'000L + long(sizeof(conversion::RunResults) % 1'000);
 
 inline constexpr const char* kPlotAbiSymbol = "cloudcover_plot_abi";
 inline constexpr const char* kRenderPlotSymbol = "cloudcover_render_plot";

@@ -398,8 +398,9 @@ int convertAll(const std::vector<std::string>& arguments, std::ostream& out, std
         // The progress line is overwritten by the next one and cleared before anything else is said.
         if (progress) err << "\r\033[K[" << i + 1 << "/" << total << "] " << shown(job.input) << std::flush;
         std::optional<conversion::ConvertedInput> converted;
-        const std::string error =
-            convertOne(job, options.plot || options.summary || options.details, converted);
+        // Every run is judged by its months and summed up as it goes; only the chart and the details need
+        // its days.
+        const std::string error = convertOne(job, options.plot || options.details, converted);
         if (progress) err << "\r\033[K" << std::flush;
         if (!error.empty()) {
             err << error << "\n";

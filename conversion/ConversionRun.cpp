@@ -92,15 +92,6 @@ float referenceOf(const SlotRow& row) {
     return static_cast<float>(static_cast<Extended>(static_cast<float>(total)) / kSlots);
 }
 
-// The day's exposure over its month's reference, capped at 1. A reference of 0 gives an infinity or,
-// for a zero exposure, a not-a-number that carries its sign bit on every processor.
-double fractionOf(float value, double reference, bool& capped) {
-    const double fraction = static_cast<double>(value) / static_cast<double>(reference);
-    capped = fraction > 1;
-    if (std::isnan(fraction)) return -std::numeric_limits<double>::quiet_NaN();
-    return capped ? 1 : fraction;
-}
-
 // The Bureau's daily solar exposure product; its data lines start with this code.
 constexpr std::string_view kSolarExposureProduct = "IDCJAC0016";
 
@@ -318,8 +309,9 @@ void Conversion::writeDays(ChunkWriter& cloudCover, ChunkWriter& combined, RunRe
                            const ReferenceChoice& reference) const {
     cloudCover.writeLine(kCloudCoverHeader);
     combined.writeLine(kCombinedHeader);
+    const FractionBasis basis{m_references, reference.clearSky};
     if (results != nullptr) {
-        results->days.clear();
+        results->days.restart(basis, results->keepDays);
         for (std::size_t month = 0; month < kMonths; ++month)
             results->months[month] = {m_references[month], m_slots[month].offered,
                                       static_cast<std::int32_t>(std::count_if(
@@ -348,10 +340,7 @@ void Conversion::writeDays(ChunkWriter& cloudCover, ChunkWriter& combined, RunRe
                 value = kUnfilledWritten;
         }
         bool capped = false;
-        const double dayReference =
-            reference.clearSky ? solar::clearSkyExposure(*reference.clearSky, date.year, date.month, date.day)
-                               : m_references[static_cast<std::size_t>(date.month)];
-        const double fraction = fractionOf(value, dayReference, capped);
+        const double fraction = basis.fraction(value, date.year, date.month, date.day, capped);
 
         // "%i,%i,%i,%0.3f,%0.3f" and "%i,%i,%i,%0.3f" of day, month, year, (value,) fraction.
         char* const line = combined.room(ChunkWriter::kLineRoom);
@@ -378,8 +367,7 @@ void Conversion::writeDays(ChunkWriter& cloudCover, ChunkWriter& combined, RunRe
             MonthResult& month = results->months[static_cast<std::size_t>(date.month)];
             ++month.days;
             month.capped += capped ? 1 : 0;
-            if (results->keepDays)
-                results->days.push_back({date.day, date.month, date.year, value, fraction, kind, capped});
+            results->days.append({date.day, date.month, date.year, value, fraction, kind, capped});
         }
     }
     cloudCover.flush();

@@ -43,7 +43,8 @@ public:
 // What a run of one input may be asked beyond its path and its outputs.
 struct InputChoices {
     ReferenceChoice reference = {};
-    // Every run is judged by its months; only a chart, a summary or a details file needs its days.
+    // Every run is judged by its months and summed up as it goes; only a chart or a details file needs its
+    // days.
     bool keepDays = true;
     // Asked once the input is known to be there and before anything is written; false ends the run, which
     // then writes nothing.

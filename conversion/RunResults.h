@@ -1,7 +1,14 @@
 #pragma once
 
+#include "conversion/SolarRadiation.h"
+
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <iterator>
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace conversion {
@@ -25,6 +32,106 @@ struct DayResult {
     bool capped = false; // the ratio was above 1 and became 1
 };
 
+// What a day's exposure is divided by: its month's reference (month numbers 0 to 12 index them), or with a
+// site the day's clear-sky exposure there. The run writes its fractions with this, and the kept days give
+// them back with it, so both are the same numbers to the last bit.
+struct FractionBasis {
+    std::array<float, 13> monthly{};
+    std::optional<solar::Site> clearSky;
+
+    double referenceFor(std::int32_t year, std::int32_t month, std::int32_t day) const;
+    // The exposure over the reference, capped at 1. A reference of 0 gives an infinity or, for a zero
+    // exposure, a not-a-number that carries its sign bit on every processor.
+    double fraction(float exposure, std::int32_t year, std::int32_t month, std::int32_t day,
+                    bool& capped) const;
+};
+
+// What the summary counts, gathered as the days go by, so that a summary needs no day kept.
+struct DayTally {
+    std::int64_t days = 0;
+    std::array<std::int64_t, 4> kinds{}; // indexed by DayKind
+    std::int64_t capped = 0;
+    DayResult first;
+    DayResult last;
+    std::array<bool, 13> monthSeen{}; // month numbers 1 to 12 that some day has
+};
+
+// The days of a run in file order, twelve bytes each: the exposure, the year, and the day of the month,
+// month and kind in one word. The fraction and the cap are worked out again from the exposure and the
+// basis when a day is read. A day that does not fit (a day number from 2^25 on, a month above 15, a
+// fraction other than the basis gives, as tests write by hand) is kept whole beside the list.
+class DayList {
+public:
+    class Iterator {
+    public:
+        using iterator_category = std::input_iterator_tag;
+        using value_type = DayResult;
+        using difference_type = std::ptrdiff_t;
+        using pointer = void;
+        using reference = DayResult;
+        Iterator(const DayList* list, std::size_t index) : m_list(list), m_index(index) {}
+        DayResult operator*() const { return (*m_list)[m_index]; }
+        Iterator& operator++() {
+            ++m_index;
+            return *this;
+        }
+        bool operator==(const Iterator& other) const { return m_index == other.m_index; }
+        bool operator!=(const Iterator& other) const { return m_index != other.m_index; }
+
+    private:
+        const DayList* m_list;
+        std::size_t m_index;
+    };
+
+    DayList() = default;
+    DayList(std::initializer_list<DayResult> days);
+    DayList& operator=(std::initializer_list<DayResult> days);
+
+    // Forgets every day and sets what fractions are read back with.
+    void restart(const FractionBasis& basis, bool keep);
+    // A day whose fraction and cap the basis gave, as a run appends it.
+    void append(const DayResult& day);
+    // Any day, as given.
+    void push_back(const DayResult& day);
+    void reserve(std::size_t days) { m_packed.reserve(days); }
+    void clear();
+
+    // The days kept; none when the list was restarted not to keep them.
+    std::size_t size() const { return m_packed.size(); }
+    bool empty() const { return m_packed.empty(); }
+    DayResult operator[](std::size_t index) const;
+    DayResult front() const { return (*this)[0]; }
+    DayResult back() const { return (*this)[size() - 1]; }
+    Iterator begin() const { return {this, 0}; }
+    Iterator end() const { return {this, size()}; }
+
+    // Every day appended, kept or not.
+    const DayTally& tally() const { return m_tally; }
+    const FractionBasis& basis() const { return m_basis; }
+
+private:
+    struct Packed {
+        float exposure;
+        std::uint32_t year;
+        std::uint32_t rest; // day (25 bits), month (4), kind (2), kept whole (1)
+    };
+    static constexpr int kDayBits = 25;
+    static constexpr std::uint32_t kWhole = std::uint32_t{1} << 31;
+
+    static bool fits(const DayResult& day);
+    void count(const DayResult& day);
+    void keep(const DayResult& day); // packed when it fits, else whole
+    void keepWhole(const DayResult& day);
+
+    FractionBasis m_basis;
+    bool m_keep = true;
+    std::vector<Packed> m_packed;
+    std::vector<std::pair<std::size_t, DayResult>> m_whole; // by index, ascending
+    DayTally m_tally;
+};
+
+static_assert(sizeof(float) + 2 * sizeof(std::uint32_t) == 12, "a kept day takes twelve bytes");
+
 // One calendar month over the whole file, all years together.
 struct MonthResult {
     float reference = 0;        // 0 when no value entered the month's slot row
@@ -37,8 +144,9 @@ struct MonthResult {
 
 // What a run gives to callers that want more than the two files. Month numbers 0 to 12 index months.
 struct RunResults {
-    std::vector<DayResult> days; // one per data line, in file order; left empty unless keepDays
-    bool keepDays = true;        // a caller that wants only the months spares the memory of every day
+    DayList days; // one per data line, in file order; left empty unless keepDays
+    // A caller that wants only the months and the summary spares the memory of every day.
+    bool keepDays = true;
     std::array<MonthResult, 13> months{};
 };
 

@@ -37,32 +37,18 @@ std::string dateText(const SummaryDate& date) {
 
 RunSummary summarize(const RunResults& results) {
     RunSummary summary;
-    if (!results.days.empty()) {
-        const DayResult& first = results.days.front();
-        const DayResult& last = results.days.back();
-        summary.first = {first.year, first.month, first.day};
-        summary.last = {last.year, last.month, last.day};
+    const DayTally& tally = results.days.tally();
+    if (tally.days > 0) {
+        summary.first = {tally.first.year, tally.first.month, tally.first.day};
+        summary.last = {tally.last.year, tally.last.month, tally.last.day};
     }
-    std::array<bool, 13> monthSeen{};
-    summary.days = std::int64_t(results.days.size());
-    for (const DayResult& day : results.days) {
-        switch (day.kind) {
-        case DayKind::Observed:
-            ++summary.observed;
-            break;
-        case DayKind::Filled:
-            ++summary.filled;
-            break;
-        case DayKind::Unfilled:
-            ++summary.unfilled;
-            break;
-        case DayKind::NoValue:
-            ++summary.noValue;
-            break;
-        }
-        if (day.capped) ++summary.capped;
-        if (day.month >= 1 && day.month <= 12) monthSeen[std::size_t(day.month)] = true;
-    }
+    summary.days = tally.days;
+    summary.observed = tally.kinds[std::size_t(DayKind::Observed)];
+    summary.filled = tally.kinds[std::size_t(DayKind::Filled)];
+    summary.unfilled = tally.kinds[std::size_t(DayKind::Unfilled)];
+    summary.noValue = tally.kinds[std::size_t(DayKind::NoValue)];
+    summary.capped = tally.capped;
+    const std::array<bool, 13>& monthSeen = tally.monthSeen;
     for (int month = 1; month <= 12; ++month) {
         const MonthResult& result = results.months[std::size_t(month)];
         summary.offered[std::size_t(month - 1)] = result.validDays;

@@ -32,9 +32,10 @@ conversion::RunResults twoYears() {
             for (int d = 1; d <= 28; ++d) {
                 if (year == 1991 && month == 3) continue;
                 const double fraction = 0.3 + 0.05 * month + 0.01 * (d % 5);
-                run.days.push_back(makeDay(year, month, d, float(30 * fraction), fraction));
+                run.days.push_back(year == 1990 && month == 1 && d == 2
+                                       ? makeDay(1990, 1, 2, 25, 0.625, DayKind::Filled)
+                                       : makeDay(year, month, d, float(30 * fraction), fraction));
             }
-    run.days[1] = makeDay(1990, 1, 2, 25, 0.625, DayKind::Filled);
     for (std::size_t month = 1; month <= 12; ++month)
         run.months[month].reference = 30;
     return run;

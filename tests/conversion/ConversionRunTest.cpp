@@ -9,6 +9,7 @@
 #include "Sha256.h"
 #include "TestFiles.h"
 #include "Utf16.h"
+#include "conversion/RunSummary.h"
 #include "platform/Exceptions.h"
 #include "platform/Formatter.h"
 #include "platform/LineReader.h"
@@ -447,7 +448,7 @@ TEST_F(ConversionRun, ResultsDescribeEveryDayAndMonth) {
     EXPECT_EQ(results.months[4].days, 2);
     EXPECT_EQ(results.months[4].capped, 2);
 
-    // Without the days the months are the same.
+    // Without the days the months and the summary are the same.
     conversion::RunResults monthsOnly;
     monthsOnly.keepDays = false;
     ASSERT_TRUE(RunConversion(inputPath(), m_dir.dir(), "cloudcover.csv", &monthsOnly));
@@ -456,6 +457,8 @@ TEST_F(ConversionRun, ResultsDescribeEveryDayAndMonth) {
         EXPECT_EQ(monthsOnly.months[month].capped, results.months[month].capped);
         EXPECT_EQ(monthsOnly.months[month].filledSlots, results.months[month].filledSlots);
     }
+    EXPECT_EQ(conversion::formatSummaryLine(conversion::summarize(monthsOnly)),
+              conversion::formatSummaryLine(conversion::summarize(results)));
 }
 
 TEST_F(ConversionRun, NeverOverwritesTheInput) {

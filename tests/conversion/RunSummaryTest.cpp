@@ -19,7 +19,8 @@ DayResult day(int year, int month, int dayOfMonth, DayKind kind = DayKind::Obser
 
 RunResults results(std::vector<DayResult> days, std::vector<int> monthsWithReference) {
     RunResults run;
-    run.days = std::move(days);
+    for (const DayResult& day : days)
+        run.days.push_back(day);
     for (const int month : monthsWithReference)
         run.months[std::size_t(month)] = {30.0f, 25, 20, 0, 0};
     return run;

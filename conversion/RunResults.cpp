@@ -1,0 +1,105 @@
+#include "conversion/RunResults.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+
+namespace conversion {
+
+double FractionBasis::referenceFor(std::int32_t year, std::int32_t month, std::int32_t day) const {
+    if (clearSky) return solar::clearSkyExposure(*clearSky, year, month, day);
+    return month >= 0 && month < std::int32_t(monthly.size()) ? monthly[std::size_t(month)] : 0;
+}
+
+double FractionBasis::fraction(float exposure, std::int32_t year, std::int32_t month, std::int32_t day,
+                               bool& capped) const {
+    const double fraction = static_cast<double>(exposure) / referenceFor(year, month, day);
+    capped = fraction > 1;
+    if (std::isnan(fraction)) return -std::numeric_limits<double>::quiet_NaN();
+    return capped ? 1 : fraction;
+}
+
+DayList::DayList(std::initializer_list<DayResult> days) {
+    for (const DayResult& day : days)
+        push_back(day);
+}
+
+DayList& DayList::operator=(std::initializer_list<DayResult> days) {
+    clear();
+    for (const DayResult& day : days)
+        push_back(day);
+    return *this;
+}
+
+void DayList::restart(const FractionBasis& basis, bool keep) {
+    clear();
+    m_basis = basis;
+    m_keep = keep;
+}
+
+void DayList::clear() {
+    m_packed.clear();
+    m_whole.clear();
+    m_tally = {};
+}
+
+void DayList::count(const DayResult& day) {
+    if (m_tally.days == 0) m_tally.first = day;
+    m_tally.last = day;
+    ++m_tally.days;
+    ++m_tally.kinds[std::size_t(day.kind)];
+    m_tally.capped += day.capped ? 1 : 0;
+    if (day.month >= 1 && day.month <= 12) m_tally.monthSeen[std::size_t(day.month)] = true;
+}
+
+bool DayList::fits(const DayResult& day) {
+    return day.year >= 0 && day.month >= 0 && day.month < 16 && day.day >= 0 &&
+           day.day < (std::int32_t{1} << kDayBits);
+}
+
+void DayList::keepWhole(const DayResult& day) {
+    m_whole.emplace_back(m_packed.size(), day);
+    m_packed.push_back({0, 0, kWhole});
+}
+
+void DayList::keep(const DayResult& day) {
+    if (!fits(day)) return keepWhole(day);
+    m_packed.push_back({day.exposure, std::uint32_t(day.year),
+                        std::uint32_t(day.day) | std::uint32_t(day.month) << kDayBits |
+                            std::uint32_t(day.kind) << (kDayBits + 4)});
+}
+
+void DayList::append(const DayResult& day) {
+    count(day);
+    if (m_keep) keep(day);
+}
+
+void DayList::push_back(const DayResult& day) {
+    count(day);
+    if (!m_keep) return;
+    bool capped = false;
+    const double fraction = m_basis.fraction(day.exposure, day.year, day.month, day.day, capped);
+    if (capped == day.capped && std::memcmp(&fraction, &day.fraction, sizeof fraction) == 0)
+        keep(day);
+    else
+        keepWhole(day);
+}
+
+DayResult DayList::operator[](std::size_t index) const {
+    const Packed& packed = m_packed[index];
+    if ((packed.rest & kWhole) != 0)
+        return std::lower_bound(m_whole.begin(), m_whole.end(), index,
+                                [](const auto& entry, std::size_t at) { return entry.first < at; })
+            ->second;
+    DayResult day;
+    day.exposure = packed.exposure;
+    day.year = std::int32_t(packed.year);
+    day.day = std::int32_t(packed.rest & ((std::uint32_t{1} << kDayBits) - 1));
+    day.month = std::int32_t(packed.rest >> kDayBits & 15);
+    day.kind = DayKind(packed.rest >> (kDayBits + 4) & 3);
+    day.fraction = m_basis.fraction(day.exposure, day.year, day.month, day.day, day.capped);
+    return day;
+}
+
+} // namespace conversion
