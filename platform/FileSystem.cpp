@@ -57,12 +57,14 @@ std::size_t InputFile::read(char* buffer, std::size_t size) {
         const int error = errno;
         throw ReadError("Stream read error: " + systemErrorText(error));
     }
-    if (got == 0 && size > 0) {
-        os::FileStatus now;
-        if (!m_file.status(now) || now.size != m_opened.size || now.modified != m_opened.modified)
-            throw ReadError("The file changed while it was being read");
-    }
+    if (got == 0 && size > 0 && !isUnchanged(m_file, m_opened))
+        throw ReadError("The file changed while it was being read");
     return static_cast<std::size_t>(got);
+}
+
+bool isUnchanged(os::File& file, const os::FileStatus& opened) {
+    os::FileStatus now;
+    return file.status(now) && now.size == opened.size && now.modified == opened.modified;
 }
 
 std::string readWholeFile(const std::string& path) {

@@ -67,6 +67,9 @@ private:
     std::size_t m_sizeHint = 0;
 };
 
+// True while the open file has the size and modification time it had when opened, as status.
+bool isUnchanged(os::File& file, const os::FileStatus& opened);
+
 // The whole content of a regular file, with InputFile's errors.
 std::string readWholeFile(const std::string& path);
 

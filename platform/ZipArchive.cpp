@@ -109,6 +109,8 @@ std::uint64_t declaredDirectorySize(os::File& file, std::uint64_t fileSize) {
 
 struct ZipEntryReader::State {
     std::shared_ptr<zip> archive; // kept open while the entry is read
+    std::shared_ptr<os::File> archiveFile;
+    os::FileStatus opened;
     zip_file_t* file = nullptr;
     std::string name;
     std::uint64_t declared = 0;
@@ -136,6 +138,9 @@ std::size_t ZipEntryReader::read(char* buffer, std::size_t size) {
     if (!m_state || m_state->ended || size == 0) return 0;
     State& state = *m_state;
     const zip_int64_t got = zip_fread(state.file, buffer, size);
+    // Damage may be no more than a write or a truncation going on while we read.
+    if (got <= 0 && state.archiveFile && !isUnchanged(*state.archiveFile, state.opened))
+        throw ReadError("The archive changed while it was being read");
     if (got < 0)
         raiseEntryError(state.name,
                         std::string("is damaged: ") + zip_error_strerror(zip_file_get_error(state.file)));
@@ -179,13 +184,14 @@ ZipArchive::ZipArchive(const std::string& path) {
     if (path.find('\0') != std::string::npos) {
         errorCode = ZIP_ER_NOENT;
     } else {
-        os::File file = os::File::openForReading(path);
-        os::FileStatus status;
-        if (file.isOpen() && file.status(status)) {
+        auto file = std::make_shared<os::File>(os::File::openForReading(path));
+        os::FileStatus& status = m_opened;
+        if (file->isOpen() && file->status(status)) {
+            m_file = file;
             m_archiveSize = status.size;
             // libzip reads the whole list into memory, and each entry's record again: a list of
             // millions of entries or of very long names would fill it.
-            const std::uint64_t directory = declaredDirectorySize(file, status.size);
+            const std::uint64_t directory = declaredDirectorySize(*file, status.size);
             if (directory > kMaxDirectorySize)
                 refuse("Its list of entries takes " + std::to_string(directory) + " bytes, the limit is " +
                        std::to_string(kMaxDirectorySize) + " bytes");
@@ -272,6 +278,8 @@ ZipEntryReader ZipArchive::open(const std::string& entryName, std::uint64_t size
     if (!state->file)
         raiseEntryError(entryName, std::string("cannot be read: ") + zip_strerror(m_archive.get()));
     state->archive = m_archive;
+    state->archiveFile = m_file;
+    state->opened = m_opened;
     state->name = entryName;
     state->declared = stat.size;
     state->compressed = stat.comp_size;

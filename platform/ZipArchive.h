@@ -21,7 +21,9 @@ bool isZipFile(const std::string& path);
 // One entry of an archive, inflated a chunk at a time as it is read: however much the archive declares,
 // only a chunk is held. The bytes are counted as they come, and the reading stops with an Exception at
 // the first byte beyond the entry's declared size, the size limit or the compression ratio limit, and
-// at an end short of the declared size.
+// at an end short of the declared size. At the end, or at damage, an archive whose size or modification
+// time is no longer what it was when opened raises ReadError "The archive changed while it was being
+// read": the entry may be half of one version and half of another.
 class ZipEntryReader final : public ByteSource {
 public:
     ZipEntryReader();
@@ -85,6 +87,9 @@ public:
 
 private:
     std::shared_ptr<zip> m_archive;
+    // Held open beside libzip's own handle, so that a change of the archive while it is read is seen.
+    std::shared_ptr<os::File> m_file;
+    os::FileStatus m_opened;
     std::uint64_t m_archiveSize = 0;
     std::vector<std::string> m_fileNames; // of the file entries in archive order, without folders
     std::vector<std::uint64_t> m_indexes; // libzip's index of each file entry

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -276,6 +277,21 @@ TEST(InputSource, AnArchiveConvertsAsItsCsv) {
                       dir.file("Allcloudcover.csv"), dir.dir(), "cloudcover.csv", nullptr);
               }),
               "Cannot create file \"" + dir.file("Allcloudcover.csv") + "\". It is the input file");
+}
+
+TEST(InputSource, AnArchiveChangedDuringTheRunWritesNothing) {
+    TempDir dir;
+    const std::string path = dir.file("input.zip");
+    testsupport::writeZip(path, {{"solar.csv", kCsv}});
+    conversion::InputSource source = conversion::LoadInput(path);
+    ASSERT_TRUE(source.content.has_value());
+    std::ofstream(path, std::ios::app) << "appended while the run reads";
+    EXPECT_EQ(testsupport::messageOf<platform::ReadError>([&] {
+                  conversion::ConvertContent(std::move(*source.content), path, dir.dir(), "cloudcover.csv",
+                                             nullptr);
+              }),
+              "The archive changed while it was being read");
+    EXPECT_EQ(testsupport::folderEntries(dir.path()), std::vector<std::string>{"input.zip"});
 }
 #else
 // Inputs in a build without libzip (the Windows build): an archive is still recognised, by its first

@@ -8,6 +8,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <memory>
 #include <utility>
@@ -166,4 +169,39 @@ TEST(ZipArchive, EntryReadInChunksStopsAtItsLimits) {
     EXPECT_EQ(testsupport::messageOf([&] { archive.open("a.csv", 1000); }),
               "The archive entry \"a.csv\" is too large: it declares " + std::to_string(text.size()) +
                   " bytes, the limit is 1000 bytes");
+}
+
+TEST(ZipArchive, AChangeOfTheArchiveWhileAnEntryIsReadIsRefused) {
+    struct Row {
+        const char* name;
+        std::function<void(const std::string& path)> change;
+    };
+    const Row rows[] = {
+        {"grown", [](const std::string& path) { std::ofstream(path, std::ios::app) << "more"; }},
+        {"truncated", [](const std::string& path) { std::filesystem::resize_file(path, 100); }},
+        {"touched at the same size",
+         [](const std::string& path) {
+             // The clock may not have moved since the archive was opened.
+             std::filesystem::last_write_time(path,
+                                              std::filesystem::last_write_time(path) + std::chrono::hours(1));
+         }},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        // Noise does not deflate, so the entry is read from the disk as it goes.
+        testsupport::writeZip(dir.file("a.zip"), {{"a.csv", testsupport::noise(1 << 20)}});
+        const platform::ZipArchive archive(dir.file("a.zip"));
+        platform::ZipEntryReader reader = archive.open("a.csv");
+        char buffer[4096];
+        EXPECT_EQ(reader.read(buffer, sizeof buffer), sizeof buffer);
+        row.change(dir.file("a.zip"));
+        try {
+            while (reader.read(buffer, sizeof buffer) > 0) {
+            }
+            ADD_FAILURE() << "the change went unseen";
+        } catch (const platform::ReadError& error) {
+            EXPECT_STREQ(error.what(), "The archive changed while it was being read");
+        }
+    }
 }
