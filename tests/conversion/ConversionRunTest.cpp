@@ -1138,9 +1138,13 @@ std::string spoiled(std::string text, std::uint64_t seed) {
         case 0:
             text.resize(at);
             break;
-        case 1:
-            text.insert(at, text.substr(random.below(text.size()), random.below(80)));
+        case 1: {
+            // Drawn apart, in the order the digests were recorded with, so that every compiler spoils alike.
+            const std::uint64_t length = random.below(80);
+            const std::uint64_t from = random.below(text.size());
+            text.insert(at, text.substr(from, length));
             break;
+        }
         default:
             text[at] = kCharacters[random.below(sizeof kCharacters - 1)];
             break;
