@@ -1,5 +1,7 @@
 #include "chart/ChartData.h"
 
+#include "conversion/Calendar.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <limits>
@@ -10,15 +12,6 @@ namespace {
 constexpr double kSecondsPerDay = 86400.0;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
-bool isLeapYear(long long year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int daysInMonth(long long year, int month) {
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
-}
-
 std::string dateText(const conversion::SummaryDate& date) {
     char text[48];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", int(date.year), int(date.month), int(date.day));
@@ -28,7 +21,7 @@ std::string dateText(const conversion::SummaryDate& date) {
 } // namespace
 
 bool daysSinceEpoch(int year, int month, int day, long long& days) {
-    if (month < 1 || month > 12 || day < 1 || day > daysInMonth(year, month)) return false;
+    if (month < 1 || month > 12 || day < 1 || day > conversion::daysInMonth(year, month)) return false;
     // Counting from 1 March keeps the leap day at the end of the counted year.
     const long long y = (long long)year - (month <= 2 ? 1 : 0);
     const long long era = (y >= 0 ? y : y - 399) / 400;
@@ -49,7 +42,7 @@ ChartData buildChartData(const conversion::RunResults& results,
         constexpr int kCommonYear = 2001;
         data.clearSky.reserve(365);
         for (int month = 1; month <= 12; ++month) {
-            const int days = daysInMonth(kCommonYear, month);
+            const int days = conversion::daysInMonth(kCommonYear, month);
             for (int day = 1; day <= days; ++day)
                 data.clearSky.push_back(
                     {month - 0.5 + (day - 0.5) / days,
@@ -58,8 +51,8 @@ ChartData buildChartData(const conversion::RunResults& results,
     }
 
     data.days.reserve(results.days.size());
-    std::array<double, 13> exposureSum{};
-    std::array<long long, 13> exposureCount{};
+    std::array<double, conversion::kMonthCount> exposureSum{};
+    std::array<long long, conversion::kMonthCount> exposureCount{};
     for (const conversion::DayResult& day : results.days) {
         if (day.kind == conversion::DayKind::Observed && day.month >= 1 && day.month <= 12) {
             exposureSum[std::size_t(day.month)] += day.exposure;
@@ -128,10 +121,8 @@ std::string summaryText(const conversion::RunSummary& summary) {
     text += "Months without a reference: ";
     if (summary.monthsWithoutReference.empty()) text += "none";
     for (std::size_t i = 0; i < summary.monthsWithoutReference.size(); ++i) {
-        static constexpr const char* kNames[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
         if (i > 0) text += ", ";
-        text += kNames[summary.monthsWithoutReference[i] - 1];
+        text += conversion::kMonthNames[std::size_t(summary.monthsWithoutReference[i] - 1)];
     }
     // What the references rest on: a month with an empty slot has too low a reference.
     text += "\nSlots filled/values offered, Jan-Dec:";

@@ -1,5 +1,8 @@
 #include "chart/ChartFigure.h"
 
+#include "chart/PlotPlugin.h"
+#include "conversion/Calendar.h"
+
 #include <qcustomplot.h>
 
 #include <QBuffer>
@@ -11,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string_view>
 
 namespace chart {
 namespace {
@@ -22,8 +26,10 @@ const QColor kReference(235, 170, 40);
 const QColor kMeanExposure(70, 110, 160);
 const QColor kClearSky(150, 30, 30);
 
-const QStringList kMonthNames = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
-                                 "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+QString monthName(int month) {
+    const std::string_view name = conversion::kMonthNames[std::size_t(month - 1)];
+    return QString::fromLatin1(name.data(), qsizetype(name.size()));
+}
 
 // Marks the graph whose scatter is a pixmap on screen and must be drawn as shapes in SVG and PDF.
 constexpr const char* kVectorScatterProperty = "cloudcoverVectorScatter";
@@ -61,7 +67,7 @@ void useScatters(QCustomPlot& plot, Medium medium) {
 QSharedPointer<QCPAxisTickerText> monthTicker(bool initials) {
     auto ticker = QSharedPointer<QCPAxisTickerText>::create();
     for (int month = 1; month <= 12; ++month)
-        ticker->addTick(month, initials ? kMonthNames[month - 1].left(1) : kMonthNames[month - 1]);
+        ticker->addTick(month, initials ? monthName(month).left(1) : monthName(month));
     return ticker;
 }
 
@@ -340,7 +346,7 @@ QString figureTitle(const QString& inputPath, const QString& stationName) {
 
 bool renderFigure(QCustomPlot& plot, const QString& format, QByteArray& bytes, QSize size) {
     const QString suffix = format.toLower();
-    if (suffix != u"png" && suffix != u"svg" && suffix != u"pdf") return false;
+    if (!isPlotFormat(suffix.toStdString())) return false;
     const int width = size.width();
     const int height = size.height();
 
@@ -386,7 +392,7 @@ bool renderFigure(QCustomPlot& plot, const QString& format, QByteArray& bytes, Q
 
 QString exportFigure(QCustomPlot& plot, const QString& path, QSize size) {
     const QString suffix = QFileInfo(path).suffix().toLower();
-    if (suffix != u"png" && suffix != u"svg" && suffix != u"pdf")
+    if (!isPlotFormat(suffix.toStdString()))
         return QStringLiteral("Cannot save the chart as \"%1\": the name must end in .png, .svg or .pdf")
             .arg(path);
     // The whole file is made in memory first, so a failed write leaves no half figure behind.

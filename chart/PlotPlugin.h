@@ -6,7 +6,10 @@
 #include "conversion/RunResults.h"
 #include "conversion/SolarRadiation.h"
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
+#include <string_view>
 
 namespace chart {
 
@@ -14,6 +17,12 @@ namespace chart {
 // results to a plugin built from other sources.
 inline constexpr long kPlotAbi =
     4'000'000L + long(sizeof(conversion::DayList)) * 1'000L + long(sizeof(conversion::RunResults) % 1'000);
+
+// The formats a figure is written in, by its file name's extension in lower case.
+inline constexpr std::array<std::string_view, 3> kPlotFormats = {"png", "svg", "pdf"};
+inline bool isPlotFormat(std::string_view extension) {
+    return std::find(kPlotFormats.begin(), kPlotFormats.end(), extension) != kPlotFormats.end();
+}
 
 inline constexpr const char* kPlotAbiSymbol = "cloudcover_plot_abi";
 inline constexpr const char* kRenderPlotSymbol = "cloudcover_render_plot";

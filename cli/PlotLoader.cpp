@@ -72,7 +72,7 @@ std::string plotFormatOf(const std::string& path) {
 
 std::string checkPlotFileName(const std::string& path) {
     const std::string format = plotFormatOf(path);
-    if (format == "svg" || format == "png" || format == "pdf") return {};
+    if (chart::isPlotFormat(format)) return {};
     return "the plot file '" + path + "' must end in .svg, .png or .pdf";
 }
 

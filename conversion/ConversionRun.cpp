@@ -40,7 +40,6 @@ using Index = std::int64_t;
 constexpr std::string_view kCloudCoverHeader = "#cloud,daily,fraction";
 constexpr std::string_view kCombinedHeader = "#solar exposure-cloud cover,daily,fraction,fraction";
 
-constexpr int kMonths = 13; // month numbers 0 to 12 index the tables directly
 constexpr int kSlots = 20;
 
 struct Date {
@@ -229,8 +228,8 @@ private:
     platform::TextEncoding m_encoding;
     RecordLog m_log;
     std::vector<Fill> m_fills;
-    std::array<SlotRow, kMonths> m_slots{};
-    std::array<float, kMonths> m_references{};
+    std::array<SlotRow, kMonthCount> m_slots{};
+    std::array<float, kMonthCount> m_references{};
     // Pass 1's date, where pass 2's starts too (the first line inherits from the last).
     Date m_date;
     std::int32_t m_currentMonth = 0;
@@ -269,13 +268,14 @@ Conversion::Conversion(platform::LineReader& input) : m_encoding(input.encoding(
     if (!m_anyExposure) throw NoExposureError();
 
     // Month 0 keeps a reference of 0.
-    for (std::size_t month = 1; month < kMonths; ++month)
+    for (std::size_t month = 1; month < kMonthCount; ++month)
         m_references[month] = referenceOf(m_slots[month]);
 }
 
 void Conversion::take(const Record& record, Index index) {
     takeDate(record, m_date);
-    if (m_date.month < 0 || m_date.month >= kMonths) throw InvalidMonthError(m_date.month, index + 1);
+    if (m_date.month < 0 || m_date.month >= std::int32_t(kMonthCount))
+        throw InvalidMonthError(m_date.month, index + 1);
     m_log.append(record);
     m_anyExposure = m_anyExposure || record.kind == ValueKind::Observed;
     const bool opensMonth = m_date.month != m_currentMonth;
@@ -312,7 +312,7 @@ void Conversion::writeDays(ChunkWriter& cloudCover, ChunkWriter& combined, RunRe
     const FractionBasis basis{m_references, reference.clearSky};
     if (results != nullptr) {
         results->days.restart(basis, results->keepDays);
-        for (std::size_t month = 0; month < kMonths; ++month)
+        for (std::size_t month = 0; month < kMonthCount; ++month)
             results->months[month] = {m_references[month], m_slots[month].offered,
                                       static_cast<std::int32_t>(std::count_if(
                                           m_slots[month].slots.begin(), m_slots[month].slots.end(),
@@ -380,7 +380,7 @@ struct OutputPaths {
 };
 
 OutputPaths outputPathsFor(const std::string& outputDirectory, const std::string& outputName) {
-    return {outputDirectory + outputName, outputDirectory + "All" + outputName};
+    return {outputDirectory + outputName, outputDirectory + combinedName(outputName)};
 }
 
 // Saving over the input would destroy the very data the outputs come from.

@@ -36,7 +36,7 @@ struct ReferenceChoice {
 };
 
 // Converts the solar-exposure file at inputPath into the cloud cover file outputDirectory + outputName
-// and the combined file outputDirectory + "All" + outputName. The directory text is used as given, so
+// and the combined file outputDirectory + combinedName(outputName). The directory text is used as given, so
 // it ends with a separator (or is empty for the working directory). When results is not null, it
 // receives every day and month as written.
 //

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Calendar.h"
 #include "conversion/SolarRadiation.h"
 
 #include <array>
@@ -36,7 +37,7 @@ struct DayResult {
 // site the day's clear-sky exposure there. The run writes its fractions with this, and the kept days give
 // them back with it, so both are the same numbers to the last bit.
 struct FractionBasis {
-    std::array<float, 13> monthly{};
+    std::array<float, kMonthCount> monthly{};
     std::optional<solar::Site> clearSky;
 
     double referenceFor(std::int32_t year, std::int32_t month, std::int32_t day) const;
@@ -53,7 +54,7 @@ struct DayTally {
     std::int64_t capped = 0;
     DayResult first;
     DayResult last;
-    std::array<bool, 13> monthSeen{}; // month numbers 1 to 12 that some day has
+    std::array<bool, kMonthCount> monthSeen{}; // month numbers 1 to 12 that some day has
 };
 
 // The days of a run in file order, twelve bytes each: the exposure, the year, and the day of the month,
@@ -147,7 +148,7 @@ struct RunResults {
     DayList days; // one per data line, in file order; left empty unless keepDays
     // A caller that wants only the months and the summary spares the memory of every day.
     bool keepDays = true;
-    std::array<MonthResult, 13> months{};
+    std::array<MonthResult, kMonthCount> months{};
 };
 
 } // namespace conversion

@@ -48,7 +48,7 @@ RunSummary summarize(const RunResults& results) {
     summary.unfilled = tally.kinds[std::size_t(DayKind::Unfilled)];
     summary.noValue = tally.kinds[std::size_t(DayKind::NoValue)];
     summary.capped = tally.capped;
-    const std::array<bool, 13>& monthSeen = tally.monthSeen;
+    const std::array<bool, kMonthCount>& monthSeen = tally.monthSeen;
     for (int month = 1; month <= 12; ++month) {
         const MonthResult& result = results.months[std::size_t(month)];
         summary.offered[std::size_t(month - 1)] = result.validDays;

@@ -1,5 +1,7 @@
 #include "SolarRadiation.h"
 
+#include "Calendar.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -11,10 +13,6 @@ constexpr double kSolarConstant = 0.0820; // Gsc, MJ m-2 min-1
 constexpr double kYearDays = 365;
 constexpr double kAngstromA = 0.25; // the recommended as and bs where no calibration exists
 constexpr double kAngstromB = 0.50;
-
-bool isLeapYear(std::int32_t year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
 
 } // namespace
 

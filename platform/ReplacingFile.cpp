@@ -231,8 +231,7 @@ void setReplaceFaultHook(ReplaceFaultHook hook) {
 }
 
 ReplacingFile::ReplacingFile(const std::string& path) : m_path(path) {
-    // The system would cut a path at its first NUL and replace another file than the one named.
-    if (path.find('\0') != std::string::npos) raiseCreateError(EINVAL);
+    // A path holding a NUL, which the system would cut short, is refused here by the seam (EINVAL).
     os::FileStatus info;
     if (const int error = os::followLinks(path, m_target, info, m_targetExisted); error != 0)
         raiseCreateError(error);

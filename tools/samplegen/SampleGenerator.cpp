@@ -1,5 +1,7 @@
 #include "SampleGenerator.h"
 
+#include "conversion/Calendar.h"
+
 #include <cmath>
 #include <cstdio>
 #include <ostream>
@@ -24,20 +26,11 @@ private:
     std::uint64_t m_state;
 };
 
-bool isLeapYear(int year) {
-    return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
-}
-
-int daysInMonth(int year, int month) {
-    static constexpr int kDays[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return month == 2 && isLeapYear(year) ? 29 : kDays[month - 1];
-}
-
 struct Date {
     int year, month, day, dayOfYear;
     void advance() {
         ++dayOfYear;
-        if (++day <= daysInMonth(year, month)) return;
+        if (++day <= conversion::daysInMonth(year, month)) return;
         day = 1;
         if (++month <= 12) return;
         month = 1;
