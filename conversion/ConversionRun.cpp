@@ -1,10 +1,10 @@
 #include "ConversionRun.h"
 
+#include "Formatter.h"
 #include "OutputNames.h"
 #include "RecordLog.h"
 #include "RecordParser.h"
 #include "platform/FileSystem.h"
-#include "platform/Formatter.h"
 #include "platform/LineReader.h"
 #include "platform/Memory.h"
 #include "platform/ReplacingFile.h"
@@ -34,7 +34,6 @@ NoExposureError::NoExposureError() : platform::Exception("The file has no day wi
 namespace {
 
 using detail::RecordLog;
-using platform::Extended;
 using Index = std::int64_t;
 
 constexpr std::string_view kCloudCoverHeader = "#cloud,daily,fraction";
@@ -60,9 +59,7 @@ void takeDate(const Record& record, Date& date) {
 constexpr float kNoValueWritten = -9999.0f;
 constexpr float kUnfilledWritten = 9999.0f;
 
-// Exposures, slot values and references are 32-bit floats, as the record parser delivers them; a
-// month's sum is a 32-bit float rounded after every addition and its count a double. Sums of slots
-// and the mean are formed with an Extended significand before they are rounded.
+// Each value's width, and why, is set out at Extended in NumberConversion.h.
 struct SlotRow {
     std::array<float, kSlots> slots{};
     // Most values of a full row are below every slot; the lowest slot turns them away at once.
@@ -193,8 +190,7 @@ public:
     }
 
     // A day's line: three dates, two numbers of up to kFixed3Room, their commas and the break.
-    static constexpr std::size_t kLineRoom =
-        3 * (platform::kIntegerRoom + 1) + 2 * (platform::kFixed3Room + 1) + 2;
+    static constexpr std::size_t kLineRoom = 3 * (kIntegerRoom + 1) + 2 * (kFixed3Room + 1) + 2;
 
 private:
     // A full chunk holds at least half a MiB, which a file takes as it is, without copying it into a
@@ -299,8 +295,8 @@ void Conversion::take(const Record& record, Index index) {
 // the mean as its three-decimal text reads.
 void Conversion::closeMonth() {
     if (m_count <= 0.1 || m_filledGaps == m_gaps) return;
-    const std::string meanText = platform::formatText("%0.3f", {static_cast<Extended>(m_sum) / m_count});
-    m_fills.push_back({m_gaps, static_cast<float>(platform::toExtended(meanText, '.'))});
+    const std::string meanText = formatText("%0.3f", {static_cast<Extended>(m_sum) / m_count});
+    m_fills.push_back({m_gaps, static_cast<float>(toExtended(meanText, '.'))});
     m_filledGaps = m_gaps;
 }
 
@@ -346,14 +342,14 @@ void Conversion::writeDays(ChunkWriter& cloudCover, ChunkWriter& combined, RunRe
         char* const line = combined.room(ChunkWriter::kLineRoom);
         char* p = line;
         for (std::int32_t number : {date.day, date.month, date.year}) {
-            p = platform::writeInteger(p, number);
+            p = writeInteger(p, number);
             *p++ = ',';
         }
         const auto dateLength = static_cast<std::size_t>(p - line);
-        p = platform::writeFixed3(p, value);
+        p = writeFixed3(p, value);
         *p++ = ',';
         char* const fractionStart = p;
-        p = platform::writeFixed3(p, fraction);
+        p = writeFixed3(p, fraction);
         *p++ = '\r';
         *p++ = '\n';
         combined.advance(p);

@@ -1,6 +1,6 @@
 #include "DayDetails.h"
 
-#include "platform/Formatter.h"
+#include "Formatter.h"
 #include "platform/ReplacingFile.h"
 
 #include <cstdio>
@@ -24,7 +24,7 @@ const char* kindName(DayKind kind) {
 
 void appendNumber(std::string& text, double value) {
     text += ',';
-    platform::appendFormat(text, "%0.3f", {value});
+    appendFormat(text, "%0.3f", {value});
 }
 
 constexpr std::size_t kChunk = std::size_t{1} << 16;

@@ -1,6 +1,6 @@
 #include "RecordParser.h"
 
-#include "platform/NumberConversion.h"
+#include "NumberConversion.h"
 
 #include <algorithm>
 #include <array>
@@ -48,7 +48,7 @@ bool isNumber(std::string_view field) {
 }
 
 [[gnu::noinline]] std::optional<std::int32_t> readUnusualDatePart(std::string_view field) {
-    if (isNumber(field)) return platform::toInt32(field);
+    if (isNumber(field)) return toInt32(field);
     return std::nullopt;
 }
 
@@ -67,10 +67,10 @@ inline std::optional<std::int32_t> readDatePart(std::string_view field) {
 void readValue(std::string_view field, Record& record) {
     // The layout fixes '.' as the decimal mark, whatever the user's settings. The usual short decimal
     // converts in one go.
-    platform::Extended value = 0;
-    if (!platform::quickDecimal(field, '.', value)) {
+    Extended value = 0;
+    if (!quickDecimal(field, '.', value)) {
         if (!isNumber(field)) return;
-        value = platform::toExtended(field, '.');
+        value = toExtended(field, '.');
     }
     record.exposure = static_cast<float>(value);
     record.kind = record.exposure >= kGapThreshold ? ValueKind::Gap : ValueKind::Observed;

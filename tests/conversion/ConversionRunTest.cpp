@@ -9,9 +9,9 @@
 #include "Sha256.h"
 #include "TestFiles.h"
 #include "Utf16.h"
+#include "conversion/Formatter.h"
 #include "conversion/RunSummary.h"
 #include "platform/Exceptions.h"
-#include "platform/Formatter.h"
 #include "platform/LineReader.h"
 #include "platform/ReplacingFile.h"
 
@@ -433,7 +433,7 @@ TEST_F(ConversionRun, ResultsDescribeEveryDayAndMonth) {
         EXPECT_EQ(got.exposure, days[i].exposure);
         EXPECT_EQ(got.kind, days[i].kind);
         EXPECT_EQ(got.capped, days[i].capped);
-        EXPECT_EQ(platform::formatText("%0.3f", {got.fraction}), fractionTexts[i]);
+        EXPECT_EQ(conversion::formatText("%0.3f", {got.fraction}), fractionTexts[i]);
     }
     // The first line joins the starting month (named by the third), so both March values were offered
     // to its row, the second taking the first one's slot; April had no valid day, and its reference of

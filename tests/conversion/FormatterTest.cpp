@@ -1,4 +1,4 @@
-#include "platform/Formatter.h"
+#include "conversion/Formatter.h"
 #include "platform/Exceptions.h"
 
 #include <gtest/gtest.h>
@@ -14,8 +14,8 @@
 #include <random>
 #include <string>
 
-using platform::Extended;
-using platform::formatText;
+using conversion::Extended;
+using conversion::formatText;
 
 TEST(Formatter, FixedThreeDecimalsRoundTheExactBinaryValueTiesToEven) {
     struct Row {
@@ -91,8 +91,8 @@ TEST(Formatter, AgreesWithCPrintfOnRandomDoubles) {
 TEST(Formatter, WriteIntegerAtEveryLengthLimit) {
     for (std::int32_t value : {0, 9, 10, 99, 100, 999, 1000, 9999, 10000, -1, -9999, 2147483647}) {
         SCOPED_TRACE(value);
-        char text[platform::kIntegerRoom];
-        const char* end = platform::writeInteger(text, value);
+        char text[conversion::kIntegerRoom];
+        const char* end = conversion::writeInteger(text, value);
         EXPECT_EQ(std::string(static_cast<const char*>(text), end), std::to_string(value));
     }
 }
@@ -131,7 +131,7 @@ TEST(Formatter, Fixed3MatchesExactRoundingOnChosenValues) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(platform::formatText("%0.3f", {c.value}), printfFixed3(c.value));
+        EXPECT_EQ(conversion::formatText("%0.3f", {c.value}), printfFixed3(c.value));
     }
 }
 
@@ -158,7 +158,7 @@ TEST(Formatter, Fixed3MatchesExactRoundingOnRandomDoubles) {
         }
         if (random() & 1) value = -value;
         const std::string expected = printfFixed3(value);
-        ASSERT_EQ(platform::formatText("%0.3f", {value}), expected) << std::hexfloat << value;
+        ASSERT_EQ(conversion::formatText("%0.3f", {value}), expected) << std::hexfloat << value;
     }
 }
 
@@ -169,10 +169,10 @@ TEST(Formatter, Fixed3MatchesExactRoundingOnExtendedQuotients) {
     for (int i = 0; i < 50000; ++i) {
         const auto sum = static_cast<float>(random() % 4000000) / 100.0f;
         const auto count = static_cast<double>(1 + random() % 31);
-        const platform::Extended mean = static_cast<platform::Extended>(sum) / count;
+        const conversion::Extended mean = static_cast<conversion::Extended>(sum) / count;
         char expected[512];
         std::snprintf(expected, sizeof expected, "%.3Lf", mean);
-        ASSERT_EQ(platform::formatText("%0.3f", {mean}), expected) << static_cast<double>(mean);
+        ASSERT_EQ(conversion::formatText("%0.3f", {mean}), expected) << static_cast<double>(mean);
     }
 }
 

@@ -1,17 +1,17 @@
 #include "Formatter.h"
 
-#include "Exceptions.h"
+#include "platform/Exceptions.h"
 
 #include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstring>
 
-namespace platform {
+namespace conversion {
 namespace {
 
 [[noreturn]] void refuseFormat(std::string_view format) {
-    throw Exception("Format '" + std::string(format) + "' invalid or incompatible with argument");
+    throw platform::Exception("Format '" + std::string(format) + "' invalid or incompatible with argument");
 }
 
 constexpr char kDigitPairs[] =
@@ -152,4 +152,4 @@ std::string formatText(std::string_view format, std::initializer_list<FormatArg>
     return out;
 }
 
-} // namespace platform
+} // namespace conversion

@@ -1,13 +1,13 @@
 #include "NumberConversion.h"
 
-#include "Exceptions.h"
+#include "platform/Exceptions.h"
 
 #include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <string>
 
-namespace platform {
+namespace conversion {
 namespace {
 
 bool isDigit(char c) {
@@ -15,7 +15,7 @@ bool isDigit(char c) {
 }
 
 [[noreturn]] void refuse(std::string_view text, const char* kind) {
-    throw ConvertError("'" + std::string(text) + "' is not a valid " + kind + " value");
+    throw platform::ConvertError("'" + std::string(text) + "' is not a valid " + kind + " value");
 }
 
 // Powers of ten that an Extended holds exactly: 10^k = 2^k * 5^k, and 5^27 still fits 64 bits.
@@ -158,4 +158,4 @@ Extended toExtended(std::string_view text, char decimalSeparator) {
     return convertGenerally(text, decimalSeparator);
 }
 
-} // namespace platform
+} // namespace conversion

@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace conversion {
 
 // One argument of Format: "%i" takes an integer, "%0.3f" a floating-point number.
 class FormatArg {
@@ -52,4 +52,4 @@ inline constexpr std::size_t kFixed3Room = 314;
 char* writeInteger(char* out, std::int32_t value);
 char* writeFixed3(char* out, double value);
 
-} // namespace platform
+} // namespace conversion

@@ -1,4 +1,4 @@
-#include "platform/NumberConversion.h"
+#include "conversion/NumberConversion.h"
 #include "Errors.h"
 #include "platform/Exceptions.h"
 
@@ -14,10 +14,10 @@
 #include <string>
 #include <vector>
 
+using conversion::Extended;
+using conversion::toExtended;
+using conversion::toInt32;
 using platform::ConvertError;
-using platform::Extended;
-using platform::toExtended;
-using platform::toInt32;
 
 TEST(NumberConversion, StrToIntAcceptsDecimalIntegersInRange) {
     struct Row {
@@ -137,13 +137,13 @@ TEST(NumberConversion, QuickDecimalTakesShortDecimalsOnly) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
         Extended value = -1;
-        EXPECT_EQ(platform::quickDecimal(row.text, '.', value), row.taken);
+        EXPECT_EQ(conversion::quickDecimal(row.text, '.', value), row.taken);
         if (row.taken) {
             EXPECT_EQ(value, toExtended(row.text, '.'));
         }
     }
     Extended value = 0;
-    EXPECT_FALSE(platform::quickDecimal("25", '5', value)) << "a digit as separator";
+    EXPECT_FALSE(conversion::quickDecimal("25", '5', value)) << "a digit as separator";
 }
 
 namespace {
@@ -222,7 +222,7 @@ TEST(NumberConversion, ToExtendedRoundsTiesBelowTheNormalRangeToEven) {
 namespace {
 
 // The C library's conversion rounds correctly; a test program stays in the C locale it starts in.
-platform::Extended strtoldInC(const std::string& text) {
+conversion::Extended strtoldInC(const std::string& text) {
     return std::strtold(text.c_str(), nullptr);
 }
 
@@ -237,7 +237,7 @@ TEST(NumberConversion, ToExtendedMatchesExactRoundingOnRandomDecimals) {
             text.push_back(static_cast<char>('0' + random() % (i % 3 == 0 ? 2 : 10)));
         if (random() % 8 != 0) text.insert(random() % (text.size() + 1), 1, '.');
         const std::string forC = text.front() == '.' ? "0" + text : text;
-        ASSERT_EQ(platform::toExtended(text, '.'), strtoldInC(forC)) << text;
+        ASSERT_EQ(conversion::toExtended(text, '.'), strtoldInC(forC)) << text;
     }
 }
 

@@ -3,10 +3,16 @@
 #include <cstdint>
 #include <string_view>
 
-namespace platform {
+namespace conversion {
 
-// Exposure values are computed with a 64-bit significand before they are rounded to a 32-bit float,
-// so that the rounding happens once, where the caller stores the value.
+// The engine's number widths, chosen here once:
+// - float (32 bits): an exposure, a slot value, a month's reference and a month's running sum, rounded
+//   after every addition. The outputs' digits come from values of this width, so a wider one would
+//   change the files' bytes.
+// - double: a ratio and its fraction, a month's day count, and what is formatted; it holds every float
+//   exactly, so a division rounds only once.
+// - Extended (a 64-bit significand): a decimal text as it is read, the sum of a month's slots and its
+//   mean, so that each is rounded once, where it is stored as a float.
 using Extended = long double;
 
 // Decimal digits, optionally preceded by '+' or '-', as a 32-bit signed integer.
@@ -22,4 +28,4 @@ Extended toExtended(std::string_view text, char decimalSeparator = '.');
 // nothing, for any other.
 bool quickDecimal(std::string_view text, char decimalSeparator, Extended& value);
 
-} // namespace platform
+} // namespace conversion
