@@ -1,5 +1,6 @@
 #include "InputSource.h"
 
+#include "Download.h"
 #include "OutputNames.h"
 
 #include "platform/FileSystem.h"
@@ -7,9 +8,8 @@
 #include "platform/TextEncoding.h"
 #include "platform/ZipArchive.h"
 
-#include <algorithm>
-#include <cctype>
 #include <string_view>
+#include <utility>
 
 namespace conversion {
 namespace {
@@ -19,28 +19,20 @@ std::string fileName(const std::string& path) {
     return platform::printable(path.substr(platform::directoryWithSeparator(path).size()));
 }
 
-bool hasZipExtension(std::string_view path) {
-    constexpr std::string_view kExtension = ".zip";
-    return path.size() >= kExtension.size() &&
-           std::equal(kExtension.begin(), kExtension.end(), path.end() - 4, [](char extension, char c) {
-               return extension == std::tolower(static_cast<unsigned char>(c));
-           });
-}
-
 } // namespace
 
 bool IsArchiveInput(const std::string& inputPath) {
     if (platform::isZipFile(inputPath)) return true;
     // Only a plain file by its name: libzip would wait for a writer on a pipe named "x.zip".
     platform::os::FileStatus status;
-    return hasZipExtension(inputPath) && platform::os::statusOf(inputPath, status) &&
+    return endsWithNoCase(inputPath, ".zip") && platform::os::statusOf(inputPath, status) &&
            status.kind == platform::os::FileKind::Regular;
 }
 
 InputSource LoadInput(const std::string& inputPath) {
     InputSource source;
     if (IsArchiveInput(inputPath)) {
-        platform::ZipInput archive = platform::readZipInput(inputPath);
+        DownloadedArchive archive = openDownload(inputPath);
         source.content = std::move(archive.content);
         if (archive.noteText) source.station = ParseStationDetails(*archive.noteText);
         source.displayName = fileName(inputPath) + " (" + fileName(archive.dataEntryName) + ")";

@@ -1,5 +1,6 @@
 #include "StationDetails.h"
 
+#include "Download.h"
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 #include "platform/System.h"
@@ -12,9 +13,6 @@
 
 namespace conversion {
 namespace {
-
-constexpr std::string_view kDataSuffix = "_Data.csv";
-constexpr std::string_view kNoteSuffix = "_Note.txt";
 
 bool isSpace(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f';
@@ -42,15 +40,6 @@ std::string normalisedKey(std::string_view key) {
         normal += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     }
     return normal;
-}
-
-bool endsWithNoCase(std::string_view text, std::string_view suffix) {
-    return text.size() >= suffix.size() &&
-           std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<std::ptrdiff_t>(suffix.size()),
-                      [](char a, char b) {
-                          return std::tolower(static_cast<unsigned char>(a)) ==
-                                 std::tolower(static_cast<unsigned char>(b));
-                      });
 }
 
 } // namespace
@@ -94,7 +83,8 @@ std::optional<std::string> FindNoteText(const std::string& inputPath) {
     try {
         if (platform::isZipFile(inputPath)) {
             platform::ZipArchive archive(inputPath);
-            const std::optional<std::string> note = archive.noteEntryName(archive.dataEntryName());
+            const std::optional<std::string> note =
+                noteEntryOf(archive.fileNames(), dataEntryOf(archive.fileNames()));
             if (!note) return std::nullopt;
             return archive.read(*note, platform::ZipArchive::kMaxNoteSize);
         }

@@ -3,6 +3,7 @@
 // declares and never beyond the limits, and whatever it holds reads as lines; its note, when there is
 // one, is parsed. Any other bytes are parsed as a note. Memory and time stay small because the reader
 // stops at the limits on the bytes it produces, whatever the headers say.
+#include "conversion/Download.h"
 #include "conversion/StationDetails.h"
 #include "platform/Exceptions.h"
 #include "platform/LineReader.h"
@@ -54,7 +55,7 @@ void parseNote(std::string_view text) {
 
 void readArchive() {
     const platform::ZipArchive archive(archivePath());
-    const std::string data = archive.dataEntryName();
+    const std::string data = conversion::dataEntryOf(archive.fileNames());
     platform::ZipEntryReader entry = archive.open(data);
     const std::size_t declared = entry.sizeHint();
     check(declared <= platform::ZipArchive::kMaxEntrySize, "an entry over the limit was opened");
@@ -67,7 +68,7 @@ void readArchive() {
         platform::LineReader::fromSource(std::make_unique<platform::ZipEntryReader>(archive.open(data)));
     for (std::string_view line; lines.next(line);) {
     }
-    if (const auto note = archive.noteEntryName(data))
+    if (const auto note = conversion::noteEntryOf(archive.fileNames(), data))
         parseNote(archive.read(*note, platform::ZipArchive::kMaxNoteSize));
 }
 

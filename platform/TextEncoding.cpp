@@ -159,6 +159,22 @@ std::string printable(std::string_view text) {
     return shown;
 }
 
+std::string quotedPrintable(std::string_view text, std::size_t longest) {
+    std::string shown;
+    shown += '"';
+    if (text.size() <= longest) {
+        shown += printable(text);
+    } else {
+        std::size_t cut = longest;
+        while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+            --cut;
+        shown += printable(text.substr(0, cut));
+        shown += "...";
+    }
+    shown += '"';
+    return shown;
+}
+
 void appendUtf16(std::string& out, std::string_view utf8, bool bigEndian) {
     std::size_t pos = 0;
     while (pos < utf8.size()) {

@@ -34,4 +34,8 @@ void appendUtf16(std::string& out, std::string_view utf8, bool bigEndian);
 // nor drive a terminal.
 std::string printable(std::string_view text);
 
+// The same in double quotes, and cut short after at most longest bytes with "..." (never inside a UTF-8
+// character), for a name from outside that may be very long, such as an archive's entry name.
+std::string quotedPrintable(std::string_view text, std::size_t longest = 200);
+
 } // namespace platform

@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <string_view>
 #include <utility>
 
@@ -16,53 +15,6 @@ namespace platform {
 namespace {
 
 constexpr std::size_t kReadChunk = 1 << 16;
-
-bool endsWithNoCase(std::string_view text, std::string_view suffix) {
-    if (text.size() < suffix.size()) return false;
-    return std::equal(suffix.begin(), suffix.end(), text.end() - static_cast<std::ptrdiff_t>(suffix.size()),
-                      [](char a, char b) {
-                          return std::tolower(static_cast<unsigned char>(a)) ==
-                                 std::tolower(static_cast<unsigned char>(b));
-                      });
-}
-
-// Entry names come from whoever made the archive: control characters would garble a message line, and
-// a name may be 65,535 bytes long.
-std::string shownName(std::string_view name) {
-    constexpr std::size_t kLongestShown = 200;
-    std::string shown;
-    shown += '"';
-    if (name.size() <= kLongestShown) {
-        shown += printable(name);
-    } else {
-        std::size_t cut = kLongestShown;
-        // Not inside a UTF-8 character.
-        while (cut > 0 && (static_cast<unsigned char>(name[cut]) & 0xC0) == 0x80)
-            --cut;
-        shown += printable(name.substr(0, cut));
-        shown += "...";
-    }
-    shown += '"';
-    return shown;
-}
-
-// Archives packed on macOS carry a shadow "._name" of every file under this folder; it is never data.
-bool isMacMetadata(std::string_view name) {
-    return name.starts_with("__MACOSX/") || name.find("/._") != std::string_view::npos ||
-           name.starts_with("._");
-}
-
-// A message names a few entries, not all of them: an archive may list a hundred thousand.
-std::string joinedNames(const std::vector<const std::string*>& names) {
-    std::string text;
-    const std::size_t shown = std::min(names.size(), ZipArchive::kNamesShown);
-    for (std::size_t i = 0; i < shown; ++i) {
-        if (i > 0) text += ", ";
-        text += shownName(*names[i]);
-    }
-    if (names.size() > shown) text += " and " + std::to_string(names.size() - shown) + " more";
-    return text;
-}
 
 std::uint64_t littleEndian(std::string_view bytes, std::size_t at, std::size_t length) {
     std::uint64_t value = 0;
@@ -102,7 +54,8 @@ std::uint64_t declaredDirectorySize(os::File& file, std::uint64_t fileSize) {
 }
 
 [[noreturn]] void raiseEntryError(const std::string& entryName, const std::string& reason) {
-    throw Exception("The archive entry " + shownName(entryName) + " " + reason);
+    // Entry names come from whoever made the archive, and one may be 65,535 bytes long.
+    throw Exception("The archive entry " + quotedPrintable(entryName) + " " + reason);
 }
 
 } // namespace
@@ -219,34 +172,6 @@ ZipArchive::ZipArchive(const std::string& path) {
 
 ZipArchive::~ZipArchive() = default;
 
-std::string ZipArchive::dataEntryName() const {
-    std::vector<const std::string*> data;
-    std::vector<const std::string*> csv;
-    for (const std::string& name : m_fileNames) {
-        if (isMacMetadata(name)) continue;
-        if (endsWithNoCase(name, "_Data.csv")) data.push_back(&name);
-        if (endsWithNoCase(name, ".csv")) csv.push_back(&name);
-    }
-    const std::vector<const std::string*>& candidates = data.empty() ? csv : data;
-    if (candidates.empty()) throw Exception("The archive holds no CSV file");
-    if (candidates.size() > 1)
-        throw Exception("The archive holds more than one CSV file to convert: " + joinedNames(candidates));
-    return *candidates.front();
-}
-
-std::optional<std::string> ZipArchive::noteEntryName(const std::string& dataEntryName) const {
-    std::vector<const std::string*> notes;
-    for (const std::string& name : m_fileNames)
-        if (!isMacMetadata(name) && endsWithNoCase(name, "_Note.txt")) notes.push_back(&name);
-    if (endsWithNoCase(dataEntryName, "_Data.csv")) {
-        const std::string_view stem(dataEntryName.data(), dataEntryName.size() - 9);
-        for (const std::string* note : notes)
-            if (note->size() == stem.size() + 9 && std::string_view(*note).starts_with(stem)) return *note;
-    }
-    if (notes.size() == 1) return *notes.front();
-    return std::nullopt;
-}
-
 ZipEntryReader ZipArchive::open(const std::string& entryName, std::uint64_t sizeLimit) const {
     // By position, not by libzip's name lookup: two entries may share a name.
     const auto found = std::find(m_fileNames.begin(), m_fileNames.end(), entryName);
@@ -289,22 +214,6 @@ ZipEntryReader ZipArchive::open(const std::string& entryName, std::uint64_t size
 
 std::string ZipArchive::read(const std::string& entryName, std::uint64_t sizeLimit) const {
     return open(entryName, sizeLimit).readAll();
-}
-
-ZipInput readZipInput(const std::string& path) {
-    ZipArchive archive(path);
-    ZipInput input;
-    input.dataEntryName = archive.dataEntryName();
-    input.content = archive.open(input.dataEntryName);
-    if (const std::optional<std::string> note = archive.noteEntryName(input.dataEntryName)) {
-        // The note only adds the station's details; a note we cannot read leaves them out.
-        try {
-            input.noteText = archive.read(*note, ZipArchive::kMaxNoteSize);
-        } catch (const Exception&) {
-            input.noteText.reset();
-        }
-    }
-    return input;
 }
 
 } // namespace platform

@@ -58,8 +58,6 @@ public:
     // The list of entries is read whole before anything else; a downloaded archive's takes a few
     // hundred bytes.
     static constexpr std::uint64_t kMaxDirectorySize = std::uint64_t{16} << 20; // 16 MiB
-    // A message names at most this many entries, and says how many more there are.
-    static constexpr std::size_t kNamesShown = 5;
     // A note is a few kilobytes of text; anything much larger is not the note we know.
     static constexpr std::uint64_t kMaxNoteSize = std::uint64_t{1} << 20; // 1 MiB
 
@@ -69,13 +67,9 @@ public:
     ZipArchive(const ZipArchive&) = delete;
     ZipArchive& operator=(const ZipArchive&) = delete;
 
-    // The entry holding the data: the only one whose name ends in "_Data.csv" (case-insensitive) or,
-    // when none does, the only one ending in ".csv". Raises when there is none or more than one.
-    std::string dataEntryName() const;
-
-    // The note beside the data entry: "<stem>_Note.txt" for "<stem>_Data.csv", or else the only entry
-    // ending in "_Note.txt"; nothing when there is no such entry.
-    std::optional<std::string> noteEntryName(const std::string& dataEntryName) const;
+    // The names of the file entries in archive order; folder entries are left out. Which of them is the
+    // data is the download's rule, not the archive's.
+    const std::vector<std::string>& fileNames() const { return m_fileNames; }
 
     // A file entry opened for reading, refused at once when it is encrypted, declares more than
     // sizeLimit bytes, more compressed bytes than the archive holds or packs them more tightly than
@@ -94,16 +88,5 @@ private:
     std::vector<std::string> m_fileNames; // of the file entries in archive order, without folders
     std::vector<std::uint64_t> m_indexes; // libzip's index of each file entry
 };
-
-// What a downloaded archive gives: the data entry, open to be read, and, when it holds one, the note's
-// text.
-struct ZipInput {
-    std::string dataEntryName;
-    ZipEntryReader content;
-    std::optional<std::string> noteText; // missing also when the note could not be read
-};
-
-// Opens the archive, picks the data entry, opens it and reads its note. Refusals as ZipArchive's.
-ZipInput readZipInput(const std::string& path);
 
 } // namespace platform

@@ -34,24 +34,11 @@ std::string ZipEntryReader::readAll() {
 
 ZipArchive::~ZipArchive() = default;
 
-std::string ZipArchive::dataEntryName() const {
-    return {};
-}
-
-std::optional<std::string> ZipArchive::noteEntryName(const std::string&) const {
-    return std::nullopt;
-}
-
 ZipEntryReader ZipArchive::open(const std::string&, std::uint64_t) const {
     return {};
 }
 
 std::string ZipArchive::read(const std::string&, std::uint64_t) const {
-    return {};
-}
-
-ZipInput readZipInput(const std::string& path) {
-    const ZipArchive archive(path);
     return {};
 }
 

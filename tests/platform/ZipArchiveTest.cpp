@@ -62,38 +62,7 @@ TEST(ZipArchive, InflatedBytesMustMatchTheDeclaredSize) {
     }
 }
 
-TEST(ZipArchive, NoteEntryBesideTheData) {
-    TempDir dir;
-    struct Row {
-        const char* name;
-        std::vector<testsupport::ZipEntry> entries;
-        const char* note; // nullptr: none
-    };
-    const Row rows[] = {
-        {"the matching stem", {{"A_Data.csv", ""}, {"B_Note.txt", ""}, {"A_Note.txt", ""}}, "A_Note.txt"},
-        {"the only note", {{"A_Data.csv", ""}, {"other_note.TXT", ""}}, "other_note.TXT"},
-        {"two notes, neither matching",
-         {{"A_Data.csv", ""}, {"B_Note.txt", ""}, {"C_Note.txt", ""}},
-         nullptr},
-        {"no note", {{"A_Data.csv", ""}, {"readme.txt", ""}}, nullptr},
-    };
-    for (const Row& row : rows) {
-        SCOPED_TRACE(row.name);
-        testsupport::writeZip(dir.file("a.zip"), row.entries);
-        platform::ZipArchive archive(dir.file("a.zip"));
-        const std::optional<std::string> note = archive.noteEntryName(archive.dataEntryName());
-        EXPECT_EQ(note.has_value(), row.note != nullptr);
-        if (note && row.note) {
-            EXPECT_EQ(*note, row.note);
-        }
-    }
-}
-
 TEST(ZipArchive, HostileArchivesAreRefusedBeforeTheyCostMemory) {
-    std::vector<testsupport::ZipEntry> twelve;
-    for (int i = 0; i < 12; ++i)
-        twelve.push_back({"f" + std::to_string(i) + ".csv", ""});
-    const std::string longName = std::string(300, 'n') + ".csv";
     struct Row {
         const char* name;
         std::vector<testsupport::ZipEntry> entries;
@@ -115,15 +84,6 @@ TEST(ZipArchive, HostileArchivesAreRefusedBeforeTheyCostMemory) {
          [](std::string& bytes) { testsupport::putLittle32(bytes, bytes.size() - 22 + 12, 17u << 20); },
          "Cannot open archive \"<archive>\". Its list of entries takes 17825792 bytes, the limit is 16777216 "
          "bytes"},
-        {"twelve CSV files: five named, the others counted", twelve, nullptr,
-         "The archive holds more than one CSV file to convert: \"f0.csv\", \"f1.csv\", \"f2.csv\", "
-         "\"f3.csv\", "
-         "\"f4.csv\" and 7 more"},
-        {"a name too long to show whole",
-         {{longName, ""}, {"b.csv", ""}},
-         nullptr,
-         "The archive holds more than one CSV file to convert: \"" + std::string(200, 'n') +
-             "...\", \"b.csv\""},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -141,7 +101,7 @@ TEST(ZipArchive, HostileArchivesAreRefusedBeforeTheyCostMemory) {
                 expected.replace(at, mark.size(), text);
         EXPECT_EQ(testsupport::messageOf([&] {
                       const platform::ZipArchive archive(path);
-                      archive.read(archive.dataEntryName());
+                      archive.read("a.csv");
                   }),
                   expected);
     }

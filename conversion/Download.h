@@ -1,0 +1,45 @@
+#pragma once
+
+#include "platform/ZipArchive.h"
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// How the Bureau names the files of a download: "<stem>_Data.csv" and its note "<stem>_Note.txt", in a
+// zip archive or unpacked beside each other.
+namespace conversion {
+
+inline constexpr std::string_view kDataSuffix = "_Data.csv";
+inline constexpr std::string_view kNoteSuffix = "_Note.txt";
+
+// True when text ends in suffix, ASCII letters compared without regard to case.
+bool endsWithNoCase(std::string_view text, std::string_view suffix);
+
+// A refusal names at most this many entries, and says how many more there are.
+inline constexpr std::size_t kNamesShown = 5;
+
+// The entry holding the data among an archive's file entries: the only one whose name ends in "_Data.csv"
+// (any case) or, when none does, the only one ending in ".csv"; the shadow entries macOS packs are never
+// data. Raises platform::Exception when there is none or more than one.
+std::string dataEntryOf(const std::vector<std::string>& entryNames);
+
+// The note beside the data entry: "<stem>_Note.txt" for "<stem>_Data.csv", or else the only entry ending
+// in "_Note.txt"; nothing when there is no such entry.
+std::optional<std::string> noteEntryOf(const std::vector<std::string>& entryNames,
+                                       const std::string& dataEntry);
+
+// What a downloaded archive gives: the data entry, open to be read, and, when it holds one, the note's
+// text.
+struct DownloadedArchive {
+    std::string dataEntryName;
+    platform::ZipEntryReader content;
+    std::optional<std::string> noteText; // missing also when the note could not be read
+};
+
+// Opens the archive, picks the data entry, opens it and reads its note. Refusals as ZipArchive's.
+DownloadedArchive openDownload(const std::string& path);
+
+} // namespace conversion
