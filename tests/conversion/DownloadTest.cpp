@@ -34,7 +34,7 @@ TEST(Download, NoteEntryBesideTheData) {
 TEST(Download, SeveralCsvEntriesAreRefusedByAFewOfTheirNames) {
     std::vector<std::string> twelve;
     for (int i = 0; i < 12; ++i)
-        twelve.push_back("f" + std::to_string(i) + ".csv");
+        twelve.push_back(std::string("f").append(std::to_string(i)).append(".csv"));
     const std::string longName = std::string(300, 'n') + ".csv";
     struct Row {
         const char* name;

@@ -46,7 +46,7 @@ TEST(NumberConversion, StrToIntAcceptsDecimalIntegersInRange) {
             EXPECT_EQ(toInt32(row.text), *row.expected);
         } else {
             EXPECT_EQ(testsupport::messageOf<ConvertError>([&] { toInt32(row.text); }),
-                      "'" + std::string(row.text) + "' is not a valid integer value");
+                      std::string("'").append(row.text).append("' is not a valid integer value"));
         }
     }
 }
@@ -79,7 +79,7 @@ TEST(NumberConversion, StrToFloatAcceptsDigitsWithOneSeparator) {
             EXPECT_EQ(toExtended(row.text, row.separator), *row.expected);
         } else {
             EXPECT_EQ(testsupport::messageOf<ConvertError>([&] { toExtended(row.text, row.separator); }),
-                      "'" + std::string(row.text) + "' is not a valid floating point value");
+                      std::string("'").append(row.text).append("' is not a valid floating point value"));
         }
     }
 }
