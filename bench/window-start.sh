@@ -30,12 +30,8 @@ wm=
 trap '[ -z "$wm" ] || kill "$wm" 2>/dev/null || true; rm -rf "$work"' EXIT
 
 if [ "${WM:-none}" = openbox ]; then
-    openbox --sm-disable >/dev/null 2>&1 &
-    wm=$!
-    for _ in $(seq 50); do
-        [[ $(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) == *window* ]] && break
-        sleep 0.1
-    done
+    . tools/x-session.sh
+    start_openbox
 fi
 
 # One run: its wall and its processor (user + system) milliseconds. The processor time is the steadier

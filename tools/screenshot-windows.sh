@@ -49,29 +49,10 @@ mkdir "$work/mouse" "$work/keyboard" "$work/linux"
 for side in mouse keyboard linux; do cp "$input" "$work/$side/"; done
 build/ci/cli/cloudcover-convert "$work/linux/$station.csv" >/dev/null
 
-openbox --sm-disable >/dev/null 2>&1 &
-wm=$!
-for _ in $(seq 50); do
-    [[ $(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) == *window* ]] && break
-    sleep 0.1
-done
-
-# Prints the id of the first visible window whose title matches PATTERN, waiting up to 30 seconds (Wine is
-# slower to start than a native program).
-await_window() {
-    local id
-    for _ in $(seq 300); do
-        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
-        if [ -n "$id" ]; then
-            echo "$id"
-            return 0
-        fi
-        xprop -root -f _CLOUDCOVER_WAKE 32c -set _CLOUDCOVER_WAKE 1
-        sleep 0.1
-    done
-    echo "screenshot-windows: no window titled $1 appeared" >&2
-    return 1
-}
+# Wine is slower to start than a native program.
+who=screenshot-windows patience=300
+. tools/x-session.sh
+start_openbox
 
 start_window() {
     wine "$exe" </dev/null >/dev/null 2>&1 &
@@ -79,15 +60,6 @@ start_window() {
     window=$(await_window '^Solar Exposure to Cloud Cover$')
     xdotool windowactivate --sync "$window" 2>/dev/null || true
     sleep 2
-}
-
-wait_for() {
-    for _ in $(seq 100); do
-        [ -f "$1" ] && return 0
-        sleep 0.1
-    done
-    echo "screenshot-windows: $1 was not written" >&2
-    return 1
 }
 
 stop_window() {

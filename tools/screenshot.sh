@@ -51,30 +51,9 @@ else
     build/dev/tools/samplegen/cloudcover-gensample --days 3650 --seed 2 -o "$second"
 fi
 
-openbox --sm-disable >/dev/null 2>&1 &
-wm=$!
-for _ in $(seq 50); do
-    [[ $(xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null) == *window* ]] && break
-    sleep 0.1
-done
-
-# Prints the id of the first visible window whose title matches PATTERN, waiting up to ten seconds for it.
-# openbox now and then leaves a map request that reached it unhandled until its next event, so a root
-# property is touched while waiting.
-await_window() {
-    local id
-    for _ in $(seq 100); do
-        id=$(xdotool search --onlyvisible --name "$1" 2>/dev/null | head -n 1) || true
-        if [ -n "$id" ]; then
-            echo "$id"
-            return 0
-        fi
-        xprop -root -f _CLOUDCOVER_WAKE 32c -set _CLOUDCOVER_WAKE 1
-        sleep 0.1
-    done
-    echo "screenshot: no window titled $1 appeared" >&2
-    return 1
-}
+who=screenshot patience=100
+. tools/x-session.sh
+start_openbox
 
 # Starts the window and sets `window` to its id once it is shown and has the focus.
 start_window() {
@@ -83,16 +62,6 @@ start_window() {
     window=$(await_window '^Solar Exposure to Cloud Cover$')
     xdotool windowactivate --sync "$window" 2>/dev/null || true
     sleep 1
-}
-
-# Waits until FILE exists (a run has written its outputs).
-wait_for() {
-    for _ in $(seq 50); do
-        [ -f "$1" ] && return 0
-        sleep 0.1
-    done
-    echo "screenshot: $1 was not written" >&2
-    return 1
 }
 
 stop_window() {
