@@ -246,7 +246,10 @@ TEST(InputSource, ConvertInputTakesACsvOrAnArchiveAndSaysWhatIsMissing) {
     const std::pair<std::string, const char*> missing[] = {{dir.file("missing.csv"), "No such file"},
                                                            {dir.file("missing.zip"), "No such file"},
                                                            {dir.dir(), "Is a directory"}};
-    for (const auto& [path, message] : missing) {
+    for (const auto& row : missing) {
+        // A named path, not a structured binding: clang 14 cannot capture those in the lambda.
+        const std::string& path = row.first;
+        const char* const message = row.second;
         SCOPED_TRACE(path);
         EXPECT_EQ(testsupport::messageOf<conversion::MissingInputError>([&] {
                       conversion::ConvertInput(path, dir.dir(), "out.csv", {.mayWrite = [&] {
