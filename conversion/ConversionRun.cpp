@@ -4,8 +4,8 @@
 #include "OutputNames.h"
 #include "RecordLog.h"
 #include "RecordParser.h"
+#include "conversion/LineReader.h"
 #include "platform/FileSystem.h"
-#include "platform/LineReader.h"
 #include "platform/Memory.h"
 #include "platform/ReplacingFile.h"
 
@@ -212,7 +212,7 @@ struct Fill {
 
 class Conversion {
 public:
-    explicit Conversion(platform::LineReader& input);
+    explicit Conversion(conversion::LineReader& input);
     void writeDays(ChunkWriter& cloudCover, ChunkWriter& combined, RunResults* results,
                    const ReferenceChoice& reference) const;
     platform::TextEncoding encoding() const { return m_encoding; }
@@ -239,7 +239,7 @@ private:
 // Pass 1: runs of lines with the same month number (whatever their year) are months; each month's
 // gap days wait until a month with a valid day closes and receive its mean; the later valid days of
 // each month are offered to its slot row.
-Conversion::Conversion(platform::LineReader& input) : m_encoding(input.encoding()) {
+Conversion::Conversion(conversion::LineReader& input) : m_encoding(input.encoding()) {
     // The header is never read. The third line names the starting month and is read first; fewer
     // lines fail with the index error of a list.
     std::string secondLine;
@@ -251,7 +251,7 @@ Conversion::Conversion(platform::LineReader& input) : m_encoding(input.encoding(
         if (lines == 1) secondLine = line;
         if (lines == 2) third = readRecord(line, 2);
     }
-    if (lines < 3) platform::raiseListIndexError(2, lines);
+    if (lines < 3) conversion::raiseListIndexError(2, lines);
     takeDate(third, m_date);
     m_currentMonth = m_date.month;
     take(readRecord(secondLine, 1), 1);
@@ -405,7 +405,7 @@ void writeOutputs(const Conversion& conversion, const OutputPaths& outputs, RunR
     platform::commitPair(cloudCoverFile, combinedFile);
 }
 
-void convert(platform::LineReader input, const OutputPaths& outputs, RunResults* results,
+void convert(conversion::LineReader input, const OutputPaths& outputs, RunResults* results,
              const ReferenceChoice& reference) {
     const Conversion conversion(input);
     writeOutputs(conversion, outputs, results, reference);
@@ -419,7 +419,7 @@ bool RunConversion(const std::string& inputPath, const std::string& outputDirect
     const OutputPaths outputs = outputPathsFor(outputDirectory, outputName);
     if (!platform::fileExists(inputPath)) return false;
     refuseOverwriting(inputPath, outputs);
-    convert(platform::LineReader::fromFile(inputPath), outputs, results, reference);
+    convert(conversion::LineReader::fromFile(inputPath), outputs, results, reference);
     return true;
 }
 
@@ -429,8 +429,9 @@ void ConvertContent(platform::ZipEntryReader content, const std::string& inputPa
     checkOutputName(outputName);
     const OutputPaths outputs = outputPathsFor(outputDirectory, outputName);
     refuseOverwriting(inputPath, outputs);
-    convert(platform::LineReader::fromSource(std::make_unique<platform::ZipEntryReader>(std::move(content))),
-            outputs, results, reference);
+    convert(
+        conversion::LineReader::fromSource(std::make_unique<platform::ZipEntryReader>(std::move(content))),
+        outputs, results, reference);
 }
 
 } // namespace conversion

@@ -4,9 +4,9 @@
 // one, is parsed. Any other bytes are parsed as a note. Memory and time stay small because the reader
 // stops at the limits on the bytes it produces, whatever the headers say.
 #include "conversion/Download.h"
+#include "conversion/LineReader.h"
 #include "conversion/StationDetails.h"
 #include "platform/Exceptions.h"
-#include "platform/LineReader.h"
 #include "platform/ZipArchive.h"
 
 #include <cstdint>
@@ -64,8 +64,8 @@ void readArchive() {
     for (std::size_t got; (got = entry.read(buffer, sizeof buffer)) > 0;)
         produced += got;
     check(produced == declared, "an entry read to its end is not the size it declares");
-    platform::LineReader lines =
-        platform::LineReader::fromSource(std::make_unique<platform::ZipEntryReader>(archive.open(data)));
+    conversion::LineReader lines =
+        conversion::LineReader::fromSource(std::make_unique<platform::ZipEntryReader>(archive.open(data)));
     for (std::string_view line; lines.next(line);) {
     }
     if (const auto note = conversion::noteEntryOf(archive.fileNames(), data))

@@ -2,9 +2,9 @@
 // line in the agreed layout, or raises one of the errors a bad file may cause and writes nothing. The
 // results a caller receives agree with the files, and no temporary file is ever left behind.
 #include "conversion/ConversionRun.h"
+#include "conversion/LineReader.h"
 #include "conversion/RecordParser.h"
 #include "platform/Exceptions.h"
-#include "platform/LineReader.h"
 
 #include <cstdint>
 #include <cstdio>
@@ -30,13 +30,13 @@ struct Text {
 };
 
 // Fills text as it reads, so that a refusal half way keeps the lines before it.
-void readText(platform::LineReader reader, Text& text) {
+void readText(conversion::LineReader reader, Text& text) {
     text.encoding = reader.encoding();
     for (std::string_view line; reader.next(line);)
         text.lines.emplace_back(line);
 }
 
-Text textOf(platform::LineReader reader) {
+Text textOf(conversion::LineReader reader) {
     Text text;
     readText(std::move(reader), text);
     return text;
@@ -102,8 +102,8 @@ bool hasExposure(const Text& input) {
 
 void checkOutputs(const Text& input, const std::string& cloudPath, const std::string& combinedPath,
                   const conversion::RunResults& results) {
-    const Text cloud = textOf(platform::LineReader::fromFile(cloudPath));
-    const Text combined = textOf(platform::LineReader::fromFile(combinedPath));
+    const Text cloud = textOf(conversion::LineReader::fromFile(cloudPath));
+    const Text combined = textOf(conversion::LineReader::fromFile(combinedPath));
     check(cloud.encoding == input.encoding, "the cloud cover file lost the input's encoding");
     check(combined.encoding == platform::TextEncoding::Ansi, "the combined file is not plain text");
     check(cloud.count() == input.count() && combined.count() == input.count(), "line counts differ");
@@ -181,7 +181,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     std::string loadError;
     long long notTextLine = 0; // the line that is no text, which the run reaches only after the ones before
     try {
-        readText(platform::LineReader::fromBytes(std::string(reinterpret_cast<const char*>(data), size)),
+        readText(conversion::LineReader::fromBytes(std::string(reinterpret_cast<const char*>(data), size)),
                  input);
     } catch (const platform::NotTextError& error) {
         loadError = error.what();

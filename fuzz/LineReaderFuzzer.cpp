@@ -1,8 +1,8 @@
 // The line reader on arbitrary bytes: reading either succeeds or refuses bytes its mark cannot decode or
 // that are no text; the lines read are the text cut at its breaks, with no control character but tab, the
 // same whether the bytes come from memory or from a file.
+#include "conversion/LineReader.h"
 #include "platform/Exceptions.h"
-#include "platform/LineReader.h"
 #include "platform/TextEncoding.h"
 
 #include <cstdint>
@@ -17,7 +17,7 @@
 namespace {
 
 namespace fs = std::filesystem;
-using platform::LineReader;
+using conversion::LineReader;
 using platform::TextEncoding;
 using Lines = std::vector<std::string>;
 

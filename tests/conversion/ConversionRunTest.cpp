@@ -10,9 +10,9 @@
 #include "TestFiles.h"
 #include "Utf16.h"
 #include "conversion/Formatter.h"
+#include "conversion/LineReader.h"
 #include "conversion/RunSummary.h"
 #include "platform/Exceptions.h"
-#include "platform/LineReader.h"
 #include "platform/ReplacingFile.h"
 
 #include <gtest/gtest.h>
@@ -520,7 +520,7 @@ std::string repeated(const std::string& text, std::size_t times) {
 }
 
 std::vector<std::string> linesOf(const std::string& path) {
-    return testsupport::linesOf(platform::LineReader::fromFile(path));
+    return testsupport::linesOf(conversion::LineReader::fromFile(path));
 }
 
 struct ContentCase {

@@ -3,8 +3,8 @@
 #include "Portability.h"
 #include "TestFiles.h"
 #include "ZipFiles.h"
+#include "conversion/LineReader.h"
 #include "platform/Exceptions.h"
-#include "platform/LineReader.h"
 
 #include <gtest/gtest.h>
 
@@ -120,7 +120,7 @@ TEST(ZipArchive, EntryReadInChunksStopsAtItsLimits) {
     testsupport::writeZip(dir.file("a.zip"), {{"a.csv", text}});
     const platform::ZipArchive archive(dir.file("a.zip"));
     auto reader =
-        platform::LineReader::fromSource(std::make_unique<platform::ZipEntryReader>(archive.open("a.csv")));
+        conversion::LineReader::fromSource(std::make_unique<platform::ZipEntryReader>(archive.open("a.csv")));
     std::size_t lines = 0;
     for (std::string_view got; reader.next(got); ++lines)
         ASSERT_EQ(got, "1,2,3,4,5,6") << lines;

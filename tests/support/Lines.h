@@ -1,6 +1,6 @@
 #pragma once
 
-#include "platform/LineReader.h"
+#include "conversion/LineReader.h"
 
 #include <string>
 #include <string_view>
@@ -9,7 +9,7 @@
 namespace testsupport {
 
 // Every line a reader gives, in order.
-inline std::vector<std::string> linesOf(platform::LineReader reader) {
+inline std::vector<std::string> linesOf(conversion::LineReader reader) {
     std::vector<std::string> lines;
     for (std::string_view line; reader.next(line);)
         lines.emplace_back(line);

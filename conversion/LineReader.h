@@ -1,14 +1,14 @@
 #pragma once
 
-#include "FileSystem.h"
-#include "TextEncoding.h"
+#include "platform/FileSystem.h"
+#include "platform/TextEncoding.h"
 
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 
-namespace platform {
+namespace conversion {
 
 // Reads a text line by line. A byte-order mark selects UTF-8, UTF-16 LE or UTF-16 BE (the lines come
 // as UTF-8 text); without one the bytes are taken as they are. Lines end at CR LF, LF or CR, and a
@@ -25,9 +25,9 @@ public:
     static LineReader fromFile(const std::string& path);
     // The same on bytes already in memory, and on any other source of bytes.
     static LineReader fromBytes(std::string bytes);
-    static LineReader fromSource(std::unique_ptr<ByteSource> source);
+    static LineReader fromSource(std::unique_ptr<platform::ByteSource> source);
 
-    TextEncoding encoding() const { return m_encoding; }
+    platform::TextEncoding encoding() const { return m_encoding; }
     // The next line, without its break, valid until the next call; false after the last line.
     bool next(std::string_view& line);
 
@@ -37,7 +37,7 @@ private:
     void readMore();
     void decodeMore();
 
-    std::unique_ptr<ByteSource> m_source; // null once the whole text is in m_text
+    std::unique_ptr<platform::ByteSource> m_source; // null once the whole text is in m_text
     std::string m_text;
     std::size_t m_start = 0; // of the next line
     std::size_t m_end = 0;   // of the text read so far
@@ -45,11 +45,11 @@ private:
     std::string m_raw;
     std::size_t m_rawEnd = 0;
     std::int64_t m_lines = 0; // handed out so far
-    TextEncoding m_encoding = TextEncoding::Ansi;
+    platform::TextEncoding m_encoding = platform::TextEncoding::Ansi;
 };
 
 // Raises ListIndexError "List index out of bounds (<index>)" with the range of a text of count lines: what
 // users have always been shown for a file too short to hold data.
 [[noreturn]] void raiseListIndexError(std::int64_t index, std::int64_t count);
 
-} // namespace platform
+} // namespace conversion

@@ -1,6 +1,6 @@
 // The line reader: lines cut as an editor shows them, marks and encodings, hostile bytes and hostile files
 // refused with their messages, and the error for a text too short.
-#include "platform/LineReader.h"
+#include "conversion/LineReader.h"
 #include "Lines.h"
 #include "Portability.h"
 #include "TestFiles.h"
@@ -17,7 +17,7 @@
 
 namespace {
 
-using platform::LineReader;
+using conversion::LineReader;
 using platform::TextEncoding;
 using testsupport::linesOf;
 using testsupport::TempDir;
@@ -197,7 +197,7 @@ TEST(LineReader, ListIndexErrorNamesTheIndexAndTheRange) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         try {
-            platform::raiseListIndexError(row.index, row.count);
+            conversion::raiseListIndexError(row.index, row.count);
         } catch (const platform::ListIndexError& error) {
             EXPECT_STREQ(error.what(), row.message);
         }

@@ -1,6 +1,6 @@
 #include "LineReader.h"
 
-#include "Exceptions.h"
+#include "platform/Exceptions.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -11,7 +11,9 @@
 #include <emmintrin.h>
 #endif
 
-namespace platform {
+namespace conversion {
+
+using namespace platform;
 namespace {
 
 // Large enough that reading costs a system call per thousands of lines, small enough to stay in the
@@ -204,4 +206,4 @@ void raiseListIndexError(std::int64_t index, std::int64_t count) {
     throw ListIndexError(message);
 }
 
-} // namespace platform
+} // namespace conversion
