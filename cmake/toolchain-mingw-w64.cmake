@@ -9,22 +9,23 @@ set(CMAKE_C_COMPILER ${CLOUDCOVER_MINGW_TRIPLET}-gcc-posix)
 set(CMAKE_CXX_COMPILER ${CLOUDCOVER_MINGW_TRIPLET}-g++-posix)
 set(CMAKE_RC_COMPILER ${CLOUDCOVER_MINGW_TRIPLET}-windres)
 
+# Sets VARIABLE to the cache folder that tools/SCRIPT --print names (empty when not built yet). Asked once
+# per configure; the checks CMake compiles on the way inherit the answer through the environment.
+function(cloudcover_cached_folder variable script)
+    if(NOT DEFINED ENV{${variable}})
+        execute_process(COMMAND bash "${CMAKE_CURRENT_FUNCTION_LIST_DIR}/../tools/${script}" --print
+            OUTPUT_VARIABLE folder OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
+        set(ENV{${variable}} "${folder}")
+    endif()
+    set(${variable} "$ENV{${variable}}" PARENT_SCOPE)
+endfunction()
+
 # GoogleTest for Windows, built once per machine by tools/build-windows-gtest.sh into its cache.
-if(NOT DEFINED ENV{CLOUDCOVER_WINDOWS_GTEST})
-    execute_process(COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/../tools/build-windows-gtest.sh" --print
-        OUTPUT_VARIABLE gtest OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-    set(ENV{CLOUDCOVER_WINDOWS_GTEST} "${gtest}")
-endif()
-set(CLOUDCOVER_WINDOWS_GTEST "$ENV{CLOUDCOVER_WINDOWS_GTEST}")
+cloudcover_cached_folder(CLOUDCOVER_WINDOWS_GTEST build-windows-gtest.sh)
 
 # Qt, libzip and QCustomPlot for Windows, when tools/build-windows-deps.sh has built them (its cache is
-# outside the clone). Asked once per configure; the checks CMake compiles on the way inherit the answer.
-if(NOT DEFINED ENV{CLOUDCOVER_WINDOWS_LIBRARIES})
-    execute_process(COMMAND bash "${CMAKE_CURRENT_LIST_DIR}/../tools/build-windows-deps.sh" --print
-        OUTPUT_VARIABLE libraries OUTPUT_STRIP_TRAILING_WHITESPACE ERROR_QUIET)
-    set(ENV{CLOUDCOVER_WINDOWS_LIBRARIES} "${libraries}")
-endif()
-set(CLOUDCOVER_WINDOWS_LIBRARIES "$ENV{CLOUDCOVER_WINDOWS_LIBRARIES}")
+# outside the clone).
+cloudcover_cached_folder(CLOUDCOVER_WINDOWS_LIBRARIES build-windows-deps.sh)
 if(CLOUDCOVER_WINDOWS_LIBRARIES)
     # Qt's code generators (moc, rcc, uic) are the build machine's own, from Debian's Qt of the same version.
     set(QT_HOST_PATH /usr)
