@@ -3,6 +3,7 @@
 #include "conversion/Calendar.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <limits>
 
@@ -32,6 +33,166 @@ bool daysSinceEpoch(int year, int month, int day, long long& days) {
     return true;
 }
 
+namespace {
+
+// A day the figure can draw: observed or filled, on a date the calendar has.
+bool drawable(const conversion::DayResult& day, long long& epochDay) {
+    return (day.kind == conversion::DayKind::Observed || day.kind == conversion::DayKind::Filled) &&
+           daysSinceEpoch(day.year, day.month, day.day, epochDay);
+}
+
+// The drawable days of a run in date order (file order among equal dates), read one at a time: from the
+// list itself when its dates never go back, as in every downloaded file, else through an index sorted by
+// date, four bytes a day. Either way no day is copied whole.
+class DateOrder {
+public:
+    explicit DateOrder(const conversion::DayList& list) : m_list(list) {
+        bool inOrder = true;
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            const conversion::DayResult day = list[i];
+            long long epochDay = 0;
+            if (!drawable(day, epochDay)) continue;
+            if (m_count > 0 && epochDay < m_last) inOrder = false;
+            if (m_count == 0 || epochDay > m_last) {
+                m_last = epochDay;
+                m_lastYear = day.year;
+            }
+            ++m_count;
+        }
+        if (inOrder) return;
+        m_index.reserve(std::size_t(m_count));
+        for (std::size_t i = 0; i < list.size(); ++i) {
+            long long epochDay = 0;
+            if (drawable(list[i], epochDay)) m_index.push_back(std::uint32_t(i));
+        }
+        const auto earlier = [&list](std::uint32_t a, std::uint32_t b) {
+            long long dayA = 0, dayB = 0;
+            drawable(list[a], dayA);
+            drawable(list[b], dayB);
+            return dayA < dayB;
+        };
+        std::stable_sort(m_index.begin(), m_index.end(), earlier);
+    }
+
+    std::int64_t count() const { return m_count; }
+    long long lastDay() const { return m_last; }
+    int lastYear() const { return m_lastYear; }
+
+    class Cursor {
+    public:
+        explicit Cursor(const DateOrder& order) : m_order(order) { settle(); }
+        bool done() const { return m_at == m_order.positions(); }
+        const ChartDay& day() const { return m_day; }
+        void advance() {
+            ++m_at;
+            settle();
+        }
+
+    private:
+        // Stays on, or moves on to, the next drawable day and reads it.
+        void settle() {
+            for (; m_at < m_order.positions(); ++m_at) {
+                const conversion::DayResult day = m_order.m_list[m_order.listIndex(m_at)];
+                long long epochDay = 0;
+                if (!drawable(day, epochDay)) continue;
+                m_day = {double(epochDay) * kSecondsPerDay,
+                         day.year,
+                         day.month,
+                         day.day,
+                         day.exposure,
+                         day.fraction,
+                         day.kind == conversion::DayKind::Filled,
+                         day.capped};
+                return;
+            }
+        }
+
+        const DateOrder& m_order;
+        std::size_t m_at = 0;
+        ChartDay m_day;
+    };
+
+private:
+    std::size_t positions() const { return m_index.empty() ? m_list.size() : m_index.size(); }
+    std::size_t listIndex(std::size_t position) const {
+        return m_index.empty() ? position : m_index[position];
+    }
+
+    const conversion::DayList& m_list;
+    std::vector<std::uint32_t> m_index; // empty when the list is in date order
+    std::int64_t m_count = 0;
+    long long m_last = 0;
+    int m_lastYear = 0;
+};
+
+// Keeps of a long record what the figure can show: see kMostDrawnDays.
+class Sampler {
+public:
+    Sampler(ChartData& data, std::int64_t days, double firstTime, double lastTime)
+        : m_data(data), m_stride((days + kSampleStrideDays - 1) / kSampleStrideDays), m_first(firstTime),
+          m_width(lastTime - firstTime), m_seen(std::size_t(2) * kSampleColumns * kSampleLevels) {
+        // No copy while the sample grows; untouched room costs nothing.
+        m_data.days.reserve(m_seen.size() + std::size_t(days / m_stride) + 2);
+    }
+
+    void add(const ChartDay& day, double mean) {
+        const int column = columnOf(day.time);
+        const std::size_t cell =
+            (std::size_t(day.filled ? 1 : 0) * kSampleColumns + std::size_t(column)) * kSampleLevels +
+            std::size_t(levelOf(day.fraction));
+        if (!m_seen[cell] || ++m_sinceKept >= m_stride) {
+            m_seen[cell] = true;
+            m_sinceKept = 0;
+            m_data.days.push_back(day);
+        }
+        m_last = day;
+        if (column != m_column) {
+            closeColumn();
+            m_column = column;
+            m_lowest = m_highest = m_opening = {day.time, mean};
+        }
+        if (mean < m_lowest.value) m_lowest = {day.time, mean};
+        if (mean > m_highest.value) m_highest = {day.time, mean};
+        m_closing = {day.time, mean};
+    }
+
+    void finish() {
+        closeColumn();
+        if (!m_data.days.empty() && m_data.days.back().time != m_last.time) m_data.days.push_back(m_last);
+    }
+
+private:
+    int columnOf(double time) const {
+        if (m_width <= 0) return 0;
+        return std::min(int((time - m_first) / m_width * kSampleColumns), kSampleColumns - 1);
+    }
+    static int levelOf(double fraction) {
+        if (!(fraction > 0)) return 0;
+        return std::min(int(fraction * kSampleLevels), kSampleLevels - 1);
+    }
+    // A column's line: where it comes in, its lowest and highest point in their order, where it leaves.
+    void closeColumn() {
+        if (m_column < 0) return;
+        std::vector<TimePoint>& line = m_data.runningMean;
+        const bool lowFirst = m_lowest.time <= m_highest.time;
+        for (const TimePoint& point :
+             {m_opening, lowFirst ? m_lowest : m_highest, lowFirst ? m_highest : m_lowest, m_closing})
+            if (line.empty() || point.time != line.back().time) line.push_back(point);
+    }
+
+    ChartData& m_data;
+    std::int64_t m_stride;
+    std::int64_t m_sinceKept = 0;
+    double m_first;
+    double m_width;
+    std::vector<bool> m_seen; // by kind, column and level
+    ChartDay m_last;
+    int m_column = -1;
+    TimePoint m_opening, m_lowest, m_highest, m_closing;
+};
+
+} // namespace
+
 ChartData buildChartData(const conversion::RunResults& results,
                          const std::optional<conversion::solar::Site>& site) {
     ChartData data;
@@ -50,7 +211,6 @@ ChartData buildChartData(const conversion::RunResults& results,
         }
     }
 
-    data.days.reserve(results.days.size());
     std::array<double, conversion::kMonthCount> exposureSum{};
     std::array<long long, conversion::kMonthCount> exposureCount{};
     for (const conversion::DayResult& day : results.days) {
@@ -58,11 +218,6 @@ ChartData buildChartData(const conversion::RunResults& results,
             exposureSum[std::size_t(day.month)] += day.exposure;
             ++exposureCount[std::size_t(day.month)];
         }
-        if (day.kind != conversion::DayKind::Observed && day.kind != conversion::DayKind::Filled) continue;
-        long long epochDay = 0;
-        if (!daysSinceEpoch(day.year, day.month, day.day, epochDay)) continue;
-        data.days.push_back({double(epochDay) * kSecondsPerDay, day.year, day.month, day.day, day.exposure,
-                             day.fraction, day.kind == conversion::DayKind::Filled, day.capped});
     }
     for (std::size_t month = 1; month <= 12; ++month) {
         const float reference = results.months[month].reference;
@@ -70,37 +225,60 @@ ChartData buildChartData(const conversion::RunResults& results,
         data.meanExposure[month - 1] =
             exposureCount[month] > 0 ? exposureSum[month] / double(exposureCount[month]) : kNaN;
     }
-    // Files come in date order; only a file that is not pays for the sort.
-    const auto earlier = [](const ChartDay& a, const ChartDay& b) { return a.time < b.time; };
-    if (!std::is_sorted(data.days.begin(), data.days.end(), earlier))
-        std::stable_sort(data.days.begin(), data.days.end(), earlier);
+
+    const DateOrder order(results.days);
+    data.drawableDays = order.count();
+    if (order.count() == 0) return data;
+    const ChartDay first = DateOrder::Cursor(order).day();
+    const double lastTime = double(order.lastDay()) * kSecondsPerDay;
+    const bool sample = std::size_t(order.count()) > kMostDrawnDays;
+    if (!sample) {
+        data.days.reserve(std::size_t(order.count()));
+        data.runningMean.reserve(std::size_t(order.count()));
+    }
+    std::optional<Sampler> sampler;
+    if (sample) sampler.emplace(data, order.count(), first.time, lastTime);
+
+    const long long years = (long long)order.lastYear() - first.year + 1;
+    const long long yearsPerRow = (years + kMostHeatMapRows - 1) / kMostHeatMapRows;
+    const long long rows = (years + yearsPerRow - 1) / yearsPerRow;
+    data.firstYear = first.year;
+    data.yearCount = years;
+    data.yearsPerRow = int(yearsPerRow);
+    data.monthlyMean.assign(std::size_t(rows) * 12, 0.0);
+    std::vector<long long> count(data.monthlyMean.size(), 0);
 
     // The window holds the days of the last 30 calendar days, not the last 30 entries, so a gap in the
     // record shortens the mean instead of stretching it over months.
-    data.runningMean.resize(data.days.size());
     double windowSum = 0;
-    std::size_t windowStart = 0;
-    for (std::size_t i = 0; i < data.days.size(); ++i) {
-        windowSum += data.days[i].fraction;
-        const double oldest = data.days[i].time - (kRunningMeanDays - 1) * kSecondsPerDay;
-        while (data.days[windowStart].time < oldest)
-            windowSum -= data.days[windowStart++].fraction;
-        data.runningMean[i] = windowSum / double(i - windowStart + 1);
-    }
-
-    if (!data.days.empty()) {
-        data.firstYear = data.days.front().year;
-        data.yearCount = data.days.back().year - data.firstYear + 1;
-        data.monthlyMean.assign(std::size_t(data.yearCount) * 12, 0.0);
-        std::vector<long long> count(data.monthlyMean.size(), 0);
-        for (const ChartDay& day : data.days) {
-            const std::size_t cell = std::size_t(day.year - data.firstYear) * 12 + std::size_t(day.month - 1);
-            data.monthlyMean[cell] += day.fraction;
-            ++count[cell];
+    std::int64_t windowDays = 0;
+    DateOrder::Cursor oldestInWindow(order);
+    for (DateOrder::Cursor cursor(order); !cursor.done(); cursor.advance()) {
+        const ChartDay& day = cursor.day();
+        windowSum += day.fraction;
+        ++windowDays;
+        const double oldest = day.time - (kRunningMeanDays - 1) * kSecondsPerDay;
+        for (; oldestInWindow.day().time < oldest; oldestInWindow.advance()) {
+            windowSum -= oldestInWindow.day().fraction;
+            --windowDays;
         }
-        for (std::size_t cell = 0; cell < count.size(); ++cell)
-            data.monthlyMean[cell] = count[cell] > 0 ? data.monthlyMean[cell] / double(count[cell]) : kNaN;
+        const double mean = windowSum / double(windowDays);
+
+        const std::size_t cell =
+            std::size_t((day.year - first.year) / yearsPerRow) * 12 + std::size_t(day.month - 1);
+        data.monthlyMean[cell] += day.fraction;
+        ++count[cell];
+
+        if (sample) {
+            sampler->add(day, mean);
+        } else {
+            data.days.push_back(day);
+            data.runningMean.push_back({day.time, mean});
+        }
     }
+    if (sample) sampler->finish();
+    for (std::size_t cell = 0; cell < count.size(); ++cell)
+        data.monthlyMean[cell] = count[cell] > 0 ? data.monthlyMean[cell] / double(count[cell]) : kNaN;
     return data;
 }
 

@@ -5,6 +5,8 @@
 #include "conversion/SolarRadiation.h"
 
 #include <array>
+#include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <vector>
@@ -29,18 +31,43 @@ struct YearPoint {
     double value = 0;
 };
 
+// A point of a curve over the date axis.
+struct TimePoint {
+    double time = 0; // as ChartDay::time
+    double value = 0;
+};
+
+// Above this many drawable days (some 270 years) the figure draws a sample of them, so that no file can make
+// its memory run away; no station's record comes near it. The sample keeps every n-th day, some
+// kSampleStrideDays in all, so that the clouds of points keep their density; and of each kind the first
+// day in each cell of a grid finer than the figure's pixels (kSampleColumns equal spans of the period by
+// kSampleLevels bands of the fraction), so that no lone day is lost. Of the running mean it keeps each
+// column's first, lowest, highest and last point, which draw the same line.
+inline constexpr std::size_t kMostDrawnDays = 100'000;
+inline constexpr std::int64_t kSampleStrideDays = 100'000;
+inline constexpr int kSampleColumns = 2048;
+inline constexpr int kSampleLevels = 128;
+// Above this many years the heat map gives each row several years, for the same reason.
+inline constexpr long long kMostHeatMapRows = 4096;
+
 // The series the figure draws, taken from one run's results.
 struct ChartData {
     // Observed and filled days with a calendar date, in date order (file order among equal dates). Gap days
     // that nothing filled and lines without a value have no fraction to show and are left out, as are dates
-    // the calendar lacks (month 0, 31 June).
+    // the calendar lacks (month 0, 31 June). Above kMostDrawnDays, a sample that keeps the first and the
+    // last of them.
     std::vector<ChartDay> days;
-    // The mean fraction of each day's last 30 calendar days (the day included), beside days.
-    std::vector<double> runningMean;
-    // The mean fraction of every year and month from firstYear on, index (year - firstYear) * 12 + month - 1;
-    // NaN where the month has no day in days. Empty when days is.
+    std::int64_t drawableDays = 0; // all of them, sampled or not
+    bool sampled() const { return std::size_t(drawableDays) > days.size(); }
+    // The mean fraction of each day's last 30 calendar days (the day included), at each of days in turn; in a
+    // sample, the points that draw the same line.
+    std::vector<TimePoint> runningMean;
+    // The mean fraction of every month of each row of yearsPerRow years from firstYear on, index
+    // row * 12 + month - 1 with row = (year - firstYear) / yearsPerRow; NaN where the month has no drawable
+    // day. Empty when days is.
     int firstYear = 0;
-    int yearCount = 0;
+    long long yearCount = 0;
+    int yearsPerRow = 1;
     std::vector<double> monthlyMean;
     // Per calendar month (index 0 = January): the run's reference (NaN when the month collected none) and
     // the mean exposure of its observed days (NaN when it has none), both in MJ/m².

@@ -106,12 +106,11 @@ void adaptDateFormat(QCPAxisTickerDateTime& ticker, const QCPRange& range) {
 void buildDaily(QCustomPlot& plot, QCPAxisRect* rect, QCPLegend* legend, const ChartData& data) {
     QVector<QCPGraphData> observed, filled, mean;
     observed.reserve(qsizetype(data.days.size()));
-    mean.reserve(qsizetype(data.days.size()));
-    for (std::size_t i = 0; i < data.days.size(); ++i) {
-        const ChartDay& day = data.days[i];
+    for (const ChartDay& day : data.days)
         (day.filled ? filled : observed).append(QCPGraphData(day.time, day.fraction));
-        mean.append(QCPGraphData(day.time, data.runningMean[i]));
-    }
+    mean.reserve(qsizetype(data.runningMean.size()));
+    for (const TimePoint& point : data.runningMean)
+        mean.append(QCPGraphData(point.time, point.value));
     QCPAxis* x = rect->axis(QCPAxis::atBottom);
     QCPAxis* y = rect->axis(QCPAxis::atLeft);
 
@@ -174,15 +173,18 @@ void buildHeatMap(QCustomPlot& plot, QCPAxisRect* rect, QCPColorScale* scale, co
     QCPAxis* x = rect->axis(QCPAxis::atBottom);
     QCPAxis* y = rect->axis(QCPAxis::atLeft);
     auto* map = new QCPColorMap(x, y);
-    const int years = std::max(data.yearCount, 1);
-    // A map one row high has no extent to draw; a single year gets an empty second row below the view.
-    const int rows = std::max(years, 2);
+    const int filledRows = int(data.monthlyMean.size() / 12);
+    // A map one row high has no extent to draw; a single row gets an empty second one below the view.
+    const int rows = std::max(filledRows, 2);
+    const double step = data.yearsPerRow;
+    const double years = double(std::max(data.yearCount, 1LL));
     map->data()->setSize(12, rows);
-    map->data()->setRange(QCPRange(1, 12), QCPRange(data.firstYear, data.firstYear + rows - 1));
+    map->data()->setRange(QCPRange(1, 12), QCPRange(data.firstYear + (step - 1) / 2,
+                                                    data.firstYear + (step - 1) / 2 + (rows - 1) * step));
     map->data()->fill(std::numeric_limits<double>::quiet_NaN());
-    for (int year = 0; year < data.yearCount; ++year)
+    for (int row = 0; row < filledRows; ++row)
         for (int month = 0; month < 12; ++month)
-            map->data()->setCell(month, year, data.monthlyMean[std::size_t(year) * 12 + std::size_t(month)]);
+            map->data()->setCell(month, row, data.monthlyMean[std::size_t(row) * 12 + std::size_t(month)]);
     map->setInterpolate(false);
     // The map takes its gradient and range from the scale it is tied to.
     map->setColorScale(scale);
@@ -208,7 +210,7 @@ void buildHeatMap(QCustomPlot& plot, QCPAxisRect* rect, QCPColorScale* scale, co
     y->setNumberFormat(QStringLiteral("f"));
     y->setNumberPrecision(0);
     y->setRangeReversed(true);
-    y->setRange(data.firstYear - 0.5, data.firstYear + years - 0.5);
+    y->setRange(data.firstYear - 0.5, data.firstYear + std::max(years, filledRows * step) - 0.5);
     y->setLabel(QStringLiteral("Year"));
     y->setTickLabels(data.yearCount > 0);
     y->grid()->setVisible(false);

@@ -62,18 +62,20 @@ CLOUDCOVER_PLOT_EXPORT long cloudcover_plot_abi() {
     return chart::kPlotAbi;
 }
 
-CLOUDCOVER_PLOT_EXPORT const char* cloudcover_render_plot(const conversion::RunResults* results,
+CLOUDCOVER_PLOT_EXPORT const char* cloudcover_render_plot(conversion::RunResults* results,
                                                           const conversion::solar::Site* site,
                                                           const char* title, const char* format,
                                                           const char** bytes, std::size_t* size) {
     try {
         if (!results || !title || !format || !bytes || !size)
             return fail("Cannot draw the chart: nothing to draw");
+        const chart::ChartData data =
+            chart::buildChartData(*results, site ? std::optional(*site) : std::nullopt);
+        results->days.releaseDays();
         if (const char* error = ensureApplication()) return error;
         QCustomPlot plot;
         plot.resize(chart::kExportSize);
-        chart::buildFigure(plot, chart::buildChartData(*results, site ? std::optional(*site) : std::nullopt),
-                           QString::fromUtf8(title));
+        chart::buildFigure(plot, data, QString::fromUtf8(title));
         g_bytes.clear();
         if (!chart::renderFigure(plot, QString::fromUtf8(format), g_bytes))
             return fail("Cannot draw the chart");

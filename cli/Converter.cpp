@@ -407,7 +407,7 @@ int convertAll(const std::vector<std::string>& arguments, std::ostream& out, std
             exitCode = kExitConversionFailed;
             continue;
         }
-        const conversion::RunResults& results = converted->results;
+        conversion::RunResults& results = converted->results;
         const conversion::InputSource& source = converted->source;
         for (const std::string& doubt : conversion::doubtsAbout(results, !job.reference.clearSky))
             err << shown(job.input) << ": warning: " << doubt << "\n";

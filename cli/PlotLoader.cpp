@@ -88,15 +88,13 @@ std::string findPlotPlugin() {
     return {};
 }
 
-std::string writePlot(const conversion::RunResults& results,
-                      const std::optional<conversion::solar::Site>& site, const std::string& title,
-                      const std::string& path) {
+std::string writePlot(conversion::RunResults& results, const std::optional<conversion::solar::Site>& site,
+                      const std::string& title, const std::string& path) {
     return writePlot(results, site, title, path, findPlotPlugin());
 }
 
-std::string writePlot(const conversion::RunResults& results,
-                      const std::optional<conversion::solar::Site>& site, const std::string& title,
-                      const std::string& path, const std::string& pluginPath) {
+std::string writePlot(conversion::RunResults& results, const std::optional<conversion::solar::Site>& site,
+                      const std::string& title, const std::string& path, const std::string& pluginPath) {
     const Plugin& plugin = load(pluginPath);
     if (!plugin.render) return plugin.error;
     const char* bytes = nullptr;

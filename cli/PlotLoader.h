@@ -15,15 +15,13 @@ std::string checkPlotFileName(const std::string& path);
 // Writes the figure of results (with the clear-sky curve at site, when there is one) under title to path
 // through the plot plugin, which is loaded on the first call only, so a converter that plots nothing never
 // loads Qt. Returns an empty text on success, else the reason (the plugin cannot be found or loaded, or the
-// figure cannot be written).
-std::string writePlot(const conversion::RunResults& results,
-                      const std::optional<conversion::solar::Site>& site, const std::string& title,
-                      const std::string& path);
+// figure cannot be written). The days of results are let go once drawn; the rest stays.
+std::string writePlot(conversion::RunResults& results, const std::optional<conversion::solar::Site>& site,
+                      const std::string& title, const std::string& path);
 
 // The same with the plugin at pluginPath instead of where the converter looks for it.
-std::string writePlot(const conversion::RunResults& results,
-                      const std::optional<conversion::solar::Site>& site, const std::string& title,
-                      const std::string& path, const std::string& pluginPath);
+std::string writePlot(conversion::RunResults& results, const std::optional<conversion::solar::Site>& site,
+                      const std::string& title, const std::string& path, const std::string& pluginPath);
 
 // Where writePlot() looks for the plugin, in order: CLOUDCOVER_PLOT_PLUGIN when set, the installed place
 // relative to the executable (LIBDIR/cloudcover/ beside BINDIR), then the build tree's.

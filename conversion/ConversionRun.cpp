@@ -213,8 +213,9 @@ struct Fill {
 class Conversion {
 public:
     explicit Conversion(conversion::LineReader& input);
+    // Once only: it reads the records away.
     void writeDays(ChunkWriter& cloudCover, ChunkWriter& combined, RunResults* results,
-                   const ReferenceChoice& reference) const;
+                   const ReferenceChoice& reference);
     platform::TextEncoding encoding() const { return m_encoding; }
 
 private:
@@ -223,6 +224,7 @@ private:
 
     platform::TextEncoding m_encoding;
     RecordLog m_log;
+    std::size_t m_records = 0;
     std::vector<Fill> m_fills;
     std::array<SlotRow, kMonthCount> m_slots{};
     std::array<float, kMonthCount> m_references{};
@@ -273,6 +275,7 @@ void Conversion::take(const Record& record, Index index) {
     if (m_date.month < 0 || m_date.month >= std::int32_t(kMonthCount))
         throw InvalidMonthError(m_date.month, index + 1);
     m_log.append(record);
+    ++m_records;
     m_anyExposure = m_anyExposure || record.kind == ValueKind::Observed;
     const bool opensMonth = m_date.month != m_currentMonth;
     if (opensMonth) {
@@ -302,12 +305,14 @@ void Conversion::closeMonth() {
 
 // Pass 2: every data line becomes its day's line in both outputs.
 void Conversion::writeDays(ChunkWriter& cloudCover, ChunkWriter& combined, RunResults* results,
-                           const ReferenceChoice& reference) const {
+                           const ReferenceChoice& reference) {
     cloudCover.writeLine(kCloudCoverHeader);
     combined.writeLine(kCombinedHeader);
     const FractionBasis basis{m_references, reference.clearSky};
     if (results != nullptr) {
         results->days.restart(basis, results->keepDays);
+        // Grown by doubling, the list could take nearly twice its size at the end.
+        if (results->keepDays) results->days.reserve(m_records);
         for (std::size_t month = 0; month < kMonthCount; ++month)
             results->months[month] = {m_references[month], m_slots[month].offered,
                                       static_cast<std::int32_t>(std::count_if(
@@ -389,7 +394,7 @@ void refuseOverwriting(const std::string& inputPath, const OutputPaths& outputs)
 
 // The one place that writes files: both outputs, after both passes have succeeded. They are replaced
 // together or not at all, so no truncated or mismatched pair is ever left.
-void writeOutputs(const Conversion& conversion, const OutputPaths& outputs, RunResults* results,
+void writeOutputs(Conversion& conversion, const OutputPaths& outputs, RunResults* results,
                   const ReferenceChoice& reference) {
     platform::ReplacingFile cloudCoverFile(outputs.cloudCover);
     platform::ReplacingFile combinedFile(outputs.combined);
@@ -407,7 +412,7 @@ void writeOutputs(const Conversion& conversion, const OutputPaths& outputs, RunR
 
 void convert(conversion::LineReader input, const OutputPaths& outputs, RunResults* results,
              const ReferenceChoice& reference) {
-    const Conversion conversion(input);
+    Conversion conversion(input);
     writeOutputs(conversion, outputs, results, reference);
 }
 

@@ -42,11 +42,14 @@ public:
         m_next = p;
     }
 
+    // Reads the records once: each block goes back to the system as soon as it has been read, so that the
+    // second pass's memory grows into what the first pass's shrinks.
     class Cursor {
     public:
-        explicit Cursor(const RecordLog& log) : m_log(log) {}
+        explicit Cursor(RecordLog& log) : m_log(log) {}
         bool next(Record& record) {
             while (m_at == m_end) {
+                if (m_block > 0) m_log.m_blocks[m_block - 1].bytes.reset();
                 if (m_block == m_log.m_blocks.size()) return false;
                 m_at = m_log.m_blocks[m_block].bytes.get();
                 m_end = m_at + m_log.usedOf(m_block++);
@@ -67,7 +70,7 @@ public:
         }
 
     private:
-        const RecordLog& m_log;
+        RecordLog& m_log;
         std::size_t m_block = 0;
         const std::uint8_t* m_at = nullptr;
         const std::uint8_t* m_end = nullptr;

@@ -38,6 +38,11 @@ void DayList::restart(const FractionBasis& basis, bool keep) {
     m_keep = keep;
 }
 
+void DayList::releaseDays() {
+    std::vector<Packed>().swap(m_packed);
+    std::vector<std::pair<std::size_t, DayResult>>().swap(m_whole);
+}
+
 void DayList::clear() {
     m_packed.clear();
     m_whole.clear();

@@ -96,6 +96,8 @@ public:
     void push_back(const DayResult& day);
     void reserve(std::size_t days) { m_packed.reserve(days); }
     void clear();
+    // Gives the kept days' memory back and keeps the tally, for a reader that has taken what it needs.
+    void releaseDays();
 
     // The days kept; none when the list was restarted not to keep them.
     std::size_t size() const { return m_packed.size(); }

@@ -119,7 +119,7 @@ TEST(ChartData, RunningMeanCoversTheLastThirtyCalendarDays) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
-        EXPECT_NEAR(data.runningMean[row.index], row.mean, 1e-12);
+        EXPECT_NEAR(data.runningMean[row.index].value, row.mean, 1e-12);
     }
 }
 
@@ -230,4 +230,131 @@ TEST(ChartData, ClearSkyCurveWhereTheLatitudeIsKnown) {
     const chart::ChartData tropics = chart::buildChartData(run, solar::Site{-20, 0});
     ASSERT_EQ(tropics.clearSky.size(), 365u);
     EXPECT_NEAR(tropics.clearSky[245].value, 0.75 * 32.2, 0.75 * 0.05);
+}
+
+namespace {
+
+// Consecutive days from 1 January 1800, each a fraction of its own: lows and highs that a careless sample
+// would lose, and filled days among them.
+RunResults longRecord(int days) {
+    RunResults run;
+    run.days.reserve(std::size_t(days));
+    int year = 1800, month = 1, dayOfMonth = 1;
+    for (int i = 0; i < days; ++i) {
+        const double fraction = i == days / 3 ? 0.001 : 0.3 + 0.4 * double((i * 7919) % 1000) / 1000;
+        run.days.push_back(makeDay(year, month, dayOfMonth, 10, fraction,
+                                   i % 50 == 0 ? DayKind::Filled : DayKind::Observed));
+        if (++dayOfMonth > conversion::daysInMonth(year, month)) {
+            dayOfMonth = 1;
+            if (++month > 12) month = 1, ++year;
+        }
+    }
+    return run;
+}
+
+// The mean of the drawn fractions of the 30 calendar days up to and including the day at index, in a
+// record of consecutive days.
+double naiveMean(const RunResults& run, std::size_t index) {
+    const std::size_t from = index >= 29 ? index - 29 : 0;
+    double sum = 0;
+    for (std::size_t i = from; i <= index; ++i)
+        sum += run.days[i].fraction;
+    return sum / double(index - from + 1);
+}
+
+} // namespace
+
+// A record longer than any station's is drawn from a sample that keeps the figure's memory small, shows the
+// same extent and keeps the days no picture may lose.
+TEST(ChartData, LongRecordIsDrawnFromASample) {
+    const int total = int(chart::kMostDrawnDays) * 3;
+    const RunResults run = longRecord(total);
+    const chart::ChartData data = chart::buildChartData(run);
+
+    EXPECT_EQ(data.drawableDays, total);
+    ASSERT_TRUE(data.sampled());
+    // At most every n-th day and one a cell, whatever the record's length.
+    EXPECT_LT(data.days.size(), std::size_t(total));
+    EXPECT_LE(data.days.size(), std::size_t(2 * chart::kSampleColumns * chart::kSampleLevels) +
+                                    std::size_t(chart::kSampleStrideDays) + 2);
+    EXPECT_GT(data.days.size(), std::size_t(chart::kSampleStrideDays));
+    // The same period: the window keeps its range inside the first and the last day.
+    EXPECT_EQ(data.days.front().time, timeOf(1800, 1, 1));
+    const DayResult last = run.days.back();
+    EXPECT_EQ(data.days.back().time, timeOf(last.year, last.month, last.day));
+    // Real days, in date order, with their own values; the lone low day and filled days are among them.
+    bool lowKept = false;
+    std::size_t filled = 0;
+    for (std::size_t i = 1; i < data.days.size(); ++i)
+        ASSERT_LT(data.days[i - 1].time, data.days[i].time);
+    for (const chart::ChartDay& day : data.days) {
+        const std::size_t index = std::size_t(std::llround((day.time - timeOf(1800, 1, 1)) / kDay));
+        ASSERT_LT(index, run.days.size());
+        ASSERT_EQ(day.fraction, run.days[index].fraction);
+        lowKept = lowKept || day.fraction == 0.001;
+        filled += day.filled ? 1 : 0;
+    }
+    EXPECT_TRUE(lowKept) << "a lone day far below the others was left out";
+    EXPECT_GT(filled, 0u);
+
+    // The running mean: each point the mean of its own 30 days, the record's lowest and highest among them.
+    ASSERT_FALSE(data.runningMean.empty());
+    EXPECT_LE(data.runningMean.size(), std::size_t(4 * chart::kSampleColumns));
+    double lowest = 1, highest = 0;
+    for (std::size_t i = 0; i < run.days.size(); ++i) {
+        lowest = std::min(lowest, naiveMean(run, i));
+        highest = std::max(highest, naiveMean(run, i));
+    }
+    double sampledLowest = 1, sampledHighest = 0;
+    for (const chart::TimePoint& point : data.runningMean) {
+        const std::size_t index = std::size_t(std::llround((point.time - timeOf(1800, 1, 1)) / kDay));
+        ASSERT_LT(index, run.days.size());
+        ASSERT_NEAR(point.value, naiveMean(run, index), 1e-9);
+        sampledLowest = std::min(sampledLowest, point.value);
+        sampledHighest = std::max(sampledHighest, point.value);
+    }
+    EXPECT_NEAR(sampledLowest, lowest, 1e-9);
+    EXPECT_NEAR(sampledHighest, highest, 1e-9);
+    EXPECT_EQ(data.runningMean.back().time, data.days.back().time);
+}
+
+// A record that fits is drawn whole, day by day, however many years it spans.
+TEST(ChartData, RecordThatFitsIsDrawnWhole) {
+    const RunResults run = longRecord(int(chart::kMostDrawnDays));
+    const chart::ChartData data = chart::buildChartData(run);
+    EXPECT_FALSE(data.sampled());
+    ASSERT_EQ(data.days.size(), chart::kMostDrawnDays);
+    ASSERT_EQ(data.runningMean.size(), chart::kMostDrawnDays);
+    for (std::size_t i : {std::size_t(0), std::size_t(29), std::size_t(30), chart::kMostDrawnDays - 1}) {
+        EXPECT_EQ(data.runningMean[i].time, data.days[i].time);
+        EXPECT_NEAR(data.runningMean[i].value, naiveMean(run, i), 1e-9);
+    }
+    EXPECT_EQ(data.yearsPerRow, 1);
+    EXPECT_EQ(data.monthlyMean.size(), std::size_t(data.yearCount) * 12);
+}
+
+// Dates far apart give a heat map of a bounded number of rows, each over several years; the days still
+// land in the row and month of their year.
+TEST(ChartData, FarApartYearsShareHeatMapRows) {
+    struct Row {
+        int lastYear;
+        int yearsPerRow;
+    };
+    const Row rows[] = {{1990 + 4095, 1}, {1990 + 4096, 2}, {2'000'000, 488}, {999'999'999, 244'141}};
+    for (const Row& row : rows) {
+        SCOPED_TRACE("last year " + std::to_string(row.lastYear));
+        RunResults run;
+        run.days = {makeDay(1990, 3, 1, 10, 0.2), makeDay(1990, 3, 2, 10, 0.4),
+                    makeDay(row.lastYear, 11, 30, 10, 0.9)};
+        const chart::ChartData data = chart::buildChartData(run);
+        EXPECT_EQ(data.firstYear, 1990);
+        EXPECT_EQ(data.yearCount, row.lastYear - 1990 + 1);
+        EXPECT_EQ(data.yearsPerRow, row.yearsPerRow);
+        const std::size_t rowCount = data.monthlyMean.size() / 12;
+        EXPECT_LE(rowCount, std::size_t(chart::kMostHeatMapRows));
+        EXPECT_GE(rowCount * std::size_t(row.yearsPerRow), std::size_t(data.yearCount));
+        EXPECT_NEAR(data.monthlyMean[2], 0.3, 1e-12);
+        const std::size_t lastRow = std::size_t((row.lastYear - 1990) / row.yearsPerRow);
+        EXPECT_DOUBLE_EQ(data.monthlyMean[lastRow * 12 + 10], 0.9);
+    }
 }

@@ -75,12 +75,13 @@ TEST(PlotLoader, PlotFileNameNeedsAKnownExtension) {
 
 TEST(PlotLoader, MissingPluginIsAClearError) {
     const testsupport::TempDir folder;
+    conversion::RunResults run = smallRun();
     const std::string module = platform::os::Library::fileName("cloudcover-plot");
-    EXPECT_EQ(cli::writePlot(smallRun(), std::nullopt, "t", folder.file("out.svg"), ""),
+    EXPECT_EQ(cli::writePlot(run, std::nullopt, "t", folder.file("out.svg"), ""),
               "Cannot write the plot: the plot module " + module +
                   " is not installed (it comes with the desktop program)");
     const std::string missing = folder.file(module);
-    const std::string error = cli::writePlot(smallRun(), std::nullopt, "t", folder.file("out.svg"), missing);
+    const std::string error = cli::writePlot(run, std::nullopt, "t", folder.file("out.svg"), missing);
     EXPECT_EQ(error.rfind("Cannot load the plot module: " + missing, 0), 0u) << error;
     EXPECT_FALSE(qtLoaded());
 }
@@ -93,7 +94,12 @@ TEST(PlotLoader, PluginWritesTheFigureWithoutADisplay) {
     EXPECT_FALSE(qtLoaded()) << "Qt was loaded before any plot";
 
     const std::string svg = folder.file("station.svg");
-    ASSERT_EQ(cli::writePlot(smallRun(), std::nullopt, "station.csv", svg, pluginPath()), "");
+    conversion::RunResults run = smallRun();
+    const std::int64_t days = run.days.tally().days;
+    ASSERT_EQ(cli::writePlot(run, std::nullopt, "station.csv", svg, pluginPath()), "");
+    // A long record's days outweigh the figure, so they go once drawn; the summary's tally stays.
+    EXPECT_TRUE(run.days.empty());
+    EXPECT_EQ(run.days.tally().days, days);
     EXPECT_TRUE(qtLoaded());
     const std::string content = testsupport::readFile(svg);
     EXPECT_EQ(content.rfind("<?xml", 0), 0u);
@@ -102,11 +108,11 @@ TEST(PlotLoader, PluginWritesTheFigureWithoutADisplay) {
 
     // A second plot in the same process reuses the loaded plugin; its errors come back as text.
     const std::string pdf = folder.file("station.pdf");
-    ASSERT_EQ(cli::writePlot(smallRun(), std::nullopt, "station.csv", pdf, pluginPath()), "");
+    run = smallRun();
+    ASSERT_EQ(cli::writePlot(run, std::nullopt, "station.csv", pdf, pluginPath()), "");
     EXPECT_EQ(testsupport::readFile(pdf).rfind("%PDF-", 0), 0u);
     const std::string unwritable = folder.file("missing/station.png");
-    const std::string error =
-        cli::writePlot(smallRun(), std::nullopt, "station.csv", unwritable, pluginPath());
+    const std::string error = cli::writePlot(run, std::nullopt, "station.csv", unwritable, pluginPath());
     EXPECT_EQ(error.rfind("Cannot create file \"" + unwritable + "\". ", 0), 0u) << error;
 }
 
