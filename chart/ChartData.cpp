@@ -198,6 +198,7 @@ ChartData buildChartData(const conversion::RunResults& results,
     ChartData data;
     data.summary = conversion::summarize(results);
     data.site = site;
+    data.clearSkyReference = results.days.basis().clearSky.has_value();
     if (site) {
         // The curve of a common year: a leap year's extra day would only shift it by a day's width.
         constexpr int kCommonYear = 2001;

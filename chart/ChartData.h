@@ -77,6 +77,8 @@ struct ChartData {
     // of a common year, in day order. Empty otherwise.
     std::optional<conversion::solar::Site> site;
     std::vector<YearPoint> clearSky;
+    // The run divided by the clear sky, not by the monthly references.
+    bool clearSkyReference = false;
     conversion::RunSummary summary;
 };
 

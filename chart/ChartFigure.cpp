@@ -241,7 +241,11 @@ void buildReferences(QCustomPlot& plot, QCPAxisRect* rect, const ChartData& data
         bars->setBarsGroup(group);
         bars->addToLegend(legend);
     };
-    addBars(data.reference, QStringLiteral("Reference"), kReference);
+    // Beside a clear-sky run's own reference, the monthly one is shown for comparison only.
+    addBars(data.reference,
+            data.clearSkyReference ? QStringLiteral("Monthly reference (not used)")
+                                   : QStringLiteral("Reference"),
+            kReference);
     addBars(data.meanExposure, QStringLiteral("Mean exposure"), kMeanExposure);
     if (data.site) {
         QVector<QCPGraphData> points;
@@ -253,10 +257,13 @@ void buildReferences(QCustomPlot& plot, QCPAxisRect* rect, const ChartData& data
         QCPGraph* curve = plot.addGraph(x, y);
         curve->data()->set(points, true);
         // The place it is computed for, as the note gives it: which end of the year is summer, and why.
-        curve->setName(QStringLiteral("Clear-sky exposure (FAO-56 Rso)\nat %1\u00b0%2, %3 m")
-                           .arg(std::abs(data.site->latitude), 0, 'f', 2)
-                           .arg(data.site->latitude < 0 ? QChar(u'S') : QChar(u'N'))
-                           .arg(data.site->elevation, 0, 'f', 0));
+        curve->setName(
+            (data.clearSkyReference
+                 ? QStringLiteral("Reference: clear-sky exposure (FAO-56 Rso)\nat %1\u00b0%2, %3 m")
+                 : QStringLiteral("Clear-sky exposure (FAO-56 Rso)\nat %1\u00b0%2, %3 m"))
+                .arg(std::abs(data.site->latitude), 0, 'f', 2)
+                .arg(data.site->latitude < 0 ? QChar(u'S') : QChar(u'N'))
+                .arg(data.site->elevation, 0, 'f', 0));
         curve->setPen(QPen(kClearSky, 2));
         curve->addToLegend(legend);
     }

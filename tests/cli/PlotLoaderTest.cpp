@@ -162,6 +162,8 @@ TEST(PlotLoader, PlotShowsTheClearSkyCurveWhereTheLatitudeIsKnown) {
          "12.50\u00b0N, 300 m"},
         {"the command line over the note", note, {"--latitude=-20"}, "20.00\u00b0S, 15 m"},
         {"no latitude anywhere", nullptr, {}, nullptr},
+        // The curve is then the reference, and the monthly bars are there for comparison only.
+        {"the clear sky as the reference", note, {"--reference", "clear-sky"}, "31.93\u00b0S, 15 m"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
@@ -175,8 +177,11 @@ TEST(PlotLoader, PlotShowsTheClearSkyCurveWhereTheLatitudeIsKnown) {
         ASSERT_EQ(cli::runConverter(arguments, out, err, false), 0) << err.str();
         const std::string svg = testsupport::readFile(folder.file("plot.svg"));
         EXPECT_NE(svg.find("Mean exposure"), std::string::npos);
+        const bool clearSkyRun = row.options.size() == 2 && row.options[1] == "clear-sky";
+        EXPECT_EQ(svg.find("Monthly reference (not used)") != std::string::npos, clearSkyRun);
+        EXPECT_EQ(svg.find("Reference: clear-sky exposure") != std::string::npos, clearSkyRun);
         if (row.place) {
-            EXPECT_NE(svg.find("Clear-sky exposure (FAO-56 Rso)"), std::string::npos);
+            EXPECT_NE(svg.find("lear-sky exposure (FAO-56 Rso)"), std::string::npos);
             EXPECT_NE(svg.find(row.place), std::string::npos) << "the place is not " << row.place;
         } else {
             EXPECT_EQ(svg.find("Clear-sky"), std::string::npos);
