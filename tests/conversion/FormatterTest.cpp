@@ -162,6 +162,34 @@ TEST(Formatter, Fixed3MatchesExactRoundingOnRandomDoubles) {
     }
 }
 
+// Every thousandth from -20 to 20, the halfway point after it and the doubles either side of that point:
+// the ties and near-ties of exposures and fractions, where a rounding rule shows.
+TEST(Formatter, Fixed3MatchesExactRoundingAroundEveryThousandthAndHalfway) {
+    for (int thousandths = -20000; thousandths <= 20000; ++thousandths) {
+        const double halfway = (thousandths + 0.5) / 1000;
+        for (double value :
+             {thousandths / 1000.0, std::nextafter(halfway, -1.0), halfway, std::nextafter(halfway, 1.0)})
+            ASSERT_EQ(conversion::formatText("%0.3f", {value}), printfFixed3(value))
+                << std::hexfloat << value;
+    }
+}
+
+// The edges of the quick way: where the whole part gets a fifth digit, where half a thousandth is no
+// longer reached, and where a double has no fraction left.
+TEST(Formatter, Fixed3MatchesExactRoundingAtTheQuickWaysEdges) {
+    for (double edge : {9999.9995, 10000.0, 99999.9995, 0x1p-11, 0x1p-10, 0.0005, 0x1p52, 0x1p53, 0x1p63}) {
+        double value = edge;
+        for (int step = 0; step < 8; ++step)
+            value = std::nextafter(value, 0.0);
+        for (int step = 0; step < 16; ++step, value = std::nextafter(value, HUGE_VAL)) {
+            ASSERT_EQ(conversion::formatText("%0.3f", {value}), printfFixed3(value))
+                << std::hexfloat << value;
+            ASSERT_EQ(conversion::formatText("%0.3f", {-value}), printfFixed3(-value))
+                << std::hexfloat << value;
+        }
+    }
+}
+
 // Means are Extended quotients, mostly not doubles: they take the wide path, or the quick one when
 // they happen to be exact doubles.
 TEST(Formatter, Fixed3MatchesExactRoundingOnExtendedQuotients) {
