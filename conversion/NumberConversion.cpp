@@ -151,6 +151,31 @@ bool quickDecimal(std::string_view text, char decimalSeparator, Extended& value)
     return true;
 }
 
+bool quickDecimal(ShortText text, char decimalSeparator, Extended& value) {
+    if (isDigit(decimalSeparator)) return false;
+    std::uint32_t values = detail::digitValues(text);
+    // The separator reads as (separator XOR '0') among the digit values, which no byte before the text,
+    // now a zero, can match. The exact test for a zero byte: 0x7F added to its low bits leaves the high
+    // bit clear in it alone.
+    const std::uint32_t differences =
+        values ^ (0x01010101u * (static_cast<unsigned char>(decimalSeparator) ^ 0x30u));
+    const std::uint32_t separators =
+        ~(((differences & 0x7F7F7F7Fu) + 0x7F7F7F7Fu) | differences) & 0x80808080u;
+    int scale = 0;
+    if (separators != 0) {
+        // Two separators, or a lone one without a digit, are not a short decimal.
+        if ((separators & (separators - 1)) != 0 || text.length == 1) return false;
+        const int at = std::countr_zero(separators) / 8;
+        scale = 3 - at;
+        // The digits before the separator move up into its place, and a leading zero comes in.
+        const std::uint32_t before = (1u << (8 * at)) - 1;
+        values = ((values & before) << 8) | (values & (~before << 8));
+    }
+    if (!detail::allDigits(values)) return false;
+    value = static_cast<Extended>(detail::numberOf(values)) / kPowersOfTen[static_cast<std::size_t>(scale)];
+    return true;
+}
+
 Extended toExtended(std::string_view text, char decimalSeparator) {
     Extended value = 0;
     // Anything else (a refusal, more digits or decimals than fit) takes the general way.

@@ -1,6 +1,9 @@
 #pragma once
 
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 
 namespace conversion {
@@ -27,5 +30,54 @@ Extended toExtended(std::string_view text, char decimalSeparator = '.');
 // them. Gives the same value as toExtended and returns true for such a text; returns false, raising
 // nothing, for any other.
 bool quickDecimal(std::string_view text, char decimalSeparator, Extended& value);
+
+// A text of one to four bytes held in one word, for the quickest readers: the four bytes of memory that
+// end with the text, in order from the word's lowest byte (its last byte the highest). The bytes before
+// the text count for nothing.
+struct ShortText {
+    std::uint32_t word;
+    std::size_t length;
+};
+
+// The short text of text, which lies in memory that starts at begin: false when it is empty, longer
+// than four bytes, or ends less than four bytes after begin.
+inline bool shortTextOf(const char* begin, std::string_view text, ShortText& shortText) {
+    const char* const end = text.data() + text.size();
+    if (text.empty() || text.size() > 4 || end - begin < 4) return false;
+    std::memcpy(&shortText.word, end - 4, 4);
+    if constexpr (std::endian::native == std::endian::big) shortText.word = __builtin_bswap32(shortText.word);
+    shortText.length = text.size();
+    return true;
+}
+
+namespace detail {
+// A short text's bytes XOR '0', which makes a digit its value; the bytes before the text become zeros,
+// leading zero digits.
+inline std::uint32_t digitValues(ShortText text) {
+    static constexpr std::uint32_t kTextBytes[] = {0, 0xFF000000u, 0xFFFF0000u, 0xFFFFFF00u, 0xFFFFFFFFu};
+    return (text.word ^ 0x30303030u) & kTextBytes[text.length];
+}
+// Every byte from 0 to 9: a byte above 9 reaches its high bit once 0x76 is added, one from 0x80 has it.
+inline bool allDigits(std::uint32_t values) {
+    return ((values | (values + 0x76767676u)) & 0x80808080u) == 0;
+}
+// The number of four digit values, the lowest byte leading: neighbours combine into pairs (in the first
+// and third bytes), then one multiplication puts 100 times the first pair plus the second in the high half.
+inline std::uint32_t numberOf(std::uint32_t values) {
+    const std::uint32_t pairs = (values * 10 + (values >> 8)) & 0x00FF00FFu;
+    return (pairs * (100u << 16 | 1u)) >> 16;
+}
+} // namespace detail
+
+// One to four digits and nothing else, as a number; false for any other text.
+inline bool quickDigits(ShortText text, std::uint32_t& value) {
+    const std::uint32_t values = detail::digitValues(text);
+    if (!detail::allDigits(values)) return false;
+    value = detail::numberOf(values);
+    return true;
+}
+
+// quickDecimal on a short text: the same answer and value.
+bool quickDecimal(ShortText text, char decimalSeparator, Extended& value);
 
 } // namespace conversion

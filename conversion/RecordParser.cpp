@@ -52,26 +52,32 @@ bool isNumber(std::string_view field) {
     return std::nullopt;
 }
 
-inline std::optional<std::int32_t> readDatePart(std::string_view field) {
-    // The usual date field, up to nine digits, always fits and is read at once.
-    if (field.empty() || field.size() > 9) return readUnusualDatePart(field);
+inline void readDatePart(std::string_view line, std::string_view field, std::optional<std::int32_t>& part) {
+    // The usual date field, one to four digits, is read at once.
+    ShortText text{};
     std::uint32_t number = 0;
-    for (char c : field) {
-        const auto digit = static_cast<std::uint32_t>(static_cast<unsigned char>(c) - '0');
-        if (digit > 9) return readUnusualDatePart(field);
-        number = number * 10 + digit;
-    }
-    return static_cast<std::int32_t>(number);
+    if (shortTextOf(line.data(), field, text) && quickDigits(text, number))
+        part = static_cast<std::int32_t>(number);
+    else
+        part = readUnusualDatePart(field);
 }
 
-void readValue(std::string_view field, Record& record) {
-    // The layout fixes '.' as the decimal mark, whatever the user's settings. The usual short decimal
-    // converts in one go.
+// A value field other than a short decimal: a longer one, or a number the conversion may refuse. Kept
+// apart, so that the usual field is read without what this one needs.
+[[gnu::noinline]] bool readUnusualValue(std::string_view field, Extended& value) {
+    if (quickDecimal(field, '.', value)) return true;
+    if (!isNumber(field)) return false;
+    value = toExtended(field, '.');
+    return true;
+}
+
+// The layout fixes '.' as the decimal mark, whatever the user's settings.
+void readValue(std::string_view line, std::string_view field, Record& record) {
+    ShortText text{};
     Extended value = 0;
-    if (!quickDecimal(field, '.', value)) {
-        if (!isNumber(field)) return;
-        value = toExtended(field, '.');
-    }
+    if (!(shortTextOf(line.data(), field, text) && quickDecimal(text, '.', value)) &&
+        !readUnusualValue(field, value))
+        return;
     record.exposure = static_cast<float>(value);
     record.kind = record.exposure >= kGapThreshold ? ValueKind::Gap : ValueKind::Observed;
 }
@@ -85,11 +91,11 @@ void readValue(std::string_view field, Record& record) {
 //   the error names the first field refused.
 inline Record recordOf(std::string_view line, const Cut& cut) {
     Record record;
-    if (cut.count >= kYearField) record.year = readDatePart(cut.field(line, kYearField));
-    if (cut.count >= kMonthField) record.month = readDatePart(cut.field(line, kMonthField));
-    if (cut.count >= kDayField) record.day = readDatePart(cut.field(line, kDayField));
+    if (cut.count >= kYearField) readDatePart(line, cut.field(line, kYearField), record.year);
+    if (cut.count >= kMonthField) readDatePart(line, cut.field(line, kMonthField), record.month);
+    if (cut.count >= kDayField) readDatePart(line, cut.field(line, kDayField), record.day);
     if (cut.count == kValueField - 1) record.kind = ValueKind::NoValueColumn;
-    if (cut.count >= kValueField) readValue(cut.field(line, kValueField), record);
+    if (cut.count >= kValueField) readValue(line, cut.field(line, kValueField), record);
     return record;
 }
 

@@ -12,6 +12,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using conversion::Extended;
@@ -144,6 +145,67 @@ TEST(NumberConversion, QuickDecimalTakesShortDecimalsOnly) {
     }
     Extended value = 0;
     EXPECT_FALSE(conversion::quickDecimal("25", '5', value)) << "a digit as separator";
+}
+
+// The word readers of a short text against the byte-by-byte ones, on every text of one to four bytes
+// drawn from digits and the bytes that must stop them, each behind bytes that would change its number.
+TEST(NumberConversion, ShortTextReadersAgreeWithTheByteByByteWayOnEveryShortText) {
+    const std::string alphabet = "0123456789.,/:\x80\xff";
+    const std::string before = "9.9,";
+    std::string text;
+    int taken = 0;
+    const auto check = [&] {
+        const std::string memory = before + text;
+        const std::string_view view(memory.data() + before.size(), text.size());
+        conversion::ShortText shortText{};
+        ASSERT_TRUE(conversion::shortTextOf(memory.data(), view, shortText)) << text;
+        const bool allDigits = text.find_first_not_of("0123456789") == std::string::npos;
+        std::uint32_t number = 0;
+        ASSERT_EQ(conversion::quickDigits(shortText, number), allDigits) << text;
+        if (allDigits) {
+            ASSERT_EQ(static_cast<std::int32_t>(number), toInt32(text)) << text;
+        }
+        for (char separator : {'.', ','}) {
+            Extended expected = -1;
+            Extended value = -2;
+            const bool quick = conversion::quickDecimal(text, separator, expected);
+            ASSERT_EQ(conversion::quickDecimal(shortText, separator, value), quick)
+                << text << " " << separator;
+            if (quick) {
+                ASSERT_EQ(value, expected) << text;
+            }
+            taken += quick ? 1 : 0;
+        }
+    };
+    for (std::size_t length = 1; length <= 4; ++length) {
+        std::vector<std::size_t> digits(length, 0);
+        for (;;) {
+            text.clear();
+            for (std::size_t digit : digits)
+                text.push_back(alphabet[digit]);
+            check();
+            if (HasFatalFailure()) return;
+            std::size_t position = 0;
+            while (position < length && ++digits[position] == alphabet.size())
+                digits[position++] = 0;
+            if (position == length) break;
+        }
+    }
+    EXPECT_GT(taken, 20000) << "most texts of digits and one separator are short decimals";
+}
+
+TEST(NumberConversion, ShortTextNeedsOneToFourBytesWithFourBeforeItsEnd) {
+    const std::string memory = "12345";
+    const std::string_view all(memory);
+    conversion::ShortText text{};
+    EXPECT_TRUE(conversion::shortTextOf(memory.data(), all.substr(1, 4), text));
+    EXPECT_TRUE(conversion::shortTextOf(memory.data(), all.substr(3, 1), text));
+    EXPECT_FALSE(conversion::shortTextOf(memory.data(), all.substr(0, 3), text)) << "ends 3 bytes in";
+    EXPECT_FALSE(conversion::shortTextOf(memory.data(), all.substr(0, 5), text)) << "five bytes";
+    EXPECT_FALSE(conversion::shortTextOf(memory.data(), all.substr(4, 0), text)) << "empty";
+    Extended value = 0;
+    ASSERT_TRUE(conversion::shortTextOf(memory.data(), all.substr(1, 4), text));
+    EXPECT_FALSE(conversion::quickDecimal(text, '3', value)) << "a digit as separator";
 }
 
 namespace {

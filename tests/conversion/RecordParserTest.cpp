@@ -79,7 +79,9 @@ TEST(RecordParser, ReadsDatesAndValuesOfTheRunsColumns) {
         {"X,Y,2001,0,15,1", observed(1.0f, 2001, 0, 15)},
         {"X,Y,2001,3", without(ValueKind::NoValue, 2001, 3)},
         {"1,2,3,4,5,6,7,8", observed(6.0f, 3, 4, 5)},
-        {"X,Y,2001,3,15,22.7,1.2.3", observed(22.7f, 2001, 3, 15)}, // later fields are never converted
+        {",,1,2,3,4", observed(4.0f, 1, 2, 3)}, // a field ending too near the line's start for one load
+        {"X,Y,12345,03,0015,122.75", observed(122.75f, 12345, 3, 15)}, // fields over four bytes
+        {"X,Y,2001,3,15,22.7,1.2.3", observed(22.7f, 2001, 3, 15)},    // later fields are never converted
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);
@@ -100,6 +102,7 @@ TEST(RecordParser, ConversionErrorsNameTheFirstFieldRefused) {
         {"X,Y,2001,3,1.5,1.2.3", "'1.5' is not a valid integer value"},
         {"X,Y,2001,3,15,1.2.3", "'1.2.3' is not a valid floating point value"},
         {"X,Y,2001,3,15,.", "'.' is not a valid floating point value"},
+        {"X,Y,2001,3,15,.5.", "'.5.' is not a valid floating point value"},
         // The decimal comma of some regional settings is never a decimal mark in a record.
         {"X,Y,2001,3,15,1..", "'1..' is not a valid floating point value"},
     };
