@@ -172,6 +172,17 @@ void LineReader::decodeMore() {
 }
 
 bool LineReader::next(std::string_view& line) {
+    // The usual line: not too long, and its break is a CR or LF that is not the last byte read so far.
+    const std::size_t lineEnd = findBreak(m_text, m_start, m_end);
+    if (lineEnd + 1 < m_end && lineEnd - m_start <= kLongestLine &&
+        (m_text[lineEnd] == '\r' || m_text[lineEnd] == '\n')) {
+        handOut(lineEnd, line);
+        return true;
+    }
+    return nextAfterAll(line);
+}
+
+bool LineReader::nextAfterAll(std::string_view& line) {
     for (;;) {
         const std::size_t lineEnd = findBreak(m_text, m_start, m_end);
         // Checked before more is read, so that a file without breaks never fills the memory; and before
@@ -187,14 +198,18 @@ bool LineReader::next(std::string_view& line) {
             continue;
         }
         if (lineEnd == m_end && m_start == m_end) return false;
-        line = std::string_view(m_text.data() + m_start, lineEnd - m_start);
-        ++m_lines;
-        m_start = lineEnd + 1;
-        if (m_start < m_end && m_text[lineEnd] == '\r' && m_text[m_start] == '\n') ++m_start;
-        // Past the end of the text only when it ended without a break.
-        m_start = std::min(m_start, m_end);
+        handOut(lineEnd, line);
         return true;
     }
+}
+
+void LineReader::handOut(std::size_t lineEnd, std::string_view& line) {
+    line = std::string_view(m_text.data() + m_start, lineEnd - m_start);
+    ++m_lines;
+    m_start = lineEnd + 1;
+    if (m_start < m_end && m_text[lineEnd] == '\r' && m_text[m_start] == '\n') ++m_start;
+    // Past the end of the text only when it ended without a break.
+    m_start = std::min(m_start, m_end);
 }
 
 void raiseListIndexError(std::int64_t index, std::int64_t count) {

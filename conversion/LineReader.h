@@ -36,6 +36,10 @@ private:
     void readStart();
     void readMore();
     void decodeMore();
+    // next() for every line the usual case leaves: at the end of what was read, odd or too long.
+    [[gnu::noinline]] bool nextAfterAll(std::string_view& line);
+    // Gives the line that ends at lineEnd and moves past its break.
+    void handOut(std::size_t lineEnd, std::string_view& line);
 
     std::unique_ptr<platform::ByteSource> m_source; // null once the whole text is in m_text
     std::string m_text;
