@@ -145,14 +145,12 @@ void refuseOwnOutput(std::string_view header) {
 }
 
 Record readRecord(std::string_view line, Index index) {
-    Record record;
     try {
-        record = parseRecordLine(line);
+        return parseRecordLine(line);
     } catch (platform::Exception& error) {
         error.setLineNumber(index + 1);
         throw;
     }
-    return record;
 }
 
 // Gathers output lines and hands them to their file a chunk at a time, in the file's encoding.
@@ -203,6 +201,41 @@ private:
     std::string m_wide;
 };
 
+// Copies the n bytes of a text of a day's line where both sides have room for 16 bytes (a line's room is
+// far larger): most such texts take one fixed move of 16 bytes, whatever follows them.
+inline void copyIntoLine(char* to, const char* from, std::size_t n) {
+    constexpr std::size_t kMove = 16;
+    if (n <= kMove)
+        std::memcpy(to, from, kMove);
+    else
+        platform::copyBytes(to, from, n);
+}
+
+// The "month,year," of a day's line, laid out again only when either changes: most lines repeat the
+// month and year of the line before.
+class MonthAndYearText {
+public:
+    char* write(char* out, std::int32_t month, std::int32_t year) {
+        if (m_length == 0 || month != m_month || year != m_year) {
+            char* p = writeInteger(m_text, month);
+            *p++ = ',';
+            p = writeInteger(p, year);
+            *p++ = ',';
+            m_length = static_cast<std::size_t>(p - m_text);
+            m_month = month;
+            m_year = year;
+        }
+        copyIntoLine(out, m_text, m_length);
+        return out + m_length;
+    }
+
+private:
+    char m_text[2 * (kIntegerRoom + 1)] = {};
+    std::size_t m_length = 0; // none laid out yet
+    std::int32_t m_month = 0;
+    std::int32_t m_year = 0;
+};
+
 // A gap receives the mean of the first month with a valid day that closes after it: the gaps counted
 // before gapsBefore that no earlier fill took.
 struct Fill {
@@ -219,7 +252,8 @@ public:
     platform::TextEncoding encoding() const { return m_encoding; }
 
 private:
-    void take(const Record& record, Index index);
+    // Inlined into the loop of lines, which calls it for every line.
+    [[gnu::always_inline]] void take(const Record& record, Index index);
     void closeMonth();
 
     platform::TextEncoding m_encoding;
@@ -270,7 +304,7 @@ Conversion::Conversion(conversion::LineReader& input) : m_encoding(input.encodin
         m_references[month] = referenceOf(m_slots[month]);
 }
 
-void Conversion::take(const Record& record, Index index) {
+inline void Conversion::take(const Record& record, Index index) {
     takeDate(record, m_date);
     if (m_date.month < 0 || m_date.month >= std::int32_t(kMonthCount))
         throw InvalidMonthError(m_date.month, index + 1);
@@ -322,6 +356,7 @@ void Conversion::writeDays(ChunkWriter& cloudCover, ChunkWriter& combined, RunRe
     Date date = m_date;
     std::int64_t gaps = 0;
     auto fill = m_fills.begin();
+    MonthAndYearText monthAndYear;
     RecordLog::Cursor cursor(m_log);
     for (Record record; cursor.next(record);) {
         takeDate(record, date);
@@ -345,11 +380,9 @@ void Conversion::writeDays(ChunkWriter& cloudCover, ChunkWriter& combined, RunRe
 
         // "%i,%i,%i,%0.3f,%0.3f" and "%i,%i,%i,%0.3f" of day, month, year, (value,) fraction.
         char* const line = combined.room(ChunkWriter::kLineRoom);
-        char* p = line;
-        for (std::int32_t number : {date.day, date.month, date.year}) {
-            p = writeInteger(p, number);
-            *p++ = ',';
-        }
+        char* p = writeInteger(line, date.day);
+        *p++ = ',';
+        p = monthAndYear.write(p, date.month, date.year);
         const auto dateLength = static_cast<std::size_t>(p - line);
         p = writeFixed3(p, value);
         *p++ = ',';
@@ -359,9 +392,9 @@ void Conversion::writeDays(ChunkWriter& cloudCover, ChunkWriter& combined, RunRe
         *p++ = '\n';
         combined.advance(p);
         char* q = cloudCover.room(ChunkWriter::kLineRoom);
-        platform::copyBytes(q, line, dateLength);
+        copyIntoLine(q, line, dateLength);
         q += dateLength;
-        platform::copyBytes(q, fractionStart, static_cast<std::size_t>(p - fractionStart));
+        copyIntoLine(q, fractionStart, static_cast<std::size_t>(p - fractionStart));
         cloudCover.advance(q + (p - fractionStart));
 
         if (results != nullptr) {

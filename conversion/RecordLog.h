@@ -112,8 +112,11 @@ private:
         return p;
     }
     static std::int32_t getNumber(const std::uint8_t*& p) {
-        std::uint32_t value = 0;
-        for (int shift = 0;; shift += 7) {
+        // A day or a month takes one byte.
+        std::uint32_t value = *p++;
+        if (value < 0x80) return static_cast<std::int32_t>(value);
+        value &= 0x7F;
+        for (int shift = 7;; shift += 7) {
             const std::uint8_t byte = *p++;
             value |= static_cast<std::uint32_t>(byte & 0x7F) << shift;
             if (byte < 0x80) break;

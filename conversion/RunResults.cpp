@@ -7,19 +7,6 @@
 
 namespace conversion {
 
-double FractionBasis::referenceFor(std::int32_t year, std::int32_t month, std::int32_t day) const {
-    if (clearSky) return solar::clearSkyExposure(*clearSky, year, month, day);
-    return month >= 0 && month < std::int32_t(monthly.size()) ? monthly[std::size_t(month)] : 0;
-}
-
-double FractionBasis::fraction(float exposure, std::int32_t year, std::int32_t month, std::int32_t day,
-                               bool& capped) const {
-    const double fraction = static_cast<double>(exposure) / referenceFor(year, month, day);
-    capped = fraction > 1;
-    if (std::isnan(fraction)) return -std::numeric_limits<double>::quiet_NaN();
-    return capped ? 1 : fraction;
-}
-
 DayList::DayList(std::initializer_list<DayResult> days) {
     for (const DayResult& day : days)
         push_back(day);
@@ -49,15 +36,6 @@ void DayList::clear() {
     m_tally = {};
 }
 
-void DayList::count(const DayResult& day) {
-    if (m_tally.days == 0) m_tally.first = day;
-    m_tally.last = day;
-    ++m_tally.days;
-    ++m_tally.kinds[std::size_t(day.kind)];
-    m_tally.capped += day.capped ? 1 : 0;
-    if (day.month >= 1 && day.month <= 12) m_tally.monthSeen[std::size_t(day.month)] = true;
-}
-
 bool DayList::fits(const DayResult& day) {
     return day.year >= 0 && day.month >= 0 && day.month < 16 && day.day >= 0 &&
            day.day < (std::int32_t{1} << kDayBits);
@@ -73,11 +51,6 @@ void DayList::keep(const DayResult& day) {
     m_packed.push_back({day.exposure, std::uint32_t(day.year),
                         std::uint32_t(day.day) | std::uint32_t(day.month) << kDayBits |
                             std::uint32_t(day.kind) << (kDayBits + 4)});
-}
-
-void DayList::append(const DayResult& day) {
-    count(day);
-    if (m_keep) keep(day);
 }
 
 void DayList::push_back(const DayResult& day) {

@@ -4,10 +4,12 @@
 #include "conversion/SolarRadiation.h"
 
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
 #include <iterator>
+#include <limits>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -40,11 +42,20 @@ struct FractionBasis {
     std::array<float, kMonthCount> monthly{};
     std::optional<solar::Site> clearSky;
 
-    double referenceFor(std::int32_t year, std::int32_t month, std::int32_t day) const;
+    // Both in the header, as a run asks them for every day.
+    double referenceFor(std::int32_t year, std::int32_t month, std::int32_t day) const {
+        if (clearSky) return solar::clearSkyExposure(*clearSky, year, month, day);
+        return month >= 0 && month < std::int32_t(monthly.size()) ? monthly[std::size_t(month)] : 0;
+    }
     // The exposure over the reference, capped at 1. A reference of 0 gives an infinity or, for a zero
     // exposure, a not-a-number that carries its sign bit on every processor.
     double fraction(float exposure, std::int32_t year, std::int32_t month, std::int32_t day,
-                    bool& capped) const;
+                    bool& capped) const {
+        const double fraction = static_cast<double>(exposure) / referenceFor(year, month, day);
+        capped = fraction > 1;
+        if (std::isnan(fraction)) return -std::numeric_limits<double>::quiet_NaN();
+        return capped ? 1 : fraction;
+    }
 };
 
 // What the summary counts, gathered as the days go by, so that a summary needs no day kept.
@@ -91,7 +102,10 @@ public:
     // Forgets every day and sets what fractions are read back with.
     void restart(const FractionBasis& basis, bool keep);
     // A day whose fraction and cap the basis gave, as a run appends it.
-    void append(const DayResult& day);
+    void append(const DayResult& day) {
+        count(day);
+        if (m_keep) keep(day);
+    }
     // Any day, as given.
     void push_back(const DayResult& day);
     void reserve(std::size_t days) { m_packed.reserve(days); }
@@ -122,7 +136,14 @@ private:
     static constexpr std::uint32_t kWhole = std::uint32_t{1} << 31;
 
     static bool fits(const DayResult& day);
-    void count(const DayResult& day);
+    void count(const DayResult& day) {
+        if (m_tally.days == 0) m_tally.first = day;
+        m_tally.last = day;
+        ++m_tally.days;
+        ++m_tally.kinds[std::size_t(day.kind)];
+        m_tally.capped += day.capped ? 1 : 0;
+        if (day.month >= 1 && day.month <= 12) m_tally.monthSeen[std::size_t(day.month)] = true;
+    }
     void keep(const DayResult& day); // packed when it fits, else whole
     void keepWhole(const DayResult& day);
 
