@@ -1,6 +1,6 @@
 // cloudcover-bench: the record parser per line, and whole conversions next to their I/O floor (read the
-// input into memory, write two files of the output sizes). The ratio of the two, taken in the same run,
-// is what counts on a shared machine whose absolute times move.
+// input into memory, write two files of the output sizes durably, as the conversion does). The ratio of
+// the two, taken in the same run, is what counts on a shared machine whose absolute times move.
 #include "SampleGenerator.h"
 #include "conversion/ConversionRun.h"
 #include "conversion/RecordParser.h"
@@ -143,26 +143,41 @@ std::string readWhole(const fs::path& path) {
     return bytes;
 }
 
-void writeBytes(const fs::path& path, const std::string& bytes) {
-    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (fd < 0) throw std::runtime_error("cannot create " + path.string());
+// Writes bytes into a temporary file beside path and puts it in place only once it is on the disk, as
+// the conversion does with each output: any run that keeps its files must wait for the disk too.
+fs::path writeDurably(const fs::path& path, const std::string& bytes) {
+    const fs::path temporary = path.string() + ".tmp";
+    const int fd = ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (fd < 0) throw std::runtime_error("cannot create " + temporary.string());
     std::size_t done = 0;
     while (done < bytes.size()) {
         const ssize_t put = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (put <= 0) throw std::runtime_error("cannot write " + path.string());
+        if (put <= 0) throw std::runtime_error("cannot write " + temporary.string());
         done += static_cast<std::size_t>(put);
     }
+    if (::fdatasync(fd) != 0) throw std::runtime_error("cannot flush " + temporary.string());
     ::close(fd);
+    return temporary;
 }
 
-// What no conversion can avoid: the input read whole into memory, and two files of the output sizes.
+void putInPlace(const fs::path& temporary, const fs::path& path) {
+    if (::rename(temporary.c_str(), path.c_str()) != 0)
+        throw std::runtime_error("cannot rename " + path.string());
+}
+
+// What no conversion can avoid: the input read whole into memory, and two files of the output sizes
+// written durably, each flushed to the disk before both are renamed into place.
 void ioFloor(benchmark::State& state, const DataSet* set) {
     const fs::path folder = set->input.parent_path();
     for (auto _ : state) {
         const std::string input = readWhole(set->input);
         benchmark::DoNotOptimize(input.data());
-        writeBytes(folder / "floor-cloudcover.csv", set->cloudCover);
-        writeBytes(folder / "floor-Allcloudcover.csv", set->combined);
+        const fs::path cloudCover = folder / "floor-cloudcover.csv";
+        const fs::path combined = folder / "floor-Allcloudcover.csv";
+        const fs::path cloudCoverTemporary = writeDurably(cloudCover, set->cloudCover);
+        const fs::path combinedTemporary = writeDurably(combined, set->combined);
+        putInPlace(cloudCoverTemporary, cloudCover);
+        putInPlace(combinedTemporary, combined);
     }
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(set->input)));
 }
