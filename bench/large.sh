@@ -41,12 +41,16 @@ for lines in 10000 1000000 10000000; do
     "$generate" --days $((lines - 1)) -o "$input"
     bytes=$(stat -c %s "$input")
     repeat=$(( lines >= 1000000 ? 1 : 2000000 / lines ))
-    inputs=()
-    for ((i = 0; i < repeat; i++)); do inputs+=("$input"); done
+    # Each copy a link of its own name, as one call refuses to write one pair of outputs twice.
+    inputs=("$input")
+    for ((i = 1; i < repeat; i++)); do
+        ln -f "$input" "$folder/input-$i.csv"
+        inputs+=("$folder/input-$i.csv")
+    done
 
     best=
     for attempt in 1 2 3; do
-        wall=$(seconds "$convert" "${inputs[@]}")
+        wall=$(seconds "$convert" --name '{stem}-cloudcover.csv' "${inputs[@]}")
         if [ -z "$best" ] || awk "BEGIN { exit !($wall < $best) }"; then best=$wall; fi
     done
     /usr/bin/time -v -o "$folder/time.txt" "$convert" "$input" >/dev/null
