@@ -241,7 +241,7 @@ RunResults longRecord(int days) {
     run.days.reserve(std::size_t(days));
     int year = 1800, month = 1, dayOfMonth = 1;
     for (int i = 0; i < days; ++i) {
-        const double fraction = i == days / 3 ? 0.001 : 0.3 + 0.4 * double((i * 7919) % 1000) / 1000;
+        const double fraction = i == days / 3 ? 0.001 : 0.3 + 0.4 * double((i * 7919LL) % 1000) / 1000;
         run.days.push_back(makeDay(year, month, dayOfMonth, 10, fraction,
                                    i % 50 == 0 ? DayKind::Filled : DayKind::Observed));
         if (++dayOfMonth > conversion::daysInMonth(year, month)) {
