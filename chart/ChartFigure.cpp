@@ -9,7 +9,9 @@
 #include <QFileInfo>
 #include <QPdfWriter>
 #include <QSaveFile>
+#if CLOUDCOVER_WITH_SVG
 #include <QSvgGenerator>
+#endif
 
 #include <algorithm>
 #include <cmath>
@@ -365,6 +367,7 @@ bool renderFigure(QCustomPlot& plot, const QString& format, QByteArray& bytes, Q
     if (suffix == u"png") {
         rendered = plot.toPixmap(width, height).save(&buffer, "PNG");
     } else if (suffix == u"svg") {
+#if CLOUDCOVER_WITH_SVG
         useScatters(plot, Medium::Svg);
         QSvgGenerator generator;
         generator.setOutputDevice(&buffer);
@@ -377,6 +380,7 @@ bool renderFigure(QCustomPlot& plot, const QString& format, QByteArray& bytes, Q
             plot.toPainter(&painter, width, height);
             rendered = painter.end();
         }
+#endif
     } else {
         useScatters(plot, Medium::Pdf);
         QPdfWriter writer(&buffer);
@@ -399,11 +403,18 @@ bool renderFigure(QCustomPlot& plot, const QString& format, QByteArray& bytes, Q
     return rendered && !bytes.isEmpty();
 }
 
+QString svgUnavailable(const QString& path) {
+    return QStringLiteral(
+               "Cannot save the chart as \"%1\": this build cannot write SVG; save it as .png or .pdf")
+        .arg(path);
+}
+
 QString exportFigure(QCustomPlot& plot, const QString& path, QSize size) {
     const QString suffix = QFileInfo(path).suffix().toLower();
     if (!isPlotFormat(suffix.toStdString()))
         return QStringLiteral("Cannot save the chart as \"%1\": the name must end in .png, .svg or .pdf")
             .arg(path);
+    if (suffix == u"svg" && !kCanWriteSvg) return svgUnavailable(path);
     // The whole file is made in memory first, so a failed write leaves no half figure behind.
     QByteArray bytes;
     if (!renderFigure(plot, suffix, bytes, size))

@@ -26,6 +26,12 @@ FigureParts buildFigure(QCustomPlot& plot, const ChartData& data, const QString&
 // The figure's title: the input's file name, and the station's name after it when there is one.
 QString figureTitle(const QString& inputPath, const QString& stationName = {});
 
+// Whether this build can write SVG (Qt Svg may be missing from the Windows libraries).
+inline constexpr bool kCanWriteSvg = CLOUDCOVER_WITH_SVG != 0;
+
+// Why a figure cannot be written as SVG in this build.
+QString svgUnavailable(const QString& path);
+
 // The size a figure is written at when nothing else asks for one.
 inline constexpr QSize kExportSize{1400, 1000};
 

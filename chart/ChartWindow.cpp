@@ -31,8 +31,10 @@ void warn(QWidget* parent, const QString& message) {
     box.exec();
 }
 
-const QStringList kSaveFilters = {QStringLiteral("PNG image (*.png)"), QStringLiteral("SVG image (*.svg)"),
-                                  QStringLiteral("PDF document (*.pdf)")};
+const QStringList kSaveFilters =
+    kCanWriteSvg ? QStringList{QStringLiteral("PNG image (*.png)"), QStringLiteral("SVG image (*.svg)"),
+                               QStringLiteral("PDF document (*.pdf)")}
+                 : QStringList{QStringLiteral("PNG image (*.png)"), QStringLiteral("PDF document (*.pdf)")};
 
 // "PNG image (*.png)" gives "png".
 QString extensionOf(const QString& filter) {

@@ -69,6 +69,8 @@ CLOUDCOVER_PLOT_EXPORT const char* cloudcover_render_plot(conversion::RunResults
     try {
         if (!results || !title || !format || !bytes || !size)
             return fail("Cannot draw the chart: nothing to draw");
+        if (!chart::kCanWriteSvg && QString::fromUtf8(format).toLower() == u"svg")
+            return fail("Cannot write the plot as SVG: this build cannot write SVG; use .png or .pdf");
         const chart::ChartData data =
             chart::buildChartData(*results, site ? std::optional(*site) : std::nullopt);
         results->days.releaseDays();

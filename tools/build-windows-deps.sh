@@ -57,7 +57,8 @@ fi
 
 bash tools/install-deps.sh g++-mingw-w64-x86-64-posix ninja-build dpkg-dev qt6-base-dev-tools
 prefix=$cache/windows-deps-$(key_of)
-if [ -f "$prefix/done" ]; then
+# Built, unless an earlier run had to go without Qt Svg; this one tries that again.
+if [ -f "$prefix/done" ] && [ -f "$prefix/lib/cmake/Qt6Svg/Qt6SvgConfig.cmake" ]; then
     echo "Windows libraries already built: $prefix"
     exit 0
 fi
@@ -94,14 +95,15 @@ set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
 set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 EOF
 
-# Unpacks one source package at its pinned version; prints its folder.
+# Unpacks one source package at its pinned version; prints its folder, or nothing when the archive has
+# no such source.
 fetch() {
     local name=$1 version=$2 upstream dir
     upstream=${version#*:}
     upstream=${upstream%-*}
     dir=$work/src/$name-$upstream
     if [ ! -d "$dir" ]; then
-        (cd "$work/src" && apt-get source -qq "$name=$version" >/dev/null)
+        (cd "$work/src" && apt-get source -qq "$name=$version" >/dev/null) || return 0
     fi
     echo "$dir"
 }
@@ -141,9 +143,13 @@ if [ ! -f "$prefix/lib/cmake/Qt6Widgets/Qt6WidgetsConfig.cmake" ]; then
     build "$work/qtbase"
 fi
 
+# Only SVG export needs Qt Svg: where the archive cannot give its source, the chart saves PNG and PDF and
+# says so for SVG, and a later run adds it.
 step qtsvg
 src=$(fetch qt6-svg "$qtsvg_version")
-if [ ! -f "$prefix/lib/cmake/Qt6Svg/Qt6SvgConfig.cmake" ]; then
+if [ -z "$src" ]; then
+    echo "build-windows-deps: no source of qt6-svg $qtsvg_version in the archive: building without SVG export" >&2
+elif [ ! -f "$prefix/lib/cmake/Qt6Svg/Qt6SvgConfig.cmake" ]; then
     "$prefix/bin/qt-configure-module" "$src" -- -B "$work/qtsvg" -G Ninja >/dev/null 2>&1 ||
         cmake -S "$src" -B "$work/qtsvg" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$prefix/lib/cmake/Qt6/qt.toolchain.cmake" \
             -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF >/dev/null

@@ -136,9 +136,14 @@ private slots:
         QCustomPlot plot;
         chart::buildFigure(plot, chart::buildChartData(twoYears()), QStringLiteral("station.csv"));
         const QString path = m_folder.filePath(name);
+        const QString format = name.section('.', -1).toLower();
+        if (format == u"svg" && !chart::kCanWriteSvg) {
+            QCOMPARE(chart::exportFigure(plot, path), chart::svgUnavailable(path));
+            QVERIFY(!QFileInfo::exists(path));
+            QSKIP("this build cannot write SVG");
+        }
         QCOMPARE(chart::exportFigure(plot, path), QString());
         const QByteArray content = readAll(path);
-        const QString format = name.section('.', -1).toLower();
         if (format == u"png") {
             const QImage image = QImage::fromData(content, "PNG");
             QCOMPARE(image.size(), chart::kExportSize);
@@ -173,6 +178,7 @@ private slots:
     // colour without an outline, the crosses, the running mean and the clear-sky curve in their pens'
     // colours, and nothing in the default pen of a graph.
     void svgMarksMatchTheScreen() {
+        if (!chart::kCanWriteSvg) QSKIP("this build cannot write SVG");
         QCustomPlot plot;
         plot.resize(chart::kExportSize);
         chart::buildFigure(plot, chart::buildChartData(twoYears(), conversion::solar::Site{-31.93, 15}),
@@ -381,6 +387,10 @@ private slots:
         answer = answer.arg(folder.path());
         written = written.arg(folder.path());
         error = error.arg(folder.path());
+        if (written.endsWith(u".svg") && !chart::kCanWriteSvg) {
+            error = chart::svgUnavailable(written);
+            written.clear();
+        }
         chart::ChartWindow window;
         QStringList errors;
         window.setErrorHandler([&errors](QWidget*, const QString& message) { errors << message; });

@@ -41,6 +41,15 @@ conversion::RunResults smallRun() {
     return run;
 }
 
+// Qt Svg may be missing from the Windows libraries; the plugin then refuses SVG with a message.
+bool pluginWritesSvg() {
+#if defined(CLOUDCOVER_PLOT_WRITES_SVG)
+    return CLOUDCOVER_PLOT_WRITES_SVG != 0;
+#else
+    return true;
+#endif
+}
+
 std::string pluginPath() {
 #ifdef CLOUDCOVER_PLOT_PLUGIN_PATH
     return CLOUDCOVER_PLOT_PLUGIN_PATH;
@@ -96,6 +105,12 @@ TEST(PlotLoader, PluginWritesTheFigureWithoutADisplay) {
     const std::string svg = folder.file("station.svg");
     conversion::RunResults run = smallRun();
     const std::int64_t days = run.days.tally().days;
+    if (!pluginWritesSvg()) {
+        EXPECT_EQ(cli::writePlot(run, std::nullopt, "station.csv", svg, pluginPath()),
+                  "Cannot write the plot as SVG: this build cannot write SVG; use .png or .pdf");
+        EXPECT_FALSE(std::filesystem::exists(svg));
+        GTEST_SKIP() << "this build cannot write SVG";
+    }
     ASSERT_EQ(cli::writePlot(run, std::nullopt, "station.csv", svg, pluginPath()), "");
     // A long record's days outweigh the figure, so they go once drawn; the summary's tally stays.
     EXPECT_TRUE(run.days.empty());
@@ -121,6 +136,7 @@ TEST(PlotLoader, PluginWritesTheFigureWithoutADisplay) {
 // it.
 TEST(PlotLoader, ConverterWritesThePlotBesideThePair) {
     if (cli::findPlotPlugin().empty()) GTEST_SKIP() << "built without the window, so without the plot plugin";
+    if (!pluginWritesSvg()) GTEST_SKIP() << "this build cannot write SVG";
     const testsupport::TempDir folder;
     std::filesystem::create_directory(folder.file("in"));
     std::filesystem::create_directory(folder.file("out"));
@@ -146,6 +162,7 @@ TEST(PlotLoader, ConverterWritesThePlotBesideThePair) {
 // latitude: from the note beside the input, or from --latitude (which wins); never without one.
 TEST(PlotLoader, PlotShowsTheClearSkyCurveWhereTheLatitudeIsKnown) {
     if (cli::findPlotPlugin().empty()) GTEST_SKIP() << "built without the window, so without the plot plugin";
+    if (!pluginWritesSvg()) GTEST_SKIP() << "this build cannot write SVG";
     struct Row {
         const char* why;
         const char* note; // beside the input, or none
