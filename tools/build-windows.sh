@@ -10,7 +10,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-bash tools/install-deps.sh g++-mingw-w64-x86-64-posix wine64 wine
+bash tools/install-deps.sh g++-mingw-w64-x86-64-posix wine64 wine fontconfig fonts-liberation2
 
 # GoogleTest for Windows comes from a cache outside the clone, built there once per machine.
 gtest=$(bash tools/build-windows-gtest.sh | tail -n 1)
@@ -31,9 +31,14 @@ cmake --build --preset windows
 export WINEPREFIX=$root/build/windows-wine WINEDEBUG=-all
 unset DISPLAY WAYLAND_DISPLAY
 mkdir -p "$WINEPREFIX"
-wineserver -p
+wineserver -p 2>/dev/null || true # one already running serves as well
 trap 'wineserver -k 2>/dev/null || true' EXIT
 wine cmd /c exit >/dev/null 2>&1 || true
+# Wine keeps the Unix side's QT_ variables from its programs, so the Qt tests take the offscreen platform,
+# and the fonts it draws with (the window's face, Liberation Sans), from this prefix's own environment.
+fonts=$(dirname "$(fc-match -f '%{file}' 'Liberation Sans')")
+wine reg add 'HKCU\Environment' /v QT_QPA_PLATFORM /d offscreen /f >/dev/null 2>&1
+wine reg add 'HKCU\Environment' /v QT_QPA_FONTDIR /d "$(winepath -w "$fonts")" /f >/dev/null 2>&1
 ctest --preset windows
 # A test that cannot apply on Windows skips itself with its reason; list them, as a program's output is
 # shown only when it fails.

@@ -264,7 +264,7 @@ private slots:
         QTest::newRow("no extension")
             << "chart"
             << "Cannot save the chart as \"%1\": the name must end in .png, .svg or .pdf";
-        QTest::newRow("missing folder") << "missing/chart.svg"
+        QTest::newRow("missing folder") << "missing/chart.png"
                                         << "Cannot write \"%1\": ";
     }
     void exportErrors() {
@@ -435,7 +435,10 @@ private slots:
         QCOMPARE(window.windowTitle(), QStringLiteral("Chart \u2013 ") + title);
         chart::FileDialog::setNextFileName(QString());
         QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("ChartSaveAs")), Qt::LeftButton);
-        QCOMPARE(chart::FileDialog::takeOffered(), suggested);
+        // A path from the root gains the drive on Windows.
+        const QString expected =
+            suggested == u"chart.png" ? suggested : QFileInfo(suggested).absoluteFilePath();
+        QCOMPARE(chart::FileDialog::takeOffered().value_or(QString()), expected);
     }
 };
 

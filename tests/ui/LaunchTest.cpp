@@ -42,6 +42,9 @@ private slots:
         QFETCH(int, exitCode);
         QFETCH(QString, out);
         QFETCH(QString, err);
+#ifdef Q_OS_WIN
+        if (!display) QSKIP("Windows always has its desktop to show a window on");
+#endif
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "QT_QPA_PLATFORM"})
             environment.remove(QString::fromLatin1(name));
@@ -59,7 +62,8 @@ private slots:
         QCOMPARE(process.exitCode(), exitCode);
         const QString output = QString::fromUtf8(process.readAllStandardOutput());
         QVERIFY2(output.contains(out), qPrintable(output));
-        QCOMPARE(QString::fromUtf8(process.readAllStandardError()), err);
+        // Windows ends the lines of a console's text with CR LF.
+        QCOMPARE(QString::fromUtf8(process.readAllStandardError()).replace(u"\r\n"_s, u"\n"_s), err);
     }
 };
 

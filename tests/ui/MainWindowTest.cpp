@@ -834,8 +834,9 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("path");
         QTest::newRow("none") << QStringList{u"cloudcover"_s} << kPrompt;
+        // On Windows a path from the root gains the drive.
         QTest::newRow("absolute") << QStringList{u"cloudcover"_s, u"/data/solar.csv"_s}
-                                  << u"/data/solar.csv"_s;
+                                  << QFileInfo(u"/data/solar.csv"_s).absoluteFilePath();
         QTest::newRow("relative") << QStringList{u"cloudcover"_s, u"solar.csv"_s}
                                   << QDir::current().absoluteFilePath(u"solar.csv"_s);
         QTest::newRow("after --") << QStringList{u"cloudcover"_s, u"--"_s, u"-odd.csv"_s}
