@@ -111,6 +111,10 @@ sleep 2
 xdotool type --delay 20 "$(winepath -w "$work/keyboard/$station.csv")"
 xdotool key Return
 sleep 2
+# Wine's native dialog leaves no window active when it closes (Windows gives the focus back to the window
+# that opened it); the keys go on to the window once the window manager makes it active again.
+xdotool windowactivate --sync "$window" 2>/dev/null || true
+sleep 1
 import -window "$window" "$out/win-keyboard-path.png"
 xdotool key Tab Tab space
 wait_for "$work/keyboard/Allcloudcover.csv"

@@ -41,9 +41,12 @@ bool OpenFileDialog::execute() {
         fitTheBureausNames(dialog);
         if (!m_fileName.isEmpty()) dialog.selectFile(m_fileName);
     };
+    // Named as Qt's own dialog and Windows' name it, since Wine's native one has no title of its own.
     const std::optional<chart::FileDialog::Answer> answer =
-        chart::FileDialog::ask(qobject_cast<QWidget*>(parent()),
-                               {.filters = kNameFilters, .offered = m_fileName, .prepare = prepare});
+        chart::FileDialog::ask(qobject_cast<QWidget*>(parent()), {.title = QStringLiteral("Open"),
+                                                                  .filters = kNameFilters,
+                                                                  .offered = m_fileName,
+                                                                  .prepare = prepare});
     if (!answer) return false;
     m_fileName = answer->fileName;
     return true;
