@@ -266,7 +266,7 @@ ChartData buildChartData(const conversion::RunResults& results,
         const double mean = windowSum / double(windowDays);
 
         const std::size_t cell =
-            std::size_t((day.year - first.year) / yearsPerRow) * 12 + std::size_t(day.month - 1);
+            std::size_t(((long long)day.year - first.year) / yearsPerRow) * 12 + std::size_t(day.month - 1);
         data.monthlyMean[cell] += day.fraction;
         ++count[cell];
 
