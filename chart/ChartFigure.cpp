@@ -2,6 +2,7 @@
 
 #include "chart/PlotPlugin.h"
 #include "conversion/Calendar.h"
+#include "conversion/OwnOutputs.h"
 
 #include <qcustomplot.h>
 
@@ -365,7 +366,10 @@ bool renderFigure(QCustomPlot& plot, const QString& format, QByteArray& bytes, Q
     buffer.open(QIODevice::WriteOnly);
     bool rendered = false;
     if (suffix == u"png") {
-        rendered = plot.toPixmap(width, height).save(&buffer, "PNG");
+        QImage image = plot.toPixmap(width, height).toImage();
+        // The mark by which a later run knows the file as its own, to replace it without asking.
+        image.setText(QStringLiteral("Software"), QString::fromLatin1(conversion::kFigureMaker));
+        rendered = image.save(&buffer, "PNG");
     } else if (suffix == u"svg") {
 #if CLOUDCOVER_WITH_SVG
         useScatters(plot, Medium::Svg);
@@ -380,6 +384,14 @@ bool renderFigure(QCustomPlot& plot, const QString& format, QByteArray& bytes, Q
             plot.toPainter(&painter, width, height);
             rendered = painter.end();
         }
+        if (rendered) {
+            const QByteArray mark =
+                QByteArray(conversion::kSvgMark.data(), qsizetype(conversion::kSvgMark.size()));
+            QByteArray svg = buffer.data();
+            const qsizetype declarationEnd = svg.startsWith("<?xml") ? svg.indexOf('\n') + 1 : 0;
+            svg.insert(declarationEnd, mark + '\n');
+            buffer.buffer() = svg;
+        }
 #endif
     } else {
         useScatters(plot, Medium::Pdf);
@@ -388,7 +400,7 @@ bool renderFigure(QCustomPlot& plot, const QString& format, QByteArray& bytes, Q
         writer.setPageSize(QPageSize(QSizeF(width, height), QPageSize::Point));
         writer.setPageMargins(QMarginsF(0, 0, 0, 0));
         writer.setResolution(72);
-        writer.setCreator(QStringLiteral("cloudcover"));
+        writer.setCreator(QString::fromLatin1(conversion::kFigureMaker));
         QCPPainter painter;
         rendered = painter.begin(&writer);
         if (rendered) {

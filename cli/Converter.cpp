@@ -3,8 +3,10 @@
 #include "PlotLoader.h"
 #include "conversion/ConversionRun.h"
 #include "conversion/DayDetails.h"
+#include "conversion/Formatter.h"
 #include "conversion/InputSource.h"
 #include "conversion/OutputNames.h"
+#include "conversion/OwnOutputs.h"
 #include "conversion/RunSummary.h"
 #include "conversion/StationDetails.h"
 #include "platform/FileSystem.h"
@@ -31,10 +33,8 @@ namespace {
 
 constexpr const char* kDefaultName = "cloudcover.csv";
 
-constexpr const char* kHelp =
-    "Usage: cloudcover-convert [--name NAME] [--output-dir DIR] [--plot FILE] [--summary]\n"
-    "                          INPUT...\n"
-    "       cloudcover-convert --reference clear-sky [--latitude DEG] [--elevation M] INPUT...\n"
+// What --help says before and after the options, which come from the table below.
+constexpr std::string_view kHelpIntroduction =
     "Converts daily solar-exposure files into daily cloud-cover fractions.\n"
     "\n"
     "For each INPUT (a CSV file, or a downloaded zip archive holding one), writes\n"
@@ -44,41 +44,19 @@ constexpr const char* kHelp =
     "The fraction is the day's share of its clear-sky reference: 1 = clear,\n"
     "0 = overcast (the other way round from oktas).\n"
     "The two files are replaced together: when either cannot be written (a full\n"
-    "disk, say), both keep what they held before.\n"
+    "disk, say), both keep what they held before.\n";
+
+constexpr std::string_view kHelpEnd =
+    "Each option that takes a value also takes it as --option=VALUE.\n"
     "\n"
-    "Options:\n"
-    "  --name NAME  name of the cloud cover file (default: cloudcover.csv): a file\n"
-    "               name, not a path; {stem} in it stands for the INPUT's file\n"
-    "               name without its last extension\n"
-    "  --output-dir DIR\n"
-    "               write the files into the folder DIR, which must exist, instead\n"
-    "               of beside each INPUT; a relative --plot FILE goes there too\n"
-    "  --plot FILE  also write the chart of each input to FILE (.svg, .png or .pdf;\n"
-    "               {stem} as in --name, and needed for several inputs); a\n"
-    "               relative FILE is taken from the working folder\n"
-    "  --details FILE  also write a per-day CSV for analysis to FILE ({stem} as in\n"
-    "               --name): date, exposure, day kind, capped, reference, fraction,\n"
-    "               and with a latitude Ra, clear-sky exposure, clearness index, day\n"
-    "               length, sunshine hours and cloud cover in oktas\n"
-    "  --summary    print one line of key=value counts for each input converted,\n"
-    "               instead of the line that names the files written\n"
-    "  --reference monthly|clear-sky\n"
-    "               what a day's exposure is divided by: monthly (the default) is\n"
-    "               its calendar month's reference from the file's high values;\n"
-    "               clear-sky is the day's clear-sky exposure at the station\n"
-    "               (FAO-56: Rso = (0.75 + 2e-5 z) Ra), which needs its latitude\n"
-    "  --latitude DEG   the station's latitude in decimal degrees, south negative\n"
-    "               (default: from the download's note)\n"
-    "  --elevation M    the station's height above sea level in metres (default:\n"
-    "               from the note, else 0)\n"
-    "  --help       show this help and exit\n"
-    "  --version    show the version and exit\n"
-    "\n"
-    "Example, one pair of files for each station file in a folder:\n"
+    "Example, one pair of files for each station file in a folder (run it again:\n"
+    "the pairs it wrote are left out of the inputs and replaced):\n"
     "  cloudcover-convert --name '{stem}-cloudcover.csv' *.csv\n"
     "\n"
     "Before anything is converted, every file the call would write is checked:\n"
-    "when one would be written twice, or over an input, nothing is written.\n"
+    "when one would be written twice, or over an input, or over an existing file\n"
+    "that is not a cloudcover output (unless --force), nothing is written. Files\n"
+    "among the inputs that are cloudcover outputs are left out, with a warning.\n"
     "An input is refused, and nothing written for it, when it is no text file (a\n"
     "NUL or another control character in a line), when a line is longer than\n"
     "1 MiB, or when the file changes while it is being read.\n"
@@ -89,14 +67,16 @@ constexpr const char* kHelp =
     "  INPUT: warning: message       this input was converted, but its fractions are\n"
     "                                doubtful (a month's reference rests on too few\n"
     "                                values, or more than 10% of days are capped)\n"
-    "  cloudcover-convert: message   the command line was wrong\n"
+    "  cloudcover-convert: message   the command line was wrong, or inputs were\n"
+    "                                left out\n"
     "\n"
     "Exit codes:\n"
     "  0  every input was converted\n"
     "  1  at least one input failed (the others were converted), or the results\n"
     "     could not be printed\n"
-    "  2  the command line was wrong (an unknown option, an output name that is no\n"
-    "     file name, a missing DIR, files that clash); nothing was written\n";
+    "  2  the command line was wrong (an unknown option, an option without its\n"
+    "     value, an output name that is no file name, a missing DIR, files that\n"
+    "     clash or are not cloudcover outputs); nothing was written\n";
 
 constexpr std::string_view kStem = "{stem}";
 
@@ -110,7 +90,195 @@ struct Options {
     std::optional<std::string> details;
     std::optional<std::string> outputDirectory;
     bool summary = false;
+    bool force = false;
+    bool help = false;
+    bool version = false;
 };
+
+// Reads the value of a place option; an empty text when it is fine, else the usage error.
+std::string placeOption(const std::string& option, const std::string& text, double lowest, double highest,
+                        std::optional<double>& value) {
+    value = conversion::DecimalOf(text);
+    if (!value || *value < lowest || *value > highest) {
+        value.reset();
+        return "option '" + option + "' needs a number from " + std::to_string(int(lowest)) + " to " +
+               std::to_string(int(highest)) + ", not '" + platform::printable(text) + "'";
+    }
+    return {};
+}
+
+// One option of the command line: --help, the manual page and the completion are checked against these.
+struct Option {
+    std::string_view name;
+    std::string_view value; // what --help calls its value; empty for a switch
+    std::string_view help;  // lines of --help, each ended by '\n'
+    // Takes the value (empty for a switch) into the options; the usage error, or an empty text.
+    std::string (*take)(Options& options, const std::string& value);
+};
+
+constexpr Option kOptions[] = {
+    {"--name", "NAME",
+     "name of the cloud cover file (default: cloudcover.csv): a file\n"
+     "name, not a path; {stem} in it stands for the INPUT's file\n"
+     "name without its last extension\n",
+     [](Options& o, const std::string& v) {
+         o.name = v;
+         return std::string();
+     }},
+    {"--output-dir", "DIR",
+     "write the files into the folder DIR, which must exist, instead\n"
+     "of beside each INPUT; a relative --plot or --details FILE goes\n"
+     "there too\n",
+     [](Options& o, const std::string& v) {
+         o.outputDirectory = v;
+         return std::string();
+     }},
+    {"--plot", "FILE",
+     "also write the chart of each input to FILE (.svg, .png or .pdf;\n"
+     "{stem} as in --name, and needed for several inputs); a relative\n"
+     "FILE is taken from the working folder, or from DIR\n",
+     [](Options& o, const std::string& v) {
+         o.plot = v;
+         return std::string();
+     }},
+    {"--details", "FILE",
+     "also write a per-day CSV for analysis to FILE ({stem} as in\n"
+     "--name, a relative FILE as for --plot): date, exposure, day\n"
+     "kind, capped, reference, fraction, and with a latitude Ra,\n"
+     "clear-sky exposure, clearness index, day length, sunshine hours\n"
+     "and cloud cover in oktas\n",
+     [](Options& o, const std::string& v) {
+         o.details = v;
+         return std::string();
+     }},
+    {"--summary", "",
+     "print one line of key=value counts for each input converted,\n"
+     "instead of the line that names the files written\n",
+     [](Options& o, const std::string&) {
+         o.summary = true;
+         return std::string();
+     }},
+    {"--reference", "monthly|clear-sky",
+     "what a day's exposure is divided by: monthly (the default) is\n"
+     "its calendar month's reference from the file's high values;\n"
+     "clear-sky is the day's clear-sky exposure at the station\n"
+     "(FAO-56: Rso = (0.75 + 2e-5 z) Ra), which needs its latitude\n"
+     "and a sun that rises every day there\n",
+     [](Options& o, const std::string& v) {
+         if (v != "monthly" && v != "clear-sky")
+             return "option '--reference' takes monthly or clear-sky, not '" + platform::printable(v) + "'";
+         o.clearSky = v == "clear-sky";
+         return std::string();
+     }},
+    {"--latitude", "DEG",
+     "the station's latitude in decimal degrees, south negative\n"
+     "(default: from the download's note); for inputs of one station\n",
+     [](Options& o, const std::string& v) { return placeOption("--latitude", v, -90, 90, o.latitude); }},
+    {"--elevation", "M",
+     "the station's height above sea level in metres (default: from\n"
+     "the note, else 0); for inputs of one station\n",
+     [](Options& o, const std::string& v) { return placeOption("--elevation", v, -500, 9000, o.elevation); }},
+    {"--force", "",
+     "replace existing files that are not cloudcover outputs (never\n"
+     "an input, and never one file twice)\n",
+     [](Options& o, const std::string&) {
+         o.force = true;
+         return std::string();
+     }},
+    {"--help", "", "show this help and exit\n",
+     [](Options& o, const std::string&) {
+         o.help = true;
+         return std::string();
+     }},
+    {"--version", "", "show the version and exit\n",
+     [](Options& o, const std::string&) {
+         o.version = true;
+         return std::string();
+     }},
+};
+
+std::string usageOf(const Option& option) {
+    std::string text(option.name);
+    if (!option.value.empty()) text += " " + std::string(option.value);
+    return text;
+}
+
+// The usage lines and the options, as --help shows them.
+std::string helpText() {
+    const std::string start = "Usage: cloudcover-convert ";
+    std::string help = start;
+    std::size_t column = start.size();
+    for (const Option& option : kOptions) {
+        if (option.name == "--help" || option.name == "--version") continue;
+        const std::string item = "[" + usageOf(option) + "] ";
+        if (column + item.size() > 80) {
+            help.back() = '\n';
+            help += std::string(start.size(), ' ');
+            column = start.size();
+        }
+        help += item;
+        column += item.size();
+    }
+    help += "INPUT...\n       cloudcover-convert --help | --version\n";
+    help += kHelpIntroduction;
+    help += "\nOptions:\n";
+    constexpr std::size_t kHelpColumn = 15;
+    for (const Option& option : kOptions) {
+        const std::string usage = "  " + usageOf(option);
+        help += usage;
+        help += usage.size() + 2 <= kHelpColumn ? std::string(kHelpColumn - usage.size(), ' ')
+                                                : "\n" + std::string(kHelpColumn, ' ');
+        for (std::string_view lines = option.help; !lines.empty();) {
+            const std::size_t end = lines.find('\n') + 1;
+            if (lines.size() < option.help.size()) help += std::string(kHelpColumn, ' ');
+            help += lines.substr(0, end);
+            lines.remove_prefix(end);
+        }
+    }
+    help += "\n";
+    help += kHelpEnd;
+    return help;
+}
+
+// The option a command-line word names, with or without "=VALUE" after it.
+const Option* optionNamed(std::string_view word) {
+    if (word == "-h") return optionNamed("--help");
+    for (const Option& option : kOptions)
+        if (word == option.name || (!option.value.empty() && word.starts_with(option.name) &&
+                                    word.size() > option.name.size() && word[option.name.size()] == '='))
+            return &option;
+    return nullptr;
+}
+
+std::size_t editDistance(std::string_view a, std::string_view b) {
+    std::vector<std::size_t> row(b.size() + 1);
+    for (std::size_t j = 0; j <= b.size(); ++j)
+        row[j] = j;
+    for (std::size_t i = 1; i <= a.size(); ++i) {
+        std::size_t diagonal = row[0];
+        row[0] = i;
+        for (std::size_t j = 1; j <= b.size(); ++j) {
+            const std::size_t above = row[j];
+            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+            diagonal = above;
+        }
+    }
+    return row[b.size()];
+}
+
+std::string unknownOption(const std::string& word) {
+    std::string message = "unknown option '" + platform::printable(word) + "'";
+    const std::string_view name = std::string_view(word).substr(0, word.find('='));
+    const Option* closest = nullptr;
+    std::size_t best = 3; // a slip of a letter or two
+    for (const Option& option : kOptions)
+        if (const std::size_t distance = editDistance(name, option.name); distance < best) {
+            best = distance;
+            closest = &option;
+        }
+    if (closest) message += "; did you mean '" + std::string(closest->name) + "'?";
+    return message;
+}
 
 // One input and every file it writes.
 struct Job {
@@ -124,11 +292,12 @@ struct Job {
     std::string details; // empty without --details
     std::optional<conversion::solar::Site> site;
 
-    // What the plan checks before anything is written: a new kind of output is one more line here.
-    std::vector<std::string> writes() const {
-        std::vector<std::string> files = {cloudCover, combined};
-        if (!plot.empty()) files.push_back(plot);
-        if (!details.empty()) files.push_back(details);
+    // Every file the job writes and the option that named it: a new kind of output is one more line here.
+    std::vector<std::pair<std::string, std::string_view>> writes() const {
+        std::vector<std::pair<std::string, std::string_view>> files = {{cloudCover, "--name"},
+                                                                       {combined, "--name"}};
+        if (!details.empty()) files.emplace_back(details, "--details");
+        if (!plot.empty()) files.emplace_back(plot, "--plot");
         return files;
     }
 };
@@ -139,14 +308,41 @@ int usageError(std::ostream& err, const std::string& message) {
     return kExitUsage;
 }
 
-// Reads the value of a place option; an empty text when it is fine, else the usage error.
-std::string placeOption(const std::string& option, const std::string& text, double lowest, double highest,
-                        std::optional<double>& value) {
-    value = conversion::DecimalOf(text);
-    if (!value || *value < lowest || *value > highest) {
-        value.reset();
-        return "option '" + option + "' needs a number from " + std::to_string(int(lowest)) + " to " +
-               std::to_string(int(highest)) + ", not '" + platform::printable(text) + "'";
+// Takes the command line apart into options and inputs; the usage error, or an empty text.
+std::string parseArguments(const std::vector<std::string>& arguments, Options& options) {
+    bool optionsEnded = false;
+    for (std::size_t i = 0; i < arguments.size(); ++i) {
+        const std::string& word = arguments[i];
+        if (optionsEnded || word.empty() || word[0] != '-' || word == "-") {
+            options.inputs.push_back(word);
+            continue;
+        }
+        if (word == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        const Option* option = optionNamed(word);
+        if (!option) {
+            const std::string_view name = std::string_view(word).substr(0, word.find('='));
+            const Option* named = optionNamed(name);
+            if (named && named->value.empty())
+                return "option '" + std::string(named->name) + "' takes no value";
+            return unknownOption(word);
+        }
+        std::string value;
+        if (!option->value.empty()) {
+            if (word.size() > option->name.size()) {
+                value = word.substr(option->name.size() + 1);
+            } else {
+                // A forgotten value must not take the next word: a file name or an option in its place
+                // would be written over or lost.
+                if (i + 1 == arguments.size() || optionNamed(arguments[i + 1]))
+                    return "option '" + std::string(option->name) + "' needs a value";
+                value = arguments[++i];
+            }
+        }
+        if (const std::string error = option->take(options, value); !error.empty()) return error;
+        if (options.help || options.version) return {};
     }
     return {};
 }
@@ -175,6 +371,16 @@ std::string quoted(const std::string& path) {
     return text;
 }
 
+// "a", "a and b", "a, b and c".
+std::string listed(const std::vector<std::string>& items) {
+    std::string text;
+    for (std::size_t k = 0; k < items.size(); ++k) {
+        if (k > 0) text += k + 1 == items.size() ? " and " : ", ";
+        text += items[k];
+    }
+    return text;
+}
+
 // The write plan: one line for each file that would be written twice (by two inputs, or twice by one) and
 // for each file that is an input; empty when every file the call writes is written once and destroys no
 // input. An input that is not there writes nothing (it fails on its own), so it clashes with nothing.
@@ -193,7 +399,7 @@ std::vector<std::string> clashesOf(const std::vector<Job>& jobs) {
     std::vector<std::string> clashes;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         if (!present[i]) continue;
-        for (const std::string& output : jobs[i].writes()) {
+        for (const auto& [output, option] : jobs[i].writes()) {
             const platform::FileKey key = platform::fileKeyOf(output);
             auto [writer, fresh] = writers.try_emplace(key);
             if (fresh) outputs.emplace_back(key, output);
@@ -210,14 +416,33 @@ std::vector<std::string> clashesOf(const std::vector<Job>& jobs) {
             clashes.push_back(quoted(path) + " would be written twice by " + quoted(jobs[by.front()].input));
             continue;
         }
-        std::string line = quoted(path) + " would be written by ";
-        for (std::size_t k = 0; k < by.size(); ++k) {
-            if (k > 0) line += k + 1 == by.size() ? " and " : ", ";
-            line += quoted(jobs[by[k]].input);
-        }
-        clashes.push_back(line);
+        std::vector<std::string> names;
+        for (const std::size_t i : by)
+            names.push_back(quoted(jobs[i].input));
+        clashes.push_back(quoted(path) + " would be written by " + listed(names));
     }
     return clashes;
+}
+
+// The existing files the plan would replace that this program cannot tell as its own outputs: a slip on
+// the command line (a value forgotten, an input named where an output belongs) must not cost a file.
+std::vector<std::string> foreignFilesOf(const std::vector<Job>& jobs) {
+    std::vector<std::string> foreign;
+    std::vector<platform::FileKey> seen;
+    for (const Job& job : jobs) {
+        if (!platform::fileExists(job.input)) continue;
+        for (const auto& [output, option] : job.writes()) {
+            // A folder, a pipe or a device is refused as an output when it is reached, with its own reason.
+            platform::os::FileStatus status;
+            if (!platform::os::statusOf(output, status) || status.kind != platform::os::FileKind::Regular)
+                continue;
+            const platform::FileKey key = platform::fileKeyOf(output);
+            if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+            seen.push_back(key);
+            if (conversion::ownOutputOf(output) == conversion::OwnOutput::None) foreign.push_back(output);
+        }
+    }
+    return foreign;
 }
 
 // Converts one input; returns the error line for stderr, or an empty text on success. An error that
@@ -263,6 +488,36 @@ std::string checkOptions(const Options& options) {
     return {};
 }
 
+// Earlier results picked up by a glob over their folder: converting them could only fail, and the outputs
+// of the real inputs would clash with them. Given alone they are converted, and refused with a reason.
+void leaveOutOwnOutputs(std::vector<std::string>& inputs, std::ostream& err) {
+    std::vector<std::string> own;
+    std::vector<std::string> rest;
+    for (const std::string& input : inputs) {
+        const conversion::OwnOutput kind = conversion::ownOutputOf(input);
+        const bool isOwn = kind != conversion::OwnOutput::None && kind != conversion::OwnOutput::Empty;
+        (isOwn ? own : rest).push_back(input);
+    }
+    if (own.empty() || rest.empty()) return;
+    constexpr std::size_t kNamed = 5;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < own.size() && i < kNamed; ++i)
+        names.push_back(quoted(own[i]));
+    if (own.size() > kNamed) names.push_back(std::to_string(own.size() - kNamed) + " more");
+    err << "cloudcover-convert: left out " << own.size()
+        << (own.size() == 1 ? " file that is a cloudcover output: " : " files that are cloudcover outputs: ")
+        << listed(names) << "\n";
+    inputs = std::move(rest);
+}
+
+// A relative --plot or --details file is taken from the output folder when one is given.
+std::string extraOutput(const Options& options, const std::string& pattern, const std::string& input) {
+    std::string path = conversion::expandName(pattern, input);
+    if (options.outputDirectory && platform::isRelativePath(path))
+        path = asDirectory(*options.outputDirectory) + path;
+    return path;
+}
+
 Job planJob(const Options& options, const std::string& input) {
     Job job;
     job.input = input;
@@ -277,97 +532,73 @@ Job planJob(const Options& options, const std::string& input) {
         options.outputDirectory ? asDirectory(*options.outputDirectory) : conversion::outputFolderOf(input);
     job.cloudCover = job.directory + job.name;
     job.combined = job.directory + conversion::combinedName(job.name);
-    if (options.plot) {
-        job.plot = conversion::expandName(*options.plot, input);
-        if (options.outputDirectory && platform::isRelativePath(job.plot))
-            job.plot = asDirectory(*options.outputDirectory) + job.plot;
-    }
+    if (options.plot) job.plot = extraOutput(options, *options.plot, input);
+    if (options.details) job.details = extraOutput(options, *options.details, input);
     if (options.clearSky || options.details || options.plot) job.site = siteOf(options, input);
     if (options.clearSky) job.reference.clearSky = job.site;
-    if (options.details) {
-        job.details = conversion::expandName(*options.details, input);
-        if (options.outputDirectory && platform::isRelativePath(job.details))
-            job.details = asDirectory(*options.outputDirectory) + job.details;
-    }
     return job;
 }
 
-// What a successful input says on stdout when no summary is asked for.
-std::string wroteLine(const Job& job, bool plotWritten) {
-    const std::string wrote = shown(job.input) + ": wrote " + shown(job.cloudCover);
-    if (!plotWritten) return wrote + " and " + shown(job.combined);
-    return wrote + ", " + shown(job.combined) + " and " + shown(job.plot);
+// A latitude as a person writes it: "80", "-31.93".
+std::string degrees(double value) {
+    std::string text = conversion::formatText("%0.3f", {value});
+    while (text.back() == '0')
+        text.pop_back();
+    if (text.back() == '.') text.pop_back();
+    return text;
 }
 
-int convertAll(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
-               bool showProgress) {
-    Options options;
-    bool optionsEnded = false;
-    for (std::size_t i = 0; i < arguments.size(); ++i) {
-        const std::string& argument = arguments[i];
-        if (optionsEnded || argument.empty() || argument[0] != '-' || argument == "-") {
-            options.inputs.push_back(argument);
-        } else if (argument == "--") {
-            optionsEnded = true;
-        } else if (argument == "--help" || argument == "-h") {
-            out << kHelp;
-            return kExitSuccess;
-        } else if (argument == "--version") {
-            out << "cloudcover-convert " << CLOUDCOVER_VERSION << "\n";
-            return kExitSuccess;
-        } else if (argument == "--name") {
-            if (i + 1 == arguments.size()) return usageError(err, "option '--name' needs a value");
-            options.name = arguments[++i];
-        } else if (argument.starts_with("--name=")) {
-            options.name = argument.substr(7);
-        } else if (argument == "--plot") {
-            if (i + 1 == arguments.size()) return usageError(err, "option '--plot' needs a value");
-            options.plot = arguments[++i];
-        } else if (argument.starts_with("--plot=")) {
-            options.plot = argument.substr(7);
-        } else if (argument == "--details") {
-            if (i + 1 == arguments.size()) return usageError(err, "option '--details' needs a value");
-            options.details = arguments[++i];
-        } else if (argument.starts_with("--details=")) {
-            options.details = argument.substr(10);
-        } else if (argument == "--output-dir") {
-            if (i + 1 == arguments.size()) return usageError(err, "option '--output-dir' needs a value");
-            options.outputDirectory = arguments[++i];
-        } else if (argument.starts_with("--output-dir=")) {
-            options.outputDirectory = argument.substr(13);
-        } else if (argument == "--summary") {
-            options.summary = true;
-        } else if (argument == "--reference" || argument.starts_with("--reference=")) {
-            if (argument == "--reference" && i + 1 == arguments.size())
-                return usageError(err, "option '--reference' needs a value");
-            const std::string value = argument == "--reference" ? arguments[++i] : argument.substr(12);
-            if (value != "monthly" && value != "clear-sky")
-                return usageError(err, "option '--reference' takes monthly or clear-sky, not '" +
-                                           platform::printable(value) + "'");
-            options.clearSky = value == "clear-sky";
-        } else if (argument == "--latitude" || argument.starts_with("--latitude=") ||
-                   argument == "--elevation" || argument.starts_with("--elevation=")) {
-            const bool isLatitude = argument.starts_with("--latitude");
-            const std::string option = isLatitude ? "--latitude" : "--elevation";
-            if (argument == option && i + 1 == arguments.size())
-                return usageError(err, "option '" + option + "' needs a value");
-            const std::string value =
-                argument == option ? arguments[++i] : argument.substr(option.size() + 1);
-            const std::string error = isLatitude ? placeOption(option, value, -90, 90, options.latitude)
-                                                 : placeOption(option, value, -500, 9000, options.elevation);
-            if (!error.empty()) return usageError(err, error);
-        } else {
-            return usageError(err, "unknown option '" + argument + "'");
-        }
+// What no job may ask: a file the file system cannot hold, and a clear-sky reference without a place, or at
+// a place where the sun does not rise every day. The usage error, or an empty text.
+std::string checkJob(const Options& options, const Job& job) {
+    for (const auto& [path, option] : job.writes())
+        if (const std::string problem = platform::pathLengthProblem(path); !problem.empty())
+            return "cannot write " + quoted(path) + ": " + problem + "; choose a shorter " +
+                   std::string(option);
+    // An input that is not there fails on its own later.
+    if (!options.clearSky || !platform::fileExists(job.input)) return {};
+    if (!job.reference.clearSky)
+        return shown(job.input) +
+               ": '--reference clear-sky' needs the station's latitude; no note beside the input gives it, "
+               "so give it with --latitude";
+    if (const double latitude = job.reference.clearSky->latitude;
+        !conversion::solar::sunRisesEveryDay(latitude))
+        return shown(job.input) + ": '--reference clear-sky' cannot be used at latitude " +
+               degrees(latitude) +
+               ": the sun does not rise there on some days of the year, which then have no clear-sky "
+               "exposure; use the monthly reference";
+    return {};
+}
+
+// One --latitude or --elevation is one place: given with inputs of several stations it would put them all
+// there. The usage error, or an empty text.
+std::string checkOnePlace(const Options& options) {
+    if ((!options.latitude && !options.elevation) || options.inputs.size() < 2) return {};
+    std::vector<std::string> stations;
+    for (const std::string& input : options.inputs) {
+        const std::string station = conversion::StationNumberOf(input);
+        if (!station.empty() && std::find(stations.begin(), stations.end(), station) == stations.end())
+            stations.push_back(station);
     }
+    if (stations.size() < 2) return {};
+    for (std::string& station : stations)
+        station = shown(station);
+    const std::string given = options.latitude && options.elevation ? "--latitude and --elevation give"
+                              : options.latitude                    ? "--latitude gives"
+                                                                    : "--elevation gives";
+    return given + " one station's place, but the inputs hold the stations " + listed(stations) +
+           ": run them one by one, or keep each station's note beside its file and leave the option out";
+}
+
+// Turns what the user gave into one job per input, checked; the exit code when the call must stop first.
+std::optional<int> planCall(Options& options, std::vector<Job>& jobs, std::ostream& err) {
     if (options.inputs.empty()) return usageError(err, "no input file given");
+    leaveOutOwnOutputs(options.inputs, err);
     // {stem} never changes the extension, so the name is judged before it is expanded.
     if (options.plot)
         if (const std::string error = checkPlotFileName(*options.plot); !error.empty())
             return usageError(err, error);
     if (const std::string error = checkOptions(options); !error.empty()) return usageError(err, error);
-
-    std::vector<Job> jobs;
     try {
         conversion::checkOutputName(options.name);
         for (const std::string& input : options.inputs)
@@ -376,12 +607,8 @@ int convertAll(const std::vector<std::string>& arguments, std::ostream& out, std
         return usageError(err, error.what());
     }
     for (const Job& job : jobs)
-        // An input that is not there fails on its own later.
-        if (options.clearSky && !job.reference.clearSky && platform::fileExists(job.input))
-            return usageError(err,
-                              shown(job.input) +
-                                  ": '--reference clear-sky' needs the station's latitude; no note beside "
-                                  "the input gives it, so give it with --latitude");
+        if (const std::string error = checkJob(options, job); !error.empty()) return usageError(err, error);
+    if (const std::string error = checkOnePlace(options); !error.empty()) return usageError(err, error);
     if (const std::vector<std::string> clashes = clashesOf(jobs); !clashes.empty()) {
         for (const std::string& clash : clashes)
             err << "cloudcover-convert: " << clash << "\n";
@@ -389,7 +616,20 @@ int convertAll(const std::vector<std::string>& arguments, std::ostream& out, std
                "--name '{stem}-cloudcover.csv'\n";
         return kExitUsage;
     }
+    if (options.force) return std::nullopt;
+    if (const std::vector<std::string> foreign = foreignFilesOf(jobs); !foreign.empty()) {
+        for (const std::string& file : foreign)
+            err << "cloudcover-convert: \"" << shown(file)
+                << "\" exists and is not a cloudcover output; nothing was written (remove it, or add --force "
+                   "to replace it)\n";
+        return kExitUsage;
+    }
+    return std::nullopt;
+}
 
+// Runs the planned jobs in order; the exit code.
+int runJobs(const Options& options, const std::vector<Job>& jobs, std::ostream& out, std::ostream& err,
+            bool showProgress) {
     const bool progress = showProgress && jobs.size() > 1;
     const std::size_t total = jobs.size();
     int exitCode = kExitSuccess;
@@ -411,20 +651,22 @@ int convertAll(const std::vector<std::string>& arguments, std::ostream& out, std
         const conversion::InputSource& source = converted->source;
         for (const std::string& doubt : conversion::doubtsAbout(results, !job.reference.clearSky))
             err << shown(job.input) << ": warning: " << doubt << "\n";
+        std::vector<std::string> written = {shown(job.cloudCover), shown(job.combined)};
         if (options.details) {
             try {
                 conversion::WriteDayDetails(job.details, results, job.site, options.clearSky);
+                written.push_back(shown(job.details));
             } catch (const platform::Exception& error) {
                 err << shown(job.input) << ": " << error.what() << "\n";
                 exitCode = kExitConversionFailed;
             }
         }
         // A plot that fails leaves the conversion's own files as written.
-        bool plotWritten = false;
         if (options.plot) {
-            const std::string plotError = writePlot(results, job.site, plotTitle(source), job.plot);
-            plotWritten = plotError.empty();
-            if (!plotWritten) {
+            if (const std::string plotError = writePlot(results, job.site, plotTitle(source), job.plot);
+                plotError.empty()) {
+                written.push_back(shown(job.plot));
+            } else {
                 err << shown(job.input) << ": " << plotError << "\n";
                 exitCode = kExitConversionFailed;
             }
@@ -434,12 +676,37 @@ int convertAll(const std::vector<std::string>& arguments, std::ostream& out, std
             out << conversion::formatSummaryLine(conversion::summarize(results), job.input, source.station)
                 << "\n";
         else
-            out << wroteLine(job, plotWritten) << "\n";
+            out << shown(job.input) << ": wrote " << listed(written) << "\n";
     }
     return exitCode;
 }
 
+int convertAll(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+               bool showProgress) {
+    Options options;
+    if (const std::string error = parseArguments(arguments, options); !error.empty())
+        return usageError(err, error);
+    if (options.help) {
+        out << helpText();
+        return kExitSuccess;
+    }
+    if (options.version) {
+        out << "cloudcover-convert " << CLOUDCOVER_VERSION << "\n";
+        return kExitSuccess;
+    }
+    std::vector<Job> jobs;
+    if (const std::optional<int> stop = planCall(options, jobs, err)) return *stop;
+    return runJobs(options, jobs, out, err, showProgress);
+}
+
 } // namespace
+
+std::vector<std::string> optionNames() {
+    std::vector<std::string> names;
+    for (const Option& option : kOptions)
+        names.emplace_back(option.name);
+    return names;
+}
 
 int runConverter(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
                  bool showProgress) {

@@ -2,6 +2,7 @@
 
 #include "Formatter.h"
 #include "OutputNames.h"
+#include "OwnOutputs.h"
 #include "RecordLog.h"
 #include "RecordParser.h"
 #include "conversion/LineReader.h"
@@ -35,9 +36,6 @@ namespace {
 
 using detail::RecordLog;
 using Index = std::int64_t;
-
-constexpr std::string_view kCloudCoverHeader = "#cloud,daily,fraction";
-constexpr std::string_view kCombinedHeader = "#solar exposure-cloud cover,daily,fraction,fraction";
 
 constexpr int kSlots = 20;
 
@@ -142,6 +140,9 @@ void refuseOwnOutput(std::string_view header) {
     if (header == kCombinedHeader)
         throw NotSolarExposureError("This is a combined exposure and cloud cover file written by this "
                                     "program, not a daily solar exposure file");
+    if (header.starts_with(kDetailsHeaderStart))
+        throw NotSolarExposureError(
+            "This is a details file written by this program, not a daily solar exposure file");
 }
 
 Record readRecord(std::string_view line, Index index) {

@@ -1,6 +1,7 @@
 #include "DayDetails.h"
 
 #include "Formatter.h"
+#include "OwnOutputs.h"
 #include "platform/ReplacingFile.h"
 
 #include <cstdio>
@@ -33,8 +34,8 @@ constexpr std::size_t kChunk = std::size_t{1} << 16;
 template <typename Sink>
 void writeDetails(const RunResults& results, const std::optional<solar::Site>& site, bool clearSkyReference,
                   Sink&& sink) {
-    std::string text = "date (YYYY-MM-DD),exposure (MJ/m2),day kind,capped (1 = yes),reference (MJ/m2),"
-                       "fraction (1 = clear)";
+    std::string text(kDetailsHeaderStart);
+    text += "capped (1 = yes),reference (MJ/m2),fraction (1 = clear)";
     if (site)
         text += ",Ra extraterrestrial (MJ/m2),clear-sky exposure (MJ/m2),clearness index (exposure/Ra),"
                 "day length N (h),sunshine n (h),cloud cover (oktas; 8 = overcast)";
@@ -62,10 +63,18 @@ void writeDetails(const RunResults& results, const std::optional<solar::Site>& s
                 solar::daylightHours(solar::sunsetHourAngle(latitude, solar::declination(j)));
             appendNumber(text, ra);
             appendNumber(text, clearSky);
-            appendNumber(text, day.exposure / ra);
+            // A day of polar night has no sun to measure the exposure against: those cells stay empty.
+            if (ra > 0)
+                appendNumber(text, day.exposure / ra);
+            else
+                text += ',';
             appendNumber(text, hours);
-            appendNumber(text, solar::sunshineHours(day.exposure, ra, hours));
-            appendNumber(text, solar::cloudOktas(day.exposure, clearSky));
+            if (ra > 0) {
+                appendNumber(text, solar::sunshineHours(day.exposure, ra, hours));
+                appendNumber(text, solar::cloudOktas(day.exposure, clearSky));
+            } else {
+                text += ",,";
+            }
         } else if (site) {
             text += ",,,,,,";
         }

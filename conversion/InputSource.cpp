@@ -1,13 +1,18 @@
 #include "InputSource.h"
 
 #include "Download.h"
+#include "LineReader.h"
 #include "OutputNames.h"
+#include "RecordParser.h"
 
 #include "platform/FileSystem.h"
 #include "platform/System.h"
 #include "platform/TextEncoding.h"
 #include "platform/ZipArchive.h"
 
+#include <algorithm>
+#include <exception>
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -42,6 +47,22 @@ InputSource LoadInput(const std::string& inputPath) {
         source.station = ParseStationDetails(*note);
     source.displayName = fileName(inputPath);
     return source;
+}
+
+std::string StationNumberOf(const std::string& inputPath) {
+    try {
+        InputSource source = LoadInput(inputPath);
+        LineReader lines = source.content ? LineReader::fromSource(std::make_unique<platform::ZipEntryReader>(
+                                                std::move(*source.content)))
+                                          : LineReader::fromFile(inputPath);
+        std::string_view line;
+        if (!lines.next(line) || !lines.next(line)) return {};
+        const auto first = std::find_if(line.begin(), line.end(), detail::isDelimiter);
+        if (first == line.end()) return {};
+        return std::string(first + 1, std::find_if(first + 1, line.end(), detail::isDelimiter));
+    } catch (const std::exception&) {
+        return {}; // the conversion says what is wrong with it
+    }
 }
 
 std::optional<ConvertedInput> ConvertInput(const std::string& inputPath, const std::string& outputDirectory,

@@ -34,6 +34,10 @@ bool IsArchiveInput(const std::string& inputPath);
 // else it reads only the note beside it and never fails.
 InputSource LoadInput(const std::string& inputPath);
 
+// The station number of the input's first data line (its second field), for telling apart the stations of
+// several inputs; empty when the input cannot be read or its line gives none.
+std::string StationNumberOf(const std::string& inputPath);
+
 // A path with nothing to convert behind it; the message is "No such file" or "Is a directory".
 class MissingInputError : public platform::Exception {
 public:

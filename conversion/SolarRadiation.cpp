@@ -48,6 +48,13 @@ double extraterrestrialRadiation(double latitude, int dayOfYear) {
             std::cos(latitude) * std::cos(delta) * std::sin(omega));
 }
 
+bool sunRisesEveryDay(double latitude) {
+    const double radians = radiansFromDegrees(latitude);
+    for (int day = 1; day <= 366; ++day)
+        if (!(sunsetHourAngle(radians, declination(day)) > 0)) return false;
+    return true;
+}
+
 double daylightHours(double sunsetHourAngle) {
     return 24 / std::numbers::pi * sunsetHourAngle;
 }

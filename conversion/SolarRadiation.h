@@ -39,6 +39,10 @@ struct Site {
     double elevation = 0; // metres above mean sea level
 };
 
+// True when the sun rises on every day of the year at the latitude (in degrees): beyond the polar circles a
+// day of polar night has no extraterrestrial radiation, so no clear-sky exposure to divide by.
+bool sunRisesEveryDay(double latitude);
+
 // The day's clear-sky exposure at a site; 0 for a month outside 1 to 12 (no day of the year).
 double clearSkyExposure(const Site& site, std::int32_t year, std::int32_t month, std::int32_t day);
 

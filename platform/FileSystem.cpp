@@ -83,6 +83,25 @@ std::string readWholeFile(const std::string& path) {
     return content;
 }
 
+std::string pathLengthProblem(const std::string& path) {
+    if (path.size() > os::longestPath())
+        return "the path is " + std::to_string(path.size()) + " bytes long, and the system takes at most " +
+               std::to_string(os::longestPath());
+    const std::string folder(directoryWithSeparator(path));
+    const std::size_t longest = os::longestFileName(os::isDirectory(folder) ? folder : std::string());
+    for (std::size_t start = 0; start < path.size();) {
+        std::size_t end = start;
+        while (end < path.size() && !os::isPathSeparator(path[end]))
+            ++end;
+        if (end - start > longest)
+            return "the name \"" + printable(path.substr(start, 40)) + "...\" is " +
+                   std::to_string(end - start) + " bytes long, and the file system takes at most " +
+                   std::to_string(longest);
+        start = end + 1;
+    }
+    return {};
+}
+
 bool isRelativePath(std::string_view path) {
     if (!path.empty() && os::isPathSeparator(path[0])) return false;
 #ifdef _WIN32

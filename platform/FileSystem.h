@@ -73,6 +73,10 @@ bool isUnchanged(os::File& file, const os::FileStatus& opened);
 // The whole content of a regular file, with InputFile's errors.
 std::string readWholeFile(const std::string& path);
 
+// Why the file system could not hold a file at path: a name in it, or the whole path, longer than the
+// system takes. Empty when neither is.
+std::string pathLengthProblem(const std::string& path);
+
 // True for a path taken from the working folder: not from the root, and on Windows without a drive.
 bool isRelativePath(std::string_view path);
 

@@ -174,6 +174,11 @@ bool isPathSeparator(char c);
 // space. Empty when it can.
 std::string fileNameProblem(std::string_view name);
 
+// The longest file name, in bytes, that the file system of an existing folder takes (empty: the working
+// folder), and the longest path the system takes.
+std::size_t longestFileName(const std::string& folder);
+std::size_t longestPath();
+
 // The part of a path up to and including its last separator; empty when it has none. On Windows
 // "C:x.csv" gives "C:", the current folder of drive C.
 std::string_view folderWithSeparator(std::string_view path);

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -353,6 +354,15 @@ bool isPathSeparator(char c) {
 
 std::string fileNameProblem(std::string_view) {
     return {};
+}
+
+std::size_t longestFileName(const std::string& folder) {
+    const long longest = ::pathconf(folder.empty() ? "." : folder.c_str(), _PC_NAME_MAX);
+    return longest > 0 ? static_cast<std::size_t>(longest) : NAME_MAX;
+}
+
+std::size_t longestPath() {
+    return PATH_MAX - 1; // the system's limit counts the NUL that ends the path
 }
 
 std::string_view folderWithSeparator(std::string_view path) {

@@ -546,6 +546,14 @@ std::string fileNameProblem(std::string_view name) {
     return {};
 }
 
+std::size_t longestFileName(const std::string&) {
+    return 255; // NTFS and FAT's long names, in UTF-16 units; a UTF-8 byte is at most one of them
+}
+
+std::size_t longestPath() {
+    return 32767; // the wide-character functions, which take a path with its \\?\ prefix
+}
+
 std::string_view folderWithSeparator(std::string_view path) {
     // Only the drive's colon separates; any other colon would name a stream of a file, which the
     // system refuses as a path.

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -753,3 +754,206 @@ TEST(Converter, OutsideNamesCannotSplitALineOrDriveTheTerminal) {
 }
 
 } // namespace
+
+namespace {
+
+// A station's download: its number in the second field of every data line.
+std::string stationFile(const std::string& number, const std::string& month = "03") {
+    return testsupport::crlfLines(
+        {"Product code,Bureau of Meteorology station number,Year,Month,Day,Exposure",
+         "IDCJAC0016," + number + ",2020," + month + ",1,10",
+         "IDCJAC0016," + number + ",2020," + month + ",2,20",
+         "IDCJAC0016," + number + ",2020," + month + ",21,15"});
+}
+
+// Every file in the folder and its bytes.
+std::map<std::string, std::string> folderContents(const TempDir& dir) {
+    std::map<std::string, std::string> files;
+    for (const auto& entry : std::filesystem::directory_iterator(dir.path()))
+        files[entry.path().filename().string()] = testsupport::readFile(testsupport::utf8Of(entry.path()));
+    return files;
+}
+
+} // namespace
+
+// An ordinary typing slip (a value forgotten, an input named where an output belongs, a place meant for
+// one station) stops the call before anything is read or written, and says what to do.
+TEST(Converter, ASlipCostsNoFile) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> arguments; // "<dir>" stands for the folder of A.csv and B.csv
+        std::string err;
+    };
+    const std::string notOurs =
+        "\" exists and is not a cloudcover output; nothing was written (remove it, or "
+        "add --force to replace it)\n";
+    const std::string tryHelp = "Try 'cloudcover-convert --help' for more information.\n";
+    const std::string longName(254, 'n');
+    const std::vector<Row> rows = {
+        {"--details without its value takes an input as the details file",
+         {"--summary", "--details", "<dir>A.csv", "<dir>B.csv"},
+         "cloudcover-convert: \"<dir>A.csv" + notOurs},
+        {"--name without its value takes an input as the name",
+         {"--name", "B.csv", "<dir>A.csv"},
+         "cloudcover-convert: \"<dir>B.csv" + notOurs},
+        {"an option where a value belongs",
+         {"--details", "--reference", "clear-sky", "--latitude", "-31.93", "<dir>A.csv"},
+         "cloudcover-convert: option '--details' needs a value\n" + tryHelp},
+        {"an option with its value joined where a value belongs",
+         {"--plot", "--name=x.csv", "<dir>A.csv"},
+         "cloudcover-convert: option '--plot' needs a value\n" + tryHelp},
+        {"a switch given a value",
+         {"--summary=yes", "<dir>A.csv"},
+         "cloudcover-convert: option '--summary' takes no value\n" + tryHelp},
+        {"a misspelt option is named with the one meant",
+         {"--nmae", "x.csv", "<dir>A.csv"},
+         "cloudcover-convert: unknown option '--nmae'; did you mean '--name'?\n" + tryHelp},
+        {"one latitude for two stations",
+         {"--reference", "clear-sky", "--latitude", "-31.93", "<dir>A.csv", "<dir>B.csv"},
+         "cloudcover-convert: --latitude gives one station's place, but the inputs hold the stations 009021 "
+         "and 040913: run them one by one, or keep each station's note beside its file and leave the option "
+         "out\n" +
+             tryHelp},
+        {"a name the file system cannot hold once All is put before it",
+         {"--name", longName, "<dir>A.csv"},
+         "cloudcover-convert: cannot write '<dir>All" + longName + "': the name \"All" +
+             longName.substr(0, 37) +
+             "...\" is 257 bytes long, and the file system takes at most 255; choose "
+             "a shorter --name\n" +
+             tryHelp},
+        {"the clear-sky reference where the sun does not rise every day",
+         {"--reference", "clear-sky", "--latitude=80", "<dir>A.csv"},
+         "cloudcover-convert: <dir>A.csv: '--reference clear-sky' cannot be used at latitude 80: the sun "
+         "does "
+         "not rise there on some days of the year, which then have no clear-sky exposure; use the monthly "
+         "reference\n" +
+             tryHelp},
+        {"--force never writes over an input",
+         {"--force", "--name", "A.csv", "<dir>A.csv"},
+         "cloudcover-convert: '<dir>A.csv' would write '<dir>A.csv', which is the input '<dir>A.csv'\n" +
+             kNothingWritten},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        dir.write("A.csv", stationFile("009021"));
+        dir.write("B.csv", stationFile("040913"));
+        const std::map<std::string, std::string> before = folderContents(dir);
+        std::vector<std::string> arguments = row.arguments;
+        for (std::string& argument : arguments)
+            argument = withFolder(argument, dir.dir());
+        const Result result = run(arguments);
+        EXPECT_EQ(result.code, 2);
+        EXPECT_EQ(result.err, withFolder(row.err, dir.dir()));
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(folderContents(dir), before); // every file keeps its bytes, and none is added
+    }
+}
+
+// What the plan may replace: the files this program writes (known by their first line, whatever their
+// encoding, or by the mark of a figure) and empty files; --force also the rest.
+TEST(Converter, ReplacesOnlyItsOwnOutputsUnlessForced) {
+    struct Row {
+        const char* name;
+        std::string existing; // the bytes at cloudcover.csv before the call
+        std::vector<std::string> options;
+        int code;
+    };
+    std::string utf16 = "\xFF\xFE";
+    for (const char c : std::string_view("#cloud,daily,fraction\r\n"))
+        utf16 += {c, '\0'};
+    const Row rows[] = {
+        {"a cloud cover file", testsupport::crlfLines({"#cloud,daily,fraction", "1,3,2020,1.000"}), {}, 0},
+        {"a cloud cover file in UTF-16, as a UTF-16 input gives", utf16, {}, 0},
+        {"a cloud cover file with a UTF-8 mark", "\xEF\xBB\xBF#cloud,daily,fraction\n", {}, 0},
+        {"a combined file", "#solar exposure-cloud cover,daily,fraction,fraction\r\n", {}, 0},
+        {"a details file", "date (YYYY-MM-DD),exposure (MJ/m2),day kind,capped (1 = yes)\r\n", {}, 0},
+        {"an SVG figure of ours", "<?xml version=\"1.0\"?>\n<!-- made by cloudcover -->\n<svg/>", {}, 0},
+        {"an empty file", "", {}, 0},
+        {"a station file", stationFile("009021"), {}, 2},
+        {"a station file, forced", stationFile("009021"), {"--force"}, 0},
+        {"notes", "my notes\n", {}, 2},
+        {"a header with more after it", "#cloud,daily,fraction,notes\r\n", {}, 2},
+        {"an SVG of someone else's", "<?xml version=\"1.0\"?>\n<svg/>", {}, 2},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const std::string input = dir.write("A.csv", stationFile("009021"));
+        dir.write("cloudcover.csv", row.existing);
+        std::vector<std::string> arguments = row.options;
+        arguments.push_back(input);
+        const Result result = run(arguments);
+        EXPECT_EQ(result.code, row.code) << result.err;
+        const std::string after = testsupport::readFile(dir.file("cloudcover.csv"));
+        if (row.code == 0)
+            EXPECT_TRUE(after.starts_with("#cloud,daily,fraction\r\n1,3,2020,")) << after;
+        else
+            EXPECT_EQ(after, row.existing);
+    }
+}
+
+// Earlier results picked up by a glob are left out of the inputs and replaced, so --help's example works
+// every time; given alone, such a file is refused as an input with its reason. The line of the files
+// written names each of them, and several downloads of one station take one latitude.
+TEST(Converter, ARunOverItsOwnResultsRunsAgain) {
+    TempDir dir;
+    const std::string first = dir.write("A.csv", stationFile("009021"));
+    const std::string second = dir.write("A2.csv", stationFile("009021", "04"));
+    const std::vector<std::string> options = {"--latitude", "-31.93", "--name", "{stem}-cc.csv",
+                                              "--details=" + dir.file("{stem}-days.csv")};
+    std::vector<std::string> arguments = options;
+    arguments.insert(arguments.end(), {first, second});
+    Result result = run(arguments);
+    ASSERT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.err, "");
+    const auto wrote = [&](const std::string& stem) {
+        return dir.file(stem + ".csv") + ": wrote " + dir.file(stem + "-cc.csv") + ", " +
+               dir.file("All" + stem + "-cc.csv") + " and " + dir.file(stem + "-days.csv") + "\n";
+    };
+    EXPECT_EQ(result.out, wrote("A") + wrote("A2"));
+
+    // The glob of a second run: every file of the folder, the outputs in its order.
+    const std::map<std::string, std::string> before = folderContents(dir);
+    arguments = options;
+    for (const auto& [name, bytes] : before)
+        arguments.push_back(dir.file(name));
+    result = run(arguments);
+    EXPECT_EQ(result.code, 0);
+    EXPECT_EQ(result.err, "cloudcover-convert: left out 6 files that are cloudcover outputs: '" +
+                              dir.file("A-cc.csv") + "', '" + dir.file("A-days.csv") + "', '" +
+                              dir.file("A2-cc.csv") + "', '" + dir.file("A2-days.csv") + "', '" +
+                              dir.file("AllA-cc.csv") + "' and 1 more\n");
+    EXPECT_EQ(result.out, wrote("A") + wrote("A2"));
+    EXPECT_EQ(folderContents(dir), before); // the same results again
+
+    result = run({dir.file("A-cc.csv")});
+    EXPECT_EQ(result.code, 1);
+    EXPECT_EQ(result.err, dir.file("A-cc.csv") +
+                              ": This is a cloud cover file written by this program, not a daily solar "
+                              "exposure file\n");
+}
+
+// No cell of the details holds an infinity or NAN, at a pole's night or its midnight sun: a day without
+// extraterrestrial radiation leaves its ratios empty.
+TEST(Converter, PolarDaysGiveNoInfinityInTheDetails) {
+    for (const char* latitude : {"80", "89", "-89", "90"}) {
+        SCOPED_TRACE(latitude);
+        TempDir dir;
+        const std::string input = dir.write(
+            "s.csv", testsupport::crlfLines({"h", "IDCJAC0016,1,2021,12,20,0.5", "IDCJAC0016,1,2021,12,21,0",
+                                             "IDCJAC0016,1,2021,12,22,3.0", "IDCJAC0016,1,2022,06,21,9.0",
+                                             "IDCJAC0016,1,2022,06,22,0", "IDCJAC0016,1,2022,06,23,5.0"}));
+        const Result result = run({"--latitude", latitude, "--details", dir.file("days.csv"), input});
+        EXPECT_EQ(result.code, 0) << result.err;
+        const std::string details = testsupport::readFile(dir.file("days.csv"));
+        for (const char* bad : {"INF", "NAN", "inf", "nan"})
+            EXPECT_EQ(details.find(bad), std::string::npos) << details;
+        // One day of each pole's winter: no sun, so no clearness index, sunshine or oktas.
+        const std::string night = latitude[0] == '-' ? "2022-06-21,9.000" : "2021-12-22,3.000";
+        const std::size_t at = details.find(night);
+        ASSERT_NE(at, std::string::npos) << details;
+        const std::string line = details.substr(at, details.find('\r', at) - at);
+        EXPECT_TRUE(line.ends_with(",0.000,0.000,,0.000,,")) << line;
+    }
+}

@@ -3,6 +3,7 @@
 #include "FolderEntries.h"
 
 #include "TestFiles.h"
+#include "conversion/OwnOutputs.h"
 #include "platform/System.h"
 
 #include <gtest/gtest.h>
@@ -10,6 +11,7 @@
 #include <filesystem>
 #include <sstream>
 #include <string>
+#include <string_view>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -142,7 +144,7 @@ TEST(PlotLoader, ConverterWritesThePlotBesideThePair) {
     std::filesystem::create_directory(folder.file("out"));
     const std::string input =
         folder.write("in/station.csv", "h\r\nX,Y,2020,3,1,10\r\nX,Y,2020,3,2,20\r\nX,Y,2020,4,1,7\r\n");
-    folder.write("out/station.svg", "an earlier plot");
+    folder.write("out/station.svg", "<?xml version=\"1.0\"?>\n<!-- made by cloudcover -->\n<svg/>\n");
     std::ostringstream out;
     std::ostringstream err;
     ASSERT_EQ(cli::runConverter({"--output-dir", folder.file("out"), "--plot", "{stem}.svg", input}, out, err,
@@ -204,4 +206,30 @@ TEST(PlotLoader, PlotShowsTheClearSkyCurveWhereTheLatitudeIsKnown) {
             EXPECT_EQ(svg.find("Clear-sky"), std::string::npos);
         }
     }
+}
+
+// Every figure carries the mark by which a later call knows it as its own to replace, whatever its format;
+// a file of the same name that is not one is kept.
+TEST(PlotLoader, FiguresAreKnownAgainAsOurOwn) {
+    if (pluginPath().empty()) GTEST_SKIP() << "built without the window, so without the plot plugin";
+    const testsupport::TempDir folder;
+    for (const char* name : {"f.png", "f.svg", "f.pdf"}) {
+        SCOPED_TRACE(name);
+        if (std::string_view(name).ends_with(".svg") && !pluginWritesSvg()) continue;
+        conversion::RunResults run = smallRun();
+        ASSERT_EQ(cli::writePlot(run, std::nullopt, "station.csv", folder.file(name), pluginPath()), "");
+        EXPECT_EQ(conversion::ownOutputOf(folder.file(name)), conversion::OwnOutput::Figure);
+    }
+    // A picture of someone else's under the name --plot gives.
+    const std::string input = folder.write("station.csv", "h\r\nX,Y,2020,3,1,10\r\nX,Y,2020,3,2,20\r\n");
+    const std::string photo = folder.write("station.png", std::string("\x89PNG\r\n\x1a\n", 8) + "holiday");
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(cli::runConverter({"--plot", folder.file("{stem}.png"), input}, out, err, false), 2);
+    EXPECT_EQ(err.str(),
+              "cloudcover-convert: \"" + photo +
+                  "\" exists and is not a cloudcover output; nothing was written (remove it, or add "
+                  "--force to replace it)\n");
+    EXPECT_EQ(testsupport::readFile(photo), std::string("\x89PNG\r\n\x1a\n", 8) + "holiday");
+    EXPECT_FALSE(std::filesystem::exists(folder.file("cloudcover.csv")));
 }

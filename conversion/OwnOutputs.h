@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace conversion {
+
+// The first lines of the text files this program writes: how it knows them again, as outputs it may
+// replace and as inputs that hold no exposure.
+inline constexpr std::string_view kCloudCoverHeader = "#cloud,daily,fraction";
+inline constexpr std::string_view kCombinedHeader = "#solar exposure-cloud cover,daily,fraction,fraction";
+// The details file's header starts so; columns may be added after these.
+inline constexpr std::string_view kDetailsHeaderStart = "date (YYYY-MM-DD),exposure (MJ/m2),day kind,";
+
+// The mark every figure carries: the PNG's "Software" text and the PDF's creator are kFigureMaker, and an
+// SVG holds kSvgMark as a comment after its XML declaration.
+inline constexpr std::string_view kFigureMaker = "cloudcover";
+inline constexpr std::string_view kSvgMark = "<!-- made by cloudcover -->";
+
+enum class OwnOutput { None, Empty, CloudCover, Combined, Details, Figure };
+
+// Which of this program's outputs the existing file at path is, by its first line or its figure's mark,
+// whichever program wrote it. None for anything else, and for what cannot be read as a plain file.
+OwnOutput ownOutputOf(const std::string& path);
+
+} // namespace conversion
