@@ -219,7 +219,7 @@ std::string helpText() {
         help += item;
         column += item.size();
     }
-    help += "INPUT...\n       cloudcover-convert --help | --version\n";
+    help += "INPUT...\n       cloudcover-convert --help | --version\n\n";
     help += kHelpIntroduction;
     help += "\nOptions:\n";
     constexpr std::size_t kHelpColumn = 15;
