@@ -107,6 +107,17 @@ std::string placeOption(const std::string& option, const std::string& text, doub
     return {};
 }
 
+// What most options do: keep their value, or turn a switch on.
+template <auto field> std::string keep(Options& options, const std::string& value) {
+    options.*field = value;
+    return {};
+}
+
+template <auto field> std::string turnOn(Options& options, const std::string&) {
+    options.*field = true;
+    return {};
+}
+
 // One option of the command line: --help, the manual page and the completion are checked against these.
 struct Option {
     std::string_view name;
@@ -121,43 +132,28 @@ constexpr Option kOptions[] = {
      "name of the cloud cover file (default: cloudcover.csv): a file\n"
      "name, not a path; {stem} in it stands for the INPUT's file\n"
      "name without its last extension\n",
-     [](Options& o, const std::string& v) {
-         o.name = v;
-         return std::string();
-     }},
+     keep<&Options::name>},
     {"--output-dir", "DIR",
      "write the files into the folder DIR, which must exist, instead\n"
      "of beside each INPUT; a relative --plot or --details FILE goes\n"
      "there too\n",
-     [](Options& o, const std::string& v) {
-         o.outputDirectory = v;
-         return std::string();
-     }},
+     keep<&Options::outputDirectory>},
     {"--plot", "FILE",
      "also write the chart of each input to FILE (.svg, .png or .pdf;\n"
      "{stem} as in --name, and needed for several inputs); a relative\n"
      "FILE is taken from the working folder, or from DIR\n",
-     [](Options& o, const std::string& v) {
-         o.plot = v;
-         return std::string();
-     }},
+     keep<&Options::plot>},
     {"--details", "FILE",
      "also write a per-day CSV for analysis to FILE ({stem} as in\n"
      "--name, a relative FILE as for --plot): date, exposure, day\n"
      "kind, capped, reference, fraction, and with a latitude Ra,\n"
      "clear-sky exposure, clearness index, day length, sunshine hours\n"
      "and cloud cover in oktas\n",
-     [](Options& o, const std::string& v) {
-         o.details = v;
-         return std::string();
-     }},
+     keep<&Options::details>},
     {"--summary", "",
      "print one line of key=value counts for each input converted,\n"
      "instead of the line that names the files written\n",
-     [](Options& o, const std::string&) {
-         o.summary = true;
-         return std::string();
-     }},
+     turnOn<&Options::summary>},
     {"--reference", "monthly|clear-sky",
      "what a day's exposure is divided by: monthly (the default) is\n"
      "its calendar month's reference from the file's high values;\n"
@@ -181,20 +177,9 @@ constexpr Option kOptions[] = {
     {"--force", "",
      "replace existing files that are not cloudcover outputs (never\n"
      "an input, and never one file twice)\n",
-     [](Options& o, const std::string&) {
-         o.force = true;
-         return std::string();
-     }},
-    {"--help", "", "show this help and exit\n",
-     [](Options& o, const std::string&) {
-         o.help = true;
-         return std::string();
-     }},
-    {"--version", "", "show the version and exit\n",
-     [](Options& o, const std::string&) {
-         o.version = true;
-         return std::string();
-     }},
+     turnOn<&Options::force>},
+    {"--help", "", "show this help and exit\n", turnOn<&Options::help>},
+    {"--version", "", "show the version and exit\n", turnOn<&Options::version>},
 };
 
 std::string usageOf(const Option& option) {
