@@ -18,9 +18,8 @@ import sys
 import tempfile
 
 HERE = os.path.dirname(os.path.abspath(__file__))
+# The shared station files, beside the project.
 DATA = os.path.join(HERE, "..", "..", "shared", "data", "bom")
-if not os.path.isdir(DATA):
-    DATA = "/work/shared/data/bom"
 # Station, name, latitude (degrees, south negative) and height (m). The heights are near enough: 10 m
 # moves the clear-sky exposure by 0.03%.
 STATIONS = [

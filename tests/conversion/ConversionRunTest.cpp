@@ -19,6 +19,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -955,15 +956,6 @@ std::string withCrLf(const std::string& text) {
     return out;
 }
 
-TEST(Sha256, KnownDigests) {
-    EXPECT_EQ(testsupport::sha256Hex(""), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
-    EXPECT_EQ(testsupport::sha256Hex("abc"),
-              "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
-    // 56 bytes: the length no longer fits the first block, so a second one is added.
-    EXPECT_EQ(testsupport::sha256Hex("abcdbcdecdefdefgefghfghighijhijkijkljklmklmnlmnomnopnopq"),
-              "248d6a61d20638b8e5c026930c3e6039a33ce45964ff2167f6ecedd419db06c1");
-}
-
 TEST_F(ConversionRun, MatchesRecordedDigests) {
     struct Case {
         const char* name;
@@ -1153,422 +1145,56 @@ std::string spoiled(std::string text, std::uint64_t seed) {
     return text;
 }
 
-// One sample cut and spoiled at random by each seed from 1 to 400: the bytes the earlier engine wrote or
-// the message it gave. Two intended differences hold today's outcome: a file whose every exposure the
-// earlier engine wrote as -9999 or at least 9000 is refused (seeds 257 and 264), and so is a file in which
-// a spoilt line names another of the Bureau's products.
+// The recorded outcomes: "SEED<TAB>OUTCOME" lines after the table's header of "#" lines, which says what
+// they are and how they are made again.
+struct RecordedOutcomes {
+    std::string header;
+    std::vector<std::pair<std::uint64_t, std::string>> outcomes;
+};
+
+RecordedOutcomes readOutcomes(const std::string& path) {
+    RecordedOutcomes table;
+    std::istringstream lines(testsupport::readFile(path));
+    for (std::string line; std::getline(lines, line);) {
+        if (line.starts_with("#")) {
+            table.header += line + "\n";
+            continue;
+        }
+        const std::size_t tab = line.find('\t');
+        if (tab != std::string::npos)
+            table.outcomes.emplace_back(std::stoull(line.substr(0, tab)), line.substr(tab + 1));
+    }
+    return table;
+}
+
+// Keeps a spoiled input that came out otherwise than recorded, and says where, with its first line that
+// differs from the sample: what a reader needs to see the fault.
+std::string keptForALook(const std::string& sample, const std::string& input, std::uint64_t seed) {
+    const std::string path = testing::TempDir() + "spoiled-" + std::to_string(seed) + ".csv";
+    testsupport::writeFile(path, input);
+    std::istringstream before(sample);
+    std::istringstream after(input);
+    std::string was;
+    std::string is;
+    for (int number = 1;; ++number) {
+        const bool more = static_cast<bool>(std::getline(before, was));
+        const bool moreSpoiled = static_cast<bool>(std::getline(after, is));
+        if (!more && !moreSpoiled) return "the input is kept as " + path;
+        if (more != moreSpoiled || was != is)
+            return "the input is kept as " + path + "; its line " + std::to_string(number) + " reads '" +
+                   (moreSpoiled ? is : "(the end)") + "' where the sample has '" +
+                   (more ? was : "(the end)") + "'";
+    }
+}
+
+// One sample cut and spoiled at random by each seed of the recorded table: the bytes the earlier engine
+// wrote or the message it gave (tests/conversion/data/spoiled-outcomes.txt says more, and how to record it
+// again).
 TEST_F(ConversionRun, SpoiledFilesMatchTheEarlierEngine) {
-    struct Case {
-        std::uint64_t seed;
-        const char* outcome;
-    };
-    const Case cases[] = {
-        {1, "files 529fb75a99230d8f 92fade27087ace52"},
-        {2, "files b5acee1d6180c581 acefc39e598c2c4a"},
-        {3, "files 2ceadb105f02cba5 9c9d9e5502c9aef4"},
-        {4, "'3.4' is not a valid integer value"},
-        {5, "'25.6' is not a valid integer value"},
-        {6, "Invalid month 1990 in line 7"},
-        {7, "Invalid month 66037 in line 44"},
-        {8, "files e7b80a866169496d dd0b033a117334d9"},
-        {9, "'17.4' is not a valid integer value"},
-        {10, "Invalid month 66037 in line 87"},
-        {11, "'12.2' is not a valid integer value"},
-        {12, "Invalid month 1990 in line 25"},
-        {13, "'9.1' is not a valid integer value"},
-        {14, "'28.8' is not a valid integer value"},
-        {15, "'25.7' is not a valid integer value"},
-        {16, "files bf8e66ad19363150 bc8911e71c1361c3"},
-        {17, "'30.3' is not a valid integer value"},
-        {18, "'29.8' is not a valid integer value"},
-        {19, "files 3c0d1714153a69c7 0ebb02786e4233d6"},
-        {20, "'26.3' is not a valid integer value"},
-        {21, "Invalid month 1990 in line 9"},
-        {22, "Invalid month 1990 in line 19"},
-        {23, "files d82cfdec60f369c0 0bb76b213b27a63c"},
-        {24, "files fa2384a3806cd60d a179135e76bc21b9"},
-        {25, "files 738ab694b6545214 599d75e9dc88cfe6"},
-        {26, "files c98c3268bb00e05a ceea94a1a38b1fa9"},
-        {27, "This is the Bureau's product IDCJAC0017, not daily solar exposure (IDCJAC0016)"},
-        {28, "files f276c70909af9ae3 d6e76131101d23f6"},
-        {29, "This is the Bureau's product IDCJAC0011 (daily minimum temperature), not daily solar exposure "
-             "(IDCJAC0016)"},
-        {30, "'22.9' is not a valid integer value"},
-        {31, "This is the Bureau's product IDCJAC0017, not daily solar exposure (IDCJAC0016)"},
-        {32, "files e83e6ca16dd49818 80f7693f91488052"},
-        {33, "files 96fcf838e1e0274d 94ad75c5d732ff35"},
-        {34, "This is the Bureau's product IDCJAC7016, not daily solar exposure (IDCJAC0016)"},
-        {35, "Invalid month 66037 in line 8"},
-        {36, "List index out of bounds (2).  TStringList range is 0..1"},
-        {37, "Invalid month 1990 in line 8"},
-        {38, "files 1f5468ca3aea3ac0 47794992917ab8c4"},
-        {39, "'30.3' is not a valid integer value"},
-        {40, "Invalid month 1990 in line 11"},
-        {41, "List index out of bounds (2).  TStringList range is 0..0"},
-        {42, "Invalid month 66037 in line 52"},
-        {43, "'30.0' is not a valid integer value"},
-        {44, "files 2678318e99f6a0af 864ef7056514cba2"},
-        {45, "Invalid month 46037 in line 111"},
-        {46, "'0706.2' is not a valid integer value"},
-        {47, "'23.3' is not a valid integer value"},
-        {48, "This is the Bureau's product IDCJAC0116, not daily solar exposure (IDCJAC0016)"},
-        {49, "'17.2' is not a valid integer value"},
-        {50, "'26.4' is not a valid integer value"},
-        {51, "'6.3' is not a valid integer value"},
-        {52, "files a472ec62e542efb0 f2b6f198771626ea"},
-        {53, "Invalid month 1990 in line 10"},
-        {54, "Invalid month 1990 in line 46"},
-        {55, "'25.0' is not a valid integer value"},
-        {56, "Invalid month 22 in line 55"},
-        {57, "'01826.4' is not a valid integer value"},
-        {58, "files 285a7a42792b45b3 9f19024d5cbed7a2"},
-        {59, "files ec5207261721813f d79ec964c01bb65a"},
-        {60, "This is the Bureau's product IDCJAC0716, not daily solar exposure (IDCJAC0016)"},
-        {61, "files 67d7d250a7df776a 93970db964ca5a3d"},
-        {62, "files 220271f93fb50eee bd96c6ab4e978da8"},
-        {63, "Invalid month 1990 in line 6"},
-        {64, "Invalid month 1990 in line 34"},
-        {65, "Invalid month 1990 in line 3"},
-        {66, "files 2198b08466d76376 f15f1d9d1b41ee74"},
-        {67, "Invalid month 66037 in line 11"},
-        {68, "files e7dad4c43c616448 24ae2228b43166cf"},
-        {69, "Invalid month 66002 in line 53"},
-        {70, "Invalid month 1990 in line 24"},
-        {71, "'26.6' is not a valid integer value"},
-        {72, "'29.8' is not a valid integer value"},
-        {73, "'9.1' is not a valid integer value"},
-        {74, "Invalid month 66037 in line 16"},
-        {75, "List index out of bounds (2).  TStringList range is 0..1"},
-        {76, "Invalid month 1990 in line 55"},
-        {77, "'17.9' is not a valid integer value"},
-        {78, "Invalid month 19 in line 20"},
-        {79, "Invalid month 1990 in line 4"},
-        {80, "Invalid month 1990 in line 12"},
-        {81, "This is the Bureau's product IDCJAC0096, not daily solar exposure (IDCJAC0016)"},
-        {82, "Invalid month 1990 in line 46"},
-        {83, "Invalid month 1990 in line 57"},
-        {84, "'1.90' is not a valid integer value"},
-        {85, "'19.4' is not a valid integer value"},
-        {86, "Invalid month 29 in line 61"},
-        {87, "'26.2' is not a valid integer value"},
-        {88, "Invalid month 990 in line 33"},
-        {89, "Invalid month 22 in line 54"},
-        {90, "files 2e9987f0ae143292 2f3d234d9d5a5595"},
-        {91, "files 787615557376fb65 145d2706ab82435a"},
-        {92, "files 787615557376fb65 145d2706ab82435a"},
-        {93, "Invalid month 1990 in line 13"},
-        {94, "This is the Bureau's product IDCJAC0017, not daily solar exposure (IDCJAC0016)"},
-        {95, "files 7001f2d72133f948 752dbc2367977b0f"},
-        {96, "Invalid month 1990 in line 25"},
-        {97, "files 8a22f348005ee782 163168d325c95b85"},
-        {98, "files 51f6e3aff0d4fd99 b354a1fdbd02185c"},
-        {99, "'26.6' is not a valid integer value"},
-        {100, "files 283d8ccd91ec2df2 0a37d820fd8f3391"},
-        {101, "Invalid month 66037 in line 5"},
-        {102, "'29.9' is not a valid integer value"},
-        {103, "files 5b27caba658ffc05 3184036aee09ba0e"},
-        {104, "'03419.9' is not a valid integer value"},
-        {105, "Invalid month 1990 in line 35"},
-        {106, "files a3b773738b22bcfb c7cd28950cec933c"},
-        {107, "Invalid month 16 in line 15"},
-        {108, "'12.3' is not a valid integer value"},
-        {109, "files d470f3e37a8bfcfc 12cbe9196df41c29"},
-        {110, "files 9a816c60a9f59621 10e7ec8a11c77365"},
-        {111, "files 9982884e9260c9c5 6dfc7fec82e09d7b"},
-        {112, "Invalid month 1990 in line 102"},
-        {113, "Invalid month 1990 in line 48"},
-        {114, "'29.9' is not a valid integer value"},
-        {115, "This is the Bureau's product IDCJAC0010 (daily maximum temperature), not daily solar exposure "
-              "(IDCJAC0016)"},
-        {116, "Invalid month 1990 in line 12"},
-        {117, "files 9eb8d7711b4c4c6f b71698aa90264647"},
-        {118, "'25.2' is not a valid integer value"},
-        {119, "Invalid month 66037 in line 26"},
-        {120, "files 2a859cc757376b3c 0196e854ecdce020"},
-        {121, "files 351c37dae0be7461 878305ac15258b28"},
-        {122, "Invalid month 1990 in line 75"},
-        {123, "files 90f1ec409b6d90c9 22e4b8423040009a"},
-        {124, "files ca4c3b3c1761c148 fa459b06c37413f6"},
-        {125, "'6.3' is not a valid integer value"},
-        {126, "Invalid month 1990 in line 16"},
-        {127, "'28.3' is not a valid integer value"},
-        {128, "files c43091e66e48457b c805843d59c75e96"},
-        {129, "files 87a3bb28d1c6c85a 054cf3213493de61"},
-        {130, "This is the Bureau's product IDCJAC0012, not daily solar exposure (IDCJAC0016)"},
-        {131, "'26.2' is not a valid integer value"},
-        {132, "'24.4' is not a valid integer value"},
-        {133, "'4.8' is not a valid integer value"},
-        {134, "files b46aa88407c822d1 4a05752a5ab1a459"},
-        {135, "files 82374e985e159227 5c24b384acd5899b"},
-        {136, "Invalid month 1990 in line 26"},
-        {137, "files c3c781e8ee4ebe55 7004159d568dfb90"},
-        {138, "'20.2' is not a valid integer value"},
-        {139, "Invalid month 83 in line 87"},
-        {140, "'17.4' is not a valid integer value"},
-        {141, "'26.2' is not a valid integer value"},
-        {142, "files 11203c57e5353fdc 57027d7735802d67"},
-        {143, "files 787615557376fb65 3e9f48f03e7e363f"},
-        {144, "files cb75f905fce6821a 90be853573fa8a8b"},
-        {145, "List index out of bounds (2).  TStringList range is 0..1"},
-        {146, "Invalid month 1990 in line 24"},
-        {147, "Invalid month 66037 in line 117"},
-        {148, "'17.4' is not a valid integer value"},
-        {149, "Invalid month 1990 in line 96"},
-        {150, "files f0afa63097d8da58 e9d0eeb420df1219"},
-        {151, "files 787615557376fb65 145d2706ab82435a"},
-        {152, "'17.9' is not a valid integer value"},
-        {153, "This is the Bureau's product IDCJAC5016, not daily solar exposure (IDCJAC0016)"},
-        {154, "files b09b2e4a00e11cc2 255e408a0995cca6"},
-        {155, "files c61e4559ab4b7c5a 41626853b63b363e"},
-        {156, "List index out of bounds (2).  TStringList range is 0..0"},
-        {157, "files 72d3df9cd8a8a4e2 97369bbec44f9b45"},
-        {158, "'26.2' is not a valid integer value"},
-        {159, "This is the Bureau's product IDCJAC0011 (daily minimum temperature), not daily solar exposure "
-              "(IDCJAC0016)"},
-        {160, "files 62730b5be9b68dcb 7197cf2927d44d39"},
-        {161, "'14.9' is not a valid integer value"},
-        {162, "'.6' is not a valid integer value"},
-        {163, "'26.2' is not a valid integer value"},
-        {164, "files 30e683e1047db916 a18a1b522ccde781"},
-        {165, "files f33e05d3a060b944 a73da49fa480bd52"},
-        {166, "files 47ca4a698afe6f7b 78968c0356588a9f"},
-        {167, "files c7fab9708470c15c c3e1adc970ed4d9a"},
-        {168, "'20.2' is not a valid integer value"},
-        {169, "'30.2' is not a valid integer value"},
-        {170, "'28.8' is not a valid integer value"},
-        {171, "'30.0' is not a valid integer value"},
-        {172, "Invalid month 1990 in line 9"},
-        {173, "'119.2' is not a valid integer value"},
-        {174, "'17.6' is not a valid integer value"},
-        {175, "'26.3' is not a valid integer value"},
-        {176, "'25.2' is not a valid integer value"},
-        {177, "List index out of bounds (2).  TStringList range is 0..0"},
-        {178, "List index out of bounds (2).  TStringList range is 0..0"},
-        {179, "files cceb9a58086978c1 5dcc5459874a7225"},
-        {180, "files 088d17bfd13ca779 b3e61d141d24d449"},
-        {181, "List index out of bounds (2).  TStringList range is 0..0"},
-        {182, "files ffd7fc0e70a038c0 2be80add953adacd"},
-        {183, "'29.7' is not a valid integer value"},
-        {184, "'29.7' is not a valid integer value"},
-        {185, "Invalid month 66037 in line 3"},
-        {186, "Invalid month 990 in line 24"},
-        {187, "Invalid month 1990 in line 19"},
-        {188, "files 2e9a42c640d0aed1 6eaf68a768983640"},
-        {189, "files 787615557376fb65 145d2706ab82435a"},
-        {190, "files 787615557376fb65 145d2706ab82435a"},
-        {191, "'21.8' is not a valid integer value"},
-        {192, "'29.8' is not a valid integer value"},
-        {193, "'24.4' is not a valid integer value"},
-        {194, "files ef3b633048566eaa 4387744ce4bc951a"},
-        {195, "Invalid month 1990 in line 62"},
-        {196, "files 6c3fff6e6947cbc2 fcecafb4011f8df8"},
-        {197, "files 11afa125647762d7 085ff0ec0722574f"},
-        {198, "'27.4' is not a valid integer value"},
-        {199, "files 86b9b1f2691c0ce0 117bb9f5dcb61134"},
-        {200, "Invalid month 1990 in line 57"},
-        {201, "'13.0' is not a valid integer value"},
-        {202, "'06603766037' is not a valid integer value"},
-        {203, "'9.9' is not a valid integer value"},
-        {204, "files 93b8ec2b8ef1a391 3937e4f8f02256f3"},
-        {205, "files 93b8ec2b8ef1a391 3937e4f8f02256f3"},
-        {206, "'28.6' is not a valid integer value"},
-        {207, "'25.2' is not a valid integer value"},
-        {208, "'30.2' is not a valid integer value"},
-        {209, "files 5d8326c95422dda2 4d9c66b6d1c1199c"},
-        {210, "files 2e9987f0ae143292 2f3d234d9d5a5595"},
-        {211, "files 51b57abd9629d467 68f07f7ca5873f73"},
-        {212, "This is the Bureau's product IDCJAC0019, not daily solar exposure (IDCJAC0016)"},
-        {213, "files af59b0b817edcb05 c0b34b13eeb548fc"},
-        {214, "'29.8' is not a valid integer value"},
-        {215, "files 925a8e56d0b96723 cdb65df6ab273007"},
-        {216, "files d805d88d604db911 3412e9457b52c774"},
-        {217, "files 60d9aa932fbed238 67c12b7ac50d426d"},
-        {218, "files 58cbfa86e1f22d69 cbefef14a22a29da"},
-        {219, "files a6c9f4b26ae5f029 a27ff3d2d3a95551"},
-        {220, "files ec52d01d5da4f74e 93718ff8c086f83a"},
-        {221, "Invalid month 1990 in line 24"},
-        {222, "'26.8' is not a valid integer value"},
-        {223, "files 30f0b10ba9ef08b9 b4a93fc4d12bf140"},
-        {224, "'27.3' is not a valid integer value"},
-        {225, "files 043c1d40ba864f3b 5b2dcf89edf4281e"},
-        {226, "files edfaf305e0426e45 165db6c15d19ba11"},
-        {227, "'.990' is not a valid integer value"},
-        {228, "Invalid month 1990 in line 17"},
-        {229, "Invalid month 1990 in line 6"},
-        {230, "List index out of bounds (2).  TStringList range is 0..0"},
-        {231, "files 56260bb241128e00 825d8af22b14bc5b"},
-        {232, "files e7b80a866169496d dd0b033a117334d9"},
-        {233, "'21.2' is not a valid integer value"},
-        {234, "'0.' is not a valid integer value"},
-        {235, "Invalid month 1990 in line 107"},
-        {236, "'28.3' is not a valid integer value"},
-        {237, "Invalid month 66037 in line 21"},
-        {238, "Invalid month 1990 in line 42"},
-        {239, "Invalid month 1990 in line 13"},
-        {240, "files 0cb065837ac93949 151dfbf31e59c87c"},
-        {241, "files 41c80da18a1583b2 ac77ba385af1f153"},
-        {242, "Invalid month 1990 in line 87"},
-        {243, "'4.8' is not a valid integer value"},
-        {244, "Invalid month 1990 in line 17"},
-        {245, "Invalid month 27 in line 59"},
-        {246, "files d9ec41598de3d992 d3f8b35b0254c7d7"},
-        {247, "files e69659dbce849f51 36431b2925fafce0"},
-        {248, "'21.8' is not a valid integer value"},
-        {249, "'21.7' is not a valid integer value"},
-        {250, "Invalid month 1990 in line 32"},
-        {251, "List index out of bounds (2).  TStringList range is 0..0"},
-        {252, "files 7f5ad90107a446de 47584ad1e5806e27"},
-        {253, "files 9052c5ca07e60389 215b9e8c346e3270"},
-        {254, "files b5aa8c3e173e1c8d 524c6aabb1ae7840"},
-        {255, "files 787615557376fb65 145d2706ab82435a"},
-        {256, "files 787615557376fb65 145d2706ab82435a"},
-        {257, "The file has no day with a solar exposure value"},
-        {258, "Invalid month 166037 in line 5"},
-        {259, "files 468e8d4f89264483 7911eb8b3bfe383c"},
-        {260, "'22.9' is not a valid integer value"},
-        {261, "Invalid month 66037 in line 27"},
-        {262, "'29.9' is not a valid integer value"},
-        {263, "List index out of bounds (2).  TStringList range is 0..0"},
-        {264, "The file has no day with a solar exposure value"},
-        {265, "'29.9' is not a valid integer value"},
-        {266, "Invalid month 90 in line 91"},
-        {267, "files d15bc0d11f8b955c e306e6e06fa9c3ec"},
-        {268, "List index out of bounds (2).  TStringList range is 0..0"},
-        {269, "files b95e154cecb8a0f4 c0992539cdafc470"},
-        {270, "files 15b6b7d0e9900c2c 84bf215f9ae154b2"},
-        {271, "'28.6' is not a valid integer value"},
-        {272, "files 00822572e2ac927d 5cc930375aa179fa"},
-        {273, "Invalid month 90 in line 47"},
-        {274, "'26.3' is not a valid integer value"},
-        {275, "'19.2' is not a valid integer value"},
-        {276, "Invalid month 66037 in line 85"},
-        {277, "'26.2' is not a valid integer value"},
-        {278, "files 787615557376fb65 145d2706ab82435a"},
-        {279, "This is the Bureau's product IDCJAC9016, not daily solar exposure (IDCJAC0016)"},
-        {280, "'17.2' is not a valid integer value"},
-        {281, "Invalid month 1990 in line 51"},
-        {282, "This is the Bureau's product IDCJAC0015, not daily solar exposure (IDCJAC0016)"},
-        {283, "Invalid month 1990 in line 5"},
-        {284, "files e7caf8f353cd2e95 50f7793df614e5d0"},
-        {285, "files a7c08aa01c13e7e8 c8e620855c69c2ca"},
-        {286, "'29.7' is not a valid integer value"},
-        {287, "files 0d13b43d191c9c25 d79529519619805a"},
-        {288, "Invalid month 1990 in line 57"},
-        {289, "'25.2' is not a valid integer value"},
-        {290, "files c076cec260d9dc46 af86a9a1a731f41a"},
-        {291, "files fb5eaca50da417b4 1e52933a950228e5"},
-        {292, "files 9d1e9d0b6a4f9100 af880865dfbb70c3"},
-        {293, "'02430.0' is not a valid integer value"},
-        {294, "files 56260bb241128e00 825d8af22b14bc5b"},
-        {295, "Invalid month 1990 in line 85"},
-        {296, "This is the Bureau's product IDCJAC0014, not daily solar exposure (IDCJAC0016)"},
-        {297, "files 331e7bbd0cd1f529 37eb1a27d63d1aa6"},
-        {298, "'25.6' is not a valid integer value"},
-        {299, "Invalid month 1990 in line 13"},
-        {300, "'4.8' is not a valid integer value"},
-        {301, "files 787615557376fb65 145d2706ab82435a"},
-        {302, "files 787615557376fb65 145d2706ab82435a"},
-        {303, "files 223f9640893dd1fa 104ec2bb628b4936"},
-        {304, "'30.2' is not a valid integer value"},
-        {305, "files b0da6c2e13adaea8 8ccf68d0606fa58e"},
-        {306, "files 16c07201756090bf d36962692e762f50"},
-        {307, "files 2f642b96443f6c82 c8e91cebb91d83fb"},
-        {308, "Invalid month 2722 in line 54"},
-        {309, "Invalid month 1990 in line 10"},
-        {310, "Invalid month 1990 in line 21"},
-        {311, "'28.9' is not a valid integer value"},
-        {312, "This is the Bureau's product IDCJAC2016, not daily solar exposure (IDCJAC0016)"},
-        {313, "'0.' is not a valid integer value"},
-        {314, "This is the Bureau's product IDCJAC0011 (daily minimum temperature), not daily solar exposure "
-              "(IDCJAC0016)"},
-        {315, "files 787615557376fb65 145d2706ab82435a"},
-        {316, "files f40e977fd30cd838 2be0071fb7e2fac0"},
-        {317, "Invalid month 1990 in line 21"},
-        {318, "'18.6' is not a valid integer value"},
-        {319, "This is the Bureau's product IDCJAC0816, not daily solar exposure (IDCJAC0016)"},
-        {320, "Invalid month 1990 in line 55"},
-        {321, "'196.4' is not a valid integer value"},
-        {322, "files 9eb8d7711b4c4c6f b71698aa90264647"},
-        {323, "files ec5207261721813f d79ec964c01bb65a"},
-        {324, "files aac5787c0677ab52 163a7b954c7ffe32"},
-        {325, "Invalid month 1990 in line 8"},
-        {326, "files 2198b08466d76376 f15f1d9d1b41ee74"},
-        {327, "Invalid month 16037 in line 3"},
-        {328, "files cceb9a58086978c1 5dcc5459874a7225"},
-        {329, "Invalid month 1990 in line 35"},
-        {330, "files dead5b9ed74eb025 39c699aed5e66d95"},
-        {331, "files 56e0d66f2085bf4d 13d913ca43e17b31"},
-        {332, "List index out of bounds (2).  TStringList range is 0..0"},
-        {333, "'5.2' is not a valid integer value"},
-        {334, "'25.2' is not a valid integer value"},
-        {335, "files bbabb7d19f56cc6c 11b8961ab242b0e4"},
-        {336, "Invalid month 21 in line 61"},
-        {337, "files da7d453e65b0001b 950885b0ddf340ec"},
-        {338, "files e9ed1f934ee80269 7a1bd6ed2ad8a6f9"},
-        {339, "Invalid month 1990 in line 13"},
-        {340, "List index out of bounds (2).  TStringList range is 0..0"},
-        {341, "'24.4' is not a valid integer value"},
-        {342, "Invalid month 1990 in line 80"},
-        {343, "Invalid month 303 in line 91"},
-        {344, "Invalid month 43 in line 85"},
-        {345, "'29.8' is not a valid integer value"},
-        {346, "List index out of bounds (2).  TStringList range is 0..0"},
-        {347, "'28.9' is not a valid integer value"},
-        {348, "'26.4' is not a valid integer value"},
-        {349, "This is the Bureau's product IDCJAC0116, not daily solar exposure (IDCJAC0016)"},
-        {350, "files 47077f781d3d7ea5 7546f46427e77def"},
-        {351, "Invalid month 1990 in line 101"},
-        {352, "Invalid month 1990 in line 105"},
-        {353, "'29.6' is not a valid integer value"},
-        {354, "files 787615557376fb65 145d2706ab82435a"},
-        {355, "Invalid month 13 in line 15"},
-        {356, "files 4e51f20425e7ab13 c0d8249e3d02f3e2"},
-        {357, "'21.8' is not a valid integer value"},
-        {358, "'21.8' is not a valid integer value"},
-        {359, "'25.0' is not a valid integer value"},
-        {360, "files 375cb08049cb3731 4512965018175153"},
-        {361, "files 2e9987f0ae143292 2f3d234d9d5a5595"},
-        {362, "'12.0.0' is not a valid floating point value"},
-        {363, "List index out of bounds (2).  TStringList range is 0..0"},
-        {364, "'30.0' is not a valid integer value"},
-        {365, "Invalid month 66037 in line 44"},
-        {366, "files 83bdb0452a7e6c38 b241410c80968d46"},
-        {367, "Invalid month 66037 in line 21"},
-        {368, "List index out of bounds (2).  TStringList range is 0..0"},
-        {369, "'25.0' is not a valid integer value"},
-        {370, "This is the Bureau's product IDCJAC0076, not daily solar exposure (IDCJAC0016)"},
-        {371, "This is the Bureau's product IDCJAC7016, not daily solar exposure (IDCJAC0016)"},
-        {372, "'25.6' is not a valid integer value"},
-        {373, "'26.2' is not a valid integer value"},
-        {374, "This is the Bureau's product IDCJAC0011 (daily minimum temperature), not daily solar exposure "
-              "(IDCJAC0016)"},
-        {375, "This is the Bureau's product IDCJAC0086, not daily solar exposure (IDCJAC0016)"},
-        {376, "This is the Bureau's product IDCJAC0014, not daily solar exposure (IDCJAC0016)"},
-        {377, "Invalid month 1990 in line 57"},
-        {378, "files 7786181ac3738c12 9321e8ebc8162b3f"},
-        {379, "'20.8' is not a valid integer value"},
-        {380, "files 36ec015d9981e3d5 6c63ce1538141cd0"},
-        {381, "'16.8' is not a valid integer value"},
-        {382, "files 851116251cca0379 209fd8e1a5ec6474"},
-        {383, "files 1f40abf0226eed62 1564f0b7dbe49292"},
-        {384, "files 787615557376fb65 145d2706ab82435a"},
-        {385, "Invalid month 1990 in line 72"},
-        {386, "Invalid month 90 in line 44"},
-        {387, "files 691de7113038c15a 06eb0a18df13b2cc"},
-        {388, "files 8379629b103712a5 992668899f89b70e"},
-        {389, "files 7ec95cc2fbf863cc 1041dc291bb775ec"},
-        {390, "files bf257857bbcdc2b2 fad0123664e92a93"},
-        {391, "List index out of bounds (2).  TStringList range is 0..0"},
-        {392, "This is the Bureau's product IDCJAC0015, not daily solar exposure (IDCJAC0016)"},
-        {393, "'12.3' is not a valid integer value"},
-        {394, "Invalid month 1990 in line 2"},
-        {395, "'30.2' is not a valid integer value"},
-        {396, "files 341189cc0ccf972b 527e6c6f33434773"},
-        {397, "'18.2' is not a valid integer value"},
-        {398, "'6.2' is not a valid integer value"},
-        {399, "files 5e34a605a53968a1 0e2c040081b8b846"},
-        {400, "'25.2' is not a valid integer value"},
-    };
+    const std::string tablePath = CLOUDCOVER_TEST_DATA_DIR "/spoiled-outcomes.txt";
+    const RecordedOutcomes table = readOutcomes(tablePath);
+    ASSERT_EQ(table.outcomes.size(), 400u) << "the table " << tablePath << " cannot be read in full";
+    const char* recordTo = std::getenv("CLOUDCOVER_RECORD_OUTCOMES");
     samplegen::SampleOptions options;
     options.days = 120;
     options.seed = 9;
@@ -1576,16 +1202,25 @@ TEST_F(ConversionRun, SpoiledFilesMatchTheEarlierEngine) {
     options.oddLines = true;
     const std::string sample = samplegen::generateSample(options);
     std::string inputs;
-    for (const Case& c : cases) {
-        SCOPED_TRACE("spoiling seed " + std::to_string(c.seed));
-        const std::string input = spoiled(sample, c.seed);
+    std::string recorded = table.header;
+    for (const auto& [seed, expected] : table.outcomes) {
+        const std::string input = spoiled(sample, seed);
         inputs += testsupport::sha256Hex(input);
         const std::string outcome = outcomeOf(input);
-        EXPECT_EQ(outcome, c.outcome);
+        recorded += std::to_string(seed) + "\t" + outcome + "\n";
+        if (recordTo) continue;
+        if (outcome != expected)
+            ADD_FAILURE() << "seed " << seed << " gives \"" << outcome << "\", recorded \"" << expected
+                          << "\"; " << keptForALook(sample, input, seed);
         if (outcome.starts_with("This is the Bureau's product ")) {
             const std::string code = outcome.substr(29, 10);
-            EXPECT_NE(input.find("\n" + code), std::string::npos) << "no line names " << code;
+            EXPECT_NE(input.find("\n" + code), std::string::npos)
+                << "no line of seed " << seed << " names " << code;
         }
+    }
+    if (recordTo) {
+        testsupport::writeFile(recordTo, recorded);
+        GTEST_SKIP() << "recorded the outcomes to " << recordTo;
     }
     EXPECT_EQ(testsupport::sha256Hex(inputs),
               "a3ebb8eb173466afcd9cff5fb3122c47627f8dcfc8885c1dfdf21b5017122346")
