@@ -195,7 +195,10 @@ std::string helpText() {
     std::size_t column = start.size();
     for (const Option& option : kOptions) {
         if (option.name == "--help" || option.name == "--version") continue;
-        const std::string item = "[" + usageOf(option) + "] ";
+        // Built by appending: GCC 12 for Windows warns falsely about "[" + a temporary string.
+        std::string item(1, '[');
+        item += usageOf(option);
+        item += "] ";
         if (column + item.size() > 80) {
             help.back() = '\n';
             help += std::string(start.size(), ' ');

@@ -49,9 +49,13 @@ bool contains(std::string_view bytes, std::string_view part) {
     return bytes.find(part) != std::string_view::npos;
 }
 
-// The creator as a PDF writes it: as plain text, or as UTF-16 after its mark.
+// The creator as a PDF writes it: as plain text, or as UTF-16 after its mark. Built by appending: GCC 12
+// for Windows warns falsely about "(" + a temporary string.
 bool hasPdfCreator(std::string_view bytes) {
-    std::string wide = "\xFE\xFF";
+    std::string plain(1, '(');
+    plain += kFigureMaker;
+    plain += ')';
+    std::string wide = "(\xFE\xFF";
     for (const char c : kFigureMaker) {
         wide += '\0';
         wide += c;
@@ -59,16 +63,19 @@ bool hasPdfCreator(std::string_view bytes) {
     for (std::size_t at = bytes.find("/Creator"); at != std::string_view::npos;
          at = bytes.find("/Creator", at + 1)) {
         const std::string_view after = bytes.substr(at, 64);
-        if (contains(after, "(" + std::string(kFigureMaker) + ")") || contains(after, "(" + wide))
-            return true;
+        if (contains(after, plain) || contains(after, wide)) return true;
     }
     return false;
 }
 
 bool isFigure(std::string_view head, std::string_view tail) {
     constexpr std::string_view kPng = "\x89PNG\r\n\x1a\n";
-    if (head.starts_with(kPng))
-        return contains(head, "tEXtSoftware" + std::string(1, '\0') + std::string(kFigureMaker));
+    if (head.starts_with(kPng)) {
+        std::string text = "tEXtSoftware";
+        text += '\0';
+        text += kFigureMaker;
+        return contains(head, text);
+    }
     if (head.starts_with("%PDF-")) return hasPdfCreator(head) || hasPdfCreator(tail);
     return contains(head.substr(0, 1024), kSvgMark);
 }
