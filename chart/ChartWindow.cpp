@@ -5,6 +5,7 @@
 
 #include <qcustomplot.h>
 
+#include <QAccessibleWidget>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -28,6 +29,8 @@ constexpr double kSecondsPerDay = 86400.0;
 void warn(QWidget* parent, const QString& message) {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Save As"), message, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
+    // A screen reader announces the box with its message.
+    box.setAccessibleDescription(message);
     box.exec();
 }
 
@@ -48,12 +51,21 @@ QString withExtension(const QString& path, const QString& filter) {
     return path + u'.' + extensionOf(filter.isEmpty() ? kSaveFilters.constFirst() : filter);
 }
 
+// The figure is announced as a chart rather than as a bare widget.
+QAccessibleInterface* figureInterface(const QString& className, QObject* object) {
+    if (className == u"QCustomPlot" && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Chart);
+    return nullptr;
+}
+
 } // namespace
 
 ChartWindow::ChartWindow(QWidget* parent)
     : QWidget(parent, Qt::Window), m_plot(new QCustomPlot(this)),
       m_saveAs(new QPushButton(QStringLiteral("Save As…"), this)), m_errorHandler(warn) {
     setObjectName(QStringLiteral("ChartWindow"));
+    static const bool figureAnnounced = (QAccessible::installFactory(figureInterface), true);
+    (void)figureAnnounced;
     m_plot->setObjectName(QStringLiteral("ChartPlot"));
     m_saveAs->setObjectName(QStringLiteral("ChartSaveAs"));
     setWindowTitle(QStringLiteral("Chart"));
@@ -64,6 +76,12 @@ ChartWindow::ChartWindow(QWidget* parent)
     m_plot->setMouseTracking(true);
     connect(m_plot, &QCustomPlot::mouseMove, this, &ChartWindow::showToolTip);
     connect(m_saveAs, &QPushButton::clicked, this, &ChartWindow::saveAs);
+    // Tab reaches the figure too, so that a screen reader reads out what it shows.
+    m_plot->setFocusPolicy(Qt::StrongFocus);
+    m_saveAs->setAccessibleDescription(kCanWriteSvg
+                                           ? QStringLiteral("Saves the chart as a PNG, SVG or PDF file.")
+                                           : QStringLiteral("Saves the chart as a PNG or PDF file."));
+    setTabOrder(m_plot, m_saveAs);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -90,6 +108,9 @@ void ChartWindow::setResults(const conversion::RunResults& results, const QStrin
                                               : figureTitle(label.isEmpty() ? inputPath : label, stationName);
     setWindowTitle(QStringLiteral("Chart \u2013 ") + title);
     m_parts = buildFigure(*m_plot, m_data, title);
+    m_plot->setAccessibleName(QStringLiteral("Chart of ") + title);
+    m_plot->setAccessibleDescription(
+        QString::fromStdString(figureDescription(m_data, stationName.toStdString())));
     connect(m_parts.daily->axis(QCPAxis::atBottom), qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
             &ChartWindow::keepTimeRangeInside);
     m_plot->replot();

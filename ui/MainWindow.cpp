@@ -132,6 +132,31 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
             [this](const QString& path) { dispatch([this, &path] { inputPathChanged(path); }); });
     auto* open = new QShortcut(QKeySequence::Open, this);
     connect(open, &QShortcut::activated, this, [this] { dispatch([this] { chooseInputFile(); }); });
+    nameControls();
+}
+
+void MainWindow::nameControls() {
+    // The designed labels name their fields, for screen readers and for a click on the label.
+    m_inputLabel->setBuddy(m_inputPath);
+    m_outputLabel->setBuddy(m_outputName);
+    m_inputPath->setAccessibleName(m_inputLabel->text());
+    m_outputName->setAccessibleName(m_outputLabel->text());
+    m_outputName->setAccessibleDescription(
+        QStringLiteral("The cloud cover file is written under this name beside the solar exposure file, and "
+                       "the combined file under the same name after \"All\"."));
+    m_inputHint->setAccessibleName(m_inputHint->text());
+    m_inputHint->setAccessibleDescription(
+        QStringLiteral("A .zip archive as the Bureau hands it out is taken too."));
+    m_title->setAccessibleName(m_title->text());
+    m_runButton->setAccessibleName(m_runButton->text());
+    m_runButton->setAccessibleDescription(
+        QStringLiteral("Converts the solar exposure file into the cloud cover file and the combined file."));
+    m_chartButton->setAccessibleName(m_chartButton->text());
+    m_chartButton->setAccessibleDescription(
+        QStringLiteral("Opens the chart of the latest completed run in a window of its own."));
+    m_completed->setAccessibleName(m_completed->text());
+    m_doubt->setAccessibleName(QStringLiteral("Doubtful results"));
+    m_outputFolder->setAccessibleName(QStringLiteral("Folder of the output files"));
 }
 
 void MainWindow::chooseInputPath(const QString& path) {
@@ -184,7 +209,18 @@ void MainWindow::run() {
     m_completed->setToolTip(doubts.join(u'\n'));
     m_doubt->setVisible(!doubts.isEmpty());
     m_chartButton->show();
+    describeDoubts(doubts);
     if (m_chart) m_chart->setResults(m_lastResults, m_lastInput, m_lastStation, m_lastLabel, m_lastSite);
+}
+
+void MainWindow::describeDoubts(const QStringList& doubts) {
+    // A screen reader hears the reasons in sentences, not the glyph.
+    QString reasons;
+    for (const QString& doubt : doubts)
+        reasons += u' ' + doubt.left(1).toUpper() + doubt.mid(1) + u'.';
+    if (!reasons.isEmpty()) reasons.prepend(QStringLiteral("Doubt the fractions of this run."));
+    m_doubt->setAccessibleDescription(reasons);
+    m_completed->setAccessibleDescription(reasons);
 }
 
 void MainWindow::showNotFound() {

@@ -54,6 +54,9 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // What screen readers announce: each control's name and description; each label names its field.
+    void nameControls();
+    void describeDoubts(const QStringList& doubts);
     void inputPathChanged(const QString& path);
     void showNotFound();
     // The cloud cover and the combined file that a run of input under name writes.

@@ -7,6 +7,7 @@
 #include "ui/MessageBox.h"
 #include "ui/OpenFileDialog.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -70,6 +71,11 @@ private:
     QLineEdit* edirto() const { return control<QLineEdit>("Edirto"); }
     QPushButton* brun() const { return control<QPushButton>("Brun"); }
     QLabel* lfinish() const { return control<QLabel>("Lfinish"); }
+    static QAccessibleInterface* accessible(QWidget* widget) {
+        QAccessibleInterface* found = QAccessible::queryAccessibleInterface(widget);
+        if (!found) qFatal("no accessible interface for %s", qPrintable(widget->objectName()));
+        return found;
+    }
     QPushButton* bchart() const { return control<QPushButton>("Bchart"); }
 
     static chart::ChartWindow* openChart() {
@@ -181,6 +187,81 @@ private slots:
             // Frame and text margin, two pixels each side.
             QVERIFY(edit->fontMetrics().horizontalAdvance(edit->text()) <= edit->width() - 8);
         }
+    }
+
+    // What a screen reader announces for each control: its name and role, and a description where the
+    // name alone does not say what the control does. Each label names its field as its buddy.
+    void everyControlHasAnAccessibleName_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QAccessible::Role>("role");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("description"); // a part of it; empty for none
+        QTest::addColumn<QString>("buddy");
+        QTest::newRow("title") << u"Label4"_s << QAccessible::StaticText
+                               << u"This Routine is used to convert a BOM solar exposure file to a cloud "
+                                  u"cover file"_s
+                               << u""_s << u""_s;
+        QTest::newRow("input label") << u"Label2"_s << QAccessible::StaticText
+                                     << u"Name of solar exposure file"_s << u""_s << u"Efolder"_s;
+        QTest::newRow("input field") << u"Efolder"_s << QAccessible::EditableText
+                                     << u"Name of solar exposure file"_s << u"press Return, Space, F4"_s
+                                     << u""_s;
+        QTest::newRow("hint") << u"Label1"_s << QAccessible::StaticText << u"must be .csv"_s
+                              << u"A .zip archive"_s << u""_s;
+        QTest::newRow("output label") << u"Label3"_s << QAccessible::StaticText
+                                      << u"Name of Cloud cover file"_s << u""_s << u"Etsfile"_s;
+        QTest::newRow("output field") << u"Etsfile"_s << QAccessible::EditableText
+                                      << u"Name of Cloud cover file"_s << u"after \"All\""_s << u""_s;
+        QTest::newRow("run") << u"Brun"_s << QAccessible::Button << u"Run Routine"_s
+                             << u"Converts the solar exposure file"_s << u""_s;
+        QTest::newRow("chart") << u"Bchart"_s << QAccessible::Button << u"Show Chart"_s
+                               << u"Opens the chart of the latest completed run"_s << u""_s;
+        QTest::newRow("status") << u"Lfinish"_s << QAccessible::StaticText << u"Run Completed"_s << u""_s
+                                << u""_s;
+        // The glyph says nothing to a screen reader; the reasons come with a run (see the doubt test).
+        QTest::newRow("notice") << u"Ldoubt"_s << QAccessible::StaticText << u"Doubtful results"_s << u""_s
+                                << u""_s;
+        QTest::newRow("output folder, hidden")
+            << u"Edirto"_s << QAccessible::EditableText << u"Folder of the output files"_s << u""_s << u""_s;
+    }
+    void everyControlHasAnAccessibleName() {
+        QFETCH(QString, control);
+        QFETCH(QAccessible::Role, role);
+        QFETCH(QString, name);
+        QFETCH(QString, description);
+        QFETCH(QString, buddy);
+        QWidget* widget = this->control<QWidget>(control.toLatin1().constData());
+        QAccessibleInterface* face = accessible(widget);
+        QCOMPARE(face->role(), role);
+        QCOMPARE(face->text(QAccessible::Name), name);
+        const QString described = face->text(QAccessible::Description);
+        if (description.isEmpty())
+            QVERIFY2(described.isEmpty(), qPrintable(described));
+        else
+            QVERIFY2(described.contains(description), qPrintable(described));
+        if (!buddy.isEmpty())
+            QCOMPARE(qobject_cast<QLabel*>(widget)->buddy(),
+                     this->control<QWidget>(buddy.toLatin1().constData()));
+    }
+
+    // A message box is announced with its message, not only its title.
+    void messageBoxAnnouncesItsText() {
+        const QString text = u"Cannot read \"/data/solar.csv\": it is not there"_s;
+        QString name, description;
+        QAccessible::Role role = QAccessible::NoRole;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            QAccessibleInterface* face = accessible(box);
+            role = face->role();
+            name = face->text(QAccessible::Name);
+            description = face->text(QAccessible::Description);
+            box->button(QMessageBox::Ok)->click();
+        });
+        ui::MessageBox::show(m_form.get(), QMessageBox::Critical, text);
+        QCOMPARE(role, QAccessible::AlertMessage);
+        QVERIFY(!name.isEmpty());
+        QCOMPARE(description, text);
     }
 
     // The layout is drawn at fixed places: the window keeps its designed size, and the window manager is
@@ -352,6 +433,12 @@ private slots:
                      u"months with empty reference slots (slots filled/values offered): 1 ("_s),
                  qPrintable(doubt->toolTip()));
         QCOMPARE(lfinish()->toolTip(), doubt->toolTip());
+        // A screen reader hears the notice's reasons in words.
+        const QString described = accessible(control<QLabel>("Ldoubt"))->text(QAccessible::Description);
+        QVERIFY2(
+            described.startsWith(u"Doubt the fractions of this run. Months with empty reference slots"_s),
+            qPrintable(described));
+        QCOMPARE(accessible(lfinish())->text(QAccessible::Description), described);
     }
 
     // The outputs go beside the input that is run, chosen or typed: a path typed after a choice in
