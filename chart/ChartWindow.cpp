@@ -1,6 +1,7 @@
 #include "chart/ChartWindow.h"
 
 #include "chart/FileDialog.h"
+#include "chart/ShownPath.h"
 #include "conversion/OutputNames.h"
 
 #include <qcustomplot.h>
@@ -164,12 +165,12 @@ QString ChartWindow::saveTo(const QString& path) {
 
 void ChartWindow::saveAs() {
     // Beside the input, named after it, as the converter's "{stem}" names its outputs.
-    const QString suggested =
+    const QString suggested = shownPath(
         m_inputPath.isEmpty()
             ? QStringLiteral("chart.png")
             : QFileInfo(m_inputPath)
                   .absoluteDir()
-                  .filePath(QString::fromStdString(conversion::stemOf(m_inputPath.toStdString())) + ".png");
+                  .filePath(QString::fromStdString(conversion::stemOf(m_inputPath.toStdString())) + ".png"));
     const auto prepare = [&suggested](QFileDialog& dialog) {
         // The dialog adds the extension itself too, so that its question before replacing a file names the
         // file that will be written.
@@ -187,7 +188,8 @@ void ChartWindow::saveAs() {
                                .offered = suggested,
                                .prepare = prepare});
     if (!answer) return;
-    const QString path = withExtension(answer->fileName, answer->filter);
+    // Its errors name the file as the desktop does.
+    const QString path = shownPath(withExtension(answer->fileName, answer->filter));
     const QString error = saveTo(path);
     if (!error.isEmpty() && m_errorHandler) m_errorHandler(this, error);
 }

@@ -57,7 +57,7 @@ private:
     // What screen readers announce: each control's name and description; each label names its field.
     void nameControls();
     void describeDoubts(const QStringList& doubts);
-    void inputPathChanged(const QString& path);
+    void inputPathChanged(const QString& text);
     void showNotFound();
     // The cloud cover and the combined file that a run of input under name writes.
     static QStringList outputsOf(const QString& input, const std::string& name);

@@ -2,6 +2,7 @@
 #include "Days.h"
 #include "chart/ChartFigure.h"
 #include "chart/FileDialog.h"
+#include "chart/ShownPath.h"
 
 #include <qcustomplot.h>
 
@@ -424,9 +425,10 @@ private slots:
         const QTemporaryDir folder;
         answer = answer.arg(folder.path());
         written = written.arg(folder.path());
-        error = error.arg(folder.path());
+        // Errors name the file as the desktop does; nothing else in them has a slash.
+        error = chart::shownPath(error.arg(folder.path()));
         if (written.endsWith(u".svg") && !chart::kCanWriteSvg) {
-            error = chart::svgUnavailable(written);
+            error = chart::svgUnavailable(chart::shownPath(written));
             written.clear();
         }
         chart::ChartWindow window;
@@ -473,9 +475,9 @@ private slots:
         QCOMPARE(window.windowTitle(), QStringLiteral("Chart \u2013 ") + title);
         chart::FileDialog::setNextFileName(QString());
         QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("ChartSaveAs")), Qt::LeftButton);
-        // A path from the root gains the drive on Windows.
+        // A path from the root gains the drive on Windows, and is offered with its separators.
         const QString expected =
-            suggested == u"chart.png" ? suggested : QFileInfo(suggested).absoluteFilePath();
+            suggested == u"chart.png" ? suggested : chart::shownPath(QFileInfo(suggested).absoluteFilePath());
         QCOMPARE(chart::FileDialog::takeOffered().value_or(QString()), expected);
     }
 };

@@ -2,6 +2,7 @@
 
 #include "chart/ChartWindow.h"
 #include "chart/FileDialog.h"
+#include "chart/ShownPath.h"
 #include "ui/Launch.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBox.h"
@@ -309,7 +310,7 @@ private slots:
         QFETCH(bool, runnable);
         if (!firstChoice.isEmpty()) clickEfolder(firstChoice);
         clickEfolder(answer);
-        QCOMPARE(efolder()->text(), path);
+        QCOMPARE(efolder()->text(), chart::shownPath(path));
         QCOMPARE(edirto()->text(), directory);
         QCOMPARE(brun()->isEnabled(), runnable);
         QVERIFY(!lfinish()->isVisible());
@@ -335,7 +336,7 @@ private slots:
 
         QVERIFY(dialogSeen);
         QCOMPARE(offered, QStringList{chosen});
-        QCOMPARE(efolder()->text(), chosen);
+        QCOMPARE(efolder()->text(), chart::shownPath(chosen));
         QCOMPARE(edirto()->text(), m_folder->path() + u'/');
     }
 
@@ -439,6 +440,34 @@ private slots:
             described.startsWith(u"Doubt the fractions of this run. Months with empty reference slots"_s),
             qPrintable(described));
         QCOMPARE(accessible(lfinish())->text(QAccessible::Description), described);
+    }
+
+    // A path is shown as the desktop writes it, with backslashes on Windows, in the field, its tooltip and
+    // the messages, and is taken typed that way; on Linux it stays as it is.
+    void pathsAreShownAsTheDesktopWritesThem() {
+        const QString chosen = writeFile(u"native/chosen.csv"_s, validInput());
+        const QString typed = writeFile(u"native/typed.csv"_s, validInput());
+#ifdef Q_OS_WIN
+        const auto shown = [](QString path) { return path.replace(u'/', u'\\'); };
+#else
+        const auto shown = [](const QString& path) { return path; };
+#endif
+        clickEfolder(chosen);
+        QCOMPARE(efolder()->text(), shown(chosen));
+        QVERIFY2(efolder()->toolTip().contains(shown(chosen).toHtmlEscaped()),
+                 qPrintable(efolder()->toolTip()));
+        QCOMPARE(clickBrun(), std::nullopt);
+
+        efolder()->setFocus();
+        efolder()->selectAll();
+        QTest::keyClicks(efolder(), shown(typed));
+        const auto box = clickBrun(QMessageBox::Yes);
+        QVERIFY(box);
+        QCOMPARE(box->text, u"The files \"%1\" and \"%2\" already exist. Replace them?"_s.arg(
+                                shown(m_folder->filePath(u"native/cloudcover.csv"_s)),
+                                shown(m_folder->filePath(u"native/Allcloudcover.csv"_s))));
+        QVERIFY(lfinish()->isVisible());
+        QCOMPARE(edirto()->text(), m_folder->filePath(u"native/"_s));
     }
 
     // The outputs go beside the input that is run, chosen or typed: a path typed after a choice in
@@ -555,9 +584,10 @@ private slots:
         const auto box = clickBrun();
 
         QVERIFY(box);
-        QCOMPARE(box->text, shown.arg(m_folder->path()));
+        // The message names the file as the desktop does; nothing else in these has a slash.
+        QCOMPARE(box->text, chart::shownPath(shown.arg(m_folder->path())));
         QCOMPARE(box->icon, QMessageBox::Critical);
-        QCOMPARE(efolder()->text(), broken);
+        QCOMPARE(efolder()->text(), chart::shownPath(broken));
         QVERIFY(brun()->isEnabled());
         QVERIFY(!lfinish()->isVisible());
 
@@ -690,7 +720,8 @@ private slots:
             QCOMPARE(asked, std::nullopt);
         } else {
             QVERIFY(asked);
-            QCOMPARE(asked->text, box.arg(m_folder->path()));
+            // The box names the files as the desktop does; nothing else in it has a slash.
+            QCOMPARE(asked->text, chart::shownPath(box.arg(m_folder->path())));
             QCOMPARE(asked->buttons, (QStringList{u"Replace"_s, u"Cancel"_s}));
             QCOMPARE(asked->title, ui::applicationTitle(QCoreApplication::applicationFilePath()));
         }
@@ -738,7 +769,7 @@ private slots:
             QTest::keyClick(efolder(), Qt::Key_V, Qt::ControlModifier);
         else if (key != 0)
             QTest::keyClick(efolder(), Qt::Key(key));
-        QCOMPARE(efolder()->text(), text);
+        QCOMPARE(efolder()->text(), chosen ? chart::shownPath(text) : text);
     }
 
     void enterInAnEditFieldStartsNoRun_data() {
@@ -836,7 +867,8 @@ private slots:
 
         QCOMPARE(chart::FileDialog::takeNextFileName().has_value(), !opens);
         const bool typesABlank = key == Qt::Key_Space && field == "Efolder" && !opens;
-        QCOMPARE(efolder()->text(), opens ? chosen : textBefore + (typesABlank ? u" "_s : u""_s));
+        QCOMPARE(efolder()->text(),
+                 opens ? chart::shownPath(chosen) : textBefore + (typesABlank ? u" "_s : u""_s));
         QCOMPARE(brun()->isEnabled(), opens);
         // No key in a field starts a run.
         QCOMPARE(ui::MessageBox::takeAnswered(), std::nullopt);
@@ -897,7 +929,7 @@ private slots:
         QCoreApplication::sendEvent(m_form.get(), &drop);
 
         const QString expected = taken ? dropped.constFirst().toLocalFile() : kPrompt;
-        QCOMPARE(efolder()->text(), expected);
+        QCOMPARE(efolder()->text(), chart::shownPath(expected));
         QCOMPARE(brun()->isEnabled(), taken);
         QCOMPARE(edirto()->text(), taken ? m_folder->path() + u'/' : u"Edirto"_s);
         // The fields take no drop of their own: a file dropped on them is the window's.
@@ -912,7 +944,7 @@ private slots:
         // The field scrolls when it paints.
         QTRY_VERIFY(
             efolder()->rect().contains(efolder()->inputMethodQuery(Qt::ImCursorRectangle).toRect().center()));
-        QVERIFY(efolder()->toolTip().contains(path.toHtmlEscaped()));
+        QVERIFY(efolder()->toolTip().contains(chart::shownPath(path).toHtmlEscaped()));
         QVERIFY(efolder()->toolTip().contains(u"Ctrl+O"_s));
         QVERIFY(efolder()->accessibleDescription().contains(u"F4"_s));
     }
@@ -934,7 +966,7 @@ private slots:
         QFETCH(QString, path);
         const std::unique_ptr<ui::MainWindow> window = ui::createMainWindow(arguments);
         auto* input = window->findChild<QLineEdit*>(u"Efolder"_s);
-        QCOMPARE(input->text(), path);
+        QCOMPARE(input->text(), chart::shownPath(path));
         QCOMPARE(window->findChild<QPushButton*>(u"Brun"_s)->isEnabled(), path != kPrompt);
         if (path != kPrompt) {
             QCOMPARE(window->findChild<QLineEdit*>(u"Edirto"_s)->text(), QFileInfo(path).path() + u'/');
@@ -1028,7 +1060,7 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), brun());
         chart::FileDialog::setNextFileName(second);
         QTest::keyClick(brun(), Qt::Key_O, Qt::ControlModifier);
-        QCOMPARE(efolder()->text(), second);
+        QCOMPARE(efolder()->text(), chart::shownPath(second));
         QTRY_COMPARE(QApplication::focusWidget(), efolder());
         const QWidget* expected[] = {etsfile(), brun(), bchart(), efolder()};
         for (const QWidget* next : expected) {
