@@ -63,8 +63,15 @@ key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\cloudcover'
 # Every file and folder of the Windows drive but the temporary ones (the uninstaller runs from a copy there).
 tree() { (cd "$WINEPREFIX/drive_c" && find . -path '*/Temp' -prune -o -print | sort); }
 tree >"$WINEPREFIX/before.txt"
-# This user's file types and programs, which the uninstaller must leave as it found them.
-classes() { wine reg query 'HKCU\Software\Classes' /s 2>/dev/null | tr -d '\r'; }
+# The keys of this user's file types and programs that the installer writes to, which the uninstaller
+# must leave as it found them.
+classes() {
+    local entry
+    for entry in .csv .zip Applications Cloudcover.SolarExposure; do
+        echo "[$entry]"
+        wine reg query "HKCU\\Software\\Classes\\$entry" /s 2>/dev/null | tr -d '\r'
+    done
+}
 classes >"$WINEPREFIX/classes-before.txt"
 
 wine "$out/$name-setup.exe" /S
@@ -105,7 +112,7 @@ wineserver -w
 if wine reg query "$key" >/dev/null 2>&1; then fail "the uninstaller left its registry key"; fi
 classes >"$WINEPREFIX/classes-after.txt"
 diff "$WINEPREFIX/classes-before.txt" "$WINEPREFIX/classes-after.txt" >&2 ||
-    fail "the uninstaller left file types or programs behind (above)"
+    fail "the uninstaller left file types or programs behind, or took others away (above)"
 tree >"$WINEPREFIX/after.txt"
 diff "$WINEPREFIX/before.txt" "$WINEPREFIX/after.txt" >&2 || fail "the uninstaller left files behind (above)"
 echo "uninstalled under Wine: nothing left behind"
