@@ -137,7 +137,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
 }
 
 void MainWindow::nameControls() {
-    // The designed labels name their fields, for screen readers and for a click on the label.
+    // The designed labels name their fields to screen readers.
     m_inputLabel->setBuddy(m_inputPath);
     m_outputLabel->setBuddy(m_outputName);
     m_inputPath->setAccessibleName(m_inputLabel->text());

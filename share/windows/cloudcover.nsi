@@ -74,7 +74,6 @@ Section "Install"
     System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
 SectionEnd
 
-
 ; Removes the key $R0 of HKCU when it holds neither a key nor a value, its default included: the
 ; extensions' keys may hold other programs' entries, and then they stay.
 Function un.DeleteKeyIfEmpty
