@@ -3,6 +3,7 @@
 #include "conversion/Calendar.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
 #include <limits>
@@ -12,6 +13,11 @@ namespace {
 
 constexpr double kSecondsPerDay = 86400.0;
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
+
+// Whole names: a screen reader reads an abbreviation as it stands.
+constexpr std::array<std::string_view, 12> kSpokenMonths = {"January",   "February", "March",    "April",
+                                                            "May",       "June",     "July",     "August",
+                                                            "September", "October",  "November", "December"};
 
 std::string dateText(const conversion::SummaryDate& date) {
     char text[48];
@@ -199,6 +205,8 @@ ChartData buildChartData(const conversion::RunResults& results,
     data.summary = conversion::summarize(results);
     data.site = site;
     data.clearSkyReference = results.days.basis().clearSky.has_value();
+    data.doubts = conversion::doubtsAbout(results, !data.clearSkyReference);
+    data.monthFraction.fill(kNaN);
     if (site) {
         // The curve of a common year: a leap year's extra day would only shift it by a day's width.
         constexpr int kCommonYear = 2001;
@@ -248,6 +256,8 @@ ChartData buildChartData(const conversion::RunResults& results,
     data.yearsPerRow = int(yearsPerRow);
     data.monthlyMean.assign(std::size_t(rows) * 12, 0.0);
     std::vector<long long> count(data.monthlyMean.size(), 0);
+    std::array<double, 12> monthSum{};
+    std::array<long long, 12> monthDays{};
 
     // The window holds the days of the last 30 calendar days, not the last 30 entries, so a gap in the
     // record shortens the mean instead of stretching it over months.
@@ -269,6 +279,8 @@ ChartData buildChartData(const conversion::RunResults& results,
             std::size_t(((long long)day.year - first.year) / yearsPerRow) * 12 + std::size_t(day.month - 1);
         data.monthlyMean[cell] += day.fraction;
         ++count[cell];
+        monthSum[std::size_t(day.month - 1)] += day.fraction;
+        ++monthDays[std::size_t(day.month - 1)];
 
         if (sample) {
             sampler->add(day, mean);
@@ -280,6 +292,8 @@ ChartData buildChartData(const conversion::RunResults& results,
     if (sample) sampler->finish();
     for (std::size_t cell = 0; cell < count.size(); ++cell)
         data.monthlyMean[cell] = count[cell] > 0 ? data.monthlyMean[cell] / double(count[cell]) : kNaN;
+    for (std::size_t month = 0; month < 12; ++month)
+        if (monthDays[month] > 0) data.monthFraction[month] = monthSum[month] / double(monthDays[month]);
     return data;
 }
 
@@ -309,6 +323,35 @@ std::string summaryText(const conversion::RunSummary& summary) {
         text += (month % 4 == 0 ? "\n  " : "  ") + std::to_string(summary.filledSlots[month]) + "/" +
                 std::to_string(summary.offered[month]);
     if (!summary.monthsWithEmptySlots.empty()) text += "\nSome months have empty slots: doubt them";
+    return text;
+}
+
+std::string figureDescription(const ChartData& data, const std::string& stationName) {
+    const conversion::RunSummary& summary = data.summary;
+    std::string text;
+    if (!stationName.empty()) text = "Station " + stationName + ". ";
+    if (summary.days == 0) return text + "No data line, so nothing is drawn.";
+    text += "From " + dateText(summary.first) + " to " + dateText(summary.last) + ", " +
+            std::to_string(summary.days) + " days, of which " + std::to_string(summary.observed) +
+            " observed, " + std::to_string(summary.filled) + " filled and " + std::to_string(summary.capped) +
+            " capped at 1. Mean fraction (1 = clear, 0 = overcast):";
+    int months = 0;
+    for (std::size_t month = 0; month < 12; ++month) {
+        if (std::isnan(data.monthFraction[month])) continue;
+        char value[32];
+        std::snprintf(value, sizeof value, "%.2f", data.monthFraction[month]);
+        text += std::string(months++ == 0 ? " " : ", ") + std::string(kSpokenMonths[month]) + " " + value;
+    }
+    text += months == 0 ? " no day has one." : months < 12 ? "; no day in the other months." : ".";
+    if (!summary.monthsWithoutReference.empty()) {
+        text += " Months without a reference:";
+        for (std::size_t i = 0; i < summary.monthsWithoutReference.size(); ++i)
+            text += std::string(i == 0 ? " " : ", ") +
+                    std::string(kSpokenMonths[std::size_t(summary.monthsWithoutReference[i] - 1)]);
+        text += ".";
+    }
+    for (const std::string& doubt : data.doubts)
+        text += " Warning: " + doubt + ".";
     return text;
 }
 

@@ -69,6 +69,9 @@ struct ChartData {
     long long yearCount = 0;
     int yearsPerRow = 1;
     std::vector<double> monthlyMean;
+    // The mean fraction of each calendar month (index 0 = January) over all its drawable days, all years
+    // together; NaN for a month without one.
+    std::array<double, 12> monthFraction{};
     // Per calendar month (index 0 = January): the run's reference (NaN when the month collected none) and
     // the mean exposure of its observed days (NaN when it has none), both in MJ/m².
     std::array<double, 12> reference{};
@@ -80,6 +83,8 @@ struct ChartData {
     // The run divided by the clear sky, not by the monthly references.
     bool clearSkyReference = false;
     conversion::RunSummary summary;
+    // Why the fractions should be doubted, one sentence each; empty when nothing speaks against them.
+    std::vector<std::string> doubts;
 };
 
 inline constexpr int kRunningMeanDays = 30;
@@ -92,5 +97,9 @@ bool daysSinceEpoch(int year, int month, int day, long long& days);
 
 // The summary as a few lines for people, for the figure's text panel.
 std::string summaryText(const conversion::RunSummary& summary);
+
+// What a sighted reader takes from the figure, in sentences, for a screen reader: the station (when
+// named), the period and its days, the mean fraction of each month, and the warnings.
+std::string figureDescription(const ChartData& data, const std::string& stationName = {});
 
 } // namespace chart

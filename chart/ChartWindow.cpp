@@ -1,10 +1,12 @@
 #include "chart/ChartWindow.h"
 
 #include "chart/FileDialog.h"
+#include "chart/ShownPath.h"
 #include "conversion/OutputNames.h"
 
 #include <qcustomplot.h>
 
+#include <QAccessibleWidget>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
@@ -28,6 +30,8 @@ constexpr double kSecondsPerDay = 86400.0;
 void warn(QWidget* parent, const QString& message) {
     QMessageBox box(QMessageBox::Warning, QStringLiteral("Save As"), message, QMessageBox::Ok, parent);
     box.setTextFormat(Qt::PlainText);
+    // A screen reader announces the box with its message.
+    box.setAccessibleDescription(message);
     box.exec();
 }
 
@@ -48,12 +52,21 @@ QString withExtension(const QString& path, const QString& filter) {
     return path + u'.' + extensionOf(filter.isEmpty() ? kSaveFilters.constFirst() : filter);
 }
 
+// The figure is announced as a chart rather than as a bare widget.
+QAccessibleInterface* figureInterface(const QString& className, QObject* object) {
+    if (className == u"QCustomPlot" && object && object->isWidgetType())
+        return new QAccessibleWidget(static_cast<QWidget*>(object), QAccessible::Chart);
+    return nullptr;
+}
+
 } // namespace
 
 ChartWindow::ChartWindow(QWidget* parent)
     : QWidget(parent, Qt::Window), m_plot(new QCustomPlot(this)),
       m_saveAs(new QPushButton(QStringLiteral("Save As…"), this)), m_errorHandler(warn) {
     setObjectName(QStringLiteral("ChartWindow"));
+    static const bool figureAnnounced = (QAccessible::installFactory(figureInterface), true);
+    (void)figureAnnounced;
     m_plot->setObjectName(QStringLiteral("ChartPlot"));
     m_saveAs->setObjectName(QStringLiteral("ChartSaveAs"));
     setWindowTitle(QStringLiteral("Chart"));
@@ -64,6 +77,12 @@ ChartWindow::ChartWindow(QWidget* parent)
     m_plot->setMouseTracking(true);
     connect(m_plot, &QCustomPlot::mouseMove, this, &ChartWindow::showToolTip);
     connect(m_saveAs, &QPushButton::clicked, this, &ChartWindow::saveAs);
+    // Tab reaches the figure too, so that a screen reader reads out what it shows.
+    m_plot->setFocusPolicy(Qt::StrongFocus);
+    m_saveAs->setAccessibleDescription(kCanWriteSvg
+                                           ? QStringLiteral("Saves the chart as a PNG, SVG or PDF file.")
+                                           : QStringLiteral("Saves the chart as a PNG or PDF file."));
+    setTabOrder(m_plot, m_saveAs);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
@@ -90,6 +109,9 @@ void ChartWindow::setResults(const conversion::RunResults& results, const QStrin
                                               : figureTitle(label.isEmpty() ? inputPath : label, stationName);
     setWindowTitle(QStringLiteral("Chart \u2013 ") + title);
     m_parts = buildFigure(*m_plot, m_data, title);
+    m_plot->setAccessibleName(QStringLiteral("Chart of ") + title);
+    m_plot->setAccessibleDescription(
+        QString::fromStdString(figureDescription(m_data, stationName.toStdString())));
     connect(m_parts.daily->axis(QCPAxis::atBottom), qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
             &ChartWindow::keepTimeRangeInside);
     m_plot->replot();
@@ -143,12 +165,12 @@ QString ChartWindow::saveTo(const QString& path) {
 
 void ChartWindow::saveAs() {
     // Beside the input, named after it, as the converter's "{stem}" names its outputs.
-    const QString suggested =
+    const QString suggested = shownPath(
         m_inputPath.isEmpty()
             ? QStringLiteral("chart.png")
             : QFileInfo(m_inputPath)
                   .absoluteDir()
-                  .filePath(QString::fromStdString(conversion::stemOf(m_inputPath.toStdString())) + ".png");
+                  .filePath(QString::fromStdString(conversion::stemOf(m_inputPath.toStdString())) + ".png"));
     const auto prepare = [&suggested](QFileDialog& dialog) {
         // The dialog adds the extension itself too, so that its question before replacing a file names the
         // file that will be written.
@@ -166,7 +188,8 @@ void ChartWindow::saveAs() {
                                .offered = suggested,
                                .prepare = prepare});
     if (!answer) return;
-    const QString path = withExtension(answer->fileName, answer->filter);
+    // Its errors name the file as the desktop does.
+    const QString path = shownPath(withExtension(answer->fileName, answer->filter));
     const QString error = saveTo(path);
     if (!error.isEmpty() && m_errorHandler) m_errorHandler(this, error);
 }

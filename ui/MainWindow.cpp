@@ -1,6 +1,7 @@
 #include "ui/MainWindow.h"
 
 #include "chart/ChartWindow.h"
+#include "chart/ShownPath.h"
 #include "conversion/InputSource.h"
 #include "conversion/OutputNames.h"
 #include "conversion/RunSummary.h"
@@ -132,18 +133,43 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
             [this](const QString& path) { dispatch([this, &path] { inputPathChanged(path); }); });
     auto* open = new QShortcut(QKeySequence::Open, this);
     connect(open, &QShortcut::activated, this, [this] { dispatch([this] { chooseInputFile(); }); });
+    nameControls();
+}
+
+void MainWindow::nameControls() {
+    // The designed labels name their fields to screen readers.
+    m_inputLabel->setBuddy(m_inputPath);
+    m_outputLabel->setBuddy(m_outputName);
+    m_inputPath->setAccessibleName(m_inputLabel->text());
+    m_outputName->setAccessibleName(m_outputLabel->text());
+    m_outputName->setAccessibleDescription(
+        QStringLiteral("The cloud cover file is written under this name beside the solar exposure file, and "
+                       "the combined file under the same name after \"All\"."));
+    m_inputHint->setAccessibleName(m_inputHint->text());
+    m_inputHint->setAccessibleDescription(
+        QStringLiteral("A .zip archive as the Bureau hands it out is taken too."));
+    m_title->setAccessibleName(m_title->text());
+    m_runButton->setAccessibleName(m_runButton->text());
+    m_runButton->setAccessibleDescription(
+        QStringLiteral("Converts the solar exposure file into the cloud cover file and the combined file."));
+    m_chartButton->setAccessibleName(m_chartButton->text());
+    m_chartButton->setAccessibleDescription(
+        QStringLiteral("Opens the chart of the latest completed run in a window of its own."));
+    m_completed->setAccessibleName(m_completed->text());
+    m_doubt->setAccessibleName(QStringLiteral("Doubtful results"));
+    m_outputFolder->setAccessibleName(QStringLiteral("Folder of the output files"));
 }
 
 void MainWindow::chooseInputPath(const QString& path) {
     m_openDialog->setFileName(path);
-    m_inputPath->setText(path);
+    m_inputPath->setText(chart::shownPath(path));
     m_runButton->setEnabled(true);
 }
 
 void MainWindow::chooseInputFile() {
     const QString current = m_inputPath->text();
     // A typed path is where the dialog starts; the prompt is no path.
-    if (current != kPrompt && !current.isEmpty()) m_openDialog->setFileName(current);
+    if (current != kPrompt && !current.isEmpty()) m_openDialog->setFileName(chart::typedPath(current));
     if (!m_openDialog->execute()) return;
     chooseInputPath(m_openDialog->fileName());
     // Whichever control opened the dialog (Ctrl+O works anywhere), the keys that follow a choice are the
@@ -155,11 +181,12 @@ void MainWindow::run() {
     // Whatever an earlier run reported, it does not speak for this one.
     m_completed->hide();
     m_doubt->hide();
-    const QString input = m_inputPath->text();
+    const QString input = chart::typedPath(m_inputPath->text());
     // The outputs belong beside the input that is run, whether its path was chosen or typed.
     m_outputFolder->setText(folderOf(input));
-    const std::string inputPath = input.toStdString();
-    const std::string folder = m_outputFolder->text().toStdString();
+    // The engine takes either form; given the shown one, its messages name files as the window does.
+    const std::string inputPath = chart::shownPath(input).toStdString();
+    const std::string folder = chart::shownPath(m_outputFolder->text()).toStdString();
     const std::string name = conversion::expandName(m_outputName->text().toStdString(), inputPath);
     std::optional<conversion::ConvertedInput> converted;
     try {
@@ -184,7 +211,18 @@ void MainWindow::run() {
     m_completed->setToolTip(doubts.join(u'\n'));
     m_doubt->setVisible(!doubts.isEmpty());
     m_chartButton->show();
+    describeDoubts(doubts);
     if (m_chart) m_chart->setResults(m_lastResults, m_lastInput, m_lastStation, m_lastLabel, m_lastSite);
+}
+
+void MainWindow::describeDoubts(const QStringList& doubts) {
+    // A screen reader hears the reasons in sentences, not the glyph.
+    QString reasons;
+    for (const QString& doubt : doubts)
+        reasons += u' ' + doubt.left(1).toUpper() + doubt.mid(1) + u'.';
+    if (!reasons.isEmpty()) reasons.prepend(QStringLiteral("Doubt the fractions of this run."));
+    m_doubt->setAccessibleDescription(reasons);
+    m_completed->setAccessibleDescription(reasons);
 }
 
 void MainWindow::showNotFound() {
@@ -210,9 +248,10 @@ bool MainWindow::mayReplaceOutputs(const QString& input, const std::string& name
     if (foreign.isEmpty()) return true;
     const QString text =
         foreign.size() == 1
-            ? QStringLiteral("The file \"%1\" already exists. Replace it?").arg(foreign.constFirst())
+            ? QStringLiteral("The file \"%1\" already exists. Replace it?")
+                  .arg(chart::shownPath(foreign.constFirst()))
             : QStringLiteral("The files \"%1\" and \"%2\" already exist. Replace them?")
-                  .arg(foreign.constFirst(), foreign.constLast());
+                  .arg(chart::shownPath(foreign.constFirst()), chart::shownPath(foreign.constLast()));
     return MessageBox::confirm(this, text, QStringLiteral("Replace"));
 }
 
@@ -240,7 +279,8 @@ void MainWindow::showChart() {
     m_chart->activateWindow();
 }
 
-void MainWindow::inputPathChanged(const QString& path) {
+void MainWindow::inputPathChanged(const QString& text) {
+    const QString path = chart::typedPath(text);
     // "Run Completed" and its notice speak of the input that was run, not of this one.
     m_completed->hide();
     m_doubt->hide();
@@ -249,7 +289,7 @@ void MainWindow::inputPathChanged(const QString& path) {
     // of it is in the tooltip.
     m_inputPath->setToolTip(path.isEmpty() ? kInputHelp
                                            : QStringLiteral("<p style='white-space:pre'>%1</p><p>%2</p>")
-                                                 .arg(path.toHtmlEscaped(), kInputHelp));
+                                                 .arg(chart::shownPath(path).toHtmlEscaped(), kInputHelp));
     if (!m_runButton->isEnabled() && platform::fileExists(path.toStdString())) m_runButton->setEnabled(true);
 }
 

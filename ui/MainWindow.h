@@ -54,7 +54,10 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
-    void inputPathChanged(const QString& path);
+    // What screen readers announce: each control's name and description; each label names its field.
+    void nameControls();
+    void describeDoubts(const QStringList& doubts);
+    void inputPathChanged(const QString& text);
     void showNotFound();
     // The cloud cover and the combined file that a run of input under name writes.
     static QStringList outputsOf(const QString& input, const std::string& name);

@@ -25,6 +25,8 @@ QMessageBox::StandardButton MessageBox::show(QWidget* parent, QMessageBox::Icon 
     QMessageBox box(icon, boxTitle(), text, QMessageBox::Ok, parent);
     // Messages carry paths and file contents; none of it may be read as markup.
     box.setTextFormat(Qt::PlainText);
+    // A screen reader announces the box with its message, whatever the style makes of the label inside.
+    box.setAccessibleDescription(text);
     box.setDefaultButton(QMessageBox::Ok);
     return static_cast<QMessageBox::StandardButton>(box.exec());
 }
@@ -35,6 +37,7 @@ bool MessageBox::confirm(QWidget* parent, const QString& text, const QString& ac
         return *answer == QMessageBox::Yes;
     QMessageBox box(QMessageBox::Warning, boxTitle(), text, QMessageBox::Yes | QMessageBox::Cancel, parent);
     box.setTextFormat(Qt::PlainText);
+    box.setAccessibleDescription(text);
     box.button(QMessageBox::Yes)->setText(action);
     box.setDefaultButton(QMessageBox::Cancel);
     box.setEscapeButton(QMessageBox::Cancel);

@@ -8,6 +8,12 @@ RequestExecutionLevel user
 
 !define NAME "Cloudcover"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\cloudcover"
+; "Open with" for CSV files and zip archives, for this user: the program under Applications (the name
+; Explorer lists it by) and a type of its own named in each extension's OpenWithProgids. Neither takes the
+; default program of the extension away from whatever has it.
+!define CLASSES "Software\Classes"
+!define APPLICATION_KEY "${CLASSES}\Applications\cloudcover.exe"
+!define PROGID "Cloudcover.SolarExposure"
 
 Name "${NAME} ${VERSION}"
 OutFile "${OUTFILE}"
@@ -51,7 +57,41 @@ Section "Install"
     WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
     WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
     WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+
+    WriteRegStr HKCU "${APPLICATION_KEY}" "FriendlyAppName" "${NAME}"
+    WriteRegStr HKCU "${APPLICATION_KEY}\DefaultIcon" "" "$INSTDIR\cloudcover.exe,0"
+    WriteRegStr HKCU "${APPLICATION_KEY}\shell\open\command" "" '"$INSTDIR\cloudcover.exe" "%1"'
+    WriteRegStr HKCU "${APPLICATION_KEY}\SupportedTypes" ".csv" ""
+    WriteRegStr HKCU "${APPLICATION_KEY}\SupportedTypes" ".zip" ""
+    WriteRegStr HKCU "${CLASSES}\${PROGID}" "" "Solar exposure file"
+    WriteRegStr HKCU "${CLASSES}\${PROGID}" "FriendlyTypeName" "Solar exposure file"
+    WriteRegStr HKCU "${CLASSES}\${PROGID}\DefaultIcon" "" "$INSTDIR\cloudcover.exe,0"
+    WriteRegStr HKCU "${CLASSES}\${PROGID}\shell\open" "FriendlyAppName" "${NAME}"
+    WriteRegStr HKCU "${CLASSES}\${PROGID}\shell\open\command" "" '"$INSTDIR\cloudcover.exe" "%1"'
+    WriteRegStr HKCU "${CLASSES}\.csv\OpenWithProgids" "${PROGID}" ""
+    WriteRegStr HKCU "${CLASSES}\.zip\OpenWithProgids" "${PROGID}" ""
+    ; Explorer reads the new choices at once, not at the next sign-in.
+    System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
 SectionEnd
+
+; Removes the key $R0 of HKCU when it holds neither a key nor a value, its default included: the
+; extensions' keys may hold other programs' entries, and then they stay.
+Function un.DeleteKeyIfEmpty
+    EnumRegKey $R1 HKCU "$R0" 0
+    StrCmp $R1 "" 0 keep
+    EnumRegValue $R1 HKCU "$R0" 0
+    StrCmp $R1 "" 0 keep
+    ClearErrors
+    ReadRegStr $R1 HKCU "$R0" ""
+    IfErrors 0 keep
+    DeleteRegKey HKCU "$R0"
+keep:
+FunctionEnd
+
+!macro DeleteKeyIfEmpty key
+    StrCpy $R0 "${key}"
+    Call un.DeleteKeyIfEmpty
+!macroend
 
 Section "Uninstall"
     SetShellVarContext current
@@ -67,4 +107,16 @@ Section "Uninstall"
     ; The per-user programs folder, when this installer was what made it and nothing else lives there.
     RMDir "$LOCALAPPDATA\Programs"
     DeleteRegKey HKCU "${UNINSTALL_KEY}"
+
+    ; What the installer added for "Open with", and only that.
+    DeleteRegKey HKCU "${APPLICATION_KEY}"
+    DeleteRegKey HKCU "${CLASSES}\${PROGID}"
+    DeleteRegValue HKCU "${CLASSES}\.csv\OpenWithProgids" "${PROGID}"
+    DeleteRegValue HKCU "${CLASSES}\.zip\OpenWithProgids" "${PROGID}"
+    !insertmacro DeleteKeyIfEmpty "${CLASSES}\.csv\OpenWithProgids"
+    !insertmacro DeleteKeyIfEmpty "${CLASSES}\.csv"
+    !insertmacro DeleteKeyIfEmpty "${CLASSES}\.zip\OpenWithProgids"
+    !insertmacro DeleteKeyIfEmpty "${CLASSES}\.zip"
+    !insertmacro DeleteKeyIfEmpty "${CLASSES}\Applications"
+    System::Call 'shell32::SHChangeNotify(i 0x08000000, i 0, p 0, p 0)'
 SectionEnd

@@ -155,12 +155,15 @@ TEST(ChartData, MonthlyTablesAndMonthsWithoutReference) {
         if (month == 1) {
             EXPECT_DOUBLE_EQ(data.reference[i], 50);
             EXPECT_DOUBLE_EQ(data.meanExposure[i], 25);
+            EXPECT_NEAR(data.monthFraction[i], (0.4 + 0.8 + 0.7) / 3, 1e-12);
         } else if (month == 12) {
             EXPECT_DOUBLE_EQ(data.reference[i], 40);
             EXPECT_DOUBLE_EQ(data.meanExposure[i], 10);
+            EXPECT_DOUBLE_EQ(data.monthFraction[i], 0.25);
         } else {
             EXPECT_TRUE(std::isnan(data.reference[i]));
             EXPECT_TRUE(std::isnan(data.meanExposure[i]));
+            EXPECT_TRUE(std::isnan(data.monthFraction[i]));
         }
     }
     EXPECT_EQ(data.summary.monthsWithoutReference, std::vector<int>{3});
@@ -176,6 +179,8 @@ TEST(ChartData, NoDaysGivesEmptySeries) {
     EXPECT_EQ(data.yearCount, 0);
     EXPECT_TRUE(data.monthlyMean.empty());
     EXPECT_EQ(chart::summaryText(data.summary).rfind("No data line\nDays: 0\n", 0), 0u);
+    EXPECT_EQ(chart::figureDescription(data, "Broome Airport"),
+              "Station Broome Airport. No data line, so nothing is drawn.");
 }
 
 // With the station's place the chart has the clear-sky exposure of every day of a common year, on the

@@ -2,9 +2,11 @@
 #include "Days.h"
 #include "chart/ChartFigure.h"
 #include "chart/FileDialog.h"
+#include "chart/ShownPath.h"
 
 #include <qcustomplot.h>
 
+#include <QAccessible>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -355,6 +357,43 @@ private slots:
         QVERIFY(!window.toolTipAt(pixelOf(window, 2010, 5, 2)).isEmpty());
     }
 
+    // A screen reader hears the figure as a chart named after its title, described by what a sighted
+    // reader takes from it; Tab reaches the figure and "Save As…" in turn.
+    void figureIsDescribedForAScreenReader() {
+        conversion::RunResults run;
+        run.days = {makeDay(1990, 1, 1, 10, 0.5), makeDay(1990, 1, 2, 14, 0.7, DayKind::Filled),
+                    makeDay(1990, 1, 3, 25, 1.0, DayKind::Observed, true), makeDay(1990, 2, 1, 5, 0.25)};
+        run.months[1] = {.reference = 20, .validDays = 2, .filledSlots = 1, .days = 3, .capped = 1};
+        run.months[2] = {.validDays = 1, .days = 1};
+        chart::ChartWindow window;
+        window.setResults(run, QStringLiteral("/data/perth.csv"), QStringLiteral("Perth Airport"));
+        QAccessibleInterface* figure = QAccessible::queryAccessibleInterface(window.plot());
+        QVERIFY(figure);
+        QCOMPARE(figure->role(), QAccessible::Chart);
+        QCOMPARE(figure->text(QAccessible::Name), u"Chart of perth.csv \u2013 Perth Airport"_s);
+        QCOMPARE(
+            figure->text(QAccessible::Description),
+            u"Station Perth Airport. From 1990-01-01 to 1990-02-01, 4 days, of which 3 observed, 1 filled "
+            u"and 1 capped at 1. Mean fraction (1 = clear, 0 = overcast): January 0.73, February 0.25; no "
+            u"day in the other months. Months without a reference: February. Warning: months with empty "
+            u"reference slots (slots filled/values offered): 1 (1/2), 2 (0/1); an empty slot counts as 0, "
+            u"so those days read clearer than they were (a longer record fills them). Warning: 25.0% of "
+            u"days are above their reference and capped at 1 (more than 10%): the references are too low "
+            u"for this record."_s);
+        auto* saveAs = window.findChild<QPushButton*>(QStringLiteral("ChartSaveAs"));
+        QCOMPARE(QAccessible::queryAccessibleInterface(saveAs)->text(QAccessible::Name), u"Save As…"_s);
+
+        window.show();
+        QApplication::setActiveWindow(&window);
+        QVERIFY(QTest::qWaitForWindowActive(&window));
+        window.plot()->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), window.plot());
+        QTest::keyClick(window.plot(), Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), saveAs);
+        QTest::keyClick(saveAs, Qt::Key_Tab);
+        QCOMPARE(QApplication::focusWidget(), window.plot());
+    }
+
     // In the answer column, %1 is the test's folder; the filter is the one selected in the dialog.
     void saveAsWritesTheChosenFile_data() {
         QTest::addColumn<QString>("answer");
@@ -386,9 +425,10 @@ private slots:
         const QTemporaryDir folder;
         answer = answer.arg(folder.path());
         written = written.arg(folder.path());
-        error = error.arg(folder.path());
+        // Errors name the file as the desktop does; nothing else in them has a slash.
+        error = chart::shownPath(error.arg(folder.path()));
         if (written.endsWith(u".svg") && !chart::kCanWriteSvg) {
-            error = chart::svgUnavailable(written);
+            error = chart::svgUnavailable(chart::shownPath(written));
             written.clear();
         }
         chart::ChartWindow window;
@@ -435,9 +475,9 @@ private slots:
         QCOMPARE(window.windowTitle(), QStringLiteral("Chart \u2013 ") + title);
         chart::FileDialog::setNextFileName(QString());
         QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("ChartSaveAs")), Qt::LeftButton);
-        // A path from the root gains the drive on Windows.
+        // A path from the root gains the drive on Windows, and is offered with its separators.
         const QString expected =
-            suggested == u"chart.png" ? suggested : QFileInfo(suggested).absoluteFilePath();
+            suggested == u"chart.png" ? suggested : chart::shownPath(QFileInfo(suggested).absoluteFilePath());
         QCOMPARE(chart::FileDialog::takeOffered().value_or(QString()), expected);
     }
 };

@@ -2,11 +2,13 @@
 
 #include "chart/ChartWindow.h"
 #include "chart/FileDialog.h"
+#include "chart/ShownPath.h"
 #include "ui/Launch.h"
 #include "ui/MainWindow.h"
 #include "ui/MessageBox.h"
 #include "ui/OpenFileDialog.h"
 
+#include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
@@ -70,6 +72,11 @@ private:
     QLineEdit* edirto() const { return control<QLineEdit>("Edirto"); }
     QPushButton* brun() const { return control<QPushButton>("Brun"); }
     QLabel* lfinish() const { return control<QLabel>("Lfinish"); }
+    static QAccessibleInterface* accessible(QWidget* widget) {
+        QAccessibleInterface* found = QAccessible::queryAccessibleInterface(widget);
+        if (!found) qFatal("no accessible interface for %s", qPrintable(widget->objectName()));
+        return found;
+    }
     QPushButton* bchart() const { return control<QPushButton>("Bchart"); }
 
     static chart::ChartWindow* openChart() {
@@ -183,6 +190,81 @@ private slots:
         }
     }
 
+    // What a screen reader announces for each control: its name and role, and a description where the
+    // name alone does not say what the control does. Each label names its field as its buddy.
+    void everyControlHasAnAccessibleName_data() {
+        QTest::addColumn<QString>("control");
+        QTest::addColumn<QAccessible::Role>("role");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("description"); // a part of it; empty for none
+        QTest::addColumn<QString>("buddy");
+        QTest::newRow("title") << u"Label4"_s << QAccessible::StaticText
+                               << u"This Routine is used to convert a BOM solar exposure file to a cloud "
+                                  u"cover file"_s
+                               << u""_s << u""_s;
+        QTest::newRow("input label") << u"Label2"_s << QAccessible::StaticText
+                                     << u"Name of solar exposure file"_s << u""_s << u"Efolder"_s;
+        QTest::newRow("input field") << u"Efolder"_s << QAccessible::EditableText
+                                     << u"Name of solar exposure file"_s << u"press Return, Space, F4"_s
+                                     << u""_s;
+        QTest::newRow("hint") << u"Label1"_s << QAccessible::StaticText << u"must be .csv"_s
+                              << u"A .zip archive"_s << u""_s;
+        QTest::newRow("output label") << u"Label3"_s << QAccessible::StaticText
+                                      << u"Name of Cloud cover file"_s << u""_s << u"Etsfile"_s;
+        QTest::newRow("output field") << u"Etsfile"_s << QAccessible::EditableText
+                                      << u"Name of Cloud cover file"_s << u"after \"All\""_s << u""_s;
+        QTest::newRow("run") << u"Brun"_s << QAccessible::Button << u"Run Routine"_s
+                             << u"Converts the solar exposure file"_s << u""_s;
+        QTest::newRow("chart") << u"Bchart"_s << QAccessible::Button << u"Show Chart"_s
+                               << u"Opens the chart of the latest completed run"_s << u""_s;
+        QTest::newRow("status") << u"Lfinish"_s << QAccessible::StaticText << u"Run Completed"_s << u""_s
+                                << u""_s;
+        // The glyph says nothing to a screen reader; the reasons come with a run (see the doubt test).
+        QTest::newRow("notice") << u"Ldoubt"_s << QAccessible::StaticText << u"Doubtful results"_s << u""_s
+                                << u""_s;
+        QTest::newRow("output folder, hidden")
+            << u"Edirto"_s << QAccessible::EditableText << u"Folder of the output files"_s << u""_s << u""_s;
+    }
+    void everyControlHasAnAccessibleName() {
+        QFETCH(QString, control);
+        QFETCH(QAccessible::Role, role);
+        QFETCH(QString, name);
+        QFETCH(QString, description);
+        QFETCH(QString, buddy);
+        QWidget* widget = this->control<QWidget>(control.toLatin1().constData());
+        QAccessibleInterface* face = accessible(widget);
+        QCOMPARE(face->role(), role);
+        QCOMPARE(face->text(QAccessible::Name), name);
+        const QString described = face->text(QAccessible::Description);
+        if (description.isEmpty())
+            QVERIFY2(described.isEmpty(), qPrintable(described));
+        else
+            QVERIFY2(described.contains(description), qPrintable(described));
+        if (!buddy.isEmpty())
+            QCOMPARE(qobject_cast<QLabel*>(widget)->buddy(),
+                     this->control<QWidget>(buddy.toLatin1().constData()));
+    }
+
+    // A message box is announced with its message, not only its title.
+    void messageBoxAnnouncesItsText() {
+        const QString text = u"Cannot read \"/data/solar.csv\": it is not there"_s;
+        QString name, description;
+        QAccessible::Role role = QAccessible::NoRole;
+        QTimer::singleShot(0, this, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            if (!box) return;
+            QAccessibleInterface* face = accessible(box);
+            role = face->role();
+            name = face->text(QAccessible::Name);
+            description = face->text(QAccessible::Description);
+            box->button(QMessageBox::Ok)->click();
+        });
+        ui::MessageBox::show(m_form.get(), QMessageBox::Critical, text);
+        QCOMPARE(role, QAccessible::AlertMessage);
+        QVERIFY(!name.isEmpty());
+        QCOMPARE(description, text);
+    }
+
     // The layout is drawn at fixed places: the window keeps its designed size, and the window manager is
     // told it cannot be resized (minimum and maximum alike).
     void windowKeepsItsDesignedSize() {
@@ -228,7 +310,7 @@ private slots:
         QFETCH(bool, runnable);
         if (!firstChoice.isEmpty()) clickEfolder(firstChoice);
         clickEfolder(answer);
-        QCOMPARE(efolder()->text(), path);
+        QCOMPARE(efolder()->text(), chart::shownPath(path));
         QCOMPARE(edirto()->text(), directory);
         QCOMPARE(brun()->isEnabled(), runnable);
         QVERIFY(!lfinish()->isVisible());
@@ -254,7 +336,7 @@ private slots:
 
         QVERIFY(dialogSeen);
         QCOMPARE(offered, QStringList{chosen});
-        QCOMPARE(efolder()->text(), chosen);
+        QCOMPARE(efolder()->text(), chart::shownPath(chosen));
         QCOMPARE(edirto()->text(), m_folder->path() + u'/');
     }
 
@@ -352,6 +434,40 @@ private slots:
                      u"months with empty reference slots (slots filled/values offered): 1 ("_s),
                  qPrintable(doubt->toolTip()));
         QCOMPARE(lfinish()->toolTip(), doubt->toolTip());
+        // A screen reader hears the notice's reasons in words.
+        const QString described = accessible(control<QLabel>("Ldoubt"))->text(QAccessible::Description);
+        QVERIFY2(
+            described.startsWith(u"Doubt the fractions of this run. Months with empty reference slots"_s),
+            qPrintable(described));
+        QCOMPARE(accessible(lfinish())->text(QAccessible::Description), described);
+    }
+
+    // A path is shown as the desktop writes it, with backslashes on Windows, in the field, its tooltip and
+    // the messages, and is taken typed that way; on Linux it stays as it is.
+    void pathsAreShownAsTheDesktopWritesThem() {
+        const QString chosen = writeFile(u"native/chosen.csv"_s, validInput());
+        const QString typed = writeFile(u"native/typed.csv"_s, validInput());
+#ifdef Q_OS_WIN
+        const auto shown = [](QString path) { return path.replace(u'/', u'\\'); };
+#else
+        const auto shown = [](const QString& path) { return path; };
+#endif
+        clickEfolder(chosen);
+        QCOMPARE(efolder()->text(), shown(chosen));
+        QVERIFY2(efolder()->toolTip().contains(shown(chosen).toHtmlEscaped()),
+                 qPrintable(efolder()->toolTip()));
+        QCOMPARE(clickBrun(), std::nullopt);
+
+        efolder()->setFocus();
+        efolder()->selectAll();
+        QTest::keyClicks(efolder(), shown(typed));
+        const auto box = clickBrun(QMessageBox::Yes);
+        QVERIFY(box);
+        QCOMPARE(box->text, u"The files \"%1\" and \"%2\" already exist. Replace them?"_s.arg(
+                                shown(m_folder->filePath(u"native/cloudcover.csv"_s)),
+                                shown(m_folder->filePath(u"native/Allcloudcover.csv"_s))));
+        QVERIFY(lfinish()->isVisible());
+        QCOMPARE(edirto()->text(), m_folder->filePath(u"native/"_s));
     }
 
     // The outputs go beside the input that is run, chosen or typed: a path typed after a choice in
@@ -468,9 +584,10 @@ private slots:
         const auto box = clickBrun();
 
         QVERIFY(box);
-        QCOMPARE(box->text, shown.arg(m_folder->path()));
+        // The message names the file as the desktop does; nothing else in these has a slash.
+        QCOMPARE(box->text, chart::shownPath(shown.arg(m_folder->path())));
         QCOMPARE(box->icon, QMessageBox::Critical);
-        QCOMPARE(efolder()->text(), broken);
+        QCOMPARE(efolder()->text(), chart::shownPath(broken));
         QVERIFY(brun()->isEnabled());
         QVERIFY(!lfinish()->isVisible());
 
@@ -603,7 +720,8 @@ private slots:
             QCOMPARE(asked, std::nullopt);
         } else {
             QVERIFY(asked);
-            QCOMPARE(asked->text, box.arg(m_folder->path()));
+            // The box names the files as the desktop does; nothing else in it has a slash.
+            QCOMPARE(asked->text, chart::shownPath(box.arg(m_folder->path())));
             QCOMPARE(asked->buttons, (QStringList{u"Replace"_s, u"Cancel"_s}));
             QCOMPARE(asked->title, ui::applicationTitle(QCoreApplication::applicationFilePath()));
         }
@@ -651,7 +769,7 @@ private slots:
             QTest::keyClick(efolder(), Qt::Key_V, Qt::ControlModifier);
         else if (key != 0)
             QTest::keyClick(efolder(), Qt::Key(key));
-        QCOMPARE(efolder()->text(), text);
+        QCOMPARE(efolder()->text(), chosen ? chart::shownPath(text) : text);
     }
 
     void enterInAnEditFieldStartsNoRun_data() {
@@ -749,7 +867,8 @@ private slots:
 
         QCOMPARE(chart::FileDialog::takeNextFileName().has_value(), !opens);
         const bool typesABlank = key == Qt::Key_Space && field == "Efolder" && !opens;
-        QCOMPARE(efolder()->text(), opens ? chosen : textBefore + (typesABlank ? u" "_s : u""_s));
+        QCOMPARE(efolder()->text(),
+                 opens ? chart::shownPath(chosen) : textBefore + (typesABlank ? u" "_s : u""_s));
         QCOMPARE(brun()->isEnabled(), opens);
         // No key in a field starts a run.
         QCOMPARE(ui::MessageBox::takeAnswered(), std::nullopt);
@@ -810,7 +929,7 @@ private slots:
         QCoreApplication::sendEvent(m_form.get(), &drop);
 
         const QString expected = taken ? dropped.constFirst().toLocalFile() : kPrompt;
-        QCOMPARE(efolder()->text(), expected);
+        QCOMPARE(efolder()->text(), chart::shownPath(expected));
         QCOMPARE(brun()->isEnabled(), taken);
         QCOMPARE(edirto()->text(), taken ? m_folder->path() + u'/' : u"Edirto"_s);
         // The fields take no drop of their own: a file dropped on them is the window's.
@@ -825,7 +944,7 @@ private slots:
         // The field scrolls when it paints.
         QTRY_VERIFY(
             efolder()->rect().contains(efolder()->inputMethodQuery(Qt::ImCursorRectangle).toRect().center()));
-        QVERIFY(efolder()->toolTip().contains(path.toHtmlEscaped()));
+        QVERIFY(efolder()->toolTip().contains(chart::shownPath(path).toHtmlEscaped()));
         QVERIFY(efolder()->toolTip().contains(u"Ctrl+O"_s));
         QVERIFY(efolder()->accessibleDescription().contains(u"F4"_s));
     }
@@ -847,7 +966,7 @@ private slots:
         QFETCH(QString, path);
         const std::unique_ptr<ui::MainWindow> window = ui::createMainWindow(arguments);
         auto* input = window->findChild<QLineEdit*>(u"Efolder"_s);
-        QCOMPARE(input->text(), path);
+        QCOMPARE(input->text(), chart::shownPath(path));
         QCOMPARE(window->findChild<QPushButton*>(u"Brun"_s)->isEnabled(), path != kPrompt);
         if (path != kPrompt) {
             QCOMPARE(window->findChild<QLineEdit*>(u"Edirto"_s)->text(), QFileInfo(path).path() + u'/');
@@ -941,7 +1060,7 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), brun());
         chart::FileDialog::setNextFileName(second);
         QTest::keyClick(brun(), Qt::Key_O, Qt::ControlModifier);
-        QCOMPARE(efolder()->text(), second);
+        QCOMPARE(efolder()->text(), chart::shownPath(second));
         QTRY_COMPARE(QApplication::focusWidget(), efolder());
         const QWidget* expected[] = {etsfile(), brun(), bchart(), efolder()};
         for (const QWidget* next : expected) {
