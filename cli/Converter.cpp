@@ -31,8 +31,6 @@
 namespace cli {
 namespace {
 
-constexpr const char* kDefaultName = "cloudcover.csv";
-
 // What --help says before and after the options, which come from the table below.
 constexpr std::string_view kHelpIntroduction =
     "Converts daily solar-exposure files into daily cloud-cover fractions.\n"
@@ -78,10 +76,8 @@ constexpr std::string_view kHelpEnd =
     "     value, an output name that is no file name, a missing DIR, files that\n"
     "     clash or are not cloudcover outputs); nothing was written\n";
 
-constexpr std::string_view kStem = "{stem}";
-
 struct Options {
-    std::string name = kDefaultName;
+    std::string name{conversion::kDefaultOutputName};
     bool clearSky = false;
     std::optional<double> latitude;
     std::optional<double> elevation;
@@ -470,7 +466,8 @@ std::string asDirectory(const std::string& folder) {
 std::string checkOptions(const Options& options) {
     if (options.outputDirectory && !platform::os::isDirectory(*options.outputDirectory))
         return "the output folder " + quoted(*options.outputDirectory) + " is not an existing folder";
-    if (options.plot && options.inputs.size() > 1 && options.plot->find(kStem) == std::string::npos)
+    if (options.plot && options.inputs.size() > 1 &&
+        options.plot->find(conversion::kStem) == std::string::npos)
         return "one plot file " + quoted(*options.plot) + " for " + std::to_string(options.inputs.size()) +
                " inputs: put {stem} in its name, for example --plot '{stem}.svg'";
     return {};

@@ -9,8 +9,6 @@
 namespace conversion {
 namespace {
 
-constexpr std::string_view kStem = "{stem}";
-
 std::string_view fileNameOf(std::string_view path) {
     return path.substr(platform::directoryWithSeparator(path).size());
 }

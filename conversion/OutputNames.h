@@ -7,6 +7,12 @@
 
 namespace conversion {
 
+// The cloud cover file's name until the user gives another.
+inline constexpr std::string_view kDefaultOutputName = "cloudcover.csv";
+
+// Stands in an output name for the input's stem, so that each input of a folder gets outputs of its own.
+inline constexpr std::string_view kStem = "{stem}";
+
 // An output name that is no plain file name.
 class OutputNameError : public platform::Exception {
 public:

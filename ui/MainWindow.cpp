@@ -106,8 +106,8 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     m_inputPath->setToolTip(kInputHelp);
     m_inputPath->setHint(kPrompt);
     m_inputPath->setAccessibleDescription(kInputHelp);
-    m_outputName =
-        addControl<QLineEdit>(this, "Etsfile", QStringLiteral("cloudcover.csv"), {330, 96, 121, 23});
+    m_outputName = addControl<QLineEdit>(this, "Etsfile", QString::fromLatin1(conversion::kDefaultOutputName),
+                                         {330, 96, 121, 23});
     m_outputFolder = addControl<QLineEdit>(this, "Edirto", QStringLiteral("Edirto"), {208, 144, 243, 23});
     m_outputFolder->hide();
     // A file dropped anywhere, the fields included, is taken by the window as a chosen input file, never
