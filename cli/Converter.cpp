@@ -390,6 +390,13 @@ int convertAll(const std::vector<std::string>& arguments, std::ostream& out, std
         return kExitUsage;
     }
 
+    for (const Job& job : jobs)
+        for (const std::string& output : job.writes())
+            if (const std::string planted = platform::plantedLinkError(output); !planted.empty()) {
+                err << "cloudcover-convert: " << planted << "\ncloudcover-convert: nothing was written\n";
+                return kExitUsage;
+            }
+
     const bool progress = showProgress && jobs.size() > 1;
     const std::size_t total = jobs.size();
     int exitCode = kExitSuccess;

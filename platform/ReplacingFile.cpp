@@ -232,6 +232,7 @@ void setReplaceFaultHook(ReplaceFaultHook hook) {
 
 ReplacingFile::ReplacingFile(const std::string& path) : m_path(path) {
     // A path holding a NUL, which the system would cut short, is refused here by the seam (EINVAL).
+    if (const std::string planted = plantedLinkError(path); !planted.empty()) throw FileCreateError(planted);
     os::FileStatus info;
     if (const int error = os::followLinks(path, m_target, info, m_targetExisted); error != 0)
         raiseCreateError(error);
@@ -337,8 +338,8 @@ void commitPair(ReplacingFile& first, ReplacingFile& second) {
         throw;
     }
 
-    // From here to the second rename, another run's pair waits, and so do SIGINT and SIGTERM; the lock
-    // goes before a signal that waited acts.
+    // From here to the second rename, another run's pair waits, and so do the signals that end a run; the
+    // lock goes before a signal that waited acts.
     const os::TerminationDeferred deferred;
     const PairLock lock(first.m_target);
     os::FileStatus info;

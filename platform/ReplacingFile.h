@@ -11,9 +11,11 @@ namespace platform {
 // The new content of a file, written into a hidden temporary file beside it and put in its place only
 // when it is complete and on the disk, so that a failed run never leaves a truncated file where a good
 // one was. The temporary file's name, ".<name>.cloudcover-<process id>-<letters>.tmp", lets a later run
-// remove it when its process was killed; SIGINT and SIGTERM remove it before the program ends.
+// remove it when its process was killed; SIGINT, SIGTERM, SIGHUP and SIGQUIT remove it before the
+// program ends.
 //
-// A target that is a symbolic link is followed: the file it points to is replaced and the link stays.
+// A target that is a symbolic link is followed: the file it points to is replaced and the link stays;
+// a link that another user planted in a folder everyone may write is refused (see plantedLinkError).
 // An existing target keeps its permissions. A target that exists but is no regular file (a folder, a
 // pipe, a device) is refused. Errors are raised as FileCreateError "Cannot create file "<path>".
 // <reason>" and WriteError "Stream write error: <reason>", naming the path as given.
@@ -51,7 +53,7 @@ private:
     std::string m_temporary; // empty once committed or removed
     os::File m_file;
     bool m_targetExisted = false;
-    int m_signalSlot = -1; // of the temporary file, removed on SIGINT and SIGTERM
+    int m_signalSlot = -1; // of the temporary file, removed when a signal ends the program
     // Small writes gathered into chunks, so that a file written line by line costs few system calls.
     std::string m_buffer;
 };
@@ -59,9 +61,9 @@ private:
 // Puts two finished (or finishable) files in place as a pair: either both targets get their new
 // content, or, on any failure, both keep what they held before (or stay absent) and no temporary file
 // is left. Two processes replacing one pair take turns (a lock on a hidden file beside the first
-// target), and SIGINT or SIGTERM waits until both are in place; only a kill that cannot wait (SIGKILL,
-// a power cut) between the two renames leaves a new first file beside the old second one. The old first
-// target is kept aside until the second is in place, so that a failing second rename can put it back.
+// target), and a signal that ends the program waits until both are in place; only a kill that cannot wait
+// (SIGKILL, a power cut) between the two renames leaves a new first file beside the old second one. The old
+// first target is kept aside until the second is in place, so that a failing second rename can put it back.
 void commitPair(ReplacingFile& first, ReplacingFile& second);
 
 // A seam for tests: the steps where a replacement can fail.

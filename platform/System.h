@@ -51,6 +51,12 @@ bool statusOf(const std::string& path, FileStatus& status);
 // when it is. Returns 0, or an errno value (ELOOP for a loop of links).
 int followLinks(const std::string& path, std::string& target, FileStatus& status, bool& exists);
 
+// The first symbolic link on the way from path to its file that the system would not follow for this
+// process: one in a folder that everyone may write and only owners may delete from (sticky, as /tmp),
+// made by neither this process's user nor the folder's owner, and so maybe planted to make this process
+// write where its maker may not. followLinks refuses it with EACCES. Empty when there is none.
+std::string untrustedLink(const std::string& path);
+
 // A text that is the same for two spellings of one place (".." and links to folders resolved; on
 // Windows, where file names ignore case, in one case), for telling whether two paths that lead to no
 // file yet would make the same file.
@@ -131,15 +137,15 @@ std::uint64_t processId();
 // True when a process with this number is running (or may be: one we may not look at counts).
 bool processIsRunning(std::uint64_t id);
 
-// Files a run is writing, removed when SIGINT or SIGTERM ends the program, which then ends with the
-// signal as it would have without us. The handler is installed with the first file, only where the
+// Files a run is writing, removed when SIGINT, SIGTERM, SIGHUP or SIGQUIT ends the program, which then ends
+// with the signal as it would have without us. The handler is installed with the first file, only where the
 // program left the signal's default action. The files are kept in a fixed table, so that the handler
 // calls nothing but the system. Gives a slot to forget the file by, or -1 when the table is full or
 // the system has no such signals (on Windows a later run removes what a stopped run left).
 int removeOnTermination(const std::string& path);
 void forgetOnTermination(int slot);
 
-// While one of these lives, SIGINT and SIGTERM wait and act when the last one ends: renaming a pair
+// While one of these lives, those signals wait and act when the last one ends: renaming a pair
 // is not cut in two by them.
 class TerminationDeferred {
 public:
@@ -148,6 +154,10 @@ public:
     TerminationDeferred(const TerminationDeferred&) = delete;
     TerminationDeferred& operator=(const TerminationDeferred&) = delete;
 };
+
+// Writes to a pipe whose reader has gone (stdout into `head`, a closed terminal) fail with EPIPE instead
+// of ending the program, so that it can say so and end with its own exit code.
+void ignoreBrokenPipe();
 
 // The folder of the running program, with its trailing separator; empty when it cannot be told.
 std::string programFolder();

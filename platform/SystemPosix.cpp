@@ -45,7 +45,10 @@ int descriptor(std::intptr_t handle) {
     return static_cast<int>(handle);
 }
 
-// The files to remove on SIGINT and SIGTERM. A slot is free (0), being filled (1) or holds a path (2);
+// What ends a run from outside and can wait for a handler: Ctrl+C, kill, a closed terminal, Ctrl+\\.
+constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// The files to remove on those signals. A slot is free (0), being filled (1) or holds a path (2);
 // the handler only reads slots that hold one.
 constexpr int kTerminationSlots = 16;
 constexpr std::size_t kPathRoom = 4096;
@@ -78,15 +81,15 @@ extern "C" void onTerminationSignal(int signalNumber) {
 
 void installTerminationHandler() {
     if (g_handlerInstalled.exchange(true)) return;
-    for (const int signalNumber : {SIGINT, SIGTERM}) {
+    for (const int signalNumber : kTerminationSignals) {
         struct sigaction current {};
         // A program that ignores or handles the signal itself keeps it so.
         if (::sigaction(signalNumber, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
         struct sigaction action {};
         action.sa_handler = onTerminationSignal;
         sigemptyset(&action.sa_mask);
-        sigaddset(&action.sa_mask, SIGINT);
-        sigaddset(&action.sa_mask, SIGTERM);
+        for (const int blocked : kTerminationSignals)
+            sigaddset(&action.sa_mask, blocked);
         action.sa_flags = SA_RESTART;
         ::sigaction(signalNumber, &action, nullptr);
     }
@@ -108,7 +111,22 @@ bool statusOf(const std::string& path, FileStatus& status) {
     return true;
 }
 
-int followLinks(const std::string& path, std::string& target, FileStatus& status, bool& exists) {
+namespace {
+
+// What the system itself checks before it follows a link (fs.protected_symlinks): in a folder that
+// everyone may write and only owners may delete from (sticky, as /tmp), a link is followed only for its
+// maker or the folder's owner, as anyone could have planted it there to make this process write elsewhere.
+bool mayFollow(const std::string& link, const struct stat& linkInfo) {
+    const std::string folder(folderWithSeparator(link));
+    struct stat info {};
+    if (::stat(folder.empty() ? "." : folder.c_str(), &info) != 0) return true;
+    if ((info.st_mode & S_ISVTX) == 0 || (info.st_mode & S_IWOTH) == 0) return true;
+    return linkInfo.st_uid == ::geteuid() || linkInfo.st_uid == info.st_uid;
+}
+
+// followLinks, stopping with refused set and target at the first link that may not be followed.
+int walkLinks(const std::string& path, std::string& target, FileStatus& status, bool& exists, bool& refused) {
+    refused = false;
     if (holdsNul(path)) return EINVAL;
     target = path;
     for (int hop = 0; hop <= kMaxLinks; ++hop) {
@@ -123,6 +141,10 @@ int followLinks(const std::string& path, std::string& target, FileStatus& status
             status = statusFrom(info);
             return 0;
         }
+        if (!mayFollow(target, info)) {
+            refused = true;
+            return EACCES;
+        }
         std::string link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
         const ssize_t length = ::readlink(target.c_str(), link.data(), link.size());
         if (length < 0) return errno;
@@ -132,6 +154,22 @@ int followLinks(const std::string& path, std::string& target, FileStatus& status
         target = link.starts_with('/') ? link : std::string(folderWithSeparator(target)) + link;
     }
     return ELOOP;
+}
+
+} // namespace
+
+int followLinks(const std::string& path, std::string& target, FileStatus& status, bool& exists) {
+    bool refused = false;
+    return walkLinks(path, target, status, exists, refused);
+}
+
+std::string untrustedLink(const std::string& path) {
+    std::string target;
+    FileStatus status;
+    bool exists = false;
+    bool refused = false;
+    walkLinks(path, target, status, exists, refused);
+    return refused ? target : std::string();
 }
 
 std::string comparablePath(const std::string& path) {
@@ -321,6 +359,10 @@ TerminationDeferred::TerminationDeferred() {
 TerminationDeferred::~TerminationDeferred() {
     if (g_deferring.fetch_sub(1) != 1) return;
     if (const int signalNumber = g_pendingSignal.exchange(0); signalNumber != 0) removeAndEnd(signalNumber);
+}
+
+void ignoreBrokenPipe() {
+    ::signal(SIGPIPE, SIG_IGN);
 }
 
 std::string programFolder() {

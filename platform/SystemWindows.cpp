@@ -263,6 +263,10 @@ int followLinks(const std::string& path, std::string& target, FileStatus& status
     return 0;
 }
 
+std::string untrustedLink(const std::string&) {
+    return {};
+}
+
 std::string comparablePath(const std::string& path) {
     std::error_code error;
     std::filesystem::path canonical = std::filesystem::weakly_canonical(pathOf(path), error);
@@ -479,6 +483,9 @@ void forgetOnTermination(int) {}
 
 TerminationDeferred::TerminationDeferred() = default;
 TerminationDeferred::~TerminationDeferred() = default;
+
+// Windows has no SIGPIPE: a write to a closed pipe fails as any other.
+void ignoreBrokenPipe() {}
 
 std::string programFolder() {
     std::wstring wide(MAX_PATH, L'\0');

@@ -20,6 +20,8 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -262,6 +264,62 @@ TEST(ReplacingFile, TargetsBehindLinksAndTargetsThatAreNoFiles) {
     }
 }
 
+#ifndef _WIN32
+// The system follows a link in a sticky folder that everyone may write only for the link's maker and
+// the folder's owner; a link planted by anyone else must not make this process write behind it.
+TEST(ReplacingFile, LinksOfOtherUsersInSharedFoldersAreNotFollowed) {
+    if (!testsupport::runsAsSuperUser()) GTEST_SKIP() << "giving a link to another user takes root";
+    constexpr ::uid_t kRoot = 0;
+    constexpr ::uid_t kNobody = 65534;
+    struct Row {
+        const char* name;
+        ::mode_t folderMode;
+        ::uid_t folderOwner;
+        ::uid_t linkOwner;
+        bool throughSecondLink; // a.csv is a link of ours to the link in the shared folder
+        std::string message;    // "committed", or the error with "<dir>" for the folder
+    };
+    const std::string refused =
+        "Cannot create file \"<dir>shared/a.csv\". It is a symbolic link that is not yours, in a folder "
+        "that everyone may write, so it is not followed: remove the link, or write the file elsewhere";
+    const Row rows[] = {
+        {"a link of another user in a sticky folder everyone may write", 01777, kRoot, kNobody, false,
+         refused},
+        {"the same reached through a link of ours", 01777, kRoot, kNobody, true,
+         "Cannot create file \"<dir>a.csv\". It leads through \"<dir>shared/a.csv\", a symbolic link that "
+         "is not yours, in a folder that everyone may write, so it is not followed: remove the link, or "
+         "write the file elsewhere"},
+        {"a link of ours", 01777, kRoot, kRoot, false, "committed"},
+        {"a link of the folder's owner", 01777, kNobody, kNobody, false, "committed"},
+        {"a folder that is not sticky", 0777, kRoot, kNobody, false, "committed"},
+        {"a sticky folder that only its group may write", 01775, kRoot, kNobody, false, "committed"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        fs::create_directory(dir.file("shared"));
+        ASSERT_EQ(::chown(dir.file("shared").c_str(), row.folderOwner, 0), 0);
+        ASSERT_EQ(::chmod(dir.file("shared").c_str(), row.folderMode), 0);
+        dir.write("precious.txt", "precious");
+        fs::create_symlink(dir.file("precious.txt"), dir.file("shared/a.csv"));
+        ASSERT_EQ(::lchown(dir.file("shared/a.csv").c_str(), row.linkOwner, 0), 0);
+        if (row.throughSecondLink) fs::create_symlink(dir.file("shared/a.csv"), dir.file("a.csv"));
+        std::string expected = row.message;
+        for (auto at = expected.find("<dir>"); at != std::string::npos; at = expected.find("<dir>"))
+            expected.replace(at, 5, dir.dir());
+        const std::string first = row.throughSecondLink ? "a.csv" : "shared/a.csv";
+        EXPECT_EQ(replacePair(dir, first, "b.csv"), expected);
+        EXPECT_EQ(contentOf(dir, "precious.txt"),
+                  row.message == "committed" ? shortForm(newContent("a")) : "precious");
+        if (row.message != "committed") {
+            EXPECT_FALSE(fs::exists(dir.file("b.csv")));
+            EXPECT_EQ(testsupport::folderEntries(dir.path() / "shared"),
+                      std::vector<std::string>{"a.csv -> precious.txt"});
+        }
+    }
+}
+#endif
+
 TEST(ReplacingFile, NulInAPathIsRefused) {
     TempDir dir;
     EXPECT_EQ(testsupport::messageOf<platform::FileCreateError>(
@@ -383,9 +441,10 @@ TEST(ReplacingFile, HiddenFilesOfEndedRunsAreRemoved) {
     EXPECT_EQ(testsupport::folderEntries(dir.path()), expected);
 }
 
-TEST(ReplacingFile, SigintAndSigtermRemoveTheTemporaryFiles) {
+// Ctrl+C, kill, a closed terminal and Ctrl+\\ all end a run without leaving its temporary files.
+TEST(ReplacingFile, SignalsThatEndARunRemoveTheTemporaryFiles) {
     SKIP_ON_WINDOWS("POSIX signals");
-    for (const int signalNumber : {SIGINT, SIGTERM}) {
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(signalNumber);
         TempDir dir;
         dir.write("a.csv", "old a");
@@ -393,6 +452,9 @@ TEST(ReplacingFile, SigintAndSigtermRemoveTheTemporaryFiles) {
         ASSERT_EQ(::pipe(ready), 0);
         const pid_t child = ::fork();
         if (child == 0) {
+            // SIGQUIT would leave a core dump behind.
+            const ::rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
             platform::ReplacingFile a(dir.file("a.csv"));
             platform::ReplacingFile b(dir.file("b.csv"));
             writePair(a, b, kPart);
