@@ -8,6 +8,7 @@
 #include "conversion/RunSummary.h"
 #include "conversion/StationDetails.h"
 #include "platform/FileSystem.h"
+#include "platform/ReplacingFile.h"
 #include "platform/System.h"
 #include "platform/TextEncoding.h"
 
@@ -71,6 +72,8 @@ constexpr const char* kHelp =
     "               (default: from the download's note)\n"
     "  --elevation M    the station's height above sea level in metres (default:\n"
     "               from the note, else 0)\n"
+    "  --wait SECONDS  how long to wait for another run writing the same pair\n"
+    "               (default: 30); it is named on stderr after a second\n"
     "  --help       show this help and exit\n"
     "  --version    show the version and exit\n"
     "\n"
@@ -110,6 +113,7 @@ struct Options {
     std::optional<std::string> details;
     std::optional<std::string> outputDirectory;
     bool summary = false;
+    std::optional<double> wait; // seconds, for another run's pair
 };
 
 // One input and every file it writes.
@@ -335,6 +339,13 @@ int convertAll(const std::vector<std::string>& arguments, std::ostream& out, std
             options.outputDirectory = arguments[++i];
         } else if (argument.starts_with("--output-dir=")) {
             options.outputDirectory = argument.substr(13);
+        } else if (argument == "--wait" || argument.starts_with("--wait=")) {
+            if (argument == "--wait" && i + 1 == arguments.size())
+                return usageError(err, "option '--wait' needs a value");
+            const std::string value = argument == "--wait" ? arguments[++i] : argument.substr(7);
+            if (const std::string error = placeOption("--wait", value, 0, 86400, options.wait);
+                !error.empty())
+                return usageError(err, error);
         } else if (argument == "--summary") {
             options.summary = true;
         } else if (argument == "--reference" || argument.starts_with("--reference=")) {
@@ -396,6 +407,21 @@ int convertAll(const std::vector<std::string>& arguments, std::ostream& out, std
                 err << "cloudcover-convert: " << planted << "\ncloudcover-convert: nothing was written\n";
                 return kExitUsage;
             }
+
+    // Another run writing the same pair is waited for, said after a second and given up on after --wait.
+    const double waitSeconds = options.wait.value_or(30);
+    platform::setPairWait({.limit = std::chrono::milliseconds(static_cast<std::int64_t>(waitSeconds * 1000)),
+                           .onWaiting = [&err, waitSeconds](const std::string& first,
+                                                            const std::string& second, std::uint64_t holder) {
+                               err << "cloudcover-convert: waiting for "
+                                   << (holder != 0 ? "process " + std::to_string(holder) : "another process")
+                                   << ", which holds " << quoted(first) << " and " << quoted(second)
+                                   << " locked; giving up after " << waitSeconds << " s (--wait)"
+                                   << std::endl;
+                           }});
+    struct ResetWait {
+        ~ResetWait() { platform::setPairWait({}); }
+    } resetWait;
 
     const bool progress = showProgress && jobs.size() > 1;
     const std::size_t total = jobs.size();

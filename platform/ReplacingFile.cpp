@@ -5,6 +5,7 @@
 #include "System.h"
 #include "TextEncoding.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -113,14 +114,50 @@ void removeStaleBeside(const std::string& target) {
     }
 }
 
+PairWait& pairWait() {
+    static PairWait wait;
+    return wait;
+}
+
+// Waits for the lock on file, held by another run of the pair: false when the file system has no locks.
+bool waitForLock(os::File& file, const ReplacingFile& first, const ReplacingFile& second) {
+    const PairWait& wait = pairWait();
+    const auto start = std::chrono::steady_clock::now();
+    bool told = false;
+    for (auto pause = std::chrono::milliseconds(1);;
+         pause = std::min(pause * 2, std::chrono::milliseconds(50))) {
+        if (file.tryLock()) return true;
+        if (errno != EWOULDBLOCK && errno != EAGAIN) return false;
+        // Nothing is renamed yet: a signal that ends the program need not wait for the pair.
+        os::endIfTerminationWaits();
+        const auto waited = std::chrono::steady_clock::now() - start;
+        if (!told && waited >= wait.noticeAfter) {
+            told = true;
+            if (wait.onWaiting) wait.onWaiting(first.path(), second.path(), file.lockHolder());
+        }
+        if (waited >= wait.limit) {
+            const std::uint64_t holder = file.lockHolder();
+            const std::string who = holder != 0 ? "Process " + std::to_string(holder) : "Another process";
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait.limit).count();
+            throw FileCreateError("Cannot create file \"" + printable(first.path()) + "\". " + who +
+                                  " kept it and \"" + printable(second.path()) + "\" locked for " +
+                                  std::to_string(seconds) +
+                                  " s, so nothing was written: try again when that run has finished, or wait "
+                                  "longer");
+        }
+        std::this_thread::sleep_for(pause);
+    }
+}
+
 // A lock on a hidden file beside the first target, held while a pair is renamed, so that two runs
 // writing one pair take turns and each leaves a whole pair of its own. Its holder removes the file; a
 // waiter that then holds a file no longer in the folder tries again. Where no lock can be had (a file
 // system without locks), the pair is renamed without one.
 class PairLock {
 public:
-    explicit PairLock(const std::string& target)
-        : m_path(std::string(directoryWithSeparator(target)) + hiddenPrefix(target) + "lock") {
+    PairLock(const ReplacingFile& first, const ReplacingFile& second)
+        : m_path(std::string(directoryWithSeparator(first.target())) + hiddenPrefix(first.target()) +
+                 "lock") {
         constexpr int kAttempts = 100;
         for (int attempt = 0; attempt < kAttempts; ++attempt) {
             os::File file = os::File::openForLocking(m_path);
@@ -129,7 +166,7 @@ public:
                 std::this_thread::sleep_for(std::chrono::milliseconds(1));
                 continue;
             }
-            if (!file.lock()) return;
+            if (!waitForLock(file, first, second)) return;
             os::FileStatus held;
             os::FileStatus named;
             if (file.status(held) && os::statusOf(m_path, named) && held.identity == named.identity) {
@@ -225,6 +262,10 @@ private:
 };
 
 } // namespace
+
+void setPairWait(PairWait wait) {
+    pairWait() = std::move(wait);
+}
 
 void setReplaceFaultHook(ReplaceFaultHook hook) {
     faultHook() = std::move(hook);
@@ -341,7 +382,14 @@ void commitPair(ReplacingFile& first, ReplacingFile& second) {
     // From here to the second rename, another run's pair waits, and so do the signals that end a run; the
     // lock goes before a signal that waited acts.
     const os::TerminationDeferred deferred;
-    const PairLock lock(first.m_target);
+    std::optional<PairLock> lock;
+    try {
+        lock.emplace(first, second);
+    } catch (...) {
+        first.discard();
+        second.discard();
+        throw;
+    }
     os::FileStatus info;
     const bool firstExists = os::statusOf(first.m_target, info);
     std::optional<KeptAside> keptAside;

@@ -2,6 +2,8 @@
 
 #include "System.h"
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -65,6 +67,18 @@ private:
 // (SIGKILL, a power cut) between the two renames leaves a new first file beside the old second one. The old
 // first target is kept aside until the second is in place, so that a failing second rename can put it back.
 void commitPair(ReplacingFile& first, ReplacingFile& second);
+
+// How commitPair waits for another run that is replacing the same pair: it tells onWaiting (the paths of
+// the pair as given and the holder's process id, 0 when the system does not tell) once after
+// noticeAfter, and gives up after limit with FileCreateError "Cannot create file "<first>". Another
+// run ...", writing nothing. A signal that ends the program ends it at once during the wait. The
+// defaults wait 30 seconds and tell nobody.
+struct PairWait {
+    std::chrono::milliseconds noticeAfter{1000};
+    std::chrono::milliseconds limit{30'000};
+    std::function<void(const std::string& first, const std::string& second, std::uint64_t holder)> onWaiting;
+};
+void setPairWait(PairWait wait);
 
 // A seam for tests: the steps where a replacement can fail.
 enum class ReplaceStep {

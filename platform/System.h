@@ -107,6 +107,12 @@ public:
     // Waits for and takes an advisory lock on the whole file, held until the file is closed; other
     // processes that ask for it wait. False (errno set) when the file system has no locks.
     bool lock();
+    // The same without waiting: false with errno EWOULDBLOCK while another holds it, with another errno
+    // when the file system has no locks.
+    bool tryLock();
+    // The process holding a lock on this file, as far as the system tells (on Linux /proc/locks, which
+    // shows no process of another PID namespace); 0 when unknown.
+    std::uint64_t lockHolder() const;
     // Closes, reporting a failure that the system only tells at the end.
     bool close();
     // Gives the file the permission bits and owner of another, as far as this process may; where the
@@ -158,6 +164,10 @@ public:
 // Writes to a pipe whose reader has gone (stdout into `head`, a closed terminal) fail with EPIPE instead
 // of ending the program, so that it can say so and end with its own exit code.
 void ignoreBrokenPipe();
+
+// When one of those signals is waiting for a TerminationDeferred to end, acts on it now: removes the
+// files and ends the program. For a wait inside the deferred part that nothing needs to finish.
+void endIfTerminationWaits();
 
 // The folder of the running program, with its trailing separator; empty when it cannot be told.
 std::string programFolder();

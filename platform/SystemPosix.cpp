@@ -13,6 +13,7 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace platform::os {
@@ -253,6 +254,37 @@ bool File::lock() {
     }
 }
 
+bool File::tryLock() {
+    for (;;) {
+        if (::flock(descriptor(m_handle), LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno != EINTR) return false;
+    }
+}
+
+std::uint64_t File::lockHolder() const {
+    struct stat info {};
+    if (::fstat(descriptor(m_handle), &info) != 0) return 0;
+    std::FILE* locks = std::fopen("/proc/locks", "re");
+    if (locks == nullptr) return 0;
+    // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"; a waiter's line has "->" after the number.
+    std::uint64_t holder = 0;
+    char line[256];
+    while (holder == 0 && std::fgets(line, sizeof line, locks) != nullptr) {
+        long long process = 0;
+        unsigned major = 0;
+        unsigned minor = 0;
+        unsigned long long inode = 0;
+        if (std::strstr(line, "->") != nullptr ||
+            std::sscanf(line, "%*d: %*s %*s %*s %lld %x:%x:%llu", &process, &major, &minor, &inode) != 4)
+            continue;
+        if (process > 0 && major == ::major(info.st_dev) && minor == ::minor(info.st_dev) &&
+            inode == static_cast<unsigned long long>(info.st_ino))
+            holder = static_cast<std::uint64_t>(process);
+    }
+    std::fclose(locks);
+    return holder;
+}
+
 bool File::status(FileStatus& status) const {
     struct stat info {};
     if (::fstat(descriptor(m_handle), &info) != 0) return false;
@@ -358,6 +390,10 @@ TerminationDeferred::TerminationDeferred() {
 
 TerminationDeferred::~TerminationDeferred() {
     if (g_deferring.fetch_sub(1) != 1) return;
+    if (const int signalNumber = g_pendingSignal.exchange(0); signalNumber != 0) removeAndEnd(signalNumber);
+}
+
+void endIfTerminationWaits() {
     if (const int signalNumber = g_pendingSignal.exchange(0); signalNumber != 0) removeAndEnd(signalNumber);
 }
 

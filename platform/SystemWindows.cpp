@@ -368,6 +368,21 @@ bool File::lock() {
     return LockFileEx(handleOf(m_handle), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole) || failed();
 }
 
+bool File::tryLock() {
+    OVERLAPPED whole{};
+    if (LockFileEx(handleOf(m_handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                   MAXDWORD, &whole))
+        return true;
+    if (GetLastError() != ERROR_LOCK_VIOLATION) return failed();
+    errno = EWOULDBLOCK;
+    return false;
+}
+
+// Windows does not tell who holds a lock.
+std::uint64_t File::lockHolder() const {
+    return 0;
+}
+
 bool File::status(FileStatus& status) const {
     return statusOfHandle(handleOf(m_handle), status);
 }
@@ -483,6 +498,8 @@ void forgetOnTermination(int) {}
 
 TerminationDeferred::TerminationDeferred() = default;
 TerminationDeferred::~TerminationDeferred() = default;
+
+void endIfTerminationWaits() {}
 
 // Windows has no SIGPIPE: a write to a closed pipe fails as any other.
 void ignoreBrokenPipe() {}

@@ -16,6 +16,8 @@
 
 #ifndef _WIN32
 #include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -156,6 +158,11 @@ TEST(Converter, UsageErrorsAndInformation) {
          "",
          "cloudcover-convert: option '--elevation' needs a number from -500 to 9000, not 'high'\n"},
         {{"x.csv", "--latitude"}, 2, "", "cloudcover-convert: option '--latitude' needs a value"},
+        {{"--wait", "-1", "x.csv"},
+         2,
+         "",
+         "cloudcover-convert: option '--wait' needs a number from 0 to 86400, not '-1'\n"},
+        {{"x.csv", "--wait"}, 2, "", "cloudcover-convert: option '--wait' needs a value"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::PrintToString(row.arguments));
@@ -828,6 +835,37 @@ TEST(Converter, AClosedStandardOutputIsAFailedWrite) {
     ::waitpid(child, &status, 0);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == cli::kExitConversionFailed) << status;
     EXPECT_EQ(said, "cloudcover-convert: the results could not be written to the standard output\n");
+}
+
+// Another run holding the pair: the converter gives up after --wait seconds, names the process and
+// writes nothing.
+TEST(Converter, GivesUpWaitingForAnotherRunsPair) {
+    TempDir folder;
+    const std::string input = folder.write("st.csv", kTwoDays);
+    const std::string lock = folder.file(".cloudcover.csv.cloudcover-lock");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT, 0644);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::write(ready[1], "r", 1) != 1) ::_exit(1);
+        for (;;)
+            ::pause();
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    const Result result = run({"--wait", "0", input});
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_EQ(result.code, cli::kExitConversionFailed);
+    EXPECT_EQ(result.err, input + ": Cannot create file \"" + folder.file("cloudcover.csv") + "\". Process " +
+                              std::to_string(holder) + " kept it and \"" + folder.file("Allcloudcover.csv") +
+                              "\" locked for 0 s, so nothing was written: try again when that run has "
+                              "finished, or wait longer\n");
+    EXPECT_EQ(testsupport::folderEntries(folder.path()),
+              (std::vector<std::string>{".cloudcover.csv.cloudcover-lock", "st.csv"}));
 }
 
 } // namespace

@@ -20,6 +20,8 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -549,6 +551,101 @@ TEST(ReplacingFile, TwoProcessesReplacingOnePairTakeTurns) {
     EXPECT_EQ(testsupport::readFile(dir.file("a.csv")), "parent");
     EXPECT_EQ(testsupport::readFile(dir.file("b.csv")), "parent");
     EXPECT_EQ(testsupport::folderEntries(dir.path()), (std::vector<std::string>{"a.csv", "b.csv"}));
+}
+// A process that holds the lock of the pair a.csv and b.csv in dir until it is killed.
+class LockHolder {
+public:
+    explicit LockHolder(const TempDir& dir) {
+        int ready[2];
+        if (::pipe(ready) != 0) return;
+        m_process = ::fork();
+        if (m_process == 0) {
+            const int fd = ::open(dir.file(".a.csv.cloudcover-lock").c_str(), O_RDWR | O_CREAT, 0644);
+            if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::write(ready[1], "r", 1) != 1) ::_exit(1);
+            for (;;)
+                ::pause();
+        }
+        char byte = 0;
+        if (::read(ready[0], &byte, 1) != 1) m_process = -1;
+        ::close(ready[0]);
+        ::close(ready[1]);
+    }
+    ~LockHolder() {
+        if (m_process <= 0) return;
+        ::kill(m_process, SIGKILL);
+        ::waitpid(m_process, nullptr, 0);
+    }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+    pid_t process() const { return m_process; }
+
+private:
+    pid_t m_process = -1;
+};
+
+// Another run holding the pair: the wait is told with the holder's process, given up on after its
+// limit, and cut short by every signal that ends a run; each time nothing is written.
+TEST(ReplacingFile, WaitingForAnotherRunsPair) {
+    SKIP_ON_WINDOWS("fork");
+    const std::vector<std::string> untouched = {".a.csv.cloudcover-lock", "a.csv", "b.csv"};
+    {
+        SCOPED_TRACE("giving up");
+        TempDir dir;
+        dir.write("a.csv", "old a");
+        dir.write("b.csv", "old b");
+        const LockHolder holder(dir);
+        ASSERT_GT(holder.process(), 0);
+        std::vector<std::string> told;
+        platform::setPairWait(
+            {.noticeAfter = {},
+             .limit = {},
+             .onWaiting = [&](const std::string& first, const std::string& second, std::uint64_t process) {
+                 told = {first, second, std::to_string(process)};
+             }});
+        const std::string outcome = replacePair(dir);
+        platform::setPairWait({});
+        const std::string process = std::to_string(holder.process());
+        EXPECT_EQ(outcome, "Cannot create file \"" + dir.file("a.csv") + "\". Process " + process +
+                               " kept it and \"" + dir.file("b.csv") +
+                               "\" locked for 0 s, so nothing was written: try again when that run has "
+                               "finished, or wait longer");
+        EXPECT_EQ(told, (std::vector<std::string>{dir.file("a.csv"), dir.file("b.csv"), process}));
+        EXPECT_EQ(testsupport::folderEntries(dir.path()), untouched);
+        EXPECT_EQ(contentOf(dir, "a.csv"), "old a");
+        EXPECT_EQ(contentOf(dir, "b.csv"), "old b");
+    }
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signalNumber);
+        TempDir dir;
+        dir.write("a.csv", "old a");
+        dir.write("b.csv", "old b");
+        const LockHolder holder(dir);
+        ASSERT_GT(holder.process(), 0);
+        int waiting[2];
+        ASSERT_EQ(::pipe(waiting), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            platform::setPairWait({.noticeAfter = {},
+                                   .limit = std::chrono::hours(1),
+                                   .onWaiting = [&](const std::string&, const std::string&, std::uint64_t) {
+                                       if (::write(waiting[1], "w", 1) != 1) ::_exit(1);
+                                   }});
+            replacePair(dir);
+            ::_exit(0);
+        }
+        char byte = 0;
+        ASSERT_EQ(::read(waiting[0], &byte, 1), 1);
+        ::kill(child, signalNumber);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ::close(waiting[0]);
+        ::close(waiting[1]);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << status;
+        EXPECT_EQ(testsupport::folderEntries(dir.path()), untouched);
+        EXPECT_EQ(contentOf(dir, "a.csv"), "old a");
+        EXPECT_EQ(contentOf(dir, "b.csv"), "old b");
+    }
 }
 #endif // fork, signals and pipes are POSIX's
 
