@@ -103,15 +103,26 @@ std::uint64_t makerOf(std::string_view name, std::string_view prefix) {
     return id;
 }
 
-// Hidden files that a run killed while it wrote this target left beside it: their process is gone.
+// Hidden files that a run killed while it wrote this target left beside it: a live run holds each of
+// its own in use, wherever it runs.
 void removeStaleBeside(const std::string& target) {
     const std::string folder(directoryWithSeparator(target));
     const std::string prefix = hiddenPrefix(target);
-    const std::uint64_t self = os::processId();
-    for (const std::string& name : os::folderEntries(folder)) {
-        const std::uint64_t maker = makerOf(name, prefix);
-        if (maker != 0 && maker != self && !os::processIsRunning(maker)) os::removeFile(folder + name);
-    }
+    for (const std::string& name : os::folderEntries(folder))
+        if (const std::uint64_t maker = makerOf(name, prefix); maker != 0)
+            os::removeIfAbandoned(folder + name, maker);
+}
+
+// Holds a hidden file just made in use; false when another run's clean-up took it before the lock did
+// (it found the file not yet held), so that a fresh name is needed. A file system without locks
+// leaves the file unheld, and nobody can judge it stale there either.
+bool holdAsOurs(const std::string& name, const os::FileStatus& made, os::File& inUse) {
+    inUse = os::File::holdInUse(name);
+    if (!inUse.isOpen()) return errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS;
+    os::FileStatus named;
+    if (os::statusOf(name, named) && named.identity == made.identity) return true;
+    inUse = os::File();
+    return false;
 }
 
 PairWait& pairWait() {
@@ -188,14 +199,20 @@ private:
     os::File m_file;
 };
 
-// Creates a hidden file beside the target that no other file had, with the target's permissions and
-// owner when the target exists, else with those a new file gets. A file that is not open has errno set.
-os::File createHiddenFile(const std::string& target, const os::FileStatus* existing, std::string& name) {
+// Creates a hidden file beside the target that no other file had, held in use by inUse, with the
+// target's permissions and owner when the target exists, else with those a new file gets. A file that
+// is not open has errno set.
+os::File createHiddenFile(const std::string& target, const os::FileStatus* existing, std::string& name,
+                          os::File& inUse) {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         name = hiddenNameBeside(target);
         os::File file = os::File::openForWriting(name, os::File::Creation::New);
         if (!file.isOpen() && errno == EEXIST) continue;
-        if (file.isOpen() && existing) file.takeModeAndOwner(*existing);
+        if (!file.isOpen()) return file;
+        os::FileStatus made;
+        if (!file.status(made)) return os::File();
+        if (!holdAsOurs(name, made, inUse)) continue;
+        if (existing) file.takeModeAndOwner(*existing);
         return file;
     }
     errno = EEXIST;
@@ -219,6 +236,7 @@ public:
     bool restore() {
         const bool restored = os::replaceFile(m_name, m_target);
         m_name.clear();
+        m_inUse = os::File();
         return restored;
     }
     const std::string& name() const { return m_name; }
@@ -227,9 +245,14 @@ private:
     // A second hard link costs nothing, where the file system has them.
     bool linkAside(const std::string& path) {
         if (injectedFault(ReplaceStep::KeepAside, path) != 0) return false;
+        os::FileStatus old;
+        if (!os::statusOf(m_target, old)) return false;
         for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
             m_name = hiddenNameBeside(m_target);
-            if (os::hardLink(m_target, m_name)) return true;
+            if (os::hardLink(m_target, m_name)) {
+                if (holdAsOurs(m_name, old, m_inUse)) return true;
+                continue;
+            }
             if (errno != EEXIST) break;
         }
         m_name.clear();
@@ -241,7 +264,7 @@ private:
         os::FileStatus info;
         const bool known = os::statusOf(m_target, info);
         std::string name;
-        os::File aside = createHiddenFile(m_target, known ? &info : nullptr, name);
+        os::File aside = createHiddenFile(m_target, known ? &info : nullptr, name, m_inUse);
         if (!aside.isOpen()) {
             const int error = errno;
             throw FileCreateError("Cannot create file \"" + printable(file.path()) + "\". " +
@@ -259,6 +282,7 @@ private:
 
     std::string m_target;
     std::string m_name;
+    os::File m_inUse; // the lock on the hidden file, held while it lives
 };
 
 } // namespace
@@ -287,7 +311,7 @@ ReplacingFile::ReplacingFile(const std::string& path) : m_path(path) {
     }
     if (const int error = injectedFault(ReplaceStep::Create, m_path); error != 0) raiseCreateError(error);
     removeStaleBeside(m_target);
-    m_file = createHiddenFile(m_target, m_targetExisted ? &info : nullptr, m_temporary);
+    m_file = createHiddenFile(m_target, m_targetExisted ? &info : nullptr, m_temporary, m_inUse);
     if (!m_file.isOpen()) {
         const int error = errno;
         m_temporary.clear();
@@ -351,6 +375,7 @@ void ReplacingFile::commit() {
         raiseCreateError(error);
     }
     m_temporary.clear();
+    m_inUse = os::File();
     os::forgetOnTermination(std::exchange(m_signalSlot, -1));
 }
 
@@ -358,6 +383,7 @@ void ReplacingFile::discard() {
     // Closed first: Windows removes no file that is still open.
     m_file = os::File();
     if (!m_temporary.empty()) os::removeFile(std::exchange(m_temporary, {}));
+    m_inUse = os::File();
     os::forgetOnTermination(std::exchange(m_signalSlot, -1));
 }
 

@@ -12,9 +12,10 @@ namespace platform {
 
 // The new content of a file, written into a hidden temporary file beside it and put in its place only
 // when it is complete and on the disk, so that a failed run never leaves a truncated file where a good
-// one was. The temporary file's name, ".<name>.cloudcover-<process id>-<letters>.tmp", lets a later run
-// remove it when its process was killed; SIGINT, SIGTERM, SIGHUP and SIGQUIT remove it before the
-// program ends.
+// one was. The temporary file, ".<name>.cloudcover-<process id>-<letters>.tmp", is held in use by its
+// run (os::File::holdInUse) for as long as it lives, and a later run removes it only when it can take
+// that lock, so never while its run lives, in whatever PID namespace or host; SIGINT, SIGTERM, SIGHUP
+// and SIGQUIT remove it before the program ends.
 //
 // A target that is a symbolic link is followed: the file it points to is replaced and the link stays;
 // a link that another user planted in a folder everyone may write is refused (see plantedLinkError).
@@ -54,6 +55,7 @@ private:
     std::string m_target;
     std::string m_temporary; // empty once committed or removed
     os::File m_file;
+    os::File m_inUse; // the temporary file's in-use lock, which tells other runs that it lives
     bool m_targetExisted = false;
     int m_signalSlot = -1; // of the temporary file, removed when a signal ends the program
     // Small writes gathered into chunks, so that a file written line by line costs few system calls.

@@ -92,6 +92,12 @@ public:
     static File openForWriting(const std::string& path, Creation creation);
     // A file held only for its lock: created when missing, never emptied.
     static File openForLocking(const std::string& path);
+    // Tells other runs that an existing hidden file is in use for as long as the File returned is open:
+    // a lock they can take only once its holder has ended, however it ended, whichever PID namespace
+    // or host it ran in. Not open, errno set (EWOULDBLOCK: another holds it), when it cannot be had.
+    // Windows has no lock that leaves the writes of other handles alone: there it is never open, errno
+    // ENOSYS, and removeIfAbandoned goes by the process id in the file's name.
+    static File holdInUse(const std::string& path);
 
     bool isOpen() const;
     bool status(FileStatus& status) const;
@@ -127,6 +133,11 @@ private:
 
 // Removes a file. False (errno set) when it cannot.
 bool removeFile(const std::string& path);
+
+// Removes a hidden file that the run that made it (the process maker, as its name says) left behind:
+// only when its in-use lock (File::holdInUse) can be taken, never by the process id alone. True when
+// it was removed.
+bool removeIfAbandoned(const std::string& path, std::uint64_t maker);
 
 // Puts the file from over to in one step, replacing whatever to named. False (errno set) when it cannot.
 bool replaceFile(const std::string& from, const std::string& to);

@@ -238,6 +238,16 @@ File File::openForLocking(const std::string& path) {
     return fd < 0 ? File() : File(fd);
 }
 
+File File::holdInUse(const std::string& path) {
+    if (holdsNul(path)) return File();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return File();
+    File file(fd);
+    // flock, not a POSIX lock: that one would go with any other descriptor of the file this process
+    // closes. Network file systems carry it to the server.
+    return file.tryLock() ? std::move(file) : File();
+}
+
 bool File::isOpen() const {
     return m_handle >= 0;
 }
@@ -334,6 +344,12 @@ void File::takeModeAndOwner(const FileStatus& of) {
 
 bool removeFile(const std::string& path) {
     return !holdsNul(path) && ::unlink(path.c_str()) == 0;
+}
+
+bool removeIfAbandoned(const std::string& path, std::uint64_t) {
+    // Removed while the lock is held, so that no run can take it up in between.
+    const File held = File::holdInUse(path);
+    return held.isOpen() && removeFile(path);
 }
 
 bool replaceFile(const std::string& from, const std::string& to) {

@@ -354,6 +354,11 @@ File File::openForLocking(const std::string& path) {
     return File(valueOf(handle));
 }
 
+File File::holdInUse(const std::string&) {
+    errno = ENOSYS;
+    return File();
+}
+
 bool File::isOpen() const {
     return m_handle != -1;
 }
@@ -475,6 +480,10 @@ std::vector<std::string> folderEntries(const std::string& folder) {
 
 std::uint64_t processId() {
     return GetCurrentProcessId();
+}
+
+bool removeIfAbandoned(const std::string& path, std::uint64_t maker) {
+    return maker != processId() && !processIsRunning(maker) && removeFile(path);
 }
 
 bool processIsRunning(std::uint64_t id) {

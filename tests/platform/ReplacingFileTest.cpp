@@ -413,32 +413,77 @@ void writePair(platform::ReplacingFile& a, platform::ReplacingFile& b, const std
     b.write(content);
 }
 
-TEST(ReplacingFile, HiddenFilesOfEndedRunsAreRemoved) {
+// A process that holds the locks of files, as a live run holds its own, until it is killed.
+class LockHolder {
+public:
+    explicit LockHolder(const std::vector<std::string>& paths) {
+        int ready[2];
+        if (::pipe(ready) != 0) return;
+        m_process = ::fork();
+        if (m_process == 0) {
+            for (const std::string& path : paths) {
+                const int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0644);
+                if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+            }
+            if (::write(ready[1], "r", 1) != 1) ::_exit(1);
+            for (;;)
+                ::pause();
+        }
+        char byte = 0;
+        if (::read(ready[0], &byte, 1) != 1) m_process = -1;
+        ::close(ready[0]);
+        ::close(ready[1]);
+    }
+    ~LockHolder() {
+        if (m_process <= 0) return;
+        ::kill(m_process, SIGKILL);
+        ::waitpid(m_process, nullptr, 0);
+    }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+    pid_t process() const { return m_process; }
+
+private:
+    pid_t m_process = -1;
+};
+
+// A hidden file is judged by the lock its run holds on it while it lives, never by the process number
+// in its name: that number may belong to another PID namespace (a container) or another host.
+TEST(ReplacingFile, HiddenFilesOfEndedRunsAreRemovedAndLiveOnesKept) {
     SKIP_ON_WINDOWS("fork");
     const std::string ended = std::to_string(endedProcess());
     const std::string running = std::to_string(::getppid());
     struct Row {
         std::string name;
+        bool held; // by a live run
         bool kept;
     };
     const Row rows[] = {
-        {".a.csv.cloudcover-" + ended + "-Ab3dE9.tmp", false},
-        {".b.csv.cloudcover-" + ended + "-Ab3dE9.tmp", false},  // of the second file too
-        {".a.csv.cloudcover-lock", false},                      // a lock its holder could not remove
-        {".a.csv.cloudcover-" + running + "-Ab3dE9.tmp", true}, // its run may still write it
-        {".c.csv.cloudcover-" + ended + "-Ab3dE9.tmp", true},   // not a file of ours
-        {".a.csv.cloudcover-" + ended + "-Ab3.tmp", true},      // not a name we make
-        {".a.csv.cloudcover-x" + ended + "-Ab3dE9.tmp", true},
-        {".a.csv.Ab3dE9", true},
-        {"a.csv.cloudcover-" + ended + "-Ab3dE9.tmp", true},
+        {".a.csv.cloudcover-" + ended + "-Ab3dE9.tmp", false, false},
+        {".b.csv.cloudcover-" + ended + "-Ab3dE9.tmp", false, false},   // of the second file too
+        {".a.csv.cloudcover-lock", false, false},                       // a lock its holder could not remove
+        {".a.csv.cloudcover-" + running + "-Ab3dE9.tmp", false, false}, // a number in use here, its run gone
+        {".a.csv.cloudcover-" + running + "-Xy3dE9.tmp", true, true},
+        {".a.csv.cloudcover-" + ended + "-Xy3dE9.tmp", true, true}, // a live run of another namespace
+        {".b.csv.cloudcover-" + ended + "-Xy3dE9.tmp", true, true},
+        {".c.csv.cloudcover-" + ended + "-Ab3dE9.tmp", false, true}, // not a file of ours
+        {".a.csv.cloudcover-" + ended + "-Ab3.tmp", false, true},    // not a name we make
+        {".a.csv.cloudcover-x" + ended + "-Ab3dE9.tmp", false, true},
+        {".a.csv.Ab3dE9", false, true},
+        {"a.csv.cloudcover-" + ended + "-Ab3dE9.tmp", false, true},
     };
     TempDir dir;
     std::vector<std::string> expected = {"a.csv", "b.csv"};
+    std::vector<std::string> held;
     for (const Row& row : rows) {
         dir.write(row.name, "left");
         if (row.kept) expected.push_back(row.name);
+        if (row.held) held.push_back(dir.file(row.name));
     }
     std::sort(expected.begin(), expected.end());
+    const LockHolder holder(held);
+    ASSERT_GT(holder.process(), 0);
     EXPECT_EQ(replacePair(dir), "committed");
     EXPECT_EQ(testsupport::folderEntries(dir.path()), expected);
 }
@@ -552,38 +597,6 @@ TEST(ReplacingFile, TwoProcessesReplacingOnePairTakeTurns) {
     EXPECT_EQ(testsupport::readFile(dir.file("b.csv")), "parent");
     EXPECT_EQ(testsupport::folderEntries(dir.path()), (std::vector<std::string>{"a.csv", "b.csv"}));
 }
-// A process that holds the lock of the pair a.csv and b.csv in dir until it is killed.
-class LockHolder {
-public:
-    explicit LockHolder(const TempDir& dir) {
-        int ready[2];
-        if (::pipe(ready) != 0) return;
-        m_process = ::fork();
-        if (m_process == 0) {
-            const int fd = ::open(dir.file(".a.csv.cloudcover-lock").c_str(), O_RDWR | O_CREAT, 0644);
-            if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::write(ready[1], "r", 1) != 1) ::_exit(1);
-            for (;;)
-                ::pause();
-        }
-        char byte = 0;
-        if (::read(ready[0], &byte, 1) != 1) m_process = -1;
-        ::close(ready[0]);
-        ::close(ready[1]);
-    }
-    ~LockHolder() {
-        if (m_process <= 0) return;
-        ::kill(m_process, SIGKILL);
-        ::waitpid(m_process, nullptr, 0);
-    }
-    LockHolder(const LockHolder&) = delete;
-    LockHolder& operator=(const LockHolder&) = delete;
-
-    pid_t process() const { return m_process; }
-
-private:
-    pid_t m_process = -1;
-};
-
 // Another run holding the pair: the wait is told with the holder's process, given up on after its
 // limit, and cut short by every signal that ends a run; each time nothing is written.
 TEST(ReplacingFile, WaitingForAnotherRunsPair) {
@@ -594,7 +607,7 @@ TEST(ReplacingFile, WaitingForAnotherRunsPair) {
         TempDir dir;
         dir.write("a.csv", "old a");
         dir.write("b.csv", "old b");
-        const LockHolder holder(dir);
+        const LockHolder holder({dir.file(".a.csv.cloudcover-lock")});
         ASSERT_GT(holder.process(), 0);
         std::vector<std::string> told;
         platform::setPairWait(
@@ -620,7 +633,7 @@ TEST(ReplacingFile, WaitingForAnotherRunsPair) {
         TempDir dir;
         dir.write("a.csv", "old a");
         dir.write("b.csv", "old b");
-        const LockHolder holder(dir);
+        const LockHolder holder({dir.file(".a.csv.cloudcover-lock")});
         ASSERT_GT(holder.process(), 0);
         int waiting[2];
         ASSERT_EQ(::pipe(waiting), 0);
