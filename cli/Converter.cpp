@@ -419,8 +419,13 @@ int convertAll(const std::vector<std::string>& arguments, std::ostream& out, std
                                    << " locked; giving up after " << waitSeconds << " s (--wait)"
                                    << std::endl;
                            }});
+    platform::setCommitRepairNotice(
+        [&err](const std::string& line) { err << "cloudcover-convert: " << line << std::endl; });
     struct ResetWait {
-        ~ResetWait() { platform::setPairWait({}); }
+        ~ResetWait() {
+            platform::setPairWait({});
+            platform::setCommitRepairNotice({});
+        }
     } resetWait;
 
     const bool progress = showProgress && jobs.size() > 1;

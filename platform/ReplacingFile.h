@@ -40,6 +40,8 @@ public:
     // The path as given, and the file it leads to through links, which is what gets replaced.
     const std::string& path() const { return m_path; }
     const std::string& target() const { return m_target; }
+    // The hidden temporary file, empty once committed or removed.
+    const std::string& temporary() const { return m_temporary; }
     // True when both lead to the same file, whether it exists yet or not.
     bool sameTargetAs(const ReplacingFile& other) const;
 
@@ -65,9 +67,11 @@ private:
 // Puts two finished (or finishable) files in place as a pair: either both targets get their new
 // content, or, on any failure, both keep what they held before (or stay absent) and no temporary file
 // is left. Two processes replacing one pair take turns (a lock on a hidden file beside the first
-// target), and a signal that ends the program waits until both are in place; only a kill that cannot wait
-// (SIGKILL, a power cut) between the two renames leaves a new first file beside the old second one. The old
-// first target is kept aside until the second is in place, so that a failing second rename can put it back.
+// target), and a signal that ends the program waits until both are in place. The old first target is
+// kept aside until the second is in place, so that a failing second rename can put it back. For a kill
+// that cannot wait (SIGKILL, a power cut), a commit record beside the first target
+// (".<name>.cloudcover-commit", naming the four files, flushed before the first rename) lets the next
+// run that replaces either file complete the commit, or undo it, before anything else.
 void commitPair(ReplacingFile& first, ReplacingFile& second);
 
 // How commitPair waits for another run that is replacing the same pair: it tells onWaiting (the paths of
@@ -82,6 +86,11 @@ struct PairWait {
 };
 void setPairWait(PairWait wait);
 
+// Told, in one line, what a run did about a pair's commit that an ended run left half done; by default
+// nobody is told.
+using CommitRepairNotice = std::function<void(const std::string& line)>;
+void setCommitRepairNotice(CommitRepairNotice notice);
+
 // A seam for tests: the steps where a replacement can fail.
 enum class ReplaceStep {
     Create,    // creating the temporary file
@@ -89,7 +98,9 @@ enum class ReplaceStep {
     Sync,      // waiting for the temporary file's data to reach the disk
     Close,     // closing the temporary file
     KeepAside, // linking the old first target aside before the pair is renamed
+    Record,    // writing the pair's commit record, before its first rename
     Rename,    // renaming a temporary file over its target
+    Forget,    // removing the commit record, both files in place (a fault here is not a failure)
 };
 // Called before every step with the target's path as given; an error number other than 0 makes that
 // step fail with it, as if the system had said so. An empty hook (the default) injects nothing.

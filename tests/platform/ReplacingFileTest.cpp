@@ -137,6 +137,10 @@ TEST(ReplacingFile, EachFaultLeavesBothTargetsAsTheyWere) {
          {{ReplaceStep::KeepAside, "a.csv", 1, EPERM}, {ReplaceStep::Rename, "b.csv", 1, EXDEV}},
          "Cannot create file \"<dir>b.csv\". Invalid cross-device link"},
         {"no hard links, and nothing else fails", {{ReplaceStep::KeepAside, "a.csv", 1, EPERM}}, "committed"},
+        {"writing the commit record", {{ReplaceStep::Record, "a.csv", 1, ENOSPC}}, full},
+        {"removing the commit record, both files in place",
+         {{ReplaceStep::Forget, "a.csv", 1, EIO}},
+         "committed"},
     };
     for (const bool earlier : {true, false}) {
         for (const Row& row : rows) {
@@ -658,6 +662,104 @@ TEST(ReplacingFile, WaitingForAnotherRunsPair) {
         EXPECT_EQ(testsupport::folderEntries(dir.path()), untouched);
         EXPECT_EQ(contentOf(dir, "a.csv"), "old a");
         EXPECT_EQ(contentOf(dir, "b.csv"), "old b");
+    }
+}
+// A run killed outright at each step of its commit (SIGKILL, which cannot wait): the next run that
+// replaces either file of the pair first completes the commit or undoes it, says which in one line, and
+// never leaves the new file of one run beside the old file of the other.
+TEST(ReplacingFile, ACommitKilledAtEachStepIsRepairedByTheNextRun) {
+    SKIP_ON_WINDOWS("fork and SIGKILL");
+    struct Row {
+        const char* name;
+        ReplaceStep step; // the killed run dies just before this step for file
+        const char* file;
+        bool earlier;        // an earlier pair is there
+        const char* touched; // the file the next run replaces
+        Fault repairFault;   // in the next run
+        const char* a;       // after the repair: "new", "old" or "" for no file
+        const char* b;
+        const char* notice; // "<pair>" for the two paths
+    };
+    const Fault none{ReplaceStep::Create, "none", 0, 0};
+    const std::string completed =
+        "completed the replacement of <pair> that a run ended between its two renames";
+    const std::string undone =
+        "undid the replacement of <pair> that a run ended part-way: both keep what they held";
+    const Row rows[] = {
+        {"before the record", ReplaceStep::Record, "a.csv", true, "a.csv", none, "old", "old", ""},
+        {"before the first rename", ReplaceStep::Rename, "a.csv", true, "b.csv", none, "old", "old",
+         undone.c_str()},
+        {"between the renames", ReplaceStep::Rename, "b.csv", true, "b.csv", none, "new", "new",
+         completed.c_str()},
+        {"between the renames, the first file touched", ReplaceStep::Rename, "b.csv", true, "a.csv", none,
+         "new", "new", completed.c_str()},
+        {"between the renames, and the repair cannot rename",
+         ReplaceStep::Rename,
+         "b.csv",
+         true,
+         "a.csv",
+         {ReplaceStep::Rename, "b.csv", 1, EIO},
+         "old",
+         "old",
+         undone.c_str()},
+        {"after both renames", ReplaceStep::Forget, "a.csv", true, "a.csv", none, "new", "new", ""},
+        {"no earlier pair, before the first rename", ReplaceStep::Rename, "a.csv", false, "b.csv", none, "",
+         "", undone.c_str()},
+        {"no earlier pair, between the renames", ReplaceStep::Rename, "b.csv", false, "b.csv", none, "new",
+         "new", completed.c_str()},
+        {"no earlier pair, between the renames, and the repair cannot rename",
+         ReplaceStep::Rename,
+         "b.csv",
+         false,
+         "b.csv",
+         {ReplaceStep::Rename, "b.csv", 1, EIO},
+         "",
+         "",
+         undone.c_str()},
+    };
+    const auto shown = [](const TempDir& dir, const char* name) -> std::string {
+        if (!fs::exists(dir.file(name))) return "";
+        const std::string content = testsupport::readFile(dir.file(name));
+        return content.starts_with("old")                          ? "old"
+               : content == newContent(name[0] == 'a' ? "a" : "b") ? "new"
+                                                                   : content;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        if (row.earlier) {
+            dir.write("a.csv", "old a");
+            dir.write("b.csv", "old b");
+        }
+        const pid_t child = ::fork();
+        if (child == 0) {
+            platform::setReplaceFaultHook([&](ReplaceStep step, const std::string& path) {
+                if (step == row.step && path.ends_with(row.file)) ::raise(SIGKILL);
+                return 0;
+            });
+            replacePair(dir);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+        std::vector<std::string> told;
+        platform::setCommitRepairNotice([&](const std::string& line) { told.push_back(line); });
+        {
+            FaultPlan plan({row.repairFault});
+            platform::ReplacingFile next(dir.file(row.touched));
+        }
+        platform::setCommitRepairNotice({});
+        std::string notice = row.notice;
+        if (const auto at = notice.find("<pair>"); at != std::string::npos)
+            notice.replace(at, 6, "\"" + dir.file("a.csv") + "\" and \"" + dir.file("b.csv") + "\"");
+        EXPECT_EQ(told, notice.empty() ? std::vector<std::string>{} : std::vector<std::string>{notice});
+        EXPECT_EQ(shown(dir, "a.csv"), row.a);
+        EXPECT_EQ(shown(dir, "b.csv"), row.b);
+        // A whole run afterwards leaves nothing hidden behind.
+        EXPECT_EQ(replacePair(dir), "committed");
+        EXPECT_EQ(testsupport::folderEntries(dir.path()), (std::vector<std::string>{"a.csv", "b.csv"}));
     }
 }
 #endif // fork, signals and pipes are POSIX's
