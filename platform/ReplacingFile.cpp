@@ -40,6 +40,33 @@ bool writeFully(os::File& file, std::string_view bytes, int& error) {
 
 constexpr std::size_t kWriteChunk = std::size_t{1} << 20;
 
+// A size as a person reads it, in decimal units as disks are sold.
+std::string sizeText(std::uint64_t bytes) {
+    constexpr const char* kUnits[] = {"bytes", "KB", "MB", "GB", "TB"};
+    std::size_t unit = 0;
+    while (bytes >= 10'000 && unit + 1 < std::size(kUnits)) {
+        bytes /= 1000;
+        ++unit;
+    }
+    return std::to_string(bytes) + " " + kUnits[unit];
+}
+
+// Raises WriteError when writing size more bytes to the file at path (shown as shownPath) would leave less
+// than a small reserve free on its file system (1% of it, at most 256 MB), which the system and other
+// programs need more than our outputs do. Where the system cannot tell, the write goes on and says what it
+// meets.
+void keepReserve(const std::string& shownPath, const std::string& path, std::uint64_t size) {
+    std::uint64_t available = 0;
+    std::uint64_t total = 0;
+    if (!os::spaceOn(std::string(directoryWithSeparator(path)), available, total)) return;
+    const std::uint64_t reserve = std::min<std::uint64_t>(total / 100, 256'000'000);
+    if (available >= reserve && available - reserve >= size) return;
+    throw WriteError("Stream write error: Not enough free space for \"" + printable(shownPath) +
+                     "\": it would leave less than " + sizeText(reserve) + " of the disk's " +
+                     sizeText(total) + " free (" + sizeText(available) + " free now, " + sizeText(size) +
+                     " more to write); free some space, or write the files elsewhere");
+}
+
 constexpr int kNameAttempts = 100; // hidden names that may already be taken before one is free
 
 ReplaceFaultHook& faultHook() {
@@ -517,6 +544,7 @@ ReplacingFile::ReplacingFile(const std::string& path) : m_path(path) {
     }
     if (const int error = injectedFault(ReplaceStep::Create, m_path); error != 0) raiseCreateError(error);
     tidyBeside(m_target);
+    keepReserve(m_path, m_target, 0);
     m_file = createHiddenFile(m_target, m_targetExisted ? &info : nullptr, m_temporary, m_inUse);
     if (!m_file.isOpen()) {
         const int error = errno;
@@ -556,6 +584,7 @@ void ReplacingFile::flush() {
 void ReplacingFile::writeAll(std::string_view bytes) {
     if (bytes.empty()) return;
     if (const int error = injectedFault(ReplaceStep::Write, m_path); error != 0) raiseWriteError(error);
+    keepReserve(m_path, m_temporary, bytes.size());
     int error = 0;
     if (!writeFully(m_file, bytes, error)) raiseWriteError(error);
 }

@@ -131,6 +131,10 @@ private:
     std::intptr_t m_handle = -1;
 };
 
+// The bytes this process may still write on the file system that holds folder ("" for the working
+// folder), and its size. False (errno set) when the system cannot tell.
+bool spaceOn(const std::string& folder, std::uint64_t& available, std::uint64_t& total);
+
 // Removes a file. False (errno set) when it cannot.
 bool removeFile(const std::string& path);
 

@@ -13,6 +13,7 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
@@ -344,6 +345,14 @@ void File::takeModeAndOwner(const FileStatus& of) {
 
 bool removeFile(const std::string& path) {
     return !holdsNul(path) && ::unlink(path.c_str()) == 0;
+}
+
+bool spaceOn(const std::string& folder, std::uint64_t& available, std::uint64_t& total) {
+    struct statvfs info {};
+    if (holdsNul(folder) || ::statvfs(folder.empty() ? "." : folder.c_str(), &info) != 0) return false;
+    available = static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+    total = static_cast<std::uint64_t>(info.f_blocks) * info.f_frsize;
+    return true;
 }
 
 bool removeIfAbandoned(const std::string& path, std::uint64_t) {

@@ -482,6 +482,17 @@ std::uint64_t processId() {
     return GetCurrentProcessId();
 }
 
+bool spaceOn(const std::string& folder, std::uint64_t& available, std::uint64_t& total) {
+    std::wstring wide;
+    if (!widePath(folder.empty() ? std::string(".") : folder, wide)) return false;
+    ULARGE_INTEGER free{};
+    ULARGE_INTEGER size{};
+    if (!GetDiskFreeSpaceExW(wide.c_str(), &free, &size, nullptr)) return failed();
+    available = free.QuadPart;
+    total = size.QuadPart;
+    return true;
+}
+
 bool removeIfAbandoned(const std::string& path, std::uint64_t maker) {
     return maker != processId() && !processIsRunning(maker) && removeFile(path);
 }
