@@ -10,6 +10,7 @@
 #include "conversion/RunSummary.h"
 #include "conversion/StationDetails.h"
 #include "platform/FileSystem.h"
+#include "platform/ReplacingFile.h"
 #include "platform/System.h"
 #include "platform/TextEncoding.h"
 
@@ -87,6 +88,7 @@ struct Options {
     std::optional<std::string> outputDirectory;
     bool summary = false;
     bool force = false;
+    std::optional<double> wait; // seconds, for another run writing the same pair
     bool help = false;
     bool version = false;
 };
@@ -174,6 +176,10 @@ constexpr Option kOptions[] = {
      "replace existing files that are not cloudcover outputs (never\n"
      "an input, and never one file twice)\n",
      turnOn<&Options::force>},
+    {"--wait", "SECONDS",
+     "how long to wait for another run writing the same pair (default:\n"
+     "30); the run holding it is named on stderr after a second\n",
+     [](Options& o, const std::string& v) { return placeOption("--wait", v, 0, 86400, o.wait); }},
     {"--help", "", "show this help and exit\n", turnOn<&Options::help>},
     {"--version", "", "show the version and exit\n", turnOn<&Options::version>},
 };
@@ -601,6 +607,12 @@ std::optional<int> planCall(Options& options, std::vector<Job>& jobs, std::ostre
                "--name '{stem}-cloudcover.csv'\n";
         return kExitUsage;
     }
+    for (const Job& job : jobs)
+        for (const auto& [output, option] : job.writes())
+            if (const std::string planted = platform::plantedLinkError(output); !planted.empty()) {
+                err << "cloudcover-convert: " << planted << "\ncloudcover-convert: nothing was written\n";
+                return kExitUsage;
+            }
     if (options.force) return std::nullopt;
     if (const std::vector<std::string> foreign = foreignFilesOf(jobs); !foreign.empty()) {
         for (const std::string& file : foreign)
@@ -615,6 +627,25 @@ std::optional<int> planCall(Options& options, std::vector<Job>& jobs, std::ostre
 // Runs the planned jobs in order; the exit code.
 int runJobs(const Options& options, const std::vector<Job>& jobs, std::ostream& out, std::ostream& err,
             bool showProgress) {
+    // Another run writing the same pair is waited for, said after a second and given up on after --wait.
+    const double waitSeconds = options.wait.value_or(30);
+    platform::setPairWait({.limit = std::chrono::milliseconds(static_cast<std::int64_t>(waitSeconds * 1000)),
+                           .onWaiting = [&err, waitSeconds](const std::string& first,
+                                                            const std::string& second, std::uint64_t holder) {
+                               err << "cloudcover-convert: waiting for "
+                                   << (holder != 0 ? "process " + std::to_string(holder) : "another process")
+                                   << ", which holds " << quoted(first) << " and " << quoted(second)
+                                   << " locked; giving up after " << waitSeconds << " s (--wait)"
+                                   << std::endl;
+                           }});
+    platform::setCommitRepairNotice(
+        [&err](const std::string& line) { err << "cloudcover-convert: " << line << std::endl; });
+    struct ResetWait {
+        ~ResetWait() {
+            platform::setPairWait({});
+            platform::setCommitRepairNotice({});
+        }
+    } resetWait;
     const bool progress = showProgress && jobs.size() > 1;
     const std::size_t total = jobs.size();
     int exitCode = kExitSuccess;

@@ -26,6 +26,16 @@ std::string replacedFile(const std::string& path) {
     return os::followLinks(path, target, info, exists) == 0 ? target : path;
 }
 
+std::string plantedLinkError(const std::string& path) {
+    const std::string link = os::untrustedLink(path);
+    if (link.empty()) return {};
+    std::string error = "Cannot create file \"" + printable(path) + "\". ";
+    error += link == path ? "It is a symbolic link"
+                          : "It leads through \"" + printable(link) + "\", a symbolic link";
+    return error + " that is not yours, in a folder that everyone may write, so it is not followed: remove "
+                   "the link, or write the file elsewhere";
+}
+
 FileKey fileKeyOf(const std::string& path) {
     os::FileStatus status;
     if (os::statusOf(path, status)) return {true, status.identity.volume, status.identity.file, {}};

@@ -18,6 +18,10 @@ bool fileExists(const std::string& path);
 // ReplacingFile for the path replaces. The path itself when its links cannot be followed (a loop).
 std::string replacedFile(const std::string& path);
 
+// Why the file at path is not written through a link that another user planted (see os::untrustedLink):
+// "Cannot create file "<path>". It is a symbolic link ..." and what to do; empty when nothing is planted.
+std::string plantedLinkError(const std::string& path);
+
 // What makes two paths one file to write: the file itself where it exists (through links, whatever the
 // spelling), else the place its links lead to with its spelling normalised, where writing would create
 // it. Equal keys are one file; ordered, so that a plan can look its files up.

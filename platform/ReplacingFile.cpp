@@ -5,6 +5,7 @@
 #include "System.h"
 #include "TextEncoding.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cerrno>
 #include <chrono>
@@ -13,6 +14,7 @@
 #include <random>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace platform {
 namespace {
@@ -37,6 +39,33 @@ bool writeFully(os::File& file, std::string_view bytes, int& error) {
 }
 
 constexpr std::size_t kWriteChunk = std::size_t{1} << 20;
+
+// A size as a person reads it, in decimal units as disks are sold.
+std::string sizeText(std::uint64_t bytes) {
+    constexpr const char* kUnits[] = {"bytes", "KB", "MB", "GB", "TB"};
+    std::size_t unit = 0;
+    while (bytes >= 10'000 && unit + 1 < std::size(kUnits)) {
+        bytes /= 1000;
+        ++unit;
+    }
+    return std::to_string(bytes) + " " + kUnits[unit];
+}
+
+// Raises WriteError when writing size more bytes to the file at path (shown as shownPath) would leave less
+// than a small reserve free on its file system (1% of it, at most 256 MB), which the system and other
+// programs need more than our outputs do. Where the system cannot tell, the write goes on and says what it
+// meets.
+void keepReserve(const std::string& shownPath, const std::string& path, std::uint64_t size) {
+    std::uint64_t available = 0;
+    std::uint64_t total = 0;
+    if (!os::spaceOn(std::string(directoryWithSeparator(path)), available, total)) return;
+    const std::uint64_t reserve = std::min<std::uint64_t>(total / 100, 256'000'000);
+    if (available >= reserve && available - reserve >= size) return;
+    throw WriteError("Stream write error: Not enough free space for \"" + printable(shownPath) +
+                     "\": it would leave less than " + sizeText(reserve) + " of the disk's " +
+                     sizeText(total) + " free (" + sizeText(available) + " free now, " + sizeText(size) +
+                     " more to write); free some space, or write the files elsewhere");
+}
 
 constexpr int kNameAttempts = 100; // hidden names that may already be taken before one is free
 
@@ -102,42 +131,65 @@ std::uint64_t makerOf(std::string_view name, std::string_view prefix) {
     return id;
 }
 
-// Hidden files that a run killed while it wrote this target left beside it: their process is gone.
-void removeStaleBeside(const std::string& target) {
-    const std::string folder(directoryWithSeparator(target));
-    const std::string prefix = hiddenPrefix(target);
-    const std::uint64_t self = os::processId();
-    for (const std::string& name : os::folderEntries(folder)) {
-        const std::uint64_t maker = makerOf(name, prefix);
-        if (maker != 0 && maker != self && !os::processIsRunning(maker)) os::removeFile(folder + name);
+// Holds a hidden file just made in use; false when another run's clean-up took it before the lock did
+// (it found the file not yet held), so that a fresh name is needed. A file system without locks
+// leaves the file unheld, and nobody can judge it stale there either.
+bool holdAsOurs(const std::string& name, const os::FileStatus& made, os::File& inUse) {
+    inUse = os::File::holdInUse(name);
+    if (!inUse.isOpen()) return errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS;
+    os::FileStatus named;
+    if (os::statusOf(name, named) && named.identity == made.identity) return true;
+    inUse = os::File();
+    return false;
+}
+
+PairWait& pairWait() {
+    static PairWait wait;
+    return wait;
+}
+
+// Waits for the lock on file, held by another run of the pair: false when the file system has no locks.
+bool waitForLock(os::File& file, const ReplacingFile& first, const ReplacingFile& second) {
+    const PairWait& wait = pairWait();
+    const auto start = std::chrono::steady_clock::now();
+    bool told = false;
+    for (auto pause = std::chrono::milliseconds(1);;
+         pause = std::min(pause * 2, std::chrono::milliseconds(50))) {
+        if (file.tryLock()) return true;
+        if (errno != EWOULDBLOCK && errno != EAGAIN) return false;
+        // Nothing is renamed yet: a signal that ends the program need not wait for the pair.
+        os::endIfTerminationWaits();
+        const auto waited = std::chrono::steady_clock::now() - start;
+        if (!told && waited >= wait.noticeAfter) {
+            told = true;
+            if (wait.onWaiting) wait.onWaiting(first.path(), second.path(), file.lockHolder());
+        }
+        if (waited >= wait.limit) {
+            const std::uint64_t holder = file.lockHolder();
+            const std::string who = holder != 0 ? "Process " + std::to_string(holder) : "Another process";
+            const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(wait.limit).count();
+            throw FileCreateError("Cannot create file \"" + printable(first.path()) + "\". " + who +
+                                  " kept it and \"" + printable(second.path()) + "\" locked for " +
+                                  std::to_string(seconds) +
+                                  " s, so nothing was written: try again when that run has finished, or wait "
+                                  "longer");
+        }
+        std::this_thread::sleep_for(pause);
     }
 }
 
-// A lock on a hidden file beside the first target, held while a pair is renamed, so that two runs
-// writing one pair take turns and each leaves a whole pair of its own. Its holder removes the file; a
-// waiter that then holds a file no longer in the folder tries again. Where no lock can be had (a file
-// system without locks), the pair is renamed without one.
+// The hidden file beside the first target whose lock a pair's commit holds.
+std::string pairLockPath(const std::string& firstTarget) {
+    return std::string(directoryWithSeparator(firstTarget)) + hiddenPrefix(firstTarget) + "lock";
+}
+
+// A lock on a hidden file beside the first target, held while a pair is renamed (or an interrupted
+// commit repaired), so that two runs writing one pair take turns and each leaves a whole pair of its
+// own. Its holder removes the file; a waiter that then holds a file no longer in the folder tries
+// again.
 class PairLock {
 public:
-    explicit PairLock(const std::string& target)
-        : m_path(std::string(directoryWithSeparator(target)) + hiddenPrefix(target) + "lock") {
-        constexpr int kAttempts = 100;
-        for (int attempt = 0; attempt < kAttempts; ++attempt) {
-            os::File file = os::File::openForLocking(m_path);
-            if (!file.isOpen()) {
-                // On Windows a removed file that another run still holds cannot be opened for a moment.
-                std::this_thread::sleep_for(std::chrono::milliseconds(1));
-                continue;
-            }
-            if (!file.lock()) return;
-            os::FileStatus held;
-            os::FileStatus named;
-            if (file.status(held) && os::statusOf(m_path, named) && held.identity == named.identity) {
-                m_file = std::move(file);
-                return;
-            }
-        }
-    }
+    explicit PairLock(std::string path) : m_path(std::move(path)) {}
     ~PairLock() {
         if (!m_file.isOpen()) return;
         os::removeFile(m_path);
@@ -146,19 +198,200 @@ public:
     PairLock(const PairLock&) = delete;
     PairLock& operator=(const PairLock&) = delete;
 
+    // Takes the lock with take(file), which waits or not; false when take says it is not to be had.
+    template <typename Take> bool take(const Take& take) {
+        constexpr int kAttempts = 100;
+        for (int attempt = 0; attempt < kAttempts; ++attempt) {
+            os::File file = os::File::openForLocking(m_path);
+            if (!file.isOpen()) {
+                // On Windows a removed file that another run still holds cannot be opened for a moment.
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                continue;
+            }
+            if (!take(file)) return false;
+            os::FileStatus held;
+            os::FileStatus named;
+            if (file.status(held) && os::statusOf(m_path, named) && held.identity == named.identity) {
+                m_file = std::move(file);
+                return true;
+            }
+        }
+        return false;
+    }
+
 private:
     std::string m_path;
     os::File m_file;
 };
 
-// Creates a hidden file beside the target that no other file had, with the target's permissions and
-// owner when the target exists, else with those a new file gets. A file that is not open has errno set.
-os::File createHiddenFile(const std::string& target, const os::FileStatus* existing, std::string& name) {
+// What a pair's commit is about to do, written and flushed beside the first target before its first
+// rename and removed after its second, so that a run that finds it (its writer killed between the
+// renames) can complete the commit or undo it. Names are of files in the targets' one folder; the
+// identities tell which renames were done.
+struct CommitRecord {
+    std::string first;
+    std::string firstTemporary;
+    os::FileIdentity firstNew;
+    std::string second;
+    std::string secondTemporary;
+    os::FileIdentity secondNew;
+    std::string aside; // the old first target, empty when there was none
+
+    // NUL-separated, as a name may hold any other byte; "end" shows that it was written whole.
+    std::string text() const {
+        std::string out = "cloudcover commit 1";
+        for (const std::string& field :
+             {first, firstTemporary, std::to_string(firstNew.volume), std::to_string(firstNew.file), second,
+              secondTemporary, std::to_string(secondNew.volume), std::to_string(secondNew.file), aside,
+              std::string("end")}) {
+            out += '\0';
+            out += field;
+        }
+        return out;
+    }
+
+    bool read(std::string_view text) {
+        std::vector<std::string> fields;
+        for (std::size_t start = 0;;) {
+            const std::size_t end = text.find('\0', start);
+            fields.emplace_back(text.substr(start, end - start));
+            if (end == std::string_view::npos) break;
+            start = end + 1;
+        }
+        if (fields.size() != 11 || fields[0] != "cloudcover commit 1" || fields[10] != "end") return false;
+        const auto number = [](const std::string& digits, std::uint64_t& value) {
+            value = 0;
+            for (const char c : digits) {
+                if (c < '0' || c > '9') return false;
+                value = value * 10 + static_cast<std::uint64_t>(c - '0');
+            }
+            return !digits.empty();
+        };
+        first = fields[1];
+        firstTemporary = fields[2];
+        second = fields[5];
+        secondTemporary = fields[6];
+        aside = fields[9];
+        return number(fields[3], firstNew.volume) && number(fields[4], firstNew.file) &&
+               number(fields[7], secondNew.volume) && number(fields[8], secondNew.file);
+    }
+};
+
+constexpr std::string_view kRecordEnd = "commit";
+
+CommitRepairNotice& repairNotice() {
+    static CommitRepairNotice notice;
+    return notice;
+}
+
+void tell(const std::string& line) {
+    if (repairNotice()) repairNotice()(line);
+}
+
+bool isIdentityOf(const std::string& path, const os::FileIdentity& identity) {
+    os::FileStatus status;
+    return os::statusOf(path, status) && status.identity == identity;
+}
+
+// Completes or undoes the commit an ended run left in the record at folder + name, under the pair's
+// lock: completes it when its first rename was done and its second can be, else puts the first target
+// back; says which in one line. The record stays for the next run when even that fails.
+void repairCommit(const std::string& folder, const std::string& name) {
+    std::string text;
+    try {
+        text = readWholeFile(folder + name);
+    } catch (const Exception&) {
+        return;
+    }
+    CommitRecord record;
+    // Written only part-way: its run was killed before its first rename, which the file's flush precedes.
+    if (!record.read(text)) {
+        os::removeFile(folder + name);
+        return;
+    }
+    const std::string first = folder + record.first;
+    const std::string second = folder + record.second;
+    const std::string pair = "\"" + printable(first) + "\" and \"" + printable(second) + "\"";
+    bool firstNew = isIdentityOf(first, record.firstNew);
+    bool secondNew = isIdentityOf(second, record.secondNew);
+    if (firstNew && secondNew) {
+        // Killed only after both renames: nothing but the tidying is left.
+    } else if (firstNew && isIdentityOf(folder + record.secondTemporary, record.secondNew) &&
+               injectedFault(ReplaceStep::Rename, second) == 0 &&
+               os::replaceFile(folder + record.secondTemporary, second)) {
+        tell("completed the replacement of " + pair + " that a run ended between its two renames");
+    } else {
+        const bool back = !firstNew || (record.aside.empty() ? os::removeFile(first)
+                                                             : os::replaceFile(folder + record.aside, first));
+        if (!back) {
+            tell("could not undo the replacement of " + pair +
+                 " that a run ended part-way: " + systemErrorText(errno) + "; the next run tries again");
+            return;
+        }
+        for (const std::string& temporary : {record.firstTemporary, record.secondTemporary})
+            os::removeFile(folder + temporary);
+        tell("undid the replacement of " + pair + " that a run ended part-way: both keep what they held");
+    }
+    if (!record.aside.empty()) os::removeFile(folder + record.aside);
+    os::removeFile(folder + name);
+}
+
+// Repairs a commit that an ended run left beside the target, when no run holds the pair: a live run's
+// commit holds it, and repairs what it finds under the lock itself.
+void repairAbandonedCommit(const std::string& folder, const std::string& name) {
+    const std::string prefix = name.substr(0, name.size() - kRecordEnd.size());
+    PairLock lock(folder + prefix + "lock");
+    if (lock.take([](os::File& file) { return file.tryLock(); })) repairCommit(folder, name);
+}
+
+// Hidden files that a run killed while it wrote this target left beside it: a live run holds each of
+// its own in use, wherever it runs. A commit the target is part of, interrupted between its renames,
+// is repaired first; a file named in a commit record is never removed as stale, as it may hold the only
+// copy of an output.
+void tidyBeside(const std::string& target) {
+    const std::string folder(directoryWithSeparator(target));
+    const std::string prefix = hiddenPrefix(target);
+    const std::string targetName(fileNameOf(target));
+    std::vector<std::string> names = os::folderEntries(folder);
+    std::vector<std::string> recorded;
+    bool repaired = false;
+    for (const std::string& name : names) {
+        if (!name.starts_with('.') || !name.ends_with(".cloudcover-" + std::string(kRecordEnd))) continue;
+        CommitRecord record;
+        std::string text;
+        try {
+            text = readWholeFile(folder + name);
+        } catch (const Exception&) {
+            continue;
+        }
+        if (!record.read(text)) continue;
+        if (record.first == targetName || record.second == targetName) {
+            repairAbandonedCommit(folder, name);
+            repaired = true;
+        }
+        recorded.insert(recorded.end(), {record.firstTemporary, record.secondTemporary, record.aside});
+    }
+    if (repaired) names = os::folderEntries(folder);
+    for (const std::string& name : names)
+        if (const std::uint64_t maker = makerOf(name, prefix);
+            maker != 0 && std::find(recorded.begin(), recorded.end(), name) == recorded.end())
+            os::removeIfAbandoned(folder + name, maker);
+}
+
+// Creates a hidden file beside the target that no other file had, held in use by inUse, with the
+// target's permissions and owner when the target exists, else with those a new file gets. A file that
+// is not open has errno set.
+os::File createHiddenFile(const std::string& target, const os::FileStatus* existing, std::string& name,
+                          os::File& inUse) {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         name = hiddenNameBeside(target);
         os::File file = os::File::openForWriting(name, os::File::Creation::New);
         if (!file.isOpen() && errno == EEXIST) continue;
-        if (file.isOpen() && existing) file.takeModeAndOwner(*existing);
+        if (!file.isOpen()) return file;
+        os::FileStatus made;
+        if (!file.status(made)) return os::File();
+        if (!holdAsOurs(name, made, inUse)) continue;
+        if (existing) file.takeModeAndOwner(*existing);
         return file;
     }
     errno = EEXIST;
@@ -182,6 +415,7 @@ public:
     bool restore() {
         const bool restored = os::replaceFile(m_name, m_target);
         m_name.clear();
+        m_inUse = os::File();
         return restored;
     }
     const std::string& name() const { return m_name; }
@@ -190,9 +424,14 @@ private:
     // A second hard link costs nothing, where the file system has them.
     bool linkAside(const std::string& path) {
         if (injectedFault(ReplaceStep::KeepAside, path) != 0) return false;
+        os::FileStatus old;
+        if (!os::statusOf(m_target, old)) return false;
         for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
             m_name = hiddenNameBeside(m_target);
-            if (os::hardLink(m_target, m_name)) return true;
+            if (os::hardLink(m_target, m_name)) {
+                if (holdAsOurs(m_name, old, m_inUse)) return true;
+                continue;
+            }
             if (errno != EEXIST) break;
         }
         m_name.clear();
@@ -204,7 +443,7 @@ private:
         os::FileStatus info;
         const bool known = os::statusOf(m_target, info);
         std::string name;
-        os::File aside = createHiddenFile(m_target, known ? &info : nullptr, name);
+        os::File aside = createHiddenFile(m_target, known ? &info : nullptr, name, m_inUse);
         if (!aside.isOpen()) {
             const int error = errno;
             throw FileCreateError("Cannot create file \"" + printable(file.path()) + "\". " +
@@ -222,9 +461,68 @@ private:
 
     std::string m_target;
     std::string m_name;
+    os::File m_inUse; // the lock on the hidden file, held while it lives
+};
+
+// The commit record of a pair, on the disk from its construction until done() or, on a failure before
+// the first rename is done, its destruction. Raises WriteError when it cannot be written.
+class RecordFile {
+public:
+    RecordFile(std::string path, const ReplacingFile& first, const ReplacingFile& second,
+               const std::string& aside)
+        : m_path(std::move(path)) {
+        if (const int error = injectedFault(ReplaceStep::Record, first.path()); error != 0)
+            raiseWriteError(error);
+        CommitRecord record;
+        record.first = fileNameOf(first.target());
+        record.firstTemporary = fileNameOf(first.temporary());
+        record.second = fileNameOf(second.target());
+        record.secondTemporary = fileNameOf(second.temporary());
+        record.aside = fileNameOf(aside);
+        os::FileStatus status;
+        if (!os::statusOf(first.temporary(), status)) raiseWriteError(errno);
+        record.firstNew = status.identity;
+        if (!os::statusOf(second.temporary(), status)) raiseWriteError(errno);
+        record.secondNew = status.identity;
+        os::File file = os::File::openForWriting(m_path, os::File::Creation::Truncate);
+        if (!file.isOpen()) raiseWriteError(errno);
+        int error = 0;
+        // On the disk before the first rename, so that it is there whenever that rename is.
+        if (!writeFully(file, record.text(), error) || !file.syncData() || !file.close()) {
+            if (error == 0) error = errno;
+            os::removeFile(m_path);
+            raiseWriteError(error);
+        }
+    }
+    ~RecordFile() {
+        if (!m_kept) os::removeFile(m_path);
+    }
+    RecordFile(const RecordFile&) = delete;
+    RecordFile& operator=(const RecordFile&) = delete;
+
+    // Both files are in place.
+    void done(const std::string& firstPath) {
+        injectedFault(ReplaceStep::Forget, firstPath);
+        os::removeFile(m_path);
+        m_kept = true;
+    }
+    // Left for the next run, which finishes what this one could not.
+    void keep() { m_kept = true; }
+
+private:
+    std::string m_path;
+    bool m_kept = false;
 };
 
 } // namespace
+
+void setCommitRepairNotice(CommitRepairNotice notice) {
+    repairNotice() = std::move(notice);
+}
+
+void setPairWait(PairWait wait) {
+    pairWait() = std::move(wait);
+}
 
 void setReplaceFaultHook(ReplaceFaultHook hook) {
     faultHook() = std::move(hook);
@@ -232,6 +530,7 @@ void setReplaceFaultHook(ReplaceFaultHook hook) {
 
 ReplacingFile::ReplacingFile(const std::string& path) : m_path(path) {
     // A path holding a NUL, which the system would cut short, is refused here by the seam (EINVAL).
+    if (const std::string planted = plantedLinkError(path); !planted.empty()) throw FileCreateError(planted);
     os::FileStatus info;
     if (const int error = os::followLinks(path, m_target, info, m_targetExisted); error != 0)
         raiseCreateError(error);
@@ -244,8 +543,9 @@ ReplacingFile::ReplacingFile(const std::string& path) : m_path(path) {
         if (!os::mayWrite(m_target)) raiseCreateError(errno);
     }
     if (const int error = injectedFault(ReplaceStep::Create, m_path); error != 0) raiseCreateError(error);
-    removeStaleBeside(m_target);
-    m_file = createHiddenFile(m_target, m_targetExisted ? &info : nullptr, m_temporary);
+    tidyBeside(m_target);
+    keepReserve(m_path, m_target, 0);
+    m_file = createHiddenFile(m_target, m_targetExisted ? &info : nullptr, m_temporary, m_inUse);
     if (!m_file.isOpen()) {
         const int error = errno;
         m_temporary.clear();
@@ -284,6 +584,7 @@ void ReplacingFile::flush() {
 void ReplacingFile::writeAll(std::string_view bytes) {
     if (bytes.empty()) return;
     if (const int error = injectedFault(ReplaceStep::Write, m_path); error != 0) raiseWriteError(error);
+    keepReserve(m_path, m_temporary, bytes.size());
     int error = 0;
     if (!writeFully(m_file, bytes, error)) raiseWriteError(error);
 }
@@ -309,6 +610,7 @@ void ReplacingFile::commit() {
         raiseCreateError(error);
     }
     m_temporary.clear();
+    m_inUse = os::File();
     os::forgetOnTermination(std::exchange(m_signalSlot, -1));
 }
 
@@ -316,6 +618,7 @@ void ReplacingFile::discard() {
     // Closed first: Windows removes no file that is still open.
     m_file = os::File();
     if (!m_temporary.empty()) os::removeFile(std::exchange(m_temporary, {}));
+    m_inUse = os::File();
     os::forgetOnTermination(std::exchange(m_signalSlot, -1));
 }
 
@@ -337,29 +640,50 @@ void commitPair(ReplacingFile& first, ReplacingFile& second) {
         throw;
     }
 
-    // From here to the second rename, another run's pair waits, and so do SIGINT and SIGTERM; the lock
-    // goes before a signal that waited acts.
+    // From here to the second rename, another run's pair waits, and so do the signals that end a run; the
+    // lock goes before a signal that waited acts.
     const os::TerminationDeferred deferred;
-    const PairLock lock(first.m_target);
+    const std::string folder(directoryWithSeparator(first.m_target));
+    // The record names both files in one folder; a pair split over two folders goes without one.
+    const bool recorded = folder == directoryWithSeparator(second.m_target);
+    const std::string recordName = hiddenPrefix(first.m_target) + std::string(kRecordEnd);
+    PairLock lock(pairLockPath(first.m_target));
+    try {
+        const bool locked = lock.take([&](os::File& file) { return waitForLock(file, first, second); });
+        // A record that no live run holds the lock for is one an ended run left.
+        os::FileStatus left;
+        if (locked && recorded && os::statusOf(folder + recordName, left)) repairCommit(folder, recordName);
+    } catch (...) {
+        first.discard();
+        second.discard();
+        throw;
+    }
     os::FileStatus info;
     const bool firstExists = os::statusOf(first.m_target, info);
     std::optional<KeptAside> keptAside;
+    std::optional<RecordFile> record;
     try {
         if (firstExists) keptAside.emplace(first);
+        if (recorded) record.emplace(folder + recordName, first, second, keptAside ? keptAside->name() : "");
         first.commit();
     } catch (...) {
         second.discard();
         throw;
     }
     // On a failure of the second, the first target goes back to what it was: its old content, or no
-    // file. Returns the hidden name the old content stays under when even that fails.
+    // file. Returns the hidden name the old content stays under when even that fails, which the record
+    // then keeps for the next run to put back.
     const auto putFirstBack = [&]() -> std::string {
         if (!keptAside) {
             os::removeFile(first.m_target);
             return {};
         }
         std::string aside = keptAside->name();
-        return keptAside->restore() ? std::string{} : aside;
+        if (!keptAside->restore()) {
+            if (record) record->keep();
+            return aside;
+        }
+        return {};
     };
     try {
         second.commit();
@@ -372,6 +696,7 @@ void commitPair(ReplacingFile& first, ReplacingFile& second) {
         putFirstBack();
         throw;
     }
+    if (record) record->done(first.m_path);
 }
 
 } // namespace platform

@@ -2,6 +2,8 @@
 
 #include "System.h"
 
+#include <chrono>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -10,10 +12,13 @@ namespace platform {
 
 // The new content of a file, written into a hidden temporary file beside it and put in its place only
 // when it is complete and on the disk, so that a failed run never leaves a truncated file where a good
-// one was. The temporary file's name, ".<name>.cloudcover-<process id>-<letters>.tmp", lets a later run
-// remove it when its process was killed; SIGINT and SIGTERM remove it before the program ends.
+// one was. The temporary file, ".<name>.cloudcover-<process id>-<letters>.tmp", is held in use by its
+// run (os::File::holdInUse) for as long as it lives, and a later run removes it only when it can take
+// that lock, so never while its run lives, in whatever PID namespace or host; SIGINT, SIGTERM, SIGHUP
+// and SIGQUIT remove it before the program ends.
 //
-// A target that is a symbolic link is followed: the file it points to is replaced and the link stays.
+// A target that is a symbolic link is followed: the file it points to is replaced and the link stays;
+// a link that another user planted in a folder everyone may write is refused (see plantedLinkError).
 // An existing target keeps its permissions. A target that exists but is no regular file (a folder, a
 // pipe, a device) is refused. Errors are raised as FileCreateError "Cannot create file "<path>".
 // <reason>" and WriteError "Stream write error: <reason>", naming the path as given.
@@ -35,6 +40,8 @@ public:
     // The path as given, and the file it leads to through links, which is what gets replaced.
     const std::string& path() const { return m_path; }
     const std::string& target() const { return m_target; }
+    // The hidden temporary file, empty once committed or removed.
+    const std::string& temporary() const { return m_temporary; }
     // True when both lead to the same file, whether it exists yet or not.
     bool sameTargetAs(const ReplacingFile& other) const;
 
@@ -50,8 +57,9 @@ private:
     std::string m_target;
     std::string m_temporary; // empty once committed or removed
     os::File m_file;
+    os::File m_inUse; // the temporary file's in-use lock, which tells other runs that it lives
     bool m_targetExisted = false;
-    int m_signalSlot = -1; // of the temporary file, removed on SIGINT and SIGTERM
+    int m_signalSlot = -1; // of the temporary file, removed when a signal ends the program
     // Small writes gathered into chunks, so that a file written line by line costs few system calls.
     std::string m_buffer;
 };
@@ -59,10 +67,29 @@ private:
 // Puts two finished (or finishable) files in place as a pair: either both targets get their new
 // content, or, on any failure, both keep what they held before (or stay absent) and no temporary file
 // is left. Two processes replacing one pair take turns (a lock on a hidden file beside the first
-// target), and SIGINT or SIGTERM waits until both are in place; only a kill that cannot wait (SIGKILL,
-// a power cut) between the two renames leaves a new first file beside the old second one. The old first
-// target is kept aside until the second is in place, so that a failing second rename can put it back.
+// target), and a signal that ends the program waits until both are in place. The old first target is
+// kept aside until the second is in place, so that a failing second rename can put it back. For a kill
+// that cannot wait (SIGKILL, a power cut), a commit record beside the first target
+// (".<name>.cloudcover-commit", naming the four files, flushed before the first rename) lets the next
+// run that replaces either file complete the commit, or undo it, before anything else.
 void commitPair(ReplacingFile& first, ReplacingFile& second);
+
+// How commitPair waits for another run that is replacing the same pair: it tells onWaiting (the paths of
+// the pair as given and the holder's process id, 0 when the system does not tell) once after
+// noticeAfter, and gives up after limit with FileCreateError "Cannot create file "<first>". Another
+// run ...", writing nothing. A signal that ends the program ends it at once during the wait. The
+// defaults wait 30 seconds and tell nobody.
+struct PairWait {
+    std::chrono::milliseconds noticeAfter{1000};
+    std::chrono::milliseconds limit{30'000};
+    std::function<void(const std::string& first, const std::string& second, std::uint64_t holder)> onWaiting;
+};
+void setPairWait(PairWait wait);
+
+// Told, in one line, what a run did about a pair's commit that an ended run left half done; by default
+// nobody is told.
+using CommitRepairNotice = std::function<void(const std::string& line)>;
+void setCommitRepairNotice(CommitRepairNotice notice);
 
 // A seam for tests: the steps where a replacement can fail.
 enum class ReplaceStep {
@@ -71,7 +98,9 @@ enum class ReplaceStep {
     Sync,      // waiting for the temporary file's data to reach the disk
     Close,     // closing the temporary file
     KeepAside, // linking the old first target aside before the pair is renamed
+    Record,    // writing the pair's commit record, before its first rename
     Rename,    // renaming a temporary file over its target
+    Forget,    // removing the commit record, both files in place (a fault here is not a failure)
 };
 // Called before every step with the target's path as given; an error number other than 0 makes that
 // step fail with it, as if the system had said so. An empty hook (the default) injects nothing.

@@ -51,6 +51,12 @@ bool statusOf(const std::string& path, FileStatus& status);
 // when it is. Returns 0, or an errno value (ELOOP for a loop of links).
 int followLinks(const std::string& path, std::string& target, FileStatus& status, bool& exists);
 
+// The first symbolic link on the way from path to its file that the system would not follow for this
+// process: one in a folder that everyone may write and only owners may delete from (sticky, as /tmp),
+// made by neither this process's user nor the folder's owner, and so maybe planted to make this process
+// write where its maker may not. followLinks refuses it with EACCES. Empty when there is none.
+std::string untrustedLink(const std::string& path);
+
 // A text that is the same for two spellings of one place (".." and links to folders resolved; on
 // Windows, where file names ignore case, in one case), for telling whether two paths that lead to no
 // file yet would make the same file.
@@ -86,6 +92,12 @@ public:
     static File openForWriting(const std::string& path, Creation creation);
     // A file held only for its lock: created when missing, never emptied.
     static File openForLocking(const std::string& path);
+    // Tells other runs that an existing hidden file is in use for as long as the File returned is open:
+    // a lock they can take only once its holder has ended, however it ended, whichever PID namespace
+    // or host it ran in. Not open, errno set (EWOULDBLOCK: another holds it), when it cannot be had.
+    // Windows has no lock that leaves the writes of other handles alone: there it is never open, errno
+    // ENOSYS, and removeIfAbandoned goes by the process id in the file's name.
+    static File holdInUse(const std::string& path);
 
     bool isOpen() const;
     bool status(FileStatus& status) const;
@@ -101,6 +113,12 @@ public:
     // Waits for and takes an advisory lock on the whole file, held until the file is closed; other
     // processes that ask for it wait. False (errno set) when the file system has no locks.
     bool lock();
+    // The same without waiting: false with errno EWOULDBLOCK while another holds it, with another errno
+    // when the file system has no locks.
+    bool tryLock();
+    // The process holding a lock on this file, as far as the system tells (on Linux /proc/locks, which
+    // shows no process of another PID namespace); 0 when unknown.
+    std::uint64_t lockHolder() const;
     // Closes, reporting a failure that the system only tells at the end.
     bool close();
     // Gives the file the permission bits and owner of another, as far as this process may; where the
@@ -113,8 +131,17 @@ private:
     std::intptr_t m_handle = -1;
 };
 
+// The bytes this process may still write on the file system that holds folder ("" for the working
+// folder), and its size. False (errno set) when the system cannot tell.
+bool spaceOn(const std::string& folder, std::uint64_t& available, std::uint64_t& total);
+
 // Removes a file. False (errno set) when it cannot.
 bool removeFile(const std::string& path);
+
+// Removes a hidden file that the run that made it (the process maker, as its name says) left behind:
+// only when its in-use lock (File::holdInUse) can be taken, never by the process id alone. True when
+// it was removed.
+bool removeIfAbandoned(const std::string& path, std::uint64_t maker);
 
 // Puts the file from over to in one step, replacing whatever to named. False (errno set) when it cannot.
 bool replaceFile(const std::string& from, const std::string& to);
@@ -131,15 +158,15 @@ std::uint64_t processId();
 // True when a process with this number is running (or may be: one we may not look at counts).
 bool processIsRunning(std::uint64_t id);
 
-// Files a run is writing, removed when SIGINT or SIGTERM ends the program, which then ends with the
-// signal as it would have without us. The handler is installed with the first file, only where the
+// Files a run is writing, removed when SIGINT, SIGTERM, SIGHUP or SIGQUIT ends the program, which then ends
+// with the signal as it would have without us. The handler is installed with the first file, only where the
 // program left the signal's default action. The files are kept in a fixed table, so that the handler
 // calls nothing but the system. Gives a slot to forget the file by, or -1 when the table is full or
 // the system has no such signals (on Windows a later run removes what a stopped run left).
 int removeOnTermination(const std::string& path);
 void forgetOnTermination(int slot);
 
-// While one of these lives, SIGINT and SIGTERM wait and act when the last one ends: renaming a pair
+// While one of these lives, those signals wait and act when the last one ends: renaming a pair
 // is not cut in two by them.
 class TerminationDeferred {
 public:
@@ -148,6 +175,14 @@ public:
     TerminationDeferred(const TerminationDeferred&) = delete;
     TerminationDeferred& operator=(const TerminationDeferred&) = delete;
 };
+
+// Writes to a pipe whose reader has gone (stdout into `head`, a closed terminal) fail with EPIPE instead
+// of ending the program, so that it can say so and end with its own exit code.
+void ignoreBrokenPipe();
+
+// When one of those signals is waiting for a TerminationDeferred to end, acts on it now: removes the
+// files and ends the program. For a wait inside the deferred part that nothing needs to finish.
+void endIfTerminationWaits();
 
 // The folder of the running program, with its trailing separator; empty when it cannot be told.
 std::string programFolder();

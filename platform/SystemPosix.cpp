@@ -14,6 +14,8 @@
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 namespace platform::os {
@@ -46,7 +48,10 @@ int descriptor(std::intptr_t handle) {
     return static_cast<int>(handle);
 }
 
-// The files to remove on SIGINT and SIGTERM. A slot is free (0), being filled (1) or holds a path (2);
+// What ends a run from outside and can wait for a handler: Ctrl+C, kill, a closed terminal, Ctrl+\\.
+constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
+
+// The files to remove on those signals. A slot is free (0), being filled (1) or holds a path (2);
 // the handler only reads slots that hold one.
 constexpr int kTerminationSlots = 16;
 constexpr std::size_t kPathRoom = 4096;
@@ -79,15 +84,15 @@ extern "C" void onTerminationSignal(int signalNumber) {
 
 void installTerminationHandler() {
     if (g_handlerInstalled.exchange(true)) return;
-    for (const int signalNumber : {SIGINT, SIGTERM}) {
+    for (const int signalNumber : kTerminationSignals) {
         struct sigaction current {};
         // A program that ignores or handles the signal itself keeps it so.
         if (::sigaction(signalNumber, nullptr, &current) != 0 || current.sa_handler != SIG_DFL) continue;
         struct sigaction action {};
         action.sa_handler = onTerminationSignal;
         sigemptyset(&action.sa_mask);
-        sigaddset(&action.sa_mask, SIGINT);
-        sigaddset(&action.sa_mask, SIGTERM);
+        for (const int blocked : kTerminationSignals)
+            sigaddset(&action.sa_mask, blocked);
         action.sa_flags = SA_RESTART;
         ::sigaction(signalNumber, &action, nullptr);
     }
@@ -109,7 +114,22 @@ bool statusOf(const std::string& path, FileStatus& status) {
     return true;
 }
 
-int followLinks(const std::string& path, std::string& target, FileStatus& status, bool& exists) {
+namespace {
+
+// What the system itself checks before it follows a link (fs.protected_symlinks): in a folder that
+// everyone may write and only owners may delete from (sticky, as /tmp), a link is followed only for its
+// maker or the folder's owner, as anyone could have planted it there to make this process write elsewhere.
+bool mayFollow(const std::string& link, const struct stat& linkInfo) {
+    const std::string folder(folderWithSeparator(link));
+    struct stat info {};
+    if (::stat(folder.empty() ? "." : folder.c_str(), &info) != 0) return true;
+    if ((info.st_mode & S_ISVTX) == 0 || (info.st_mode & S_IWOTH) == 0) return true;
+    return linkInfo.st_uid == ::geteuid() || linkInfo.st_uid == info.st_uid;
+}
+
+// followLinks, stopping with refused set and target at the first link that may not be followed.
+int walkLinks(const std::string& path, std::string& target, FileStatus& status, bool& exists, bool& refused) {
+    refused = false;
     if (holdsNul(path)) return EINVAL;
     target = path;
     for (int hop = 0; hop <= kMaxLinks; ++hop) {
@@ -124,6 +144,10 @@ int followLinks(const std::string& path, std::string& target, FileStatus& status
             status = statusFrom(info);
             return 0;
         }
+        if (!mayFollow(target, info)) {
+            refused = true;
+            return EACCES;
+        }
         std::string link(static_cast<std::size_t>(info.st_size > 0 ? info.st_size : 4096) + 1, '\0');
         const ssize_t length = ::readlink(target.c_str(), link.data(), link.size());
         if (length < 0) return errno;
@@ -133,6 +157,22 @@ int followLinks(const std::string& path, std::string& target, FileStatus& status
         target = link.starts_with('/') ? link : std::string(folderWithSeparator(target)) + link;
     }
     return ELOOP;
+}
+
+} // namespace
+
+int followLinks(const std::string& path, std::string& target, FileStatus& status, bool& exists) {
+    bool refused = false;
+    return walkLinks(path, target, status, exists, refused);
+}
+
+std::string untrustedLink(const std::string& path) {
+    std::string target;
+    FileStatus status;
+    bool exists = false;
+    bool refused = false;
+    walkLinks(path, target, status, exists, refused);
+    return refused ? target : std::string();
 }
 
 std::string comparablePath(const std::string& path) {
@@ -200,6 +240,16 @@ File File::openForLocking(const std::string& path) {
     return fd < 0 ? File() : File(fd);
 }
 
+File File::holdInUse(const std::string& path) {
+    if (holdsNul(path)) return File();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return File();
+    File file(fd);
+    // flock, not a POSIX lock: that one would go with any other descriptor of the file this process
+    // closes. Network file systems carry it to the server.
+    return file.tryLock() ? std::move(file) : File();
+}
+
 bool File::isOpen() const {
     return m_handle >= 0;
 }
@@ -214,6 +264,37 @@ bool File::lock() {
         if (::flock(descriptor(m_handle), LOCK_EX) == 0) return true;
         if (errno != EINTR) return false;
     }
+}
+
+bool File::tryLock() {
+    for (;;) {
+        if (::flock(descriptor(m_handle), LOCK_EX | LOCK_NB) == 0) return true;
+        if (errno != EINTR) return false;
+    }
+}
+
+std::uint64_t File::lockHolder() const {
+    struct stat info {};
+    if (::fstat(descriptor(m_handle), &info) != 0) return 0;
+    std::FILE* locks = std::fopen("/proc/locks", "re");
+    if (locks == nullptr) return 0;
+    // "1: FLOCK  ADVISORY  WRITE 1234 08:01:5678 0 EOF"; a waiter's line has "->" after the number.
+    std::uint64_t holder = 0;
+    char line[256];
+    while (holder == 0 && std::fgets(line, sizeof line, locks) != nullptr) {
+        long long process = 0;
+        unsigned major = 0;
+        unsigned minor = 0;
+        unsigned long long inode = 0;
+        if (std::strstr(line, "->") != nullptr ||
+            std::sscanf(line, "%*d: %*s %*s %*s %lld %x:%x:%llu", &process, &major, &minor, &inode) != 4)
+            continue;
+        if (process > 0 && major == ::major(info.st_dev) && minor == ::minor(info.st_dev) &&
+            inode == static_cast<unsigned long long>(info.st_ino))
+            holder = static_cast<std::uint64_t>(process);
+    }
+    std::fclose(locks);
+    return holder;
 }
 
 bool File::status(FileStatus& status) const {
@@ -265,6 +346,20 @@ void File::takeModeAndOwner(const FileStatus& of) {
 
 bool removeFile(const std::string& path) {
     return !holdsNul(path) && ::unlink(path.c_str()) == 0;
+}
+
+bool spaceOn(const std::string& folder, std::uint64_t& available, std::uint64_t& total) {
+    struct statvfs info {};
+    if (holdsNul(folder) || ::statvfs(folder.empty() ? "." : folder.c_str(), &info) != 0) return false;
+    available = static_cast<std::uint64_t>(info.f_bavail) * info.f_frsize;
+    total = static_cast<std::uint64_t>(info.f_blocks) * info.f_frsize;
+    return true;
+}
+
+bool removeIfAbandoned(const std::string& path, std::uint64_t) {
+    // Removed while the lock is held, so that no run can take it up in between.
+    const File held = File::holdInUse(path);
+    return held.isOpen() && removeFile(path);
 }
 
 bool replaceFile(const std::string& from, const std::string& to) {
@@ -322,6 +417,14 @@ TerminationDeferred::TerminationDeferred() {
 TerminationDeferred::~TerminationDeferred() {
     if (g_deferring.fetch_sub(1) != 1) return;
     if (const int signalNumber = g_pendingSignal.exchange(0); signalNumber != 0) removeAndEnd(signalNumber);
+}
+
+void endIfTerminationWaits() {
+    if (const int signalNumber = g_pendingSignal.exchange(0); signalNumber != 0) removeAndEnd(signalNumber);
+}
+
+void ignoreBrokenPipe() {
+    ::signal(SIGPIPE, SIG_IGN);
 }
 
 std::string programFolder() {

@@ -263,6 +263,10 @@ int followLinks(const std::string& path, std::string& target, FileStatus& status
     return 0;
 }
 
+std::string untrustedLink(const std::string&) {
+    return {};
+}
+
 std::string comparablePath(const std::string& path) {
     std::error_code error;
     std::filesystem::path canonical = std::filesystem::weakly_canonical(pathOf(path), error);
@@ -350,6 +354,11 @@ File File::openForLocking(const std::string& path) {
     return File(valueOf(handle));
 }
 
+File File::holdInUse(const std::string&) {
+    errno = ENOSYS;
+    return File();
+}
+
 bool File::isOpen() const {
     return m_handle != -1;
 }
@@ -362,6 +371,21 @@ bool File::lock() {
     // Waits, as flock does on Linux; the lock goes with the handle.
     OVERLAPPED whole{};
     return LockFileEx(handleOf(m_handle), LOCKFILE_EXCLUSIVE_LOCK, 0, MAXDWORD, MAXDWORD, &whole) || failed();
+}
+
+bool File::tryLock() {
+    OVERLAPPED whole{};
+    if (LockFileEx(handleOf(m_handle), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, MAXDWORD,
+                   MAXDWORD, &whole))
+        return true;
+    if (GetLastError() != ERROR_LOCK_VIOLATION) return failed();
+    errno = EWOULDBLOCK;
+    return false;
+}
+
+// Windows does not tell who holds a lock.
+std::uint64_t File::lockHolder() const {
+    return 0;
 }
 
 bool File::status(FileStatus& status) const {
@@ -458,6 +482,21 @@ std::uint64_t processId() {
     return GetCurrentProcessId();
 }
 
+bool spaceOn(const std::string& folder, std::uint64_t& available, std::uint64_t& total) {
+    std::wstring wide;
+    if (!widePath(folder.empty() ? std::string(".") : folder, wide)) return false;
+    ULARGE_INTEGER free{};
+    ULARGE_INTEGER size{};
+    if (!GetDiskFreeSpaceExW(wide.c_str(), &free, &size, nullptr)) return failed();
+    available = free.QuadPart;
+    total = size.QuadPart;
+    return true;
+}
+
+bool removeIfAbandoned(const std::string& path, std::uint64_t maker) {
+    return maker != processId() && !processIsRunning(maker) && removeFile(path);
+}
+
 bool processIsRunning(std::uint64_t id) {
     if (id == 0 || id > MAXDWORD) return false;
     const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
@@ -479,6 +518,11 @@ void forgetOnTermination(int) {}
 
 TerminationDeferred::TerminationDeferred() = default;
 TerminationDeferred::~TerminationDeferred() = default;
+
+void endIfTerminationWaits() {}
+
+// Windows has no SIGPIPE: a write to a closed pipe fails as any other.
+void ignoreBrokenPipe() {}
 
 std::string programFolder() {
     std::wstring wide(MAX_PATH, L'\0');

@@ -153,9 +153,26 @@ std::size_t wholeUtf16Length(std::string_view bytes, bool bigEndian) {
 }
 
 std::string printable(std::string_view text) {
-    std::string shown(text);
-    for (char& c : shown)
-        if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+    // C1 controls (0x80 to 0x9F) drive a terminal as C0 ones do: CSI is 0x9B, written as U+009B in
+    // UTF-8 or as the raw byte by a terminal that reads eight bits.
+    const auto isControl = [](char32_t c) { return c < 0x20 || (c >= 0x7f && c <= 0x9f); };
+    std::string shown;
+    shown.reserve(text.size());
+    for (std::size_t pos = 0; pos < text.size();) {
+        const std::size_t start = pos;
+        char32_t c = 0;
+        try {
+            c = decodeUtf8(text, pos);
+        } catch (const EncodingError&) {
+            // A byte of no valid sequence is judged alone.
+            c = static_cast<unsigned char>(text[start]);
+            pos = start + 1;
+        }
+        if (isControl(c))
+            shown += '?';
+        else
+            shown.append(text.substr(start, pos - start));
+    }
     return shown;
 }
 

@@ -31,7 +31,7 @@ void appendUtf16(std::string& out, std::string_view utf8, bool bigEndian);
 
 // Text from outside (a path, an archive's entry name, a note's line) made safe to print or show: every
 // control character, NUL and escape included, becomes '?', so that it can neither cut a message short
-// nor drive a terminal.
+// nor drive a terminal. So do C1 controls, as a UTF-8 character or as a byte outside any UTF-8 one.
 std::string printable(std::string_view text);
 
 // The same in double quotes, and cut short after at most longest bytes with "..." (never inside a UTF-8

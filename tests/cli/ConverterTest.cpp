@@ -1,4 +1,5 @@
 #include "Converter.h"
+#include "FolderEntries.h"
 #include "Portability.h"
 #include "TestFiles.h"
 #if CLOUDCOVER_TESTS_WITH_LIBZIP
@@ -13,6 +14,15 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+#ifndef _WIN32
+#include <csignal>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#endif
 
 using testsupport::TempDir;
 
@@ -149,6 +159,11 @@ TEST(Converter, UsageErrorsAndInformation) {
          "",
          "cloudcover-convert: option '--elevation' needs a number from -500 to 9000, not 'high'\n"},
         {{"x.csv", "--latitude"}, 2, "", "cloudcover-convert: option '--latitude' needs a value"},
+        {{"--wait", "-1", "x.csv"},
+         2,
+         "",
+         "cloudcover-convert: option '--wait' needs a number from 0 to 86400, not '-1'\n"},
+        {{"x.csv", "--wait"}, 2, "", "cloudcover-convert: option '--wait' needs a value"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(testing::PrintToString(row.arguments));
@@ -720,6 +735,9 @@ TEST(Converter, OutsideNamesCannotSplitALineOrDriveTheTerminal) {
     TempDir folder;
     const std::string broken = folder.write("a\nb.csv", kTwoDays);
     const std::string escape = folder.write("c\x1B[31m.csv", "h\n");
+    // C1 controls: CSI and OSC as UTF-8 characters, then raw CSI and NEL bytes outside UTF-8; a letter
+    // beyond ASCII stays as it is.
+    const std::string c1 = folder.write("d\xC2\x9B[31m\xC2\x9D\x9B\x85\xC3\xA9.csv", kTwoDays);
     const std::string dir = folder.dir();
     struct Row {
         const char* name;
@@ -742,6 +760,14 @@ TEST(Converter, OutsideNamesCannotSplitALineOrDriveTheTerminal) {
          "",
          "cloudcover-convert: '" + dir + "cloudcover.csv' would be written by '" + dir + "a?b.csv' and '" +
              dir + "c?[31m.csv'\n"},
+        {"C1 controls in the summary",
+         {"--summary", "--name", "{stem}-o.csv", c1},
+         "input=" + dir + "d?[31m???\xC3\xA9.csv\n",
+         ""},
+        {"C1 controls in the line of the files written and in a warning",
+         {"--name", "x.csv", c1},
+         dir + "d?[31m???\xC3\xA9.csv: wrote " + dir + "x.csv and " + dir + "Allx.csv\n",
+         dir + "d?[31m???\xC3\xA9.csv: warning: "},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -957,3 +983,94 @@ TEST(Converter, PolarDaysGiveNoInfinityInTheDetails) {
         EXPECT_TRUE(line.ends_with(",0.000,0.000,,0.000,,")) << line;
     }
 }
+
+#ifndef _WIN32
+namespace {
+
+// A link that another user planted in a shared folder stops the plan: nothing is written anywhere.
+TEST(Converter, LinksPlantedByOtherUsersStopThePlan) {
+    if (!testsupport::runsAsSuperUser()) GTEST_SKIP() << "giving a link to another user takes root";
+    TempDir folder;
+    fs::create_directory(folder.file("shared"));
+    ASSERT_EQ(::chmod(folder.file("shared").c_str(), 01777), 0);
+    const std::string input = folder.write("shared/st.csv", kTwoDays);
+    folder.write("precious.txt", "precious");
+    fs::create_symlink(folder.file("precious.txt"), folder.file("shared/cloudcover.csv"));
+    ASSERT_EQ(::lchown(folder.file("shared/cloudcover.csv").c_str(), 65534, 65534), 0);
+    std::ostringstream out;
+    std::ostringstream err;
+    EXPECT_EQ(cli::runConverter({input}, out, err, false), cli::kExitUsage);
+    EXPECT_EQ(err.str(), "cloudcover-convert: Cannot create file \"" + folder.file("shared/cloudcover.csv") +
+                             "\". It is a symbolic link that is not yours, in a folder that everyone may "
+                             "write, so it is not followed: remove the link, or write the file elsewhere\n"
+                             "cloudcover-convert: nothing was written\n");
+    EXPECT_EQ(testsupport::readFile(folder.file("precious.txt")), "precious");
+    EXPECT_EQ(testsupport::folderEntries(folder.path()),
+              (std::vector<std::string>{"precious.txt", "shared/", "shared/cloudcover.csv -> precious.txt",
+                                        "shared/st.csv"}));
+}
+
+// A reader that went away (`cloudcover-convert --help | true`) is a failed write, reported with exit
+// code 1, not a death by SIGPIPE.
+TEST(Converter, AClosedStandardOutputIsAFailedWrite) {
+    int out[2];
+    int err[2];
+    ASSERT_EQ(::pipe(out), 0);
+    ASSERT_EQ(::pipe(err), 0);
+    ::close(out[0]);
+    const pid_t child = ::fork();
+    if (child == 0) {
+        ::dup2(out[1], STDOUT_FILENO);
+        ::dup2(err[1], STDERR_FILENO);
+        ::close(err[0]);
+        // The test runner may ignore SIGPIPE itself; the converter must not rely on it.
+        ::signal(SIGPIPE, SIG_DFL);
+        ::execl(CLOUDCOVER_CONVERT_PATH, CLOUDCOVER_CONVERT_PATH, "--help", static_cast<char*>(nullptr));
+        ::_exit(127);
+    }
+    ::close(out[1]);
+    ::close(err[1]);
+    std::string said;
+    char buffer[256];
+    for (ssize_t got; (got = ::read(err[0], buffer, sizeof buffer)) > 0;)
+        said.append(buffer, static_cast<std::size_t>(got));
+    ::close(err[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == cli::kExitConversionFailed) << status;
+    EXPECT_EQ(said, "cloudcover-convert: the results could not be written to the standard output\n");
+}
+
+// Another run holding the pair: the converter gives up after --wait seconds, names the process and
+// writes nothing.
+TEST(Converter, GivesUpWaitingForAnotherRunsPair) {
+    TempDir folder;
+    const std::string input = folder.write("st.csv", kTwoDays);
+    const std::string lock = folder.file(".cloudcover.csv.cloudcover-lock");
+    int ready[2];
+    ASSERT_EQ(::pipe(ready), 0);
+    const pid_t holder = ::fork();
+    if (holder == 0) {
+        const int fd = ::open(lock.c_str(), O_RDWR | O_CREAT, 0644);
+        if (fd < 0 || ::flock(fd, LOCK_EX) != 0 || ::write(ready[1], "r", 1) != 1) ::_exit(1);
+        for (;;)
+            ::pause();
+    }
+    char byte = 0;
+    ASSERT_EQ(::read(ready[0], &byte, 1), 1);
+    const Result result = run({"--wait", "0", input});
+    ::kill(holder, SIGKILL);
+    ::waitpid(holder, nullptr, 0);
+    ::close(ready[0]);
+    ::close(ready[1]);
+    EXPECT_EQ(result.code, cli::kExitConversionFailed);
+    EXPECT_EQ(result.err, input + ": Cannot create file \"" + folder.file("cloudcover.csv") + "\". Process " +
+                              std::to_string(holder) + " kept it and \"" + folder.file("Allcloudcover.csv") +
+                              "\" locked for 0 s, so nothing was written: try again when that run has "
+                              "finished, or wait longer\n");
+    EXPECT_EQ(testsupport::folderEntries(folder.path()),
+              (std::vector<std::string>{".cloudcover.csv.cloudcover-lock", "st.csv"}));
+}
+
+} // namespace
+#endif

@@ -20,6 +20,10 @@
 #include <vector>
 
 #ifndef _WIN32
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -133,6 +137,10 @@ TEST(ReplacingFile, EachFaultLeavesBothTargetsAsTheyWere) {
          {{ReplaceStep::KeepAside, "a.csv", 1, EPERM}, {ReplaceStep::Rename, "b.csv", 1, EXDEV}},
          "Cannot create file \"<dir>b.csv\". Invalid cross-device link"},
         {"no hard links, and nothing else fails", {{ReplaceStep::KeepAside, "a.csv", 1, EPERM}}, "committed"},
+        {"writing the commit record", {{ReplaceStep::Record, "a.csv", 1, ENOSPC}}, full},
+        {"removing the commit record, both files in place",
+         {{ReplaceStep::Forget, "a.csv", 1, EIO}},
+         "committed"},
     };
     for (const bool earlier : {true, false}) {
         for (const Row& row : rows) {
@@ -262,6 +270,62 @@ TEST(ReplacingFile, TargetsBehindLinksAndTargetsThatAreNoFiles) {
     }
 }
 
+#ifndef _WIN32
+// The system follows a link in a sticky folder that everyone may write only for the link's maker and
+// the folder's owner; a link planted by anyone else must not make this process write behind it.
+TEST(ReplacingFile, LinksOfOtherUsersInSharedFoldersAreNotFollowed) {
+    if (!testsupport::runsAsSuperUser()) GTEST_SKIP() << "giving a link to another user takes root";
+    constexpr ::uid_t kRoot = 0;
+    constexpr ::uid_t kNobody = 65534;
+    struct Row {
+        const char* name;
+        ::mode_t folderMode;
+        ::uid_t folderOwner;
+        ::uid_t linkOwner;
+        bool throughSecondLink; // a.csv is a link of ours to the link in the shared folder
+        std::string message;    // "committed", or the error with "<dir>" for the folder
+    };
+    const std::string refused =
+        "Cannot create file \"<dir>shared/a.csv\". It is a symbolic link that is not yours, in a folder "
+        "that everyone may write, so it is not followed: remove the link, or write the file elsewhere";
+    const Row rows[] = {
+        {"a link of another user in a sticky folder everyone may write", 01777, kRoot, kNobody, false,
+         refused},
+        {"the same reached through a link of ours", 01777, kRoot, kNobody, true,
+         "Cannot create file \"<dir>a.csv\". It leads through \"<dir>shared/a.csv\", a symbolic link that "
+         "is not yours, in a folder that everyone may write, so it is not followed: remove the link, or "
+         "write the file elsewhere"},
+        {"a link of ours", 01777, kRoot, kRoot, false, "committed"},
+        {"a link of the folder's owner", 01777, kNobody, kNobody, false, "committed"},
+        {"a folder that is not sticky", 0777, kRoot, kNobody, false, "committed"},
+        {"a sticky folder that only its group may write", 01775, kRoot, kNobody, false, "committed"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        fs::create_directory(dir.file("shared"));
+        ASSERT_EQ(::chown(dir.file("shared").c_str(), row.folderOwner, 0), 0);
+        ASSERT_EQ(::chmod(dir.file("shared").c_str(), row.folderMode), 0);
+        dir.write("precious.txt", "precious");
+        fs::create_symlink(dir.file("precious.txt"), dir.file("shared/a.csv"));
+        ASSERT_EQ(::lchown(dir.file("shared/a.csv").c_str(), row.linkOwner, 0), 0);
+        if (row.throughSecondLink) fs::create_symlink(dir.file("shared/a.csv"), dir.file("a.csv"));
+        std::string expected = row.message;
+        for (auto at = expected.find("<dir>"); at != std::string::npos; at = expected.find("<dir>"))
+            expected.replace(at, 5, dir.dir());
+        const std::string first = row.throughSecondLink ? "a.csv" : "shared/a.csv";
+        EXPECT_EQ(replacePair(dir, first, "b.csv"), expected);
+        EXPECT_EQ(contentOf(dir, "precious.txt"),
+                  row.message == "committed" ? shortForm(newContent("a")) : "precious");
+        if (row.message != "committed") {
+            EXPECT_FALSE(fs::exists(dir.file("b.csv")));
+            EXPECT_EQ(testsupport::folderEntries(dir.path() / "shared"),
+                      std::vector<std::string>{"a.csv -> precious.txt"});
+        }
+    }
+}
+#endif
+
 TEST(ReplacingFile, NulInAPathIsRefused) {
     TempDir dir;
     EXPECT_EQ(testsupport::messageOf<platform::FileCreateError>(
@@ -353,39 +417,85 @@ void writePair(platform::ReplacingFile& a, platform::ReplacingFile& b, const std
     b.write(content);
 }
 
-TEST(ReplacingFile, HiddenFilesOfEndedRunsAreRemoved) {
+// A process that holds the locks of files, as a live run holds its own, until it is killed.
+class LockHolder {
+public:
+    explicit LockHolder(const std::vector<std::string>& paths) {
+        int ready[2];
+        if (::pipe(ready) != 0) return;
+        m_process = ::fork();
+        if (m_process == 0) {
+            for (const std::string& path : paths) {
+                const int fd = ::open(path.c_str(), O_RDWR | O_CREAT, 0644);
+                if (fd < 0 || ::flock(fd, LOCK_EX) != 0) ::_exit(1);
+            }
+            if (::write(ready[1], "r", 1) != 1) ::_exit(1);
+            for (;;)
+                ::pause();
+        }
+        char byte = 0;
+        if (::read(ready[0], &byte, 1) != 1) m_process = -1;
+        ::close(ready[0]);
+        ::close(ready[1]);
+    }
+    ~LockHolder() {
+        if (m_process <= 0) return;
+        ::kill(m_process, SIGKILL);
+        ::waitpid(m_process, nullptr, 0);
+    }
+    LockHolder(const LockHolder&) = delete;
+    LockHolder& operator=(const LockHolder&) = delete;
+
+    pid_t process() const { return m_process; }
+
+private:
+    pid_t m_process = -1;
+};
+
+// A hidden file is judged by the lock its run holds on it while it lives, never by the process number
+// in its name: that number may belong to another PID namespace (a container) or another host.
+TEST(ReplacingFile, HiddenFilesOfEndedRunsAreRemovedAndLiveOnesKept) {
     SKIP_ON_WINDOWS("fork");
     const std::string ended = std::to_string(endedProcess());
     const std::string running = std::to_string(::getppid());
     struct Row {
         std::string name;
+        bool held; // by a live run
         bool kept;
     };
     const Row rows[] = {
-        {".a.csv.cloudcover-" + ended + "-Ab3dE9.tmp", false},
-        {".b.csv.cloudcover-" + ended + "-Ab3dE9.tmp", false},  // of the second file too
-        {".a.csv.cloudcover-lock", false},                      // a lock its holder could not remove
-        {".a.csv.cloudcover-" + running + "-Ab3dE9.tmp", true}, // its run may still write it
-        {".c.csv.cloudcover-" + ended + "-Ab3dE9.tmp", true},   // not a file of ours
-        {".a.csv.cloudcover-" + ended + "-Ab3.tmp", true},      // not a name we make
-        {".a.csv.cloudcover-x" + ended + "-Ab3dE9.tmp", true},
-        {".a.csv.Ab3dE9", true},
-        {"a.csv.cloudcover-" + ended + "-Ab3dE9.tmp", true},
+        {".a.csv.cloudcover-" + ended + "-Ab3dE9.tmp", false, false},
+        {".b.csv.cloudcover-" + ended + "-Ab3dE9.tmp", false, false},   // of the second file too
+        {".a.csv.cloudcover-lock", false, false},                       // a lock its holder could not remove
+        {".a.csv.cloudcover-" + running + "-Ab3dE9.tmp", false, false}, // a number in use here, its run gone
+        {".a.csv.cloudcover-" + running + "-Xy3dE9.tmp", true, true},
+        {".a.csv.cloudcover-" + ended + "-Xy3dE9.tmp", true, true}, // a live run of another namespace
+        {".b.csv.cloudcover-" + ended + "-Xy3dE9.tmp", true, true},
+        {".c.csv.cloudcover-" + ended + "-Ab3dE9.tmp", false, true}, // not a file of ours
+        {".a.csv.cloudcover-" + ended + "-Ab3.tmp", false, true},    // not a name we make
+        {".a.csv.cloudcover-x" + ended + "-Ab3dE9.tmp", false, true},
+        {".a.csv.Ab3dE9", false, true},
+        {"a.csv.cloudcover-" + ended + "-Ab3dE9.tmp", false, true},
     };
     TempDir dir;
     std::vector<std::string> expected = {"a.csv", "b.csv"};
+    std::vector<std::string> held;
     for (const Row& row : rows) {
         dir.write(row.name, "left");
         if (row.kept) expected.push_back(row.name);
+        if (row.held) held.push_back(dir.file(row.name));
     }
     std::sort(expected.begin(), expected.end());
+    const LockHolder holder(held);
+    ASSERT_GT(holder.process(), 0);
     EXPECT_EQ(replacePair(dir), "committed");
     EXPECT_EQ(testsupport::folderEntries(dir.path()), expected);
 }
 
-TEST(ReplacingFile, SigintAndSigtermRemoveTheTemporaryFiles) {
+// Ctrl+C, kill, a closed terminal and Ctrl+\\ all end a run without leaving its temporary files.
+TEST(ReplacingFile, SignalsThatEndARunRemoveTheTemporaryFiles) {
     SKIP_ON_WINDOWS("POSIX signals");
-    for (const int signalNumber : {SIGINT, SIGTERM}) {
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT}) {
         SCOPED_TRACE(signalNumber);
         TempDir dir;
         dir.write("a.csv", "old a");
@@ -393,6 +503,9 @@ TEST(ReplacingFile, SigintAndSigtermRemoveTheTemporaryFiles) {
         ASSERT_EQ(::pipe(ready), 0);
         const pid_t child = ::fork();
         if (child == 0) {
+            // SIGQUIT would leave a core dump behind.
+            const ::rlimit noCore{0, 0};
+            ::setrlimit(RLIMIT_CORE, &noCore);
             platform::ReplacingFile a(dir.file("a.csv"));
             platform::ReplacingFile b(dir.file("b.csv"));
             writePair(a, b, kPart);
@@ -487,6 +600,167 @@ TEST(ReplacingFile, TwoProcessesReplacingOnePairTakeTurns) {
     EXPECT_EQ(testsupport::readFile(dir.file("a.csv")), "parent");
     EXPECT_EQ(testsupport::readFile(dir.file("b.csv")), "parent");
     EXPECT_EQ(testsupport::folderEntries(dir.path()), (std::vector<std::string>{"a.csv", "b.csv"}));
+}
+// Another run holding the pair: the wait is told with the holder's process, given up on after its
+// limit, and cut short by every signal that ends a run; each time nothing is written.
+TEST(ReplacingFile, WaitingForAnotherRunsPair) {
+    SKIP_ON_WINDOWS("fork");
+    const std::vector<std::string> untouched = {".a.csv.cloudcover-lock", "a.csv", "b.csv"};
+    {
+        SCOPED_TRACE("giving up");
+        TempDir dir;
+        dir.write("a.csv", "old a");
+        dir.write("b.csv", "old b");
+        const LockHolder holder({dir.file(".a.csv.cloudcover-lock")});
+        ASSERT_GT(holder.process(), 0);
+        std::vector<std::string> told;
+        platform::setPairWait(
+            {.noticeAfter = {},
+             .limit = {},
+             .onWaiting = [&](const std::string& first, const std::string& second, std::uint64_t process) {
+                 told = {first, second, std::to_string(process)};
+             }});
+        const std::string outcome = replacePair(dir);
+        platform::setPairWait({});
+        const std::string process = std::to_string(holder.process());
+        EXPECT_EQ(outcome, "Cannot create file \"" + dir.file("a.csv") + "\". Process " + process +
+                               " kept it and \"" + dir.file("b.csv") +
+                               "\" locked for 0 s, so nothing was written: try again when that run has "
+                               "finished, or wait longer");
+        EXPECT_EQ(told, (std::vector<std::string>{dir.file("a.csv"), dir.file("b.csv"), process}));
+        EXPECT_EQ(testsupport::folderEntries(dir.path()), untouched);
+        EXPECT_EQ(contentOf(dir, "a.csv"), "old a");
+        EXPECT_EQ(contentOf(dir, "b.csv"), "old b");
+    }
+    for (const int signalNumber : {SIGINT, SIGTERM, SIGHUP}) {
+        SCOPED_TRACE(signalNumber);
+        TempDir dir;
+        dir.write("a.csv", "old a");
+        dir.write("b.csv", "old b");
+        const LockHolder holder({dir.file(".a.csv.cloudcover-lock")});
+        ASSERT_GT(holder.process(), 0);
+        int waiting[2];
+        ASSERT_EQ(::pipe(waiting), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            platform::setPairWait({.noticeAfter = {},
+                                   .limit = std::chrono::hours(1),
+                                   .onWaiting = [&](const std::string&, const std::string&, std::uint64_t) {
+                                       if (::write(waiting[1], "w", 1) != 1) ::_exit(1);
+                                   }});
+            replacePair(dir);
+            ::_exit(0);
+        }
+        char byte = 0;
+        ASSERT_EQ(::read(waiting[0], &byte, 1), 1);
+        ::kill(child, signalNumber);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ::close(waiting[0]);
+        ::close(waiting[1]);
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << status;
+        EXPECT_EQ(testsupport::folderEntries(dir.path()), untouched);
+        EXPECT_EQ(contentOf(dir, "a.csv"), "old a");
+        EXPECT_EQ(contentOf(dir, "b.csv"), "old b");
+    }
+}
+// A run killed outright at each step of its commit (SIGKILL, which cannot wait): the next run that
+// replaces either file of the pair first completes the commit or undoes it, says which in one line, and
+// never leaves the new file of one run beside the old file of the other.
+TEST(ReplacingFile, ACommitKilledAtEachStepIsRepairedByTheNextRun) {
+    SKIP_ON_WINDOWS("fork and SIGKILL");
+    struct Row {
+        const char* name;
+        ReplaceStep step; // the killed run dies just before this step for file
+        const char* file;
+        bool earlier;        // an earlier pair is there
+        const char* touched; // the file the next run replaces
+        Fault repairFault;   // in the next run
+        const char* a;       // after the repair: "new", "old" or "" for no file
+        const char* b;
+        const char* notice; // "<pair>" for the two paths
+    };
+    const Fault none{ReplaceStep::Create, "none", 0, 0};
+    const std::string completed =
+        "completed the replacement of <pair> that a run ended between its two renames";
+    const std::string undone =
+        "undid the replacement of <pair> that a run ended part-way: both keep what they held";
+    const Row rows[] = {
+        {"before the record", ReplaceStep::Record, "a.csv", true, "a.csv", none, "old", "old", ""},
+        {"before the first rename", ReplaceStep::Rename, "a.csv", true, "b.csv", none, "old", "old",
+         undone.c_str()},
+        {"between the renames", ReplaceStep::Rename, "b.csv", true, "b.csv", none, "new", "new",
+         completed.c_str()},
+        {"between the renames, the first file touched", ReplaceStep::Rename, "b.csv", true, "a.csv", none,
+         "new", "new", completed.c_str()},
+        {"between the renames, and the repair cannot rename",
+         ReplaceStep::Rename,
+         "b.csv",
+         true,
+         "a.csv",
+         {ReplaceStep::Rename, "b.csv", 1, EIO},
+         "old",
+         "old",
+         undone.c_str()},
+        {"after both renames", ReplaceStep::Forget, "a.csv", true, "a.csv", none, "new", "new", ""},
+        {"no earlier pair, before the first rename", ReplaceStep::Rename, "a.csv", false, "b.csv", none, "",
+         "", undone.c_str()},
+        {"no earlier pair, between the renames", ReplaceStep::Rename, "b.csv", false, "b.csv", none, "new",
+         "new", completed.c_str()},
+        {"no earlier pair, between the renames, and the repair cannot rename",
+         ReplaceStep::Rename,
+         "b.csv",
+         false,
+         "b.csv",
+         {ReplaceStep::Rename, "b.csv", 1, EIO},
+         "",
+         "",
+         undone.c_str()},
+    };
+    const auto shown = [](const TempDir& dir, const char* name) -> std::string {
+        if (!fs::exists(dir.file(name))) return "";
+        const std::string content = testsupport::readFile(dir.file(name));
+        return content.starts_with("old")                          ? "old"
+               : content == newContent(name[0] == 'a' ? "a" : "b") ? "new"
+                                                                   : content;
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        if (row.earlier) {
+            dir.write("a.csv", "old a");
+            dir.write("b.csv", "old b");
+        }
+        const pid_t child = ::fork();
+        if (child == 0) {
+            platform::setReplaceFaultHook([&](ReplaceStep step, const std::string& path) {
+                if (step == row.step && path.ends_with(row.file)) ::raise(SIGKILL);
+                return 0;
+            });
+            replacePair(dir);
+            ::_exit(0);
+        }
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+        std::vector<std::string> told;
+        platform::setCommitRepairNotice([&](const std::string& line) { told.push_back(line); });
+        {
+            FaultPlan plan({row.repairFault});
+            platform::ReplacingFile next(dir.file(row.touched));
+        }
+        platform::setCommitRepairNotice({});
+        std::string notice = row.notice;
+        if (const auto at = notice.find("<pair>"); at != std::string::npos)
+            notice.replace(at, 6, "\"" + dir.file("a.csv") + "\" and \"" + dir.file("b.csv") + "\"");
+        EXPECT_EQ(told, notice.empty() ? std::vector<std::string>{} : std::vector<std::string>{notice});
+        EXPECT_EQ(shown(dir, "a.csv"), row.a);
+        EXPECT_EQ(shown(dir, "b.csv"), row.b);
+        // A whole run afterwards leaves nothing hidden behind.
+        EXPECT_EQ(replacePair(dir), "committed");
+        EXPECT_EQ(testsupport::folderEntries(dir.path()), (std::vector<std::string>{"a.csv", "b.csv"}));
+    }
 }
 #endif // fork, signals and pipes are POSIX's
 
