@@ -1,5 +1,6 @@
 #include "LineReader.h"
 
+#include "Errors.h"
 #include "platform/Exceptions.h"
 
 #include <algorithm>

@@ -1,5 +1,7 @@
 #include "NumberConversion.h"
 
+#include "Errors.h"
+
 #include "platform/Exceptions.h"
 
 #include <algorithm>
@@ -15,7 +17,7 @@ bool isDigit(char c) {
 }
 
 [[noreturn]] void refuse(std::string_view text, const char* kind) {
-    throw platform::ConvertError("'" + std::string(text) + "' is not a valid " + kind + " value");
+    throw conversion::ConvertError("'" + std::string(text) + "' is not a valid " + kind + " value");
 }
 
 // Powers of ten that an Extended holds exactly: 10^k = 2^k * 5^k, and 5^27 still fits 64 bits.

@@ -30,7 +30,7 @@ struct Record {
 };
 
 // Reads one record line: fields cut at ',', ';' and '/', the year, month and day in fields 3, 4 and 5,
-// the exposure in field 6, rounded to a 32-bit float. Raises platform::ConvertError for a numeric
+// the exposure in field 6, rounded to a 32-bit float. Raises ConvertError for a numeric
 // field the conversions refuse (such as 1.2 as a year), naming the first such field.
 Record parseRecordLine(std::string_view line);
 

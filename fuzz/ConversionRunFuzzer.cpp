@@ -2,6 +2,7 @@
 // line in the agreed layout, or raises one of the errors a bad file may cause and writes nothing. The
 // results a caller receives agree with the files, and no temporary file is ever left behind.
 #include "conversion/ConversionRun.h"
+#include "conversion/Errors.h"
 #include "conversion/LineReader.h"
 #include "conversion/RecordParser.h"
 #include "platform/Exceptions.h"
@@ -183,7 +184,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     try {
         readText(conversion::LineReader::fromBytes(std::string(reinterpret_cast<const char*>(data), size)),
                  input);
-    } catch (const platform::NotTextError& error) {
+    } catch (const conversion::NotTextError& error) {
         loadError = error.what();
         notTextLine = error.lineNumber();
     } catch (const platform::EncodingError& error) {

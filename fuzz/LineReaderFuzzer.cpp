@@ -1,6 +1,7 @@
 // The line reader on arbitrary bytes: reading either succeeds or refuses bytes its mark cannot decode or
 // that are no text; the lines read are the text cut at its breaks, with no control character but tab, the
 // same whether the bytes come from memory or from a file.
+#include "conversion/Errors.h"
 #include "conversion/LineReader.h"
 #include "platform/Exceptions.h"
 #include "platform/TextEncoding.h"
@@ -111,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
               "wrong encoding error text");
         check(fileError == error.what(), "the file was read otherwise than its bytes");
         return 0;
-    } catch (const platform::NotTextError& error) {
+    } catch (const conversion::NotTextError& error) {
         check(fileError == error.what(), "the file was refused otherwise than its bytes");
         check(error.lineNumber() >= 1, "a refusal names no line");
         return 0;

@@ -2,6 +2,7 @@
 // exposure and date parts, same error text.
 //
 // Input: the record line.
+#include "conversion/Errors.h"
 #include "conversion/RecordParser.h"
 #include "platform/Exceptions.h"
 
@@ -95,7 +96,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Outcome actual;
     try {
         actual.record = conversion::parseRecordLine(line);
-    } catch (const platform::ConvertError& error) {
+    } catch (const conversion::ConvertError& error) {
         actual.error = error.what();
     }
     const Outcome expected = modelParse(line);

@@ -18,18 +18,6 @@ private:
     long long m_lineNumber = 0;
 };
 
-// A text that the number conversions refuse.
-class ConvertError : public Exception {
-public:
-    using Exception::Exception;
-};
-
-// A text with fewer lines than the data needs, told as an index outside its lines.
-class ListIndexError : public Exception {
-public:
-    using Exception::Exception;
-};
-
 // A file that cannot be opened for reading.
 class FileOpenError : public Exception {
 public:
@@ -50,12 +38,6 @@ public:
 
 // A write to an open file that failed.
 class WriteError : public Exception {
-public:
-    using Exception::Exception;
-};
-
-// A file that is no text: a NUL or another control character in a line, or a line too long for one.
-class NotTextError : public Exception {
 public:
     using Exception::Exception;
 };

@@ -4,6 +4,7 @@
 #include "Lines.h"
 #include "Portability.h"
 #include "TestFiles.h"
+#include "conversion/Errors.h"
 #include "platform/Exceptions.h"
 
 #include <gtest/gtest.h>
@@ -198,7 +199,7 @@ TEST(LineReader, ListIndexErrorNamesTheIndexAndTheRange) {
         SCOPED_TRACE(row.name);
         try {
             conversion::raiseListIndexError(row.index, row.count);
-        } catch (const platform::ListIndexError& error) {
+        } catch (const conversion::ListIndexError& error) {
             EXPECT_STREQ(error.what(), row.message);
         }
     }

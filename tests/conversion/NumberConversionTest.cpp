@@ -1,5 +1,6 @@
 #include "conversion/NumberConversion.h"
 #include "Errors.h"
+#include "conversion/Errors.h"
 #include "platform/Exceptions.h"
 
 #include "Portability.h"
@@ -15,10 +16,10 @@
 #include <string_view>
 #include <vector>
 
+using conversion::ConvertError;
 using conversion::Extended;
 using conversion::toExtended;
 using conversion::toInt32;
-using platform::ConvertError;
 
 TEST(NumberConversion, StrToIntAcceptsDecimalIntegersInRange) {
     struct Row {

@@ -1,5 +1,6 @@
 #include "conversion/RecordParser.h"
 #include "Errors.h"
+#include "conversion/Errors.h"
 #include "platform/Exceptions.h"
 
 #include <gtest/gtest.h>
@@ -109,7 +110,8 @@ TEST(RecordParser, ConversionErrorsNameTheFirstFieldRefused) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.line);
         for (auto parse : {parseRecordLine, conversion::detail::parseRecordLinePlainly}) {
-            EXPECT_EQ(testsupport::messageOf<platform::ConvertError>([&] { parse(row.line); }), row.message);
+            EXPECT_EQ(testsupport::messageOf<conversion::ConvertError>([&] { parse(row.line); }),
+                      row.message);
         }
     }
 }
@@ -132,7 +134,7 @@ void PrintTo(const Outcome& outcome, std::ostream* out) {
 Outcome outcomeOf(Record (*parse)(std::string_view), std::string_view line) {
     try {
         return {parse(line), {}};
-    } catch (const platform::ConvertError& error) {
+    } catch (const conversion::ConvertError& error) {
         return {{}, error.what()};
     }
 }
@@ -285,7 +287,7 @@ TEST(RecordParser, HostileLines) {
         Record record;
         try {
             record = conversion::parseRecordLine(c.line);
-        } catch (const platform::ConvertError& e) {
+        } catch (const conversion::ConvertError& e) {
             error = e.what();
         }
         EXPECT_EQ(error, c.error);
