@@ -69,7 +69,8 @@ classes() {
     local entry
     for entry in .csv .zip Applications Cloudcover.SolarExposure; do
         echo "[$entry]"
-        wine reg query "HKCU\\Software\\Classes\\$entry" /s 2>/dev/null | tr -d '\r'
+        # A key that is not there is a state too: reg says so with a failure.
+        { wine reg query "HKCU\\Software\\Classes\\$entry" /s 2>/dev/null || true; } | tr -d '\r'
     done
 }
 classes >"$WINEPREFIX/classes-before.txt"
