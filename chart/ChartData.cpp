@@ -199,6 +199,7 @@ ChartData buildChartData(const conversion::RunResults& results,
     data.summary = conversion::summarize(results);
     data.site = site;
     data.clearSkyReference = results.days.basis().clearSky.has_value();
+    data.doubt = conversion::doubtAbout(results, !data.clearSkyReference);
     if (site) {
         // The curve of a common year: a leap year's extra day would only shift it by a day's width.
         constexpr int kCommonYear = 2001;
@@ -303,12 +304,10 @@ std::string summaryText(const conversion::RunSummary& summary) {
         if (i > 0) text += ", ";
         text += conversion::kMonthNames[std::size_t(summary.monthsWithoutReference[i] - 1)];
     }
-    // What the references rest on: a month with an empty slot has too low a reference.
-    text += "\nSlots filled/values offered, Jan-Dec:";
+    // What the references rest on: a month short of high days has too low a reference.
+    text += "\nHigh days found for the reference\n(of 20), Jan-Dec:";
     for (std::size_t month = 0; month < 12; ++month)
-        text += (month % 4 == 0 ? "\n  " : "  ") + std::to_string(summary.filledSlots[month]) + "/" +
-                std::to_string(summary.offered[month]);
-    if (!summary.monthsWithEmptySlots.empty()) text += "\nSome months have empty slots: doubt them";
+        text += (month % 4 == 0 ? "\n  " : "  ") + std::to_string(summary.filledSlots[month]);
     return text;
 }
 

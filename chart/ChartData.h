@@ -80,6 +80,9 @@ struct ChartData {
     // The run divided by the clear sky, not by the monthly references.
     bool clearSkyReference = false;
     conversion::RunSummary summary;
+    // Why to doubt the fractions and what to do, one or two sentences; empty when nothing speaks against
+    // them.
+    std::string doubt;
 };
 
 inline constexpr int kRunningMeanDays = 30;

@@ -27,6 +27,7 @@ const QColor kRunningMean(20, 30, 60);
 const QColor kReference(235, 170, 40);
 const QColor kMeanExposure(70, 110, 160);
 const QColor kClearSky(150, 30, 30);
+const QColor kDoubt(170, 60, 0);
 
 QString monthName(int month) {
     const std::string_view name = conversion::kMonthNames[std::size_t(month - 1)];
@@ -305,20 +306,34 @@ FigureParts buildFigure(QCustomPlot& plot, const ChartData& data, const QString&
     // Files written from the figure carry its title.
     plot.setWindowTitle(title);
 
+    // A run to doubt says so under the title, where the eye starts, not only in the summary panel.
+    int row = 1;
+    if (!data.doubt.empty()) {
+        QFont doubtFont = plot.font();
+        doubtFont.setBold(true);
+        // Why on one line, what to do on the next, so that a narrow window still shows it whole.
+        QString text = QStringLiteral("\u26A0 ") + QString::fromStdString(data.doubt);
+        if (const qsizetype end = text.indexOf(QStringLiteral(". ")); end >= 0) text[end + 1] = u'\n';
+        auto* doubt = new QCPTextElement(&plot, text, doubtFont);
+        doubt->setObjectName(QStringLiteral("ChartDoubt"));
+        doubt->setTextColor(kDoubt);
+        plot.plotLayout()->addElement(row++, 0, doubt);
+    }
+
     // The daily panel's legend lies in a row of its own above it: days fill the panel from corner to
     // corner, so a legend inside would hide some.
     auto* dailyLegend = new QCPLegend;
-    plot.plotLayout()->addElement(1, 0, dailyLegend);
+    plot.plotLayout()->addElement(row++, 0, dailyLegend);
     dailyLegend->setLayer(QStringLiteral("legend"));
     dailyLegend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
     dailyLegend->setBorderPen(Qt::NoPen);
     dailyLegend->setBrush(Qt::NoBrush);
     dailyLegend->setFont(plot.font());
     parts.daily = new QCPAxisRect(&plot);
-    plot.plotLayout()->addElement(2, 0, parts.daily);
+    plot.plotLayout()->addElement(row++, 0, parts.daily);
 
     auto* bottom = new QCPLayoutGrid;
-    plot.plotLayout()->addElement(3, 0, bottom);
+    plot.plotLayout()->addElement(row, 0, bottom);
     parts.heatMap = new QCPAxisRect(&plot);
     auto* scale = new QCPColorScale(&plot);
     parts.references = new QCPAxisRect(&plot);
@@ -341,7 +356,9 @@ FigureParts buildFigure(QCustomPlot& plot, const ChartData& data, const QString&
     parts.daily->setMarginGroup(QCP::msLeft, leftMargins);
     parts.heatMap->setMarginGroup(QCP::msLeft, leftMargins);
 
-    plot.plotLayout()->setRowStretchFactors({0.01, 0.01, 1.0, 1.0});
+    QList<double> stretch(plot.plotLayout()->rowCount(), 0.01);
+    stretch[stretch.size() - 2] = stretch[stretch.size() - 1] = 1.0;
+    plot.plotLayout()->setRowStretchFactors(stretch);
     plot.plotLayout()->setRowSpacing(4);
 
     buildDaily(plot, parts.daily, dailyLegend, data);

@@ -409,7 +409,8 @@ int convertAll(const std::vector<std::string>& arguments, std::ostream& out, std
         }
         conversion::RunResults& results = converted->results;
         const conversion::InputSource& source = converted->source;
-        for (const std::string& doubt : conversion::doubtsAbout(results, !job.reference.clearSky))
+        if (const std::string doubt = conversion::doubtAbout(results, !job.reference.clearSky);
+            !doubt.empty())
             err << shown(job.input) << ": warning: " << doubt << "\n";
         if (options.details) {
             try {

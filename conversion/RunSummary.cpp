@@ -1,8 +1,10 @@
 #include "conversion/RunSummary.h"
 
+#include "conversion/Calendar.h"
 #include "platform/TextEncoding.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -95,30 +97,61 @@ std::string formatSummaryLine(const RunSummary& summary, const std::string& inpu
     return line;
 }
 
-std::vector<std::string> doubtsAbout(const RunResults& results, bool monthlyReference) {
-    std::vector<std::string> doubts;
-    std::string months;
+namespace {
+
+std::string counted(std::int64_t count, const char* unit) {
+    return std::to_string(count) + " " + unit + (count == 1 ? "" : "s");
+}
+
+// A record's length as a person would say it: years, or months or days when under a year.
+std::string lengthText(std::int64_t days) {
+    if (days >= 365) return counted(std::max<std::int64_t>(1, std::llround(double(days) / 365.25)), "year");
+    if (days >= 28) return counted(std::llround(double(days) / 30.44), "month");
+    return counted(days, "day");
+}
+
+std::string wholePercent(double share) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f%%", 100 * share);
+    return text;
+}
+
+const char* const kUseClearSky = " The clear-sky reference reads this file better.";
+
+} // namespace
+
+std::string doubtAbout(const RunResults& results, bool monthlyReference) {
     std::int64_t days = 0;
     std::int64_t capped = 0;
+    std::string shortMonths;
     for (std::size_t month = 0; month < results.months.size(); ++month) {
         const MonthResult& result = results.months[month];
         days += result.days;
         capped += result.capped;
         if (month == 0 || result.days == 0 || result.filledSlots >= kSlotsPerMonth) continue;
-        months += (months.empty() ? " " : ", ") + std::to_string(month) + " (" +
-                  std::to_string(result.filledSlots) + "/" + std::to_string(result.validDays) + ")";
+        shortMonths += (shortMonths.empty() ? "" : ", ") + std::to_string(result.filledSlots) + " of " +
+                       std::to_string(kSlotsPerMonth) + " in " + std::string(kMonthNames[month - 1]);
     }
-    if (monthlyReference && !months.empty())
-        doubts.push_back("months with empty reference slots (slots filled/values offered):" + months +
-                         "; an empty slot counts as 0, so those days read clearer than they were (a longer "
-                         "record fills them)");
     const double share = days == 0 ? 0 : double(capped) / double(days);
-    if (share > kDoubtfulCappedShare)
-        doubts.push_back(percentText(share) +
-                         "% of days are above their reference and capped at 1 (more than " +
-                         std::to_string(int(kDoubtfulCappedShare * 100)) +
-                         "%): the references are too low for this record");
-    return doubts;
+    const bool tooManyCapped = share > kDoubtfulCappedShare;
+    if (!monthlyReference) {
+        if (!tooManyCapped) return {};
+        return wholePercent(share) +
+               " of days reach their clear-sky exposure and read as clear. Check the station's latitude and "
+               "height.";
+    }
+    if (days < kShortRecordDays && (tooManyCapped || !shortMonths.empty()))
+        return "Only " + lengthText(days) + " of data: " + wholePercent(share) +
+               " of days reach their month's reference and read as clear." + kUseClearSky;
+    if (!shortMonths.empty())
+        return "High days found for the reference: " + shortMonths +
+               "; those months read clearer than they were." + kUseClearSky;
+    if (tooManyCapped)
+        return wholePercent(share) +
+               " of days reach their month's reference and read as clear: the references are too low for "
+               "this record." +
+               kUseClearSky;
+    return {};
 }
 
 } // namespace conversion

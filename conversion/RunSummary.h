@@ -40,11 +40,15 @@ struct RunSummary {
 
 // Above this share of capped days, the references are too low for the fractions to mean much.
 inline constexpr double kDoubtfulCappedShare = 0.10;
+// A record shorter than this, in days (four years), is too short for the monthly references: a station's
+// first three years leave most months short of high days and cap some 70% of the days.
+inline constexpr std::int64_t kShortRecordDays = 1461;
 
-// Why the fractions of a run should be doubted, one sentence each, without a line end; empty when nothing
-// speaks against them. Reads only the months, so the days need not be kept. The slot tables matter only
-// to the monthly reference.
-std::vector<std::string> doubtsAbout(const RunResults& results, bool monthlyReference = true);
+// Why the fractions of a run should be doubted and what to do, in one or two short sentences for people,
+// without a line end; empty when nothing speaks against them. Reads only the months, so the days need not be
+// kept. A short record, months short of high days and too many capped days each have a sentence of their
+// own; the first that applies is given.
+std::string doubtAbout(const RunResults& results, bool monthlyReference = true);
 
 RunSummary summarize(const RunResults& results);
 

@@ -71,7 +71,7 @@ private:
     QLineEdit* m_outputName;
     QPushButton* m_runButton;
     QLabel* m_completed;
-    QLabel* m_doubt; // beside "Run Completed" when the fractions should be doubted; the reasons as tooltip
+    QLabel* m_doubt; // when the fractions should be doubted: why and what to do, whole in its tooltip
     QPushButton* m_chartButton;
     QLineEdit* m_outputFolder;
     OpenFileDialog* m_openDialog;

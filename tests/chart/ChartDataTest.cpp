@@ -165,8 +165,24 @@ TEST(ChartData, MonthlyTablesAndMonthsWithoutReference) {
     }
     EXPECT_EQ(data.summary.monthsWithoutReference, std::vector<int>{3});
     EXPECT_NE(chart::summaryText(data.summary).find("Months without a reference: Mar"), std::string::npos);
-    EXPECT_NE(chart::summaryText(data.summary).find("Some months have empty slots: doubt them"),
+    // Days of months whose tables hold no high day: their count in the panel, the doubt in a sentence.
+    EXPECT_NE(chart::summaryText(data.summary)
+                  .find("High days found for the reference\n(of 20), Jan-Dec:\n  0  0  0  0\n"),
               std::string::npos);
+}
+
+// The figure's doubt is the run's, for the reference the run used.
+TEST(ChartData, DoubtFollowsTheReference) {
+    RunResults run;
+    run.months[1] = {30, 40, 8, 300, 270};
+    EXPECT_EQ(chart::buildChartData(run).doubt,
+              "Only 10 months of data: 90% of days reach their month's reference and read as clear. The "
+              "clear-sky reference reads this file better.");
+    run.days.restart({{}, conversion::solar::Site{-31.93, 15}}, true);
+    EXPECT_EQ(
+        chart::buildChartData(run).doubt,
+        "90% of days reach their clear-sky exposure and read as clear. Check the station's latitude and "
+        "height.");
 }
 
 TEST(ChartData, NoDaysGivesEmptySeries) {

@@ -124,6 +124,23 @@ private:
     }
 
 private slots:
+    // A run to doubt says so in a line of its own under the title, why on one line and what to do on the
+    // next; a run without doubt has no such line.
+    void doubtIsALineUnderTheTitle() {
+        QCustomPlot plot;
+        conversion::RunResults run = twoYears();
+        chart::buildFigure(plot, chart::buildChartData(run), u"station.csv"_s);
+        QVERIFY(!plot.findChild<QCPTextElement*>(u"ChartDoubt"_s));
+        run.months[1] = {30, 40, 8, 300, 270};
+        chart::buildFigure(plot, chart::buildChartData(run), u"station.csv"_s);
+        const auto* doubt = plot.findChild<QCPTextElement*>(u"ChartDoubt"_s);
+        QVERIFY(doubt);
+        QCOMPARE(doubt->text(),
+                 u"\u26A0 Only 10 months of data: 90% of days reach their month's reference and "
+                 "read as clear.\nThe clear-sky reference reads this file better."_s);
+        QCOMPARE(plot.plotLayout()->element(1, 0), doubt);
+    }
+
     void exportWritesAValidFile_data() {
         QTest::addColumn<QString>("name");
         QTest::newRow("png") << "chart.png";

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -219,9 +220,62 @@ TEST(Converter, ClearSkyReferenceTakesThePlaceFromTheNoteOrTheCommandLine) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("cloudcover.csv")));
 }
 
-// One year of a station fills few slots of each month's table and caps most days; the station's whole
-// record does neither. The warnings go beside a conversion that succeeded.
+// The first years of a station leave its references short of high days and cap many days: one warning
+// sentence says why to doubt the fractions and what to do. The whole record, and the clear sky of one year,
+// give none. The warnings go beside a conversion that succeeded.
 TEST(Converter, WarnsWhenTheReferencesRestOnTooFewValues) {
+    const std::filesystem::path shared = testsupport::sharedDataDir();
+    if (shared.empty()) GTEST_SKIP() << "no shared data beside the project";
+    const std::string whole =
+        testsupport::readFile(testsupport::utf8Of(shared / "bom/IDCJAC0016_009021_1800_Data.csv"));
+    const std::string useClearSky = " The clear-sky reference reads this file better.\n";
+    struct Row {
+        int years; // from 1990 on; 0 for the whole record
+        std::vector<std::string> options;
+        std::string warning; // after "INPUT: warning: "
+    };
+    const Row rows[] = {
+        {0, {}, ""},
+        {1,
+         {},
+         "Only 1 year of data: 96% of days reach their month's reference and read as clear." + useClearSky},
+        {5,
+         {},
+         "High days found for the reference: 19 of 20 in Jan, 14 of 20 in Aug, 19 of 20 in Sep, 17 of 20 in "
+         "Oct, 19 of 20 in Dec; those months read clearer than they were." +
+             useClearSky},
+        {8,
+         {},
+         "17% of days reach their month's reference and read as clear: the references are too low for this "
+         "record." +
+             useClearSky},
+        // The station's own clear sky needs no slots, and caps few days even in one year.
+        {1, {"--reference", "clear-sky", "--latitude", "-31.93"}, ""},
+    };
+    TempDir dir;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.years) + " years " + std::to_string(row.options.size()));
+        std::string text;
+        std::istringstream lines(whole);
+        for (std::string line; std::getline(lines, line);) {
+            const int year = text.empty() ? 0 : std::atoi(line.c_str() + line.find(',', 11) + 1);
+            if (row.years == 0 || year < 1990 + row.years) text += line + "\n";
+        }
+        const std::string folder = std::to_string(row.years) + "-" + std::to_string(row.options.size());
+        std::filesystem::create_directories(dir.path() / folder);
+        const std::string input = dir.file(folder + "/in.csv");
+        testsupport::writeFile(input, text);
+        std::vector<std::string> arguments = row.options;
+        arguments.push_back(input);
+        const Result result = run(arguments);
+        EXPECT_EQ(result.code, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.warnings, row.warning.empty() ? "" : input + ": warning: " + row.warning);
+    }
+}
+
+// The summary keeps the facts behind the warning for scripts.
+TEST(Converter, SummaryCountsTheHighDaysOfAShortRecord) {
     const std::filesystem::path shared = testsupport::sharedDataDir();
     if (shared.empty()) GTEST_SKIP() << "no shared data beside the project";
     const std::string whole =
@@ -231,37 +285,14 @@ TEST(Converter, WarnsWhenTheReferencesRestOnTooFewValues) {
     for (std::string line; std::getline(lines, line);)
         if (firstYear.empty() || line.find(",1990,") != std::string::npos) firstYear += line + "\n";
     TempDir dir;
-    std::filesystem::create_directories(dir.path() / "whole");
-    std::filesystem::create_directories(dir.path() / "year");
-    const std::string wholeInput = dir.file("whole/in.csv");
-    const std::string yearInput = dir.file("year/in.csv");
-    testsupport::writeFile(wholeInput, whole);
-    testsupport::writeFile(yearInput, firstYear);
-
-    Result result = run({wholeInput});
-    EXPECT_EQ(result.code, 0);
-    EXPECT_EQ(result.err + result.warnings, "");
-    result = run({"--summary", yearInput});
+    const std::string yearInput = dir.write("in.csv", firstYear);
+    const Result result = run({"--summary", yearInput});
     EXPECT_EQ(result.code, 0);
     EXPECT_NE(result.out.find(
                   " slots_offered=27,24,22,22,27,22,25,20,24,26,22,26 slots_filled=8,9,8,9,12,5,9,8,5,7,6,6 "
                   "months_with_empty_slots=1,2,3,4,5,6,7,8,9,10,11,12 capped_percent=96.2 input="),
               std::string::npos)
         << result.out;
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.warnings,
-              yearInput +
-                  ": warning: months with empty reference slots (slots filled/values offered): 1 (8/27), 2 "
-                  "(9/24), 3 (8/22), 4 (9/22), 5 (12/27), 6 (5/22), 7 (9/25), 8 (8/20), 9 (5/24), 10 (7/26), "
-                  "11 (6/22), 12 (6/26); an empty slot counts as 0, so those days read clearer than they "
-                  "were (a longer record fills them)\n" +
-                  yearInput +
-                  ": warning: 96.2% of days are above their reference and capped at 1 (more than 10%): the "
-                  "references are too low for this record\n");
-    // The station's own clear sky needs no slots, and caps few days even in one year.
-    result = run({"--reference", "clear-sky", "--latitude", "-31.93", yearInput});
-    EXPECT_EQ(result.code, 0);
-    EXPECT_EQ(result.err + result.warnings, "");
 }
 
 // The per-day file names every column with its unit; the sun's columns need the latitude. The values of
@@ -685,12 +716,8 @@ TEST(Converter, ReportsEachHostileInputOnItsOwnLine) {
         ": List index out of bounds (2).  TStringList range is 0..1\n" +
         // two days give a reference worth doubting, which is said but is no failure
         good +
-        ": warning: months with empty reference slots (slots filled/values offered): 3 "
-        "(1/2); an empty slot counts as 0, so those days read clearer than they were (a "
-        "longer record fills them)\n" +
-        good +
-        ": warning: 100.0% of days are above their reference and capped at 1 (more than "
-        "10%): the references are too low for this record\n";
+        ": warning: Only 2 days of data: 100% of days reach their month's reference and read as clear. The "
+        "clear-sky reference reads this file better.\n";
     // A device as an output, where there are devices in folders and links to them.
     if (!testsupport::kOnWindows && fs::exists("/dev/full")) {
         fs::create_symlink("/dev/full", folder.file("full/Allcloudcover.csv"));

@@ -90,38 +90,60 @@ TEST(RunSummary, StationDetailsComeBeforeTheInput) {
         "slots_filled=20,0,0,0,0,0,0,0,0,0,0,0 months_with_empty_slots=none capped_percent=0.0 input=in.zip");
 }
 
-// Warnings read only the months, so they hold when the days were not kept.
-TEST(RunSummary, DoubtsAboutShortRecordsAndManyCappedDays) {
+// The doubt reads only the months, so it holds when the days were not kept: one sentence for each kind,
+// a short record first, then months short of high days, then too many capped days.
+TEST(RunSummary, DoubtIsOneSentenceForEachKind) {
     struct Row {
         const char* name;
         std::array<conversion::MonthResult, 13> months;
         bool monthlyReference;
-        std::vector<std::string> doubts;
+        std::string doubt;
     };
     auto full = [](std::int64_t days, std::int64_t capped) {
         return conversion::MonthResult{30, 40, 20, days, capped};
     };
-    const std::string slots = "months with empty reference slots (slots filled/values offered): ";
-    const std::string slotsEnd =
-        "; an empty slot counts as 0, so those days read clearer than they were (a longer record fills them)";
+    auto slots = [](std::int32_t filled, std::int64_t days, std::int64_t capped) {
+        return conversion::MonthResult{30, 40, filled, days, capped};
+    };
+    const std::string useClearSky = " The clear-sky reference reads this file better.";
     const Row rows[] = {
-        {"full tables, 10% capped is still fine", {{{}, full(50, 5), full(50, 5)}}, true, {}},
-        {"just above 10% capped",
-         {{{}, full(50, 5), full(50, 6)}},
+        {"a long record, 10% capped, is still fine", {{{}, full(2000, 200), full(2000, 200)}}, true, {}},
+        {"a long record just above 10% capped",
+         {{{}, full(2000, 200), full(2000, 240)}},
          true,
-         {"11.0% of days are above their reference and capped at 1 (more than 10%): the references are too "
-          "low "
-          "for this record"}},
-        {"empty slots in months with days",
-         {{{0, 0, 0, 3, 0}, {10, 12, 7, 30, 0}, full(30, 0), {0, 0, 0, 0, 0}, {5, 3, 3, 30, 0}}},
+         "11% of days reach their month's reference and read as clear: the references are too low for this "
+         "record." +
+             useClearSky},
+        {"a long record with months short of high days (month 0 and a month without days are not counted)",
+         {{{0, 0, 0, 3, 0}, slots(19, 2000, 0), full(2000, 0), {}, slots(3, 30, 0)}},
          true,
-         {slots + "1 (7/12), 4 (3/3)" + slotsEnd}},
-        {"a clear-sky reference has no slots to doubt", {{{}, {10, 12, 7, 30, 0}}}, false, {}},
+         "High days found for the reference: 19 of 20 in Jan, 3 of 20 in Apr; those months read clearer "
+         "than they were." +
+             useClearSky},
+        {"one year, mostly capped",
+         {{{}, slots(8, 200, 170), slots(9, 165, 151)}},
+         true,
+         "Only 1 year of data: 88% of days reach their month's reference and read as clear." + useClearSky},
+        {"two months with full tables but many capped",
+         {{{}, full(31, 10), full(28, 10)}},
+         true,
+         "Only 2 months of data: 34% of days reach their month's reference and read as clear." + useClearSky},
+        {"ten days",
+         {{{}, slots(9, 10, 0)}},
+         true,
+         "Only 10 days of data: 0% of days reach their month's reference and read as clear." + useClearSky},
+        {"a short record with full tables and few capped days", {{{}, full(400, 10)}}, true, {}},
+        {"a clear-sky reference has no slots to doubt", {{{}, slots(7, 30, 0)}}, false, {}},
+        {"a clear-sky reference with many capped days",
+         {{{}, full(100, 20)}},
+         false,
+         "20% of days reach their clear-sky exposure and read as clear. Check the station's latitude and "
+         "height."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         RunResults run;
         run.months = row.months;
-        EXPECT_EQ(conversion::doubtsAbout(run, row.monthlyReference), row.doubts);
+        EXPECT_EQ(conversion::doubtAbout(run, row.monthlyReference), row.doubt);
     }
 }

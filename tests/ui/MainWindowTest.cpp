@@ -45,6 +45,18 @@ QByteArray validInput() {
     return text;
 }
 
+// Five years of every day at one exposure: every month's table fills and no day is capped.
+QByteArray longRecord() {
+    QByteArray text = "Product code,Bureau of Meteorology station number,Year,Month,Day,"
+                      "Daily global solar exposure (MJ/m*m)\r\n";
+    for (int year = 1990; year < 1995; ++year)
+        for (int month = 1; month <= 12; ++month)
+            for (int day = 1; day <= 28; ++day)
+                text += "IDCJAC0016,066037," + QByteArray::number(year) + "," + QByteArray::number(month) +
+                        "," + QByteArray::number(day) + ",20.0\r\n";
+    return text;
+}
+
 int lineCount(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return -1;
@@ -154,8 +166,8 @@ private slots:
         QTest::newRow("output label") << u"Label3"_s << u"Etsfile"_s;
         QTest::newRow("output field") << u"Etsfile"_s << u"Brun"_s;
         QTest::newRow("button") << u"Brun"_s << u""_s;
-        QTest::newRow("status") << u"Lfinish"_s << u"Ldoubt"_s;
-        QTest::newRow("notice") << u"Ldoubt"_s << u""_s;
+        QTest::newRow("status") << u"Lfinish"_s << u""_s;
+        QTest::newRow("notice") << u"Ldoubt"_s << u"Bchart"_s;
     }
     void rowsKeepTextsWhole() {
         QFETCH(QString, left);
@@ -338,20 +350,64 @@ private slots:
         QVERIFY(!control<QLabel>("Ldoubt")->isVisible());
     }
 
-    // One January fills few slots of its table: a short notice beside "Run Completed", never a box, and
-    // the reasons in its tooltip; the next run that gives no reason hides it again.
-    void doubtfulResultsShowANotice() {
-        const QString path = writeFile(u"short.csv"_s, validInput());
-        clickEfolder(path);
+    // A run to doubt shows one sentence, why and what to do, left of "Show Chart" and whole within its
+    // place, never a box; the same sentence is the tooltip of the notice and of "Run Completed". The
+    // first years of a station give each kind; the next run that gives no reason hides it again.
+    void doubtfulResultsShowASentence_data() {
+        QTest::addColumn<int>("years");
+        QTest::addColumn<QString>("sentence");
+        const QString useClearSky = u" The clear-sky reference reads this file better."_s;
+        QTest::newRow("one January")
+            << -1
+            << u"Only 1 month of data: 100% of days reach their month's reference and read as clear."_s +
+                   useClearSky;
+        QTest::newRow("short record")
+            << 1
+            << u"Only 1 year of data: 96% of days reach their month's reference and read as clear."_s +
+                   useClearSky;
+        QTest::newRow("months short of high days")
+            << 5
+            << u"High days found for the reference: 19 of 20 in Jan, 14 of 20 in Aug, 19 of 20 in Sep, 17 of "
+               "20 in Oct, 19 of 20 in Dec; those months read clearer than they were."_s +
+                   useClearSky;
+        QTest::newRow("capped share") << 8
+                                      << u"17% of days reach their month's reference and read as clear: the "
+                                         "references are too low for this record."_s +
+                                             useClearSky;
+    }
+    void doubtfulResultsShowASentence() {
+        QFETCH(int, years);
+        QFETCH(QString, sentence);
+        QByteArray input = validInput();
+        if (years > 0) {
+            QFile whole(QStringLiteral(CLOUDCOVER_SHARED_DATA_DIR "/bom/IDCJAC0016_009021_1800_Data.csv"));
+            if (!whole.open(QIODevice::ReadOnly)) QSKIP("the shared data folder is absent");
+            input.clear();
+            for (const QByteArray& line : whole.readAll().split('\n')) {
+                const QList<QByteArray> fields = line.split(',');
+                if (input.isEmpty() || (fields.size() > 2 && fields[2].toInt() < 1990 + years))
+                    input += line + '\n';
+            }
+        }
+        clickEfolder(writeFile(u"short.csv"_s, input));
         QCOMPARE(clickBrun(), std::nullopt);
         QVERIFY(lfinish()->isVisible());
         QCOMPARE(lfinish()->text(), u"Run Completed"_s);
         const QLabel* doubt = control<QLabel>("Ldoubt");
         QVERIFY(doubt->isVisible());
-        QVERIFY2(doubt->toolTip().contains(
-                     u"months with empty reference slots (slots filled/values offered): 1 ("_s),
-                 qPrintable(doubt->toolTip()));
-        QCOMPARE(lfinish()->toolTip(), doubt->toolTip());
+        QCOMPARE(doubt->toolTip(), sentence);
+        QCOMPARE(doubt->text(), u"\u26A0 "_s + sentence);
+        QVERIFY(lfinish()->toolTip().startsWith(sentence));
+        const QRect needed = doubt->fontMetrics().boundingRect(QRect(0, 0, doubt->width(), 10000),
+                                                               Qt::TextWordWrap, doubt->text());
+        QVERIFY2(needed.height() <= doubt->height(), qPrintable(QString::number(needed.height())));
+        QVERIFY(doubt->geometry().right() < bchart()->x());
+        QVERIFY(doubt->geometry().bottom() < m_form->height() - 1);
+
+        clickEfolder(writeFile(u"long/long.csv"_s, longRecord()));
+        QCOMPARE(clickBrun(), std::nullopt);
+        QVERIFY(lfinish()->isVisible());
+        QVERIFY(!doubt->isVisible());
     }
 
     // The outputs go beside the input that is run, chosen or typed: a path typed after a choice in
