@@ -28,6 +28,7 @@ const QColor kReference(235, 170, 40);
 const QColor kMeanExposure(70, 110, 160);
 const QColor kClearSky(150, 30, 30);
 const QColor kDoubt(170, 60, 0);
+const QColor kSuspect(200, 0, 120);
 
 QString monthName(int month) {
     const std::string_view name = conversion::kMonthNames[std::size_t(month - 1)];
@@ -107,10 +108,13 @@ void adaptDateFormat(QCPAxisTickerDateTime& ticker, const QCPRange& range) {
 }
 
 void buildDaily(QCustomPlot& plot, QCPAxisRect* rect, QCPLegend* legend, const ChartData& data) {
-    QVector<QCPGraphData> observed, filled, mean;
+    QVector<QCPGraphData> observed, filled, mean, suspect;
     observed.reserve(qsizetype(data.days.size()));
-    for (const ChartDay& day : data.days)
+    for (const ChartDay& day : data.days) {
         (day.filled ? filled : observed).append(QCPGraphData(day.time, day.fraction));
+        if (day.suspicion != conversion::Suspicion::None)
+            suspect.append(QCPGraphData(day.time, day.fraction));
+    }
     mean.reserve(qsizetype(data.runningMean.size()));
     for (const TimePoint& point : data.runningMean)
         mean.append(QCPGraphData(point.time, point.value));
@@ -136,6 +140,13 @@ void buildDaily(QCustomPlot& plot, QCPAxisRect* rect, QCPLegend* legend, const C
     QCPGraph* meanGraph = addGraph(mean, QStringLiteral("%1-day running mean").arg(kRunningMeanDays));
     // A one-pixel pen takes Qt's fast line path; a wider one costs some 40 ms a redraw over 36 years.
     meanGraph->setPen(QPen(kRunningMean, 1));
+    // A ring around the day's own mark, drawn over the mean, and named only where the days were checked.
+    if (data.site) {
+        QCPGraph* suspectGraph = addGraph(suspect, QStringLiteral("Suspect day (above Ra or below 0.03 Ra)"));
+        suspectGraph->setLineStyle(QCPGraph::lsNone);
+        suspectGraph->setScatterStyle(
+            QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(kSuspect, 1.5), Qt::NoBrush, 9));
+    }
 
     auto ticker = QSharedPointer<QCPAxisTickerDateTime>::create();
     ticker->setDateTimeSpec(Qt::UTC);

@@ -125,6 +125,9 @@ QString ChartWindow::toolTipAt(const QPoint& pos) const {
                        .arg(nearest->fraction, 0, 'f', 3);
     if (nearest->filled) text += QStringLiteral("\nGap day, filled");
     if (nearest->capped) text += QStringLiteral("\nCapped at 1");
+    if (nearest->suspicion != conversion::Suspicion::None)
+        text += QStringLiteral("\nSuspect: ") +
+                QString::fromLatin1(conversion::suspicionText(nearest->suspicion));
     return text;
 }
 

@@ -398,9 +398,10 @@ int convertAll(const std::vector<std::string>& arguments, std::ostream& out, std
         // The progress line is overwritten by the next one and cleared before anything else is said.
         if (progress) err << "\r\033[K[" << i + 1 << "/" << total << "] " << shown(job.input) << std::flush;
         std::optional<conversion::ConvertedInput> converted;
-        // Every run is judged by its months and summed up as it goes; only the chart and the details need
-        // its days.
-        const std::string error = convertOne(job, options.plot || options.details, converted);
+        // Every run is judged by its months and summed up as it goes; only the chart, the details and the
+        // summary's suspect days (which need the latitude) need its days.
+        const std::string error =
+            convertOne(job, options.plot || options.details || (options.summary && job.site), converted);
         if (progress) err << "\r\033[K" << std::flush;
         if (!error.empty()) {
             err << error << "\n";
@@ -412,6 +413,9 @@ int convertAll(const std::vector<std::string>& arguments, std::ostream& out, std
         if (const std::string doubt = conversion::doubtAbout(results, !job.reference.clearSky);
             !doubt.empty())
             err << shown(job.input) << ": warning: " << doubt << "\n";
+        // Counted before the plot, which lets the days go.
+        std::optional<conversion::RunSummary> summary;
+        if (options.summary) summary = conversion::summarize(results, job.site);
         if (options.details) {
             try {
                 conversion::WriteDayDetails(job.details, results, job.site, options.clearSky);
@@ -432,8 +436,7 @@ int convertAll(const std::vector<std::string>& arguments, std::ostream& out, std
         }
         // A script reading the summary gets nothing else on stdout; the summary names the input.
         if (options.summary)
-            out << conversion::formatSummaryLine(conversion::summarize(results), job.input, source.station)
-                << "\n";
+            out << conversion::formatSummaryLine(*summary, job.input, source.station) << "\n";
         else
             out << wroteLine(job, plotWritten) << "\n";
     }

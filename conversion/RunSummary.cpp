@@ -37,8 +37,38 @@ std::string dateText(const SummaryDate& date) {
 
 } // namespace
 
-RunSummary summarize(const RunResults& results) {
+Suspicion suspicionOf(const DayResult& day, const solar::Site& site) {
+    if (day.kind != DayKind::Observed || day.month < 1 || day.month > 12) return Suspicion::None;
+    const double ra = solar::extraterrestrialRadiation(solar::radiansFromDegrees(site.latitude),
+                                                       solar::dayOfYear(day.year, day.month, day.day));
+    if (day.exposure > ra) return Suspicion::AboveExtraterrestrial;
+    if (day.exposure < kLowestClearnessIndex * ra) return Suspicion::BelowLowestClearness;
+    return Suspicion::None;
+}
+
+const char* suspicionText(Suspicion suspicion) {
+    switch (suspicion) {
+    case Suspicion::None:
+        return "";
+    case Suspicion::AboveExtraterrestrial:
+        return "above Ra";
+    case Suspicion::BelowLowestClearness:
+        return "below 0.03 Ra";
+    }
+    return "";
+}
+
+RunSummary summarize(const RunResults& results, const std::optional<solar::Site>& site) {
     RunSummary summary;
+    if (site && results.days.size() == std::size_t(results.days.tally().days)) {
+        SuspectCounts counts;
+        for (const DayResult& day : results.days) {
+            const Suspicion suspicion = suspicionOf(day, *site);
+            counts.aboveExtraterrestrial += suspicion == Suspicion::AboveExtraterrestrial ? 1 : 0;
+            counts.belowLowestClearness += suspicion == Suspicion::BelowLowestClearness ? 1 : 0;
+        }
+        summary.suspects = counts;
+    }
     const DayTally& tally = results.days.tally();
     if (tally.days > 0) {
         summary.first = {tally.first.year, tally.first.month, tally.first.day};
@@ -91,6 +121,10 @@ std::string formatSummaryLine(const RunSummary& summary, const std::string& inpu
     line += " months_with_empty_slots=" + listText(summary.monthsWithEmptySlots);
     line += " capped_percent=" +
             percentText(summary.days == 0 ? 0 : double(summary.capped) / double(summary.days));
+    line += " suspect_above_ra=" + (summary.suspects ? std::to_string(summary.suspects->aboveExtraterrestrial)
+                                                     : std::string("unchecked"));
+    line += " suspect_below_kt=" + (summary.suspects ? std::to_string(summary.suspects->belowLowestClearness)
+                                                     : std::string("unchecked"));
     if (!input.empty()) {
         line += " input=" + platform::printable(input);
     }

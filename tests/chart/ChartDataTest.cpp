@@ -374,3 +374,22 @@ TEST(ChartData, FarApartYearsShareHeatMapRows) {
         EXPECT_DOUBLE_EQ(data.monthlyMean[lastRow * 12 + 10], 0.9);
     }
 }
+
+// Suspect days are marked for the figure and counted in its summary panel where the latitude is known;
+// without one the panel says they were not checked. Ra at 20 S on 3 September 2021: 32.194 MJ/m2.
+TEST(ChartData, SuspectDaysMarkedWhereTheLatitudeIsKnown) {
+    RunResults run;
+    run.days = {makeDay(2021, 9, 3, 12, 0.5), makeDay(2021, 9, 4, 40, 1.0, DayKind::Observed, true),
+                makeDay(2021, 9, 5, 0.5f, 0.02)};
+    const chart::ChartData checked = chart::buildChartData(run, conversion::solar::Site{-20, 100});
+    ASSERT_EQ(checked.days.size(), 3u);
+    EXPECT_EQ(checked.days[0].suspicion, conversion::Suspicion::None);
+    EXPECT_EQ(checked.days[1].suspicion, conversion::Suspicion::AboveExtraterrestrial);
+    EXPECT_EQ(checked.days[2].suspicion, conversion::Suspicion::BelowLowestClearness);
+    EXPECT_NE(chart::summaryText(checked.summary).find("\nSuspect days: 1 above Ra,\n  1 below 0.03 Ra\n"),
+              std::string::npos);
+    const chart::ChartData unchecked = chart::buildChartData(run);
+    EXPECT_EQ(unchecked.days[1].suspicion, conversion::Suspicion::None);
+    EXPECT_NE(chart::summaryText(unchecked.summary).find("\nSuspect days: not checked\n  (no latitude)\n"),
+              std::string::npos);
+}

@@ -192,8 +192,8 @@ private slots:
     }
 
     // A vector file draws each graph as the screen does: the observed days' dots in their translucent
-    // colour without an outline, the crosses, the running mean and the clear-sky curve in their pens'
-    // colours, and nothing in the default pen of a graph.
+    // colour without an outline, the crosses, the running mean, the suspect days' rings and the clear-sky
+    // curve in their pens' colours, and nothing in the default pen of a graph.
     void svgMarksMatchTheScreen() {
         if (!chart::kCanWriteSvg) QSKIP("this build cannot write SVG");
         QCustomPlot plot;
@@ -204,7 +204,10 @@ private slots:
         QCOMPARE(chart::exportFigure(plot, path), QString());
         const QList<MarkStyle> drawn = svgMarkStyles(readAll(path));
 
-        QCOMPARE(plot.graphCount(), 4);
+        QCOMPARE(plot.graphCount(), 5);
+        QCOMPARE(plot.graph(3)->name(), u"Suspect day (above Ra or below 0.03 Ra)"_s);
+        // The made-up winter days lie above their Ra there.
+        QVERIFY(plot.graph(3)->dataCount() > 0);
         for (int i = 0; i < plot.graphCount(); ++i) {
             const QCPGraph* graph = plot.graph(i);
             const QCPScatterStyle scatter = graph->scatterStyle();

@@ -290,9 +290,55 @@ TEST(Converter, SummaryCountsTheHighDaysOfAShortRecord) {
     EXPECT_EQ(result.code, 0);
     EXPECT_NE(result.out.find(
                   " slots_offered=27,24,22,22,27,22,25,20,24,26,22,26 slots_filled=8,9,8,9,12,5,9,8,5,7,6,6 "
-                  "months_with_empty_slots=1,2,3,4,5,6,7,8,9,10,11,12 capped_percent=96.2 input="),
+                  "months_with_empty_slots=1,2,3,4,5,6,7,8,9,10,11,12 capped_percent=96.2 "
+                  "suspect_above_ra=unchecked suspect_below_kt=unchecked input="),
               std::string::npos)
         << result.out;
+}
+
+// A day above its Ra, or below 0.03 of it, is marked in the details and counted in the summary; its value
+// and fraction stay as they were. At 20 S early in September Ra is 32.2 to 33.0 MJ/m2.
+TEST(Converter, MarksSuspectDaysInTheDetailsAndTheSummary) {
+    struct Row {
+        const char* line;
+        const char* flag; // the details' last column
+        const char* why;
+    };
+    const Row rows[] = {
+        {"IDCJAC0016,1,2021,09,03,12.0", "", "an ordinary day"},
+        {"IDCJAC0016,1,2021,09,04,40.0", "above Ra", "above Ra (32.4): no sky gives it"},
+        {"IDCJAC0016,1,2021,09,05,0.5", "below 0.03 Ra", "a clearness index of 0.015"},
+        {"IDCJAC0016,1,2021,09,06,1.0", "", "just above 0.03 Ra (0.98)"},
+        {"IDCJAC0016,1,2021,09,07,", "", "a gap day is filled, not measured"},
+        {"IDCJAC0016,1,2021,09,08,0.1", "below 0.03 Ra", "as Melbourne's 0.1 in midsummer"},
+    };
+    std::string text = "h\r\n";
+    for (const Row& row : rows)
+        text += std::string(row.line) + "\r\n";
+    TempDir dir;
+    const std::string input = dir.write("s.csv", text);
+    const std::string before = testsupport::readFile(input);
+    Result result = run({"--summary", "--latitude", "-20", "--details", dir.file("{stem}-days.csv"), input});
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_NE(result.out.find(" suspect_above_ra=1 suspect_below_kt=2 input="), std::string::npos)
+        << result.out;
+    std::istringstream details(testsupport::readFile(dir.file("s-days.csv")));
+    std::string line;
+    std::getline(details, line);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        ASSERT_TRUE(std::getline(details, line));
+        line.pop_back(); // the CR
+        EXPECT_EQ(line.substr(line.rfind(',') + 1), row.flag) << line;
+    }
+    // Marked, never changed: the same outputs as a run without a latitude, which checks nothing.
+    const std::string combined = testsupport::readFile(dir.file("Allcloudcover.csv"));
+    result = run({"--summary", input});
+    EXPECT_NE(result.out.find(" suspect_above_ra=unchecked suspect_below_kt=unchecked input="),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(testsupport::readFile(dir.file("Allcloudcover.csv")), combined);
+    EXPECT_EQ(testsupport::readFile(input), before);
 }
 
 // The per-day file names every column with its unit; the sun's columns need the latitude. The values of
@@ -303,6 +349,7 @@ TEST(Converter, DetailsNameEveryColumnAndItsUnit) {
     const std::string sun =
         ",Ra extraterrestrial (MJ/m2),clear-sky exposure (MJ/m2),clearness index (exposure/Ra),"
         "day length N (h),sunshine n (h),cloud cover (oktas; 8 = overcast)";
+    const std::string suspect = ",suspect (above Ra / below 0.03 Ra)";
     struct Row {
         const char* name;
         std::vector<std::string> options;
@@ -311,18 +358,20 @@ TEST(Converter, DetailsNameEveryColumnAndItsUnit) {
     const Row rows[] = {
         {"clear-sky reference with the sun's columns",
          {"--reference", "clear-sky", "--latitude", "-20", "--elevation", "100"},
-         {base + sun, "2021-09-03,12.000,observed,0,24.210,0.496,32.194,24.210,0.373,11.666,2.864,7.119",
-          "2021-09-04,21.000,filled,0,24.340,0.863,32.368,24.340,0.649,11.685,9.320,4.855",
-          "2021-09-05,30.000,observed,1,24.471,1.000,32.541,24.471,0.922,11.704,11.704,0.000"}},
+         {base + sun + suspect,
+          "2021-09-03,12.000,observed,0,24.210,0.496,32.194,24.210,0.373,11.666,2.864,7.119,",
+          "2021-09-04,21.000,filled,0,24.340,0.863,32.368,24.340,0.649,11.685,9.320,4.855,",
+          "2021-09-05,30.000,observed,1,24.471,1.000,32.541,24.471,0.922,11.704,11.704,0.000,"}},
         {"monthly reference, a latitude known",
          {"--latitude", "-20", "--elevation", "100"},
-         {base + sun, "2021-09-03,12.000,observed,1,1.500,1.000,32.194,24.210,0.373,11.666,2.864,7.119",
-          "2021-09-04,21.000,filled,1,1.500,1.000,32.368,24.340,0.649,11.685,9.320,4.855",
-          "2021-09-05,30.000,observed,1,1.500,1.000,32.541,24.471,0.922,11.704,11.704,0.000"}},
-        {"no latitude, no sun",
+         {base + sun + suspect,
+          "2021-09-03,12.000,observed,1,1.500,1.000,32.194,24.210,0.373,11.666,2.864,7.119,",
+          "2021-09-04,21.000,filled,1,1.500,1.000,32.368,24.340,0.649,11.685,9.320,4.855,",
+          "2021-09-05,30.000,observed,1,1.500,1.000,32.541,24.471,0.922,11.704,11.704,0.000,"}},
+        {"no latitude, no sun, and the observed days not checked",
          {},
-         {base, "2021-09-03,12.000,observed,1,1.500,1.000", "2021-09-04,21.000,filled,1,1.500,1.000",
-          "2021-09-05,30.000,observed,1,1.500,1.000"}},
+         {base + suspect, "2021-09-03,12.000,observed,1,1.500,1.000,unchecked",
+          "2021-09-04,21.000,filled,1,1.500,1.000,", "2021-09-05,30.000,observed,1,1.500,1.000,unchecked"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -541,12 +590,12 @@ TEST(Converter, SummaryIsTheOneLineOfEachInput) {
                                                                        "X,Y,2020,3,2,", "X,Y,2020,3,3,20"}));
     const Result result = run({"--summary", dir.file("in.csv")});
     EXPECT_EQ(result.code, 0);
-    EXPECT_EQ(result.out,
-              "first=2020-03-01 last=2020-03-03 days=3 observed=2 filled=1 unfilled=0 novalue=0 "
-              "capped=3 months_without_reference=none slots_offered=0,0,2,0,0,0,0,0,0,0,0,0 "
-              "slots_filled=0,0,1,0,0,0,0,0,0,0,0,0 months_with_empty_slots=3 capped_percent=100.0 "
-              "input=" +
-                  dir.file("in.csv") + "\n");
+    EXPECT_EQ(result.out, "first=2020-03-01 last=2020-03-03 days=3 observed=2 filled=1 unfilled=0 novalue=0 "
+                          "capped=3 months_without_reference=none slots_offered=0,0,2,0,0,0,0,0,0,0,0,0 "
+                          "slots_filled=0,0,1,0,0,0,0,0,0,0,0,0 months_with_empty_slots=3 "
+                          "capped_percent=100.0 suspect_above_ra=unchecked suspect_below_kt=unchecked "
+                          "input=" +
+                              dir.file("in.csv") + "\n");
 }
 
 #if CLOUDCOVER_TESTS_WITH_LIBZIP

@@ -44,6 +44,7 @@ TEST(RunSummary, CountsAndFormatsOneLine) {
          "first=1990-01-01 last=1990-02-02 days=5 observed=2 filled=1 unfilled=1 novalue=1 capped=1 "
          "months_without_reference=none slots_offered=25,25,0,0,0,0,0,0,0,0,0,0 "
          "slots_filled=20,20,0,0,0,0,0,0,0,0,0,0 months_with_empty_slots=none capped_percent=20.0 "
+         "suspect_above_ra=unchecked suspect_below_kt=unchecked "
          "input=in.csv"},
         // Months the file never reaches (March to December here) are not reported.
         {"months in the file without a reference",
@@ -52,21 +53,25 @@ TEST(RunSummary, CountsAndFormatsOneLine) {
          "",
          "first=2001-07-01 last=2001-12-31 days=3 observed=1 filled=0 unfilled=1 novalue=1 capped=0 "
          "months_without_reference=2,7,12 slots_offered=0,0,0,0,0,0,0,0,0,0,0,0 "
-         "slots_filled=0,0,0,0,0,0,0,0,0,0,0,0 months_with_empty_slots=2,7,12 capped_percent=0.0"},
+         "slots_filled=0,0,0,0,0,0,0,0,0,0,0,0 months_with_empty_slots=2,7,12 capped_percent=0.0 "
+         "suspect_above_ra=unchecked suspect_below_kt=unchecked"},
         // The order is the file's, even when it runs backwards; month 0 is no calendar month.
         {"dates in file order, month 0", results({day(2020, 5, 9), day(1999, 0, 3)}, {5}), "",
          "first=2020-05-09 last=1999-00-03 days=2 observed=2 filled=0 unfilled=0 novalue=0 capped=0 "
          "months_without_reference=none slots_offered=0,0,0,0,25,0,0,0,0,0,0,0 "
-         "slots_filled=0,0,0,0,20,0,0,0,0,0,0,0 months_with_empty_slots=none capped_percent=0.0"},
+         "slots_filled=0,0,0,0,20,0,0,0,0,0,0,0 months_with_empty_slots=none capped_percent=0.0 "
+         "suspect_above_ra=unchecked suspect_below_kt=unchecked"},
         {"no data line", results({}, {}), "x",
          "first=none last=none days=0 observed=0 filled=0 unfilled=0 novalue=0 capped=0 "
          "months_without_reference=none slots_offered=0,0,0,0,0,0,0,0,0,0,0,0 "
-         "slots_filled=0,0,0,0,0,0,0,0,0,0,0,0 months_with_empty_slots=none capped_percent=0.0 input=x"},
+         "slots_filled=0,0,0,0,0,0,0,0,0,0,0,0 months_with_empty_slots=none capped_percent=0.0 "
+         "suspect_above_ra=unchecked suspect_below_kt=unchecked input=x"},
         // Spaces stay (input runs to the end of the line); a line break would split the line.
         {"input with a space and a line break", results({day(1990, 1, 1)}, {1}), "/data/my station\n.csv",
          "first=1990-01-01 last=1990-01-01 days=1 observed=1 filled=0 unfilled=0 novalue=0 capped=0 "
          "months_without_reference=none slots_offered=25,0,0,0,0,0,0,0,0,0,0,0 "
          "slots_filled=20,0,0,0,0,0,0,0,0,0,0,0 months_with_empty_slots=none capped_percent=0.0 "
+         "suspect_above_ra=unchecked suspect_below_kt=unchecked "
          "input=/data/my station?.csv"},
     };
     for (const Row& row : rows) {
@@ -81,13 +86,13 @@ TEST(RunSummary, StationDetailsComeBeforeTheInput) {
     station.number = "009021";
     station.longitude = "115.98";
     // The missing latitude is left out rather than written empty; the name's blank would split its value.
-    EXPECT_EQ(
-        conversion::formatSummaryLine(conversion::summarize(results({day(1990, 1, 1)}, {1})), "in.zip",
-                                      station),
-        "first=1990-01-01 last=1990-01-01 days=1 observed=1 filled=0 unfilled=0 novalue=0 capped=0 "
-        "months_without_reference=none station_number=009021 longitude=115.98 "
-        "station_name=PERTH_AIRPORT slots_offered=25,0,0,0,0,0,0,0,0,0,0,0 "
-        "slots_filled=20,0,0,0,0,0,0,0,0,0,0,0 months_with_empty_slots=none capped_percent=0.0 input=in.zip");
+    EXPECT_EQ(conversion::formatSummaryLine(conversion::summarize(results({day(1990, 1, 1)}, {1})), "in.zip",
+                                            station),
+              "first=1990-01-01 last=1990-01-01 days=1 observed=1 filled=0 unfilled=0 novalue=0 capped=0 "
+              "months_without_reference=none station_number=009021 longitude=115.98 "
+              "station_name=PERTH_AIRPORT slots_offered=25,0,0,0,0,0,0,0,0,0,0,0 "
+              "slots_filled=20,0,0,0,0,0,0,0,0,0,0,0 months_with_empty_slots=none capped_percent=0.0 "
+              "suspect_above_ra=unchecked suspect_below_kt=unchecked input=in.zip");
 }
 
 // The doubt reads only the months, so it holds when the days were not kept: one sentence for each kind,
@@ -146,4 +151,47 @@ TEST(RunSummary, DoubtIsOneSentenceForEachKind) {
         run.months = row.months;
         EXPECT_EQ(conversion::doubtAbout(run, row.monthlyReference), row.doubt);
     }
+}
+
+// A day above its Ra is impossible; one below 0.03 of it is rejected by published quality control. Only
+// measured days are judged, and without the days (or a latitude) nothing is counted.
+TEST(RunSummary, SuspectDaysAreCountedWhereTheLatitudeIsKnown) {
+    using conversion::Suspicion;
+    const conversion::solar::Site site{-20, 100}; // Ra on 3 September 2021: 32.194 MJ/m2
+    struct Row {
+        DayResult day;
+        Suspicion suspicion;
+        const char* why;
+    };
+    const auto at = [](float exposure, DayKind kind = DayKind::Observed, int month = 9) {
+        return testsupport::makeDay(2021, month, 3, exposure, 0.5, kind);
+    };
+    const Row rows[] = {
+        {at(12), Suspicion::None, "an ordinary day"},
+        {at(32.1f), Suspicion::None, "just below Ra"},
+        {at(32.3f), Suspicion::AboveExtraterrestrial, "just above Ra"},
+        {at(0.95f), Suspicion::BelowLowestClearness, "a clearness index of 0.0295"},
+        {at(0.975f), Suspicion::None, "a clearness index of 0.0303"},
+        {at(0.1f, DayKind::Filled), Suspicion::None, "a filled day holds a mean, not a measurement"},
+        {at(0.1f, DayKind::Observed, 0), Suspicion::None, "month 0 has no day of the year"},
+    };
+    RunResults run;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        EXPECT_EQ(conversion::suspicionOf(row.day, site), row.suspicion);
+        run.days.push_back(row.day);
+    }
+    // Near the pole in June the sun never rises: a day of 0 is no suspect.
+    EXPECT_EQ(conversion::suspicionOf(testsupport::makeDay(2021, 6, 21, 0, 0), {-80, 0}), Suspicion::None);
+
+    const conversion::RunSummary summary = conversion::summarize(run, site);
+    ASSERT_TRUE(summary.suspects.has_value());
+    EXPECT_EQ(summary.suspects->aboveExtraterrestrial, 1);
+    EXPECT_EQ(summary.suspects->belowLowestClearness, 1);
+    EXPECT_NE(
+        conversion::formatSummaryLine(summary, "x").find(" suspect_above_ra=1 suspect_below_kt=1 input=x"),
+        std::string::npos);
+    EXPECT_FALSE(conversion::summarize(run).suspects.has_value());
+    run.days.releaseDays();
+    EXPECT_FALSE(conversion::summarize(run, site).suspects.has_value()) << "the days were let go";
 }
