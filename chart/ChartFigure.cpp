@@ -313,7 +313,14 @@ FigureParts buildFigure(QCustomPlot& plot, const ChartData& data, const QString&
     QFont titleFont = plot.font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
     titleFont.setBold(true);
-    plot.plotLayout()->addElement(0, 0, new QCPTextElement(&plot, title, titleFont));
+    // The title says what the fractions are taken against, as the window can show either.
+    auto* titleText = new QCPTextElement(
+        &plot,
+        title + (data.clearSkyReference ? QStringLiteral(" \u2013 against the clear-sky reference (FAO-56)")
+                                        : QStringLiteral(" \u2013 against the monthly reference")),
+        titleFont);
+    titleText->setObjectName(QStringLiteral("ChartTitle"));
+    plot.plotLayout()->addElement(0, 0, titleText);
     // Files written from the figure carry its title.
     plot.setWindowTitle(title);
 

@@ -6,9 +6,11 @@
 #include <qcustomplot.h>
 
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -357,6 +359,82 @@ private slots:
         time->setRange(whole.lower - 5000 * kDay, whole.upper + 5000 * kDay);
         QVERIFY(time->range().lower >= whole.lower - 31 * kDay);
         QVERIFY(time->range().upper <= whole.upper + 31 * kDay);
+    }
+
+    // The window redraws the same run against either reference, both ways: the fractions, the figure's
+    // title and a saved file follow; the window itself writes nothing. The place comes from the note.
+    void referenceSwitchesBothWays() {
+        QTemporaryDir folder;
+        const QString input = folder.filePath(u"station.csv"_s);
+        chart::ChartWindow window;
+        const conversion::solar::Site site{-31.93, 15};
+        window.setResults(twoYears(), input, QString(), QString(), site);
+        auto* reference = window.findChild<QComboBox*>(u"ChartReference"_s);
+        QVERIFY(reference);
+        QCOMPARE(window.findChild<QLineEdit*>(u"ChartLatitude"_s)->text(), u"-31.93"_s);
+        const auto title = [&window] {
+            return window.plot()->findChild<QCPTextElement*>(u"ChartTitle"_s)->text();
+        };
+        const auto fractionOn = [&window](int month, int day) {
+            for (const chart::ChartDay& shown : window.data().days)
+                if (shown.year == 1991 && shown.month == month && shown.day == day) return shown.fraction;
+            return -1.0;
+        };
+        QCOMPARE(reference->currentIndex(), 0);
+        QCOMPARE(title(), u"station.csv \u2013 against the monthly reference"_s);
+        const double monthly = fractionOn(6, 10);
+
+        QTest::keyClick(reference, Qt::Key_Down); // a user's choice, as activated() reports it
+        QCOMPARE(reference->currentIndex(), 1);
+        QVERIFY(window.data().clearSkyReference);
+        QCOMPARE(title(), u"station.csv \u2013 against the clear-sky reference (FAO-56)"_s);
+        const double exposure = 30 * (0.3 + 0.05 * 6 + 0.01 * (10 % 5));
+        const double clearSky = conversion::solar::clearSkyExposure(site, 1991, 6, 10);
+        QCOMPARE(fractionOn(6, 10), std::min(1.0, double(float(exposure)) / clearSky));
+        const QString saved = folder.filePath(u"shown.svg"_s);
+        if (chart::kCanWriteSvg) {
+            QCOMPARE(window.saveTo(saved), QString());
+            QVERIFY(readAll(saved).contains("against the clear-sky reference (FAO-56)"));
+        }
+
+        QTest::keyClick(reference, Qt::Key_Up);
+        QCOMPARE(reference->currentIndex(), 0);
+        QVERIFY(!window.data().clearSkyReference);
+        QCOMPARE(title(), u"station.csv \u2013 against the monthly reference"_s);
+        QCOMPARE(fractionOn(6, 10), monthly);
+        if (chart::kCanWriteSvg) {
+            QCOMPARE(window.saveTo(saved), QString());
+            QVERIFY(readAll(saved).contains("against the monthly reference"));
+        }
+        // Nothing but the file saved on purpose.
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+                 chart::kCanWriteSvg ? QStringList{u"shown.svg"_s} : QStringList());
+    }
+
+    // Without a note the clear sky asks for the latitude in the window, and is drawn once it is typed.
+    void clearSkyAsksForTheLatitude() {
+        chart::ChartWindow window;
+        QStringList errors;
+        window.setErrorHandler([&errors](QWidget*, const QString& message) { errors << message; });
+        window.setResults(twoYears(), u"/data/station.csv"_s);
+        auto* reference = window.findChild<QComboBox*>(u"ChartReference"_s);
+        window.showReference(true);
+        QCOMPARE(errors,
+                 QStringList{u"The clear-sky reference needs the station's latitude: type it in decimal "
+                             "degrees, south negative (for example -31.93), beside \"Latitude\"; "
+                             "the height is optional."_s});
+        QCOMPARE(reference->currentIndex(), 0);
+        QVERIFY(!window.data().clearSkyReference);
+        QVERIFY(!window.data().site);
+
+        window.findChild<QLineEdit*>(u"ChartLatitude"_s)->setText(u"-20"_s);
+        window.showReference(true);
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(reference->currentIndex(), 1);
+        QVERIFY(window.data().clearSkyReference);
+        QVERIFY(window.data().site);
+        QCOMPARE(window.data().site->latitude, -20.0);
+        QCOMPARE(window.data().site->elevation, 0.0);
     }
 
     void newResultsRefreshTheOpenWindow() {
