@@ -131,7 +131,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     m_inputPath->setHint(kPrompt);
     m_inputPath->setAccessibleDescription(kInputHelp);
     m_outputName =
-        addControl<QLineEdit>(this, "Etsfile", QStringLiteral("cloudcover.csv"), {330, 96, 121, 23});
+        addControl<QLineEdit>(this, "Etsfile", QStringLiteral("cloudcover.csv"), {330, 96, 141, 23});
     m_outputFolder = addControl<QLineEdit>(this, "Edirto", QStringLiteral("Edirto"), {208, 144, 243, 23});
     m_outputFolder->hide();
     // A file dropped anywhere, the fields included, is taken by the window as a chosen input file, never
@@ -205,7 +205,10 @@ void MainWindow::run() {
     const QString doubt = QString::fromStdString(conversion::doubtAbout(m_lastResults));
     m_doubt->setText(fitted(*m_doubt, QStringLiteral("\u26A0 ") + doubt));
     m_doubt->setToolTip(doubt);
-    m_completed->setToolTip(doubt);
+    // What {stem} made is nowhere else to be seen.
+    const QStringList written = outputsOf(input, name);
+    m_completed->setToolTip(QStringLiteral("Wrote %1 and %2").arg(written.constFirst(), written.constLast()) +
+                            (doubt.isEmpty() ? QString() : QStringLiteral("\n\n") + doubt));
     m_doubt->setVisible(!doubt.isEmpty());
     m_chartButton->show();
     if (m_chart) m_chart->setResults(m_lastResults, m_lastInput, m_lastStation, m_lastLabel, m_lastSite);

@@ -192,6 +192,10 @@ private slots:
         if (const auto* edit = qobject_cast<const QLineEdit*>(first)) {
             // Frame and text margin, two pixels each side.
             QVERIFY(edit->fontMetrics().horizontalAdvance(edit->text()) <= edit->width() - 8);
+            // The output name the README suggests for several stations shows whole.
+            if (left == u"Etsfile")
+                QVERIFY(edit->fontMetrics().horizontalAdvance(u"{stem}-cloudcover.csv"_s) <=
+                        edit->width() - 8);
         }
     }
 
@@ -324,6 +328,22 @@ private slots:
         const QString folder = QFileInfo(path).absolutePath() + u'/';
         QCOMPARE(lineCount(folder + outputName), 32);
         QCOMPARE(lineCount(folder + "All" + outputName), 32);
+        QVERIFY2(lfinish()->toolTip().startsWith(u"Wrote "_s + folder + outputName + u" and "_s + folder +
+                                                 u"All"_s + outputName),
+                 qPrintable(lfinish()->toolTip()));
+    }
+
+    // "Run Completed" names the files that {stem} made, which the field does not show.
+    void completedRunNamesTheFilesWritten() {
+        const QString path = writeFile(u"stems/station.csv"_s, validInput());
+        clickEfolder(path);
+        etsfile()->setText(u"{stem}-cloudcover.csv"_s);
+        QCOMPARE(clickBrun(), std::nullopt);
+        const QString folder = QFileInfo(path).absolutePath() + u'/';
+        QVERIFY(QFileInfo::exists(folder + u"station-cloudcover.csv"_s));
+        QVERIFY2(lfinish()->toolTip().startsWith(u"Wrote "_s + folder + u"station-cloudcover.csv and "_s +
+                                                 folder + u"Allstation-cloudcover.csv"_s),
+                 qPrintable(lfinish()->toolTip()));
     }
 
     // Published station files; read from the shared data folder only, never copied into the repository.
@@ -397,7 +417,7 @@ private slots:
         QVERIFY(doubt->isVisible());
         QCOMPARE(doubt->toolTip(), sentence);
         QCOMPARE(doubt->text(), u"\u26A0 "_s + sentence);
-        QVERIFY(lfinish()->toolTip().startsWith(sentence));
+        QVERIFY(lfinish()->toolTip().endsWith(u"\n\n"_s + sentence));
         const QRect needed = doubt->fontMetrics().boundingRect(QRect(0, 0, doubt->width(), 10000),
                                                                Qt::TextWordWrap, doubt->text());
         QVERIFY2(needed.height() <= doubt->height(), qPrintable(QString::number(needed.height())));
