@@ -283,16 +283,28 @@ private slots:
         QString selectedFilter;
         int nameColumn = 0;
         int nameWidth = 0;
+        QStringList squeezed; // columns narrower than what they show
         auto* poll = new QTimer(m_form.get());
         connect(poll, &QTimer::timeout, this, [&] {
             if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                auto* view = dialog->findChild<QTreeView*>();
+                // The folder's entries arrive after the dialog opens; the columns follow them.
+                if (!view || !view->isVisible() || view->model()->rowCount(view->rootIndex()) == 0) return;
+                QApplication::processEvents();
                 filters = dialog->nameFilters();
                 selectedFilter = dialog->selectedNameFilter();
-                if (auto* view = dialog->findChild<QTreeView*>(); view && view->isVisible()) {
-                    nameColumn = view->header()->sectionSize(0);
-                    nameWidth = view->fontMetrics().horizontalAdvance(name) +
-                                view->style()->pixelMetric(QStyle::PM_SmallIconSize) + 16;
-                }
+                nameColumn = view->header()->sectionSize(0);
+                nameWidth = view->fontMetrics().horizontalAdvance(name) +
+                            view->style()->pixelMetric(QStyle::PM_SmallIconSize) + 16;
+                // Public in the base class.
+                const QAbstractItemView* items = view;
+                for (int column = 1; column < view->header()->count(); ++column)
+                    if (!view->header()->isSectionHidden(column) &&
+                        view->header()->sectionSize(column) < items->sizeHintForColumn(column))
+                        squeezed << QStringLiteral("%1: %2 px for %3")
+                                        .arg(column)
+                                        .arg(view->header()->sectionSize(column))
+                                        .arg(items->sizeHintForColumn(column));
                 dialog->reject();
             }
         });
@@ -305,6 +317,7 @@ private slots:
         QVERIFY2(nameColumn >= nameWidth && nameWidth > 0,
                  qPrintable(
                      QStringLiteral("name column %1 px, the name needs %2").arg(nameColumn).arg(nameWidth)));
+        QVERIFY2(squeezed.isEmpty(), qPrintable(squeezed.join(u"; "_s)));
     }
 
     void completedRunWritesBothFilesBesideTheInput_data() {
