@@ -88,16 +88,8 @@ void useMonthTicker(QCustomPlot& plot, QCPAxis* axis) {
     });
 }
 
-QCPLegend* addLegend(QCustomPlot& plot, QCPAxisRect* rect, Qt::Alignment corner) {
-    auto* legend = new QCPLegend;
-    rect->insetLayout()->addElement(legend, corner);
-    legend->setLayer(QStringLiteral("legend"));
-    legend->setBrush(QColor(255, 255, 255, 220));
-    QFont font = plot.font();
-    font.setPointSizeF(font.pointSizeF() * 0.9);
-    legend->setFont(font);
-    return legend;
-}
+// Room between a legend's line or mark and its text, which an SVG viewer may draw wider than Qt measured.
+constexpr int kLegendIconTextPadding = 14;
 
 // Dates read as years over a long span and as days once zoomed in.
 void adaptDateFormat(QCPAxisTickerDateTime& ticker, const QCPRange& range) {
@@ -233,10 +225,9 @@ void buildHeatMap(QCustomPlot& plot, QCPAxisRect* rect, QCPColorScale* scale, co
     (void)plot;
 }
 
-void buildReferences(QCustomPlot& plot, QCPAxisRect* rect, const ChartData& data) {
+void buildReferences(QCustomPlot& plot, QCPAxisRect* rect, QCPLegend* legend, const ChartData& data) {
     QCPAxis* x = rect->axis(QCPAxis::atBottom);
     QCPAxis* y = rect->axis(QCPAxis::atLeft);
-    QCPLegend* legend = addLegend(plot, rect, Qt::AlignTop | Qt::AlignRight);
     auto* group = new QCPBarsGroup(&plot);
     group->setSpacing(1);
     double top = 0;
@@ -286,8 +277,7 @@ void buildReferences(QCustomPlot& plot, QCPAxisRect* rect, const ChartData& data
     x->setLabel(QStringLiteral("Month"));
     x->grid()->setVisible(false);
     y->setLabel(QStringLiteral("Exposure (MJ/m²)"));
-    // Room above the tallest bar for the legend.
-    y->setRange(0, top > 0 ? top * 1.3 : 1);
+    y->setRange(0, top > 0 ? top * 1.08 : 1);
     rect->setRangeDrag(Qt::Orientations());
     rect->setRangeZoom(Qt::Orientations());
 }
@@ -347,6 +337,7 @@ FigureParts buildFigure(QCustomPlot& plot, const ChartData& data, const QString&
     dailyLegend->setBorderPen(Qt::NoPen);
     dailyLegend->setBrush(Qt::NoBrush);
     dailyLegend->setFont(plot.font());
+    dailyLegend->setIconTextPadding(kLegendIconTextPadding);
     parts.daily = new QCPAxisRect(&plot);
     plot.plotLayout()->addElement(row++, 0, parts.daily);
 
@@ -357,10 +348,24 @@ FigureParts buildFigure(QCustomPlot& plot, const ChartData& data, const QString&
     parts.references = new QCPAxisRect(&plot);
     auto* summary = new SummaryText(&plot, QString::fromStdString(summaryText(data.summary)), plot.font());
     summary->setTextFlags(Qt::AlignLeft | Qt::AlignVCenter);
+    // The references' legend stands beside their panel, above the summary: inside, it covered the
+    // tallest bars and the top of the clear-sky curve.
+    parts.referencesLegend = new QCPLegend;
+    parts.referencesLegend->setLayer(QStringLiteral("legend"));
+    parts.referencesLegend->setBorderPen(Qt::NoPen);
+    parts.referencesLegend->setBrush(Qt::NoBrush);
+    parts.referencesLegend->setIconTextPadding(kLegendIconTextPadding);
+    QFont legendFont = plot.font();
+    legendFont.setPointSizeF(legendFont.pointSizeF() * 0.9);
+    parts.referencesLegend->setFont(legendFont);
+    auto* side = new QCPLayoutGrid;
+    side->addElement(0, 0, parts.referencesLegend);
+    side->addElement(1, 0, summary);
+    side->setRowStretchFactors({0.01, 1.0});
     bottom->addElement(0, 0, parts.heatMap);
     bottom->addElement(0, 1, scale);
     bottom->addElement(0, 2, parts.references);
-    bottom->addElement(0, 3, summary);
+    bottom->addElement(0, 3, side);
     bottom->setColumnStretchFactors({1.1, 0.01, 1.1, 0.6});
     bottom->setColumnSpacing(12);
 
@@ -381,7 +386,7 @@ FigureParts buildFigure(QCustomPlot& plot, const ChartData& data, const QString&
 
     buildDaily(plot, parts.daily, dailyLegend, data);
     buildHeatMap(plot, parts.heatMap, scale, data);
-    buildReferences(plot, parts.references, data);
+    buildReferences(plot, parts.references, parts.referencesLegend, data);
     return parts;
 }
 

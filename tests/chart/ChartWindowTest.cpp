@@ -264,12 +264,13 @@ private slots:
         QCOMPARE(curve->dataCount(), 365);
         QVERIFY2(curve->name().startsWith(u"Clear-sky exposure"_s), qPrintable(curve->name()));
         QVERIFY2(curve->name().contains(u"31.93\u00b0S, 15 m"_s), qPrintable(curve->name()));
-        // In the legend, and wholly inside the value axis.
-        bool inLegend = false;
-        for (int i = 0; i < parts.references->insetLayout()->elementCount(); ++i)
-            if (auto* legend = qobject_cast<QCPLegend*>(parts.references->insetLayout()->elementAt(i)))
-                inLegend = inLegend || legend->hasItemWithPlottable(curve);
-        QVERIFY(inLegend);
+        // In the legend, which stands outside the panel and covers none of it, and wholly inside the
+        // value axis.
+        QVERIFY(parts.referencesLegend->hasItemWithPlottable(curve));
+        QCOMPARE(parts.references->insetLayout()->elementCount(), 0);
+        plot.resize(chart::kExportSize);
+        plot.replot();
+        QVERIFY(!parts.referencesLegend->outerRect().intersects(parts.references->outerRect()));
         bool found = false;
         const QCPRange values = curve->getValueRange(found);
         QVERIFY(found);
