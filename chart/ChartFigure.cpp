@@ -351,7 +351,6 @@ FigureParts buildFigure(QCustomPlot& plot, const ChartData& data, const QString&
     // The references' legend stands beside their panel, above the summary: inside, it covered the
     // tallest bars and the top of the clear-sky curve.
     parts.referencesLegend = new QCPLegend;
-    parts.referencesLegend->setLayer(QStringLiteral("legend"));
     parts.referencesLegend->setBorderPen(Qt::NoPen);
     parts.referencesLegend->setBrush(Qt::NoBrush);
     parts.referencesLegend->setIconTextPadding(kLegendIconTextPadding);
@@ -359,13 +358,14 @@ FigureParts buildFigure(QCustomPlot& plot, const ChartData& data, const QString&
     legendFont.setPointSizeF(legendFont.pointSizeF() * 0.9);
     parts.referencesLegend->setFont(legendFont);
     auto* side = new QCPLayoutGrid;
-    side->addElement(0, 0, parts.referencesLegend);
-    side->addElement(1, 0, summary);
-    side->setRowStretchFactors({0.01, 1.0});
     bottom->addElement(0, 0, parts.heatMap);
     bottom->addElement(0, 1, scale);
     bottom->addElement(0, 2, parts.references);
     bottom->addElement(0, 3, side);
+    side->addElement(0, 0, parts.referencesLegend);
+    side->addElement(1, 0, summary);
+    side->setRowStretchFactors({0.01, 1.0});
+    parts.referencesLegend->setLayer(QStringLiteral("legend"));
     bottom->setColumnStretchFactors({1.1, 0.01, 1.1, 0.6});
     bottom->setColumnSpacing(12);
 

@@ -239,6 +239,41 @@ private slots:
                      qPrintable(mark.text()));
     }
 
+    // In an SVG file the running mean's legend line keeps clear of its text: a viewer may draw the text
+    // wider than Qt measured it, so a line ending where the text starts would touch it.
+    void svgLegendLineKeepsClearOfItsText() {
+        if (!chart::kCanWriteSvg) QSKIP("this build cannot write SVG");
+        QCustomPlot plot;
+        plot.resize(chart::kExportSize);
+        chart::buildFigure(plot, chart::buildChartData(twoYears()), QStringLiteral("station.csv"));
+        QByteArray svg;
+        QVERIFY(chart::renderFigure(plot, u"svg"_s, svg));
+        const QString meanColour = QColor(20, 30, 60).name();
+        double lineEnd = -1;
+        double textStart = -1;
+        QXmlStreamReader xml(svg);
+        QString stroke;
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+            if (xml.name() == u"g") stroke = xml.attributes().value(u"stroke"_s).toString();
+            if (xml.name() == u"polyline" && stroke == meanColour) {
+                // The legend's line: two points, level; the mean itself has many.
+                const QStringList points =
+                    xml.attributes().value(u"points"_s).toString().split(u' ', Qt::SkipEmptyParts);
+                if (points.size() == 2 && points[0].section(u',', 1) == points[1].section(u',', 1))
+                    lineEnd = points[1].section(u',', 0, 0).toDouble() + 0.5; // the group's half-pixel shift
+            }
+            if (xml.name() == u"text") {
+                const double x = xml.attributes().value(u"x"_s).toDouble();
+                if (xml.readElementText().contains(u"running mean"_s)) textStart = x;
+            }
+        }
+        QVERIFY(lineEnd > 0 && textStart > 0);
+        QVERIFY2(
+            textStart - lineEnd >= 5,
+            qPrintable(QStringLiteral("line ends at %1, text starts at %2").arg(lineEnd).arg(textStart)));
+    }
+
     // The references panel has the clear-sky curve, named with its place in the legend and inside the
     // value axis, where the latitude is known; otherwise only its two bars, as before.
     void referencesPanelShowsTheClearSkyCurve_data() {
