@@ -52,7 +52,8 @@ bool drawable(const conversion::DayResult& day, long long& epochDay) {
 // date, four bytes a day. Either way no day is copied whole.
 class DateOrder {
 public:
-    explicit DateOrder(const conversion::DayList& list) : m_list(list) {
+    DateOrder(const conversion::DayList& list, const std::optional<conversion::solar::Site>& site)
+        : m_list(list), m_site(site) {
         bool inOrder = true;
         for (std::size_t i = 0; i < list.size(); ++i) {
             const conversion::DayResult day = list[i];
@@ -108,7 +109,9 @@ public:
                          day.exposure,
                          day.fraction,
                          day.kind == conversion::DayKind::Filled,
-                         day.capped};
+                         day.capped,
+                         m_order.m_site ? conversion::suspicionOf(day, *m_order.m_site)
+                                        : conversion::Suspicion::None};
                 return;
             }
         }
@@ -125,6 +128,7 @@ private:
     }
 
     const conversion::DayList& m_list;
+    const std::optional<conversion::solar::Site>& m_site;
     std::vector<std::uint32_t> m_index; // empty when the list is in date order
     std::int64_t m_count = 0;
     long long m_last = 0;
@@ -146,7 +150,7 @@ public:
         const std::size_t cell =
             (std::size_t(day.filled ? 1 : 0) * kSampleColumns + std::size_t(column)) * kSampleLevels +
             std::size_t(levelOf(day.fraction));
-        if (!m_seen[cell] || ++m_sinceKept >= m_stride) {
+        if (!m_seen[cell] || day.suspicion != conversion::Suspicion::None || ++m_sinceKept >= m_stride) {
             m_seen[cell] = true;
             m_sinceKept = 0;
             m_data.days.push_back(day);
@@ -202,10 +206,10 @@ private:
 ChartData buildChartData(const conversion::RunResults& results,
                          const std::optional<conversion::solar::Site>& site) {
     ChartData data;
-    data.summary = conversion::summarize(results);
+    data.summary = conversion::summarize(results, site);
     data.site = site;
     data.clearSkyReference = results.days.basis().clearSky.has_value();
-    data.doubts = conversion::doubtsAbout(results, !data.clearSkyReference);
+    data.doubt = conversion::doubtAbout(results, !data.clearSkyReference);
     data.monthFraction.fill(kNaN);
     if (site) {
         // The curve of a common year: a leap year's extra day would only shift it by a day's width.
@@ -235,7 +239,7 @@ ChartData buildChartData(const conversion::RunResults& results,
             exposureCount[month] > 0 ? exposureSum[month] / double(exposureCount[month]) : kNaN;
     }
 
-    const DateOrder order(results.days);
+    const DateOrder order(results.days, site);
     data.drawableDays = order.count();
     if (order.count() == 0) return data;
     const ChartDay first = DateOrder::Cursor(order).day();
@@ -317,12 +321,16 @@ std::string summaryText(const conversion::RunSummary& summary) {
         if (i > 0) text += ", ";
         text += conversion::kMonthNames[std::size_t(summary.monthsWithoutReference[i] - 1)];
     }
-    // What the references rest on: a month with an empty slot has too low a reference.
-    text += "\nSlots filled/values offered, Jan-Dec:";
+    text += "\nSuspect days: ";
+    if (summary.suspects)
+        text += std::to_string(summary.suspects->aboveExtraterrestrial) + " above Ra,\n  " +
+                std::to_string(summary.suspects->belowLowestClearness) + " below 0.03 Ra";
+    else
+        text += "not checked\n  (no latitude)";
+    // What the references rest on: a month short of high days has too low a reference.
+    text += "\nHigh days found for the reference\n(of 20), Jan-Dec:";
     for (std::size_t month = 0; month < 12; ++month)
-        text += (month % 4 == 0 ? "\n  " : "  ") + std::to_string(summary.filledSlots[month]) + "/" +
-                std::to_string(summary.offered[month]);
-    if (!summary.monthsWithEmptySlots.empty()) text += "\nSome months have empty slots: doubt them";
+        text += (month % 4 == 0 ? "\n  " : "  ") + std::to_string(summary.filledSlots[month]);
     return text;
 }
 
@@ -350,8 +358,7 @@ std::string figureDescription(const ChartData& data, const std::string& stationN
                     std::string(kSpokenMonths[std::size_t(summary.monthsWithoutReference[i] - 1)]);
         text += ".";
     }
-    for (const std::string& doubt : data.doubts)
-        text += " Warning: " + doubt + ".";
+    if (!data.doubt.empty()) text += " Warning: " + data.doubt;
     return text;
 }
 

@@ -23,6 +23,8 @@ struct ChartDay {
     double fraction = 0; // 0 to 1
     bool filled = false;
     bool capped = false;
+    // Where the latitude is known: an exposure no sky gives (marked, never changed).
+    conversion::Suspicion suspicion = conversion::Suspicion::None;
 };
 
 // A point of a curve over the calendar year on the month axis, where month m spans m - 0.5 to m + 0.5.
@@ -41,8 +43,8 @@ struct TimePoint {
 // its memory run away; no station's record comes near it. The sample keeps every n-th day, some
 // kSampleStrideDays in all, so that the clouds of points keep their density; and of each kind the first
 // day in each cell of a grid finer than the figure's pixels (kSampleColumns equal spans of the period by
-// kSampleLevels bands of the fraction), so that no lone day is lost. Of the running mean it keeps each
-// column's first, lowest, highest and last point, which draw the same line.
+// kSampleLevels bands of the fraction), so that no lone day is lost; and every suspect day. Of the running
+// mean it keeps each column's first, lowest, highest and last point, which draw the same line.
 inline constexpr std::size_t kMostDrawnDays = 100'000;
 inline constexpr std::int64_t kSampleStrideDays = 100'000;
 inline constexpr int kSampleColumns = 2048;
@@ -83,8 +85,9 @@ struct ChartData {
     // The run divided by the clear sky, not by the monthly references.
     bool clearSkyReference = false;
     conversion::RunSummary summary;
-    // Why the fractions should be doubted, one sentence each; empty when nothing speaks against them.
-    std::vector<std::string> doubts;
+    // Why to doubt the fractions and what to do, one or two sentences; empty when nothing speaks against
+    // them.
+    std::string doubt;
 };
 
 inline constexpr int kRunningMeanDays = 30;

@@ -28,6 +28,8 @@ const QColor kRunningMean(20, 30, 60);
 const QColor kReference(235, 170, 40);
 const QColor kMeanExposure(70, 110, 160);
 const QColor kClearSky(150, 30, 30);
+const QColor kDoubt(170, 60, 0);
+const QColor kSuspect(200, 0, 120);
 
 QString monthName(int month) {
     const std::string_view name = conversion::kMonthNames[std::size_t(month - 1)];
@@ -87,16 +89,8 @@ void useMonthTicker(QCustomPlot& plot, QCPAxis* axis) {
     });
 }
 
-QCPLegend* addLegend(QCustomPlot& plot, QCPAxisRect* rect, Qt::Alignment corner) {
-    auto* legend = new QCPLegend;
-    rect->insetLayout()->addElement(legend, corner);
-    legend->setLayer(QStringLiteral("legend"));
-    legend->setBrush(QColor(255, 255, 255, 220));
-    QFont font = plot.font();
-    font.setPointSizeF(font.pointSizeF() * 0.9);
-    legend->setFont(font);
-    return legend;
-}
+// Room between a legend's line or mark and its text, which an SVG viewer may draw wider than Qt measured.
+constexpr int kLegendIconTextPadding = 14;
 
 // Dates read as years over a long span and as days once zoomed in.
 void adaptDateFormat(QCPAxisTickerDateTime& ticker, const QCPRange& range) {
@@ -107,10 +101,13 @@ void adaptDateFormat(QCPAxisTickerDateTime& ticker, const QCPRange& range) {
 }
 
 void buildDaily(QCustomPlot& plot, QCPAxisRect* rect, QCPLegend* legend, const ChartData& data) {
-    QVector<QCPGraphData> observed, filled, mean;
+    QVector<QCPGraphData> observed, filled, mean, suspect;
     observed.reserve(qsizetype(data.days.size()));
-    for (const ChartDay& day : data.days)
+    for (const ChartDay& day : data.days) {
         (day.filled ? filled : observed).append(QCPGraphData(day.time, day.fraction));
+        if (day.suspicion != conversion::Suspicion::None)
+            suspect.append(QCPGraphData(day.time, day.fraction));
+    }
     mean.reserve(qsizetype(data.runningMean.size()));
     for (const TimePoint& point : data.runningMean)
         mean.append(QCPGraphData(point.time, point.value));
@@ -136,6 +133,13 @@ void buildDaily(QCustomPlot& plot, QCPAxisRect* rect, QCPLegend* legend, const C
     QCPGraph* meanGraph = addGraph(mean, QStringLiteral("%1-day running mean").arg(kRunningMeanDays));
     // A one-pixel pen takes Qt's fast line path; a wider one costs some 40 ms a redraw over 36 years.
     meanGraph->setPen(QPen(kRunningMean, 1));
+    // A ring around the day's own mark, drawn over the mean, and named only where the days were checked.
+    if (data.site) {
+        QCPGraph* suspectGraph = addGraph(suspect, QStringLiteral("Suspect day (above Ra or below 0.03 Ra)"));
+        suspectGraph->setLineStyle(QCPGraph::lsNone);
+        suspectGraph->setScatterStyle(
+            QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(kSuspect, 1.5), Qt::NoBrush, 9));
+    }
 
     auto ticker = QSharedPointer<QCPAxisTickerDateTime>::create();
     ticker->setDateTimeSpec(Qt::UTC);
@@ -222,10 +226,9 @@ void buildHeatMap(QCustomPlot& plot, QCPAxisRect* rect, QCPColorScale* scale, co
     (void)plot;
 }
 
-void buildReferences(QCustomPlot& plot, QCPAxisRect* rect, const ChartData& data) {
+void buildReferences(QCustomPlot& plot, QCPAxisRect* rect, QCPLegend* legend, const ChartData& data) {
     QCPAxis* x = rect->axis(QCPAxis::atBottom);
     QCPAxis* y = rect->axis(QCPAxis::atLeft);
-    QCPLegend* legend = addLegend(plot, rect, Qt::AlignTop | Qt::AlignRight);
     auto* group = new QCPBarsGroup(&plot);
     group->setSpacing(1);
     double top = 0;
@@ -275,8 +278,7 @@ void buildReferences(QCustomPlot& plot, QCPAxisRect* rect, const ChartData& data
     x->setLabel(QStringLiteral("Month"));
     x->grid()->setVisible(false);
     y->setLabel(QStringLiteral("Exposure (MJ/m²)"));
-    // Room above the tallest bar for the legend.
-    y->setRange(0, top > 0 ? top * 1.3 : 1);
+    y->setRange(0, top > 0 ? top * 1.08 : 1);
     rect->setRangeDrag(Qt::Orientations());
     rect->setRangeZoom(Qt::Orientations());
 }
@@ -302,33 +304,69 @@ FigureParts buildFigure(QCustomPlot& plot, const ChartData& data, const QString&
     QFont titleFont = plot.font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
     titleFont.setBold(true);
-    plot.plotLayout()->addElement(0, 0, new QCPTextElement(&plot, title, titleFont));
+    // The title says what the fractions are taken against, as the window can show either.
+    auto* titleText = new QCPTextElement(
+        &plot,
+        title + (data.clearSkyReference ? QStringLiteral(" \u2013 against the clear-sky reference (FAO-56)")
+                                        : QStringLiteral(" \u2013 against the monthly reference")),
+        titleFont);
+    titleText->setObjectName(QStringLiteral("ChartTitle"));
+    plot.plotLayout()->addElement(0, 0, titleText);
     // Files written from the figure carry its title.
     plot.setWindowTitle(title);
+
+    // A run to doubt says so under the title, where the eye starts, not only in the summary panel.
+    int row = 1;
+    if (!data.doubt.empty()) {
+        QFont doubtFont = plot.font();
+        doubtFont.setBold(true);
+        // Why on one line, what to do on the next, so that a narrow window still shows it whole.
+        QString text = QStringLiteral("\u26A0 ") + QString::fromStdString(data.doubt);
+        if (const qsizetype end = text.indexOf(QStringLiteral(". ")); end >= 0) text[end + 1] = u'\n';
+        auto* doubt = new QCPTextElement(&plot, text, doubtFont);
+        doubt->setObjectName(QStringLiteral("ChartDoubt"));
+        doubt->setTextColor(kDoubt);
+        plot.plotLayout()->addElement(row++, 0, doubt);
+    }
 
     // The daily panel's legend lies in a row of its own above it: days fill the panel from corner to
     // corner, so a legend inside would hide some.
     auto* dailyLegend = new QCPLegend;
-    plot.plotLayout()->addElement(1, 0, dailyLegend);
+    plot.plotLayout()->addElement(row++, 0, dailyLegend);
     dailyLegend->setLayer(QStringLiteral("legend"));
     dailyLegend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
     dailyLegend->setBorderPen(Qt::NoPen);
     dailyLegend->setBrush(Qt::NoBrush);
     dailyLegend->setFont(plot.font());
+    dailyLegend->setIconTextPadding(kLegendIconTextPadding);
     parts.daily = new QCPAxisRect(&plot);
-    plot.plotLayout()->addElement(2, 0, parts.daily);
+    plot.plotLayout()->addElement(row++, 0, parts.daily);
 
     auto* bottom = new QCPLayoutGrid;
-    plot.plotLayout()->addElement(3, 0, bottom);
+    plot.plotLayout()->addElement(row, 0, bottom);
     parts.heatMap = new QCPAxisRect(&plot);
     auto* scale = new QCPColorScale(&plot);
     parts.references = new QCPAxisRect(&plot);
     auto* summary = new SummaryText(&plot, QString::fromStdString(summaryText(data.summary)), plot.font());
     summary->setTextFlags(Qt::AlignLeft | Qt::AlignVCenter);
+    // The references' legend stands beside their panel, above the summary: inside, it covered the
+    // tallest bars and the top of the clear-sky curve.
+    parts.referencesLegend = new QCPLegend;
+    parts.referencesLegend->setBorderPen(Qt::NoPen);
+    parts.referencesLegend->setBrush(Qt::NoBrush);
+    parts.referencesLegend->setIconTextPadding(kLegendIconTextPadding);
+    QFont legendFont = plot.font();
+    legendFont.setPointSizeF(legendFont.pointSizeF() * 0.9);
+    parts.referencesLegend->setFont(legendFont);
+    auto* side = new QCPLayoutGrid;
     bottom->addElement(0, 0, parts.heatMap);
     bottom->addElement(0, 1, scale);
     bottom->addElement(0, 2, parts.references);
-    bottom->addElement(0, 3, summary);
+    bottom->addElement(0, 3, side);
+    side->addElement(0, 0, parts.referencesLegend);
+    side->addElement(1, 0, summary);
+    side->setRowStretchFactors({0.01, 1.0});
+    parts.referencesLegend->setLayer(QStringLiteral("legend"));
     bottom->setColumnStretchFactors({1.1, 0.01, 1.1, 0.6});
     bottom->setColumnSpacing(12);
 
@@ -342,12 +380,14 @@ FigureParts buildFigure(QCustomPlot& plot, const ChartData& data, const QString&
     parts.daily->setMarginGroup(QCP::msLeft, leftMargins);
     parts.heatMap->setMarginGroup(QCP::msLeft, leftMargins);
 
-    plot.plotLayout()->setRowStretchFactors({0.01, 0.01, 1.0, 1.0});
+    QList<double> stretch(plot.plotLayout()->rowCount(), 0.01);
+    stretch[stretch.size() - 2] = stretch[stretch.size() - 1] = 1.0;
+    plot.plotLayout()->setRowStretchFactors(stretch);
     plot.plotLayout()->setRowSpacing(4);
 
     buildDaily(plot, parts.daily, dailyLegend, data);
     buildHeatMap(plot, parts.heatMap, scale, data);
-    buildReferences(plot, parts.references, data);
+    buildReferences(plot, parts.references, parts.referencesLegend, data);
     return parts;
 }
 

@@ -7,6 +7,7 @@
 
 class QByteArray;
 class QCPAxisRect;
+class QCPLegend;
 class QCPRange;
 class QCustomPlot;
 
@@ -14,9 +15,10 @@ namespace chart {
 
 // The parts of a built figure that the window works with.
 struct FigureParts {
-    QCPAxisRect* daily = nullptr;      // (1) daily fraction over time, the only panel that zooms and pans
-    QCPAxisRect* heatMap = nullptr;    // (2) monthly mean fraction, years down, months across
-    QCPAxisRect* references = nullptr; // (3) monthly references beside mean exposure
+    QCPAxisRect* daily = nullptr;          // (1) daily fraction over time, the only panel that zooms and pans
+    QCPAxisRect* heatMap = nullptr;        // (2) monthly mean fraction, years down, months across
+    QCPAxisRect* references = nullptr;     // (3) monthly references beside mean exposure
+    QCPLegend* referencesLegend = nullptr; // beside (3), above the summary, where it covers no bar or curve
 };
 
 // Replaces whatever plot shows with the four panels of data, under title. The time axis starts out showing

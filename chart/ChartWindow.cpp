@@ -3,14 +3,18 @@
 #include "chart/FileDialog.h"
 #include "chart/ShownPath.h"
 #include "conversion/OutputNames.h"
+#include "conversion/StationDetails.h"
 
 #include <qcustomplot.h>
 
 #include <QAccessibleWidget>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
 #include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRegularExpression>
@@ -62,13 +66,32 @@ QAccessibleInterface* figureInterface(const QString& className, QObject* object)
 } // namespace
 
 ChartWindow::ChartWindow(QWidget* parent)
-    : QWidget(parent, Qt::Window), m_plot(new QCustomPlot(this)),
+    : QWidget(parent, Qt::Window), m_plot(new QCustomPlot(this)), m_reference(new QComboBox(this)),
+      m_latitude(new QLineEdit(this)), m_elevation(new QLineEdit(this)),
       m_saveAs(new QPushButton(QStringLiteral("Save As…"), this)), m_errorHandler(warn) {
     setObjectName(QStringLiteral("ChartWindow"));
     static const bool figureAnnounced = (QAccessible::installFactory(figureInterface), true);
     (void)figureAnnounced;
     m_plot->setObjectName(QStringLiteral("ChartPlot"));
     m_saveAs->setObjectName(QStringLiteral("ChartSaveAs"));
+    m_reference->setObjectName(QStringLiteral("ChartReference"));
+    m_reference->addItems(
+        {QStringLiteral("Monthly reference"), QStringLiteral("Clear-sky reference (FAO-56)")});
+    m_reference->setToolTip(
+        QStringLiteral("What each day's exposure is divided by: its month's reference from "
+                       "the record's high days, or the day's clear-sky exposure at the "
+                       "station. Only the chart changes; no file is written."));
+    m_latitude->setObjectName(QStringLiteral("ChartLatitude"));
+    m_latitude->setPlaceholderText(QStringLiteral("e.g. -31.93"));
+    m_latitude->setToolTip(
+        QStringLiteral("The station's latitude in decimal degrees, south negative, for the "
+                       "clear-sky reference"));
+    m_elevation->setObjectName(QStringLiteral("ChartElevation"));
+    m_elevation->setPlaceholderText(QStringLiteral("0"));
+    m_elevation->setToolTip(
+        QStringLiteral("The station's height above sea level in metres (none: sea level)"));
+    for (QLineEdit* field : {m_latitude, m_elevation})
+        field->setMaximumWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("-000.0000")) + 16);
     setWindowTitle(QStringLiteral("Chart"));
 
     m_plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
@@ -82,9 +105,31 @@ ChartWindow::ChartWindow(QWidget* parent)
     m_saveAs->setAccessibleDescription(kCanWriteSvg
                                            ? QStringLiteral("Saves the chart as a PNG, SVG or PDF file.")
                                            : QStringLiteral("Saves the chart as a PNG or PDF file."));
-    setTabOrder(m_plot, m_saveAs);
+    setTabOrder(m_plot, m_reference);
+    setTabOrder(m_reference, m_latitude);
+    setTabOrder(m_latitude, m_elevation);
+    setTabOrder(m_elevation, m_saveAs);
+    connect(m_reference, &QComboBox::activated, this, [this](int index) { showReference(index == 1); });
+    // A place typed while the clear sky is shown is where it is drawn for.
+    for (QLineEdit* field : {m_latitude, m_elevation})
+        connect(field, &QLineEdit::editingFinished, this, [this] {
+            if (m_reference->currentIndex() == 1) showReference(true);
+        });
 
     auto* buttons = new QHBoxLayout;
+    auto* latitudeLabel = new QLabel(QStringLiteral("&Latitude (\u00b0):"), this);
+    latitudeLabel->setBuddy(m_latitude);
+    auto* elevationLabel = new QLabel(QStringLiteral("&Height (m):"), this);
+    elevationLabel->setBuddy(m_elevation);
+    auto* referenceLabel = new QLabel(QStringLiteral("&Fractions against:"), this);
+    referenceLabel->setBuddy(m_reference);
+    buttons->addWidget(referenceLabel);
+    buttons->addWidget(m_reference);
+    buttons->addSpacing(12);
+    buttons->addWidget(latitudeLabel);
+    buttons->addWidget(m_latitude);
+    buttons->addWidget(elevationLabel);
+    buttons->addWidget(m_elevation);
     buttons->addStretch();
     buttons->addWidget(m_saveAs);
     auto* layout = new QVBoxLayout(this);
@@ -104,14 +149,51 @@ void ChartWindow::setResults(const conversion::RunResults& results, const QStrin
                              const QString& stationName, const QString& label,
                              const std::optional<conversion::solar::Site>& site) {
     m_inputPath = inputPath;
-    m_data = buildChartData(results, site);
-    const QString title = inputPath.isEmpty() ? QStringLiteral("No run yet")
-                                              : figureTitle(label.isEmpty() ? inputPath : label, stationName);
-    setWindowTitle(QStringLiteral("Chart \u2013 ") + title);
-    m_parts = buildFigure(*m_plot, m_data, title);
-    m_plot->setAccessibleName(QStringLiteral("Chart of ") + title);
-    m_plot->setAccessibleDescription(
-        QString::fromStdString(figureDescription(m_data, stationName.toStdString())));
+    m_results = results;
+    m_stationName = stationName.toStdString();
+    m_latitude->setText(site ? QString::number(site->latitude, 'g', 10) : QString());
+    m_elevation->setText(site ? QString::number(site->elevation, 'g', 10) : QString());
+    // The run's own reference first.
+    m_reference->setCurrentIndex(results.days.basis().clearSky ? 1 : 0);
+    m_title = inputPath.isEmpty() ? QStringLiteral("No run yet")
+                                  : figureTitle(label.isEmpty() ? inputPath : label, stationName);
+    setWindowTitle(QStringLiteral("Chart \u2013 ") + m_title);
+    draw();
+}
+
+std::optional<conversion::solar::Site> ChartWindow::typedSite() const {
+    const std::optional<double> latitude = conversion::DecimalOf(m_latitude->text().toStdString());
+    if (!latitude) return std::nullopt;
+    return conversion::SiteOf({}, latitude, conversion::DecimalOf(m_elevation->text().toStdString()));
+}
+
+void ChartWindow::showReference(bool clearSky) {
+    if (clearSky && !typedSite()) {
+        m_reference->setCurrentIndex(m_data.clearSkyReference ? 1 : 0);
+        if (m_errorHandler)
+            m_errorHandler(this,
+                           QStringLiteral("The clear-sky reference needs the station's latitude: type it "
+                                          "in decimal degrees, south negative (for example -31.93), "
+                                          "beside \"Latitude\"; the height is optional."));
+        return;
+    }
+    m_reference->setCurrentIndex(clearSky ? 1 : 0);
+    draw();
+}
+
+void ChartWindow::draw() {
+    const std::optional<conversion::solar::Site> site = typedSite();
+    const bool clearSky = m_reference->currentIndex() == 1 && site;
+    const std::optional<conversion::solar::Site>& runSite = m_results.days.basis().clearSky;
+    const bool asRun =
+        clearSky ? runSite && runSite->latitude == site->latitude && runSite->elevation == site->elevation
+                 : !runSite;
+    m_data =
+        asRun ? buildChartData(m_results, site)
+              : buildChartData(conversion::againstReference(m_results, clearSky ? site : std::nullopt), site);
+    m_parts = buildFigure(*m_plot, m_data, m_title);
+    m_plot->setAccessibleName(QStringLiteral("Chart of ") + m_title);
+    m_plot->setAccessibleDescription(QString::fromStdString(figureDescription(m_data, m_stationName)));
     connect(m_parts.daily->axis(QCPAxis::atBottom), qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
             &ChartWindow::keepTimeRangeInside);
     m_plot->replot();
@@ -147,6 +229,9 @@ QString ChartWindow::toolTipAt(const QPoint& pos) const {
                        .arg(nearest->fraction, 0, 'f', 3);
     if (nearest->filled) text += QStringLiteral("\nGap day, filled");
     if (nearest->capped) text += QStringLiteral("\nCapped at 1");
+    if (nearest->suspicion != conversion::Suspicion::None)
+        text += QStringLiteral("\nSuspect: ") +
+                QString::fromLatin1(conversion::suspicionText(nearest->suspicion));
     return text;
 }
 

@@ -9,13 +9,17 @@
 #include <functional>
 #include <optional>
 
+class QComboBox;
 class QCustomPlot;
+class QLineEdit;
 class QPushButton;
 
 namespace chart {
 
 // The chart of one run in its own resizable window: the time axis zooms with the mouse wheel and pans by
-// dragging, the pointer shows the day under it, and "Save As…" writes the figure as PNG, SVG or PDF.
+// dragging, the pointer shows the day under it, and "Save As…" writes the figure as PNG, SVG or PDF. A
+// choice redraws the same run against the monthly or the clear-sky reference, the latter at the latitude
+// and height of the note or typed beside it; nothing is read or written for it.
 class ChartWindow : public QWidget {
     Q_OBJECT
 public:
@@ -44,13 +48,26 @@ public:
     // Writes the figure as shown at the plot's current size; the error text, or empty on success.
     QString saveTo(const QString& path);
 
+    // Redraws the run against the clear-sky reference (true) or the monthly one. The clear sky needs a
+    // latitude in the window's field; without one the error handler says so and the reference stays.
+    void showReference(bool clearSky);
+
 private:
+    void draw();
+    // The place typed in the latitude and height fields; nothing without a valid latitude.
+    std::optional<conversion::solar::Site> typedSite() const;
     void saveAs();
     void showToolTip(QMouseEvent* event);
     void keepTimeRangeInside(const QCPRange& range);
 
     QCustomPlot* m_plot;
+    QComboBox* m_reference;
+    QLineEdit* m_latitude;
+    QLineEdit* m_elevation;
     QPushButton* m_saveAs;
+    conversion::RunResults m_results; // as the run gave them, against the reference it used
+    QString m_title;
+    std::string m_stationName; // for the figure's description
     ChartData m_data;
     FigureParts m_parts;
     QString m_inputPath;

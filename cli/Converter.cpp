@@ -525,7 +525,8 @@ Job planJob(const Options& options, const std::string& input) {
     job.combined = job.directory + conversion::combinedName(job.name);
     if (options.plot) job.plot = extraOutput(options, *options.plot, input);
     if (options.details) job.details = extraOutput(options, *options.details, input);
-    if (options.clearSky || options.details || options.plot) job.site = siteOf(options, input);
+    if (options.clearSky || options.details || options.plot || options.summary)
+        job.site = siteOf(options, input);
     if (options.clearSky) job.reference.clearSky = job.site;
     return job;
 }
@@ -654,9 +655,10 @@ int runJobs(const Options& options, const std::vector<Job>& jobs, std::ostream& 
         // The progress line is overwritten by the next one and cleared before anything else is said.
         if (progress) err << "\r\033[K[" << i + 1 << "/" << total << "] " << shown(job.input) << std::flush;
         std::optional<conversion::ConvertedInput> converted;
-        // Every run is judged by its months and summed up as it goes; only the chart and the details need
-        // its days.
-        const std::string error = convertOne(job, options.plot || options.details, converted);
+        // Every run is judged by its months and summed up as it goes; only the chart, the details and the
+        // summary's suspect days (which need the latitude) need its days.
+        const std::string error =
+            convertOne(job, options.plot || options.details || (options.summary && job.site), converted);
         if (progress) err << "\r\033[K" << std::flush;
         if (!error.empty()) {
             err << error << "\n";
@@ -665,8 +667,12 @@ int runJobs(const Options& options, const std::vector<Job>& jobs, std::ostream& 
         }
         conversion::RunResults& results = converted->results;
         const conversion::InputSource& source = converted->source;
-        for (const std::string& doubt : conversion::doubtsAbout(results, !job.reference.clearSky))
+        if (const std::string doubt = conversion::doubtAbout(results, !job.reference.clearSky);
+            !doubt.empty())
             err << shown(job.input) << ": warning: " << doubt << "\n";
+        // Counted before the plot, which lets the days go.
+        std::optional<conversion::RunSummary> summary;
+        if (options.summary) summary = conversion::summarize(results, job.site);
         std::vector<std::string> written = {shown(job.cloudCover), shown(job.combined)};
         if (options.details) {
             try {
@@ -689,8 +695,7 @@ int runJobs(const Options& options, const std::vector<Job>& jobs, std::ostream& 
         }
         // A script reading the summary gets nothing else on stdout; the summary names the input.
         if (options.summary)
-            out << conversion::formatSummaryLine(conversion::summarize(results), job.input, source.station)
-                << "\n";
+            out << conversion::formatSummaryLine(*summary, job.input, source.station) << "\n";
         else
             out << shown(job.input) << ": wrote " << listed(written) << "\n";
     }

@@ -2,6 +2,7 @@
 
 #include "Formatter.h"
 #include "OwnOutputs.h"
+#include "RunSummary.h"
 #include "platform/ReplacingFile.h"
 
 #include <cstdio>
@@ -39,7 +40,7 @@ void writeDetails(const RunResults& results, const std::optional<solar::Site>& s
     if (site)
         text += ",Ra extraterrestrial (MJ/m2),clear-sky exposure (MJ/m2),clearness index (exposure/Ra),"
                 "day length N (h),sunshine n (h),cloud cover (oktas; 8 = overcast)";
-    text += "\r\n";
+    text += ",suspect (above Ra / below 0.03 Ra)\r\n";
     for (const DayResult& day : results.days) {
         char date[48];
         std::snprintf(date, sizeof date, "%04d-%02d-%02d", int(day.year), int(day.month), int(day.day));
@@ -78,6 +79,10 @@ void writeDetails(const RunResults& results, const std::optional<solar::Site>& s
         } else if (site) {
             text += ",,,,,,";
         }
+        // Without a latitude nothing could be checked, and the row says so.
+        text += ',';
+        if (day.kind == DayKind::Observed)
+            text += site ? suspicionText(suspicionOf(day, *site)) : "unchecked";
         text += "\r\n";
         if (text.size() >= kChunk) {
             sink(text);

@@ -80,4 +80,28 @@ DayResult DayList::operator[](std::size_t index) const {
     return day;
 }
 
+RunResults againstReference(const RunResults& results, const std::optional<solar::Site>& clearSky) {
+    FractionBasis basis;
+    for (std::size_t month = 0; month < kMonthCount; ++month)
+        basis.monthly[month] = results.months[month].reference;
+    basis.clearSky = clearSky;
+    RunResults rebased;
+    rebased.keepDays = true;
+    rebased.months = results.months;
+    for (MonthResult& month : rebased.months)
+        month.days = month.capped = 0;
+    rebased.days.restart(basis, true);
+    rebased.days.reserve(results.days.size());
+    for (DayResult day : results.days) {
+        day.fraction = basis.fraction(day.exposure, day.year, day.month, day.day, day.capped);
+        if (day.month >= 0 && day.month < std::int32_t(kMonthCount)) {
+            MonthResult& month = rebased.months[std::size_t(day.month)];
+            ++month.days;
+            month.capped += day.capped ? 1 : 0;
+        }
+        rebased.days.append(day);
+    }
+    return rebased;
+}
+
 } // namespace conversion

@@ -174,4 +174,9 @@ struct RunResults {
     std::array<MonthResult, kMonthCount> months{};
 };
 
+// The same run's kept days with their fractions and caps worked out against another reference: the
+// months' own (no site) or the clear sky at a site, to the last bit as a run under that reference gives
+// them; the months' capped days are counted again. Nothing is read or written.
+RunResults againstReference(const RunResults& results, const std::optional<solar::Site>& clearSky);
+
 } // namespace conversion

@@ -1,8 +1,10 @@
 #include "conversion/RunSummary.h"
 
+#include "conversion/Calendar.h"
 #include "platform/TextEncoding.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <utility>
 
@@ -35,8 +37,38 @@ std::string dateText(const SummaryDate& date) {
 
 } // namespace
 
-RunSummary summarize(const RunResults& results) {
+Suspicion suspicionOf(const DayResult& day, const solar::Site& site) {
+    if (day.kind != DayKind::Observed || day.month < 1 || day.month > 12) return Suspicion::None;
+    const double ra = solar::extraterrestrialRadiation(solar::radiansFromDegrees(site.latitude),
+                                                       solar::dayOfYear(day.year, day.month, day.day));
+    if (day.exposure > ra) return Suspicion::AboveExtraterrestrial;
+    if (day.exposure < kLowestClearnessIndex * ra) return Suspicion::BelowLowestClearness;
+    return Suspicion::None;
+}
+
+const char* suspicionText(Suspicion suspicion) {
+    switch (suspicion) {
+    case Suspicion::None:
+        return "";
+    case Suspicion::AboveExtraterrestrial:
+        return "above Ra";
+    case Suspicion::BelowLowestClearness:
+        return "below 0.03 Ra";
+    }
+    return "";
+}
+
+RunSummary summarize(const RunResults& results, const std::optional<solar::Site>& site) {
     RunSummary summary;
+    if (site && results.days.size() == std::size_t(results.days.tally().days)) {
+        SuspectCounts counts;
+        for (const DayResult& day : results.days) {
+            const Suspicion suspicion = suspicionOf(day, *site);
+            counts.aboveExtraterrestrial += suspicion == Suspicion::AboveExtraterrestrial ? 1 : 0;
+            counts.belowLowestClearness += suspicion == Suspicion::BelowLowestClearness ? 1 : 0;
+        }
+        summary.suspects = counts;
+    }
     const DayTally& tally = results.days.tally();
     if (tally.days > 0) {
         summary.first = {tally.first.year, tally.first.month, tally.first.day};
@@ -89,36 +121,71 @@ std::string formatSummaryLine(const RunSummary& summary, const std::string& inpu
     line += " months_with_empty_slots=" + listText(summary.monthsWithEmptySlots);
     line += " capped_percent=" +
             percentText(summary.days == 0 ? 0 : double(summary.capped) / double(summary.days));
+    line += " suspect_above_ra=" + (summary.suspects ? std::to_string(summary.suspects->aboveExtraterrestrial)
+                                                     : std::string("unchecked"));
+    line += " suspect_below_kt=" + (summary.suspects ? std::to_string(summary.suspects->belowLowestClearness)
+                                                     : std::string("unchecked"));
     if (!input.empty()) {
         line += " input=" + platform::printable(input);
     }
     return line;
 }
 
-std::vector<std::string> doubtsAbout(const RunResults& results, bool monthlyReference) {
-    std::vector<std::string> doubts;
-    std::string months;
+namespace {
+
+std::string counted(std::int64_t count, const char* unit) {
+    return std::to_string(count) + " " + unit + (count == 1 ? "" : "s");
+}
+
+// A record's length as a person would say it: years, or months or days when under a year.
+std::string lengthText(std::int64_t days) {
+    if (days >= 365) return counted(std::max<std::int64_t>(1, std::llround(double(days) / 365.25)), "year");
+    if (days >= 28) return counted(std::llround(double(days) / 30.44), "month");
+    return counted(days, "day");
+}
+
+std::string wholePercent(double share) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.0f%%", 100 * share);
+    return text;
+}
+
+const char* const kUseClearSky = " The clear-sky reference reads this file better.";
+
+} // namespace
+
+std::string doubtAbout(const RunResults& results, bool monthlyReference) {
     std::int64_t days = 0;
     std::int64_t capped = 0;
+    std::string shortMonths;
     for (std::size_t month = 0; month < results.months.size(); ++month) {
         const MonthResult& result = results.months[month];
         days += result.days;
         capped += result.capped;
         if (month == 0 || result.days == 0 || result.filledSlots >= kSlotsPerMonth) continue;
-        months += (months.empty() ? " " : ", ") + std::to_string(month) + " (" +
-                  std::to_string(result.filledSlots) + "/" + std::to_string(result.validDays) + ")";
+        shortMonths += (shortMonths.empty() ? "" : ", ") + std::to_string(result.filledSlots) + " of " +
+                       std::to_string(kSlotsPerMonth) + " in " + std::string(kMonthNames[month - 1]);
     }
-    if (monthlyReference && !months.empty())
-        doubts.push_back("months with empty reference slots (slots filled/values offered):" + months +
-                         "; an empty slot counts as 0, so those days read clearer than they were (a longer "
-                         "record fills them)");
     const double share = days == 0 ? 0 : double(capped) / double(days);
-    if (share > kDoubtfulCappedShare)
-        doubts.push_back(percentText(share) +
-                         "% of days are above their reference and capped at 1 (more than " +
-                         std::to_string(int(kDoubtfulCappedShare * 100)) +
-                         "%): the references are too low for this record");
-    return doubts;
+    const bool tooManyCapped = share > kDoubtfulCappedShare;
+    if (!monthlyReference) {
+        if (!tooManyCapped) return {};
+        return wholePercent(share) +
+               " of days reach their clear-sky exposure and read as clear. Check the station's latitude and "
+               "height.";
+    }
+    if (days < kShortRecordDays && (tooManyCapped || !shortMonths.empty()))
+        return "Only " + lengthText(days) + " of data: " + wholePercent(share) +
+               " of days reach their month's reference and read as clear." + kUseClearSky;
+    if (!shortMonths.empty())
+        return "High days found for the reference: " + shortMonths +
+               "; those months read clearer than they were." + kUseClearSky;
+    if (tooManyCapped)
+        return wholePercent(share) +
+               " of days reach their month's reference and read as clear: the references are too low for "
+               "this record." +
+               kUseClearSky;
+    return {};
 }
 
 } // namespace conversion

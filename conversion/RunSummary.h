@@ -5,10 +5,33 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace conversion {
+
+// A day whose exposure no sky gives, marked and never changed. The lower limit is the quality-control
+// range check of Geiger, Diabaté, Ménard and Wald, "A web service for controlling the quality of
+// measurements of global solar irradiation", Solar Energy 73 (2002) 475-480: a day's global irradiation
+// below 0.03 of the extraterrestrial is rejected; above the extraterrestrial it is impossible.
+enum class Suspicion : std::uint8_t {
+    None,
+    AboveExtraterrestrial, // more than the day's Ra
+    BelowLowestClearness,  // a clearness index (exposure over Ra) below kLowestClearnessIndex
+};
+inline constexpr double kLowestClearnessIndex = 0.03;
+
+// Only observed days are judged: a filled day holds a month's mean, not a measurement.
+Suspicion suspicionOf(const DayResult& day, const solar::Site& site);
+
+// What --details writes for a suspicion; empty for none.
+const char* suspicionText(Suspicion suspicion);
+
+struct SuspectCounts {
+    std::int64_t aboveExtraterrestrial = 0;
+    std::int64_t belowLowestClearness = 0;
+};
 
 // A date as the file gave it; not checked against the calendar (month 0 and day 31 of June pass through).
 struct SummaryDate {
@@ -36,17 +59,24 @@ struct RunSummary {
     std::array<std::int32_t, 12> filledSlots{};
     // Calendar months that occur in the file and have an empty slot, ascending.
     std::vector<int> monthsWithEmptySlots;
+    // Counted where the latitude is known and the days were kept; nothing means not checked.
+    std::optional<SuspectCounts> suspects;
 };
 
 // Above this share of capped days, the references are too low for the fractions to mean much.
 inline constexpr double kDoubtfulCappedShare = 0.10;
+// A record shorter than this, in days (four years), is too short for the monthly references: a station's
+// first three years leave most months short of high days and cap some 70% of the days.
+inline constexpr std::int64_t kShortRecordDays = 1461;
 
-// Why the fractions of a run should be doubted, one sentence each, without a line end; empty when nothing
-// speaks against them. Reads only the months, so the days need not be kept. The slot tables matter only
-// to the monthly reference.
-std::vector<std::string> doubtsAbout(const RunResults& results, bool monthlyReference = true);
+// Why the fractions of a run should be doubted and what to do, in one or two short sentences for people,
+// without a line end; empty when nothing speaks against them. Reads only the months, so the days need not be
+// kept. A short record, months short of high days and too many capped days each have a sentence of their
+// own; the first that applies is given.
+std::string doubtAbout(const RunResults& results, bool monthlyReference = true);
 
-RunSummary summarize(const RunResults& results);
+// With a site, the suspect days are counted too, provided the results kept their days.
+RunSummary summarize(const RunResults& results, const std::optional<solar::Site>& site = std::nullopt);
 
 // The summary as one line for scripts, without a line end: space-separated key=value pairs in this order
 //
@@ -64,6 +94,9 @@ RunSummary summarize(const RunResults& results);
 //   slots_offered=310,290,...,300 slots_filled=20,20,...,20 months_with_empty_slots=none capped_percent=2.3
 //
 // twelve counts each, January first, and months_with_empty_slots a list like months_without_reference.
+// Then the suspect days, or "unchecked" for both without a latitude:
+//
+//   suspect_above_ra=0 suspect_below_kt=2
 std::string formatSummaryLine(const RunSummary& summary, const std::string& input = {},
                               const StationDetails& station = {});
 

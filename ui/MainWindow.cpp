@@ -16,6 +16,7 @@
 #include <QDropEvent>
 #include <QFileInfo>
 #include <QFont>
+#include <QFontMetrics>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMimeData>
@@ -66,6 +67,24 @@ std::optional<QString> droppedFile(const QMimeData* data) {
     return path;
 }
 
+// Left of "Show Chart", below the output row, clear of the window's edges.
+constexpr QRect kDoubtArea(15, 127, 360, 46);
+
+// text as label shows it within its size: whole when it fits, else cut at a word and ended by "…" (the
+// tooltip has it whole).
+QString fitted(const QLabel& label, const QString& text) {
+    const QFontMetrics metrics(label.font());
+    const auto fits = [&](const QString& shown) {
+        return metrics.boundingRect(QRect(0, 0, label.width(), 10000), Qt::TextWordWrap, shown).height() <=
+               label.height();
+    };
+    if (fits(text)) return text;
+    QString shown = text;
+    while (shown.contains(u' ') && !fits(shown + u'\u2026'))
+        shown.truncate(shown.lastIndexOf(u' '));
+    return shown + u'\u2026';
+}
+
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
@@ -91,7 +110,13 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     m_title->adjustSize();
     m_completed = addLabel(this, "Lfinish", QStringLiteral("Run Completed"), {471, 136});
     m_completed->hide();
-    m_doubt = addLabel(this, "Ldoubt", QStringLiteral("\u26A0 doubtful"), {557, 136});
+    // The free corner left of "Show Chart" holds the sentence, a little smaller than the designed texts, in
+    // up to three lines.
+    m_doubt = addLabel(this, "Ldoubt", QString(), {15, 127});
+    m_doubt->setGeometry(kDoubtArea);
+    m_doubt->setWordWrap(true);
+    m_doubt->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    m_doubt->setFont(QFont(QString::fromLatin1(kFontFamily), kFontPointSize - 1));
     m_doubt->hide();
     m_chartButton = addControl<QPushButton>(this, "Bchart", QStringLiteral("Show Chart"), {383, 131, 80, 25});
     m_chartButton->hide();
@@ -107,7 +132,7 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     m_inputPath->setHint(kPrompt);
     m_inputPath->setAccessibleDescription(kInputHelp);
     m_outputName = addControl<QLineEdit>(this, "Etsfile", QString::fromLatin1(conversion::kDefaultOutputName),
-                                         {330, 96, 121, 23});
+                                         {330, 96, 141, 23});
     m_outputFolder = addControl<QLineEdit>(this, "Edirto", QStringLiteral("Edirto"), {208, 144, 243, 23});
     m_outputFolder->hide();
     // A file dropped anywhere, the fields included, is taken by the window as a chosen input file, never
@@ -204,25 +229,27 @@ void MainWindow::run() {
     m_lastStation = QString::fromStdString(converted->source.station.name);
     m_lastSite = conversion::SiteOf(converted->source.station);
     m_completed->show();
-    QStringList doubts;
-    for (const std::string& doubt : conversion::doubtsAbout(m_lastResults))
-        doubts << QString::fromStdString(doubt);
-    m_doubt->setToolTip(doubts.join(u'\n'));
-    m_completed->setToolTip(doubts.join(u'\n'));
-    m_doubt->setVisible(!doubts.isEmpty());
+    const QString doubt = QString::fromStdString(conversion::doubtAbout(m_lastResults));
+    m_doubt->setText(fitted(*m_doubt, QStringLiteral("\u26A0 ") + doubt));
+    m_doubt->setToolTip(doubt);
+    // What {stem} made is nowhere else to be seen.
+    const QStringList written = outputsOf(input, name);
+    m_completed->setToolTip(
+        QStringLiteral("Wrote %1 and %2")
+            .arg(chart::shownPath(written.constFirst()), chart::shownPath(written.constLast())) +
+        (doubt.isEmpty() ? QString() : QStringLiteral("\n\n") + doubt));
+    m_doubt->setVisible(!doubt.isEmpty());
     m_chartButton->show();
-    describeDoubts(doubts);
+    describeDoubt(doubt);
     if (m_chart) m_chart->setResults(m_lastResults, m_lastInput, m_lastStation, m_lastLabel, m_lastSite);
 }
 
-void MainWindow::describeDoubts(const QStringList& doubts) {
-    // A screen reader hears the reasons in sentences, not the glyph.
-    QString reasons;
-    for (const QString& doubt : doubts)
-        reasons += u' ' + doubt.left(1).toUpper() + doubt.mid(1) + u'.';
-    if (!reasons.isEmpty()) reasons.prepend(QStringLiteral("Doubt the fractions of this run."));
-    m_doubt->setAccessibleDescription(reasons);
-    m_completed->setAccessibleDescription(reasons);
+void MainWindow::describeDoubt(const QString& doubt) {
+    // A screen reader hears the reason in sentences, not the glyph.
+    const QString reason =
+        doubt.isEmpty() ? QString() : QStringLiteral("Doubt the fractions of this run. ") + doubt;
+    m_doubt->setAccessibleDescription(reason);
+    m_completed->setAccessibleDescription(reason);
 }
 
 void MainWindow::showNotFound() {

@@ -56,7 +56,7 @@ protected:
 private:
     // What screen readers announce: each control's name and description; each label names its field.
     void nameControls();
-    void describeDoubts(const QStringList& doubts);
+    void describeDoubt(const QString& doubt);
     void inputPathChanged(const QString& text);
     void showNotFound();
     // The cloud cover and the combined file that a run of input under name writes.
@@ -74,7 +74,7 @@ private:
     QLineEdit* m_outputName;
     QPushButton* m_runButton;
     QLabel* m_completed;
-    QLabel* m_doubt; // beside "Run Completed" when the fractions should be doubted; the reasons as tooltip
+    QLabel* m_doubt; // when the fractions should be doubted: why and what to do, whole in its tooltip
     QPushButton* m_chartButton;
     QLineEdit* m_outputFolder;
     OpenFileDialog* m_openDialog;

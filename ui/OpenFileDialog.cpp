@@ -21,13 +21,20 @@ const QStringList kNameFilters = {QStringLiteral("Solar exposure files (*.csv *.
 
 const QString kLongestName = QStringLiteral("IDCJAC0016_009021_1800_Data.csv");
 
-// Shows the files in columns, the name column wide enough for kLongestName, in a dialog wide enough for
-// it beside the places list and the other columns.
+// Shows the files in columns, the name column wide enough for kLongestName and the others for their
+// contents, in a dialog wide enough for them beside the places list.
 void fitTheBureausNames(QFileDialog& dialog) {
     dialog.setViewMode(QFileDialog::Detail);
     const int nameWidth = dialog.fontMetrics().horizontalAdvance(kLongestName + QStringLiteral("MMMMMM"));
-    dialog.resize(std::max(dialog.width(), nameWidth * 3), std::max(dialog.height(), 480));
-    if (auto* view = dialog.findChild<QTreeView*>()) view->header()->resizeSection(0, nameWidth);
+    dialog.resize(std::max(dialog.width(), nameWidth * 7 / 2), std::max(dialog.height(), 480));
+    if (auto* view = dialog.findChild<QTreeView*>()) {
+        view->header()->resizeSection(0, nameWidth);
+        // Size, type and date as wide as what they show ("424.0 KiB", "CSV document"), as the folder's
+        // entries arrive.
+        view->header()->setStretchLastSection(false);
+        for (int column = 1; column < view->header()->count(); ++column)
+            view->header()->setSectionResizeMode(column, QHeaderView::ResizeToContents);
+    }
 }
 
 } // namespace

@@ -168,8 +168,24 @@ TEST(ChartData, MonthlyTablesAndMonthsWithoutReference) {
     }
     EXPECT_EQ(data.summary.monthsWithoutReference, std::vector<int>{3});
     EXPECT_NE(chart::summaryText(data.summary).find("Months without a reference: Mar"), std::string::npos);
-    EXPECT_NE(chart::summaryText(data.summary).find("Some months have empty slots: doubt them"),
+    // Days of months whose tables hold no high day: their count in the panel, the doubt in a sentence.
+    EXPECT_NE(chart::summaryText(data.summary)
+                  .find("High days found for the reference\n(of 20), Jan-Dec:\n  0  0  0  0\n"),
               std::string::npos);
+}
+
+// The figure's doubt is the run's, for the reference the run used.
+TEST(ChartData, DoubtFollowsTheReference) {
+    RunResults run;
+    run.months[1] = {30, 40, 8, 300, 270};
+    EXPECT_EQ(chart::buildChartData(run).doubt,
+              "Only 10 months of data: 90% of days reach their month's reference and read as clear. The "
+              "clear-sky reference reads this file better.");
+    run.days.restart({{}, conversion::solar::Site{-31.93, 15}}, true);
+    EXPECT_EQ(
+        chart::buildChartData(run).doubt,
+        "90% of days reach their clear-sky exposure and read as clear. Check the station's latitude and "
+        "height.");
 }
 
 TEST(ChartData, NoDaysGivesEmptySeries) {
@@ -362,4 +378,23 @@ TEST(ChartData, FarApartYearsShareHeatMapRows) {
         const std::size_t lastRow = std::size_t((row.lastYear - 1990) / row.yearsPerRow);
         EXPECT_DOUBLE_EQ(data.monthlyMean[lastRow * 12 + 10], 0.9);
     }
+}
+
+// Suspect days are marked for the figure and counted in its summary panel where the latitude is known;
+// without one the panel says they were not checked. Ra at 20 S on 3 September 2021: 32.194 MJ/m2.
+TEST(ChartData, SuspectDaysMarkedWhereTheLatitudeIsKnown) {
+    RunResults run;
+    run.days = {makeDay(2021, 9, 3, 12, 0.5), makeDay(2021, 9, 4, 40, 1.0, DayKind::Observed, true),
+                makeDay(2021, 9, 5, 0.5f, 0.02)};
+    const chart::ChartData checked = chart::buildChartData(run, conversion::solar::Site{-20, 100});
+    ASSERT_EQ(checked.days.size(), 3u);
+    EXPECT_EQ(checked.days[0].suspicion, conversion::Suspicion::None);
+    EXPECT_EQ(checked.days[1].suspicion, conversion::Suspicion::AboveExtraterrestrial);
+    EXPECT_EQ(checked.days[2].suspicion, conversion::Suspicion::BelowLowestClearness);
+    EXPECT_NE(chart::summaryText(checked.summary).find("\nSuspect days: 1 above Ra,\n  1 below 0.03 Ra\n"),
+              std::string::npos);
+    const chart::ChartData unchecked = chart::buildChartData(run);
+    EXPECT_EQ(unchecked.days[1].suspicion, conversion::Suspicion::None);
+    EXPECT_NE(chart::summaryText(unchecked.summary).find("\nSuspect days: not checked\n  (no latitude)\n"),
+              std::string::npos);
 }

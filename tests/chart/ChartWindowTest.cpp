@@ -8,9 +8,11 @@
 
 #include <QAccessible>
 #include <QApplication>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -126,6 +128,23 @@ private:
     }
 
 private slots:
+    // A run to doubt says so in a line of its own under the title, why on one line and what to do on the
+    // next; a run without doubt has no such line.
+    void doubtIsALineUnderTheTitle() {
+        QCustomPlot plot;
+        conversion::RunResults run = twoYears();
+        chart::buildFigure(plot, chart::buildChartData(run), u"station.csv"_s);
+        QVERIFY(!plot.findChild<QCPTextElement*>(u"ChartDoubt"_s));
+        run.months[1] = {30, 40, 8, 300, 270};
+        chart::buildFigure(plot, chart::buildChartData(run), u"station.csv"_s);
+        const auto* doubt = plot.findChild<QCPTextElement*>(u"ChartDoubt"_s);
+        QVERIFY(doubt);
+        QCOMPARE(doubt->text(),
+                 u"\u26A0 Only 10 months of data: 90% of days reach their month's reference and "
+                 "read as clear.\nThe clear-sky reference reads this file better."_s);
+        QCOMPARE(plot.plotLayout()->element(1, 0), doubt);
+    }
+
     void exportWritesAValidFile_data() {
         QTest::addColumn<QString>("name");
         QTest::newRow("png") << "chart.png";
@@ -177,8 +196,8 @@ private slots:
     }
 
     // A vector file draws each graph as the screen does: the observed days' dots in their translucent
-    // colour without an outline, the crosses, the running mean and the clear-sky curve in their pens'
-    // colours, and nothing in the default pen of a graph.
+    // colour without an outline, the crosses, the running mean, the suspect days' rings and the clear-sky
+    // curve in their pens' colours, and nothing in the default pen of a graph.
     void svgMarksMatchTheScreen() {
         if (!chart::kCanWriteSvg) QSKIP("this build cannot write SVG");
         QCustomPlot plot;
@@ -189,7 +208,10 @@ private slots:
         QCOMPARE(chart::exportFigure(plot, path), QString());
         const QList<MarkStyle> drawn = svgMarkStyles(readAll(path));
 
-        QCOMPARE(plot.graphCount(), 4);
+        QCOMPARE(plot.graphCount(), 5);
+        QCOMPARE(plot.graph(3)->name(), u"Suspect day (above Ra or below 0.03 Ra)"_s);
+        // The made-up winter days lie above their Ra there.
+        QVERIFY(plot.graph(3)->dataCount() > 0);
         for (int i = 0; i < plot.graphCount(); ++i) {
             const QCPGraph* graph = plot.graph(i);
             const QCPScatterStyle scatter = graph->scatterStyle();
@@ -219,6 +241,41 @@ private slots:
                      qPrintable(mark.text()));
     }
 
+    // In an SVG file the running mean's legend line keeps clear of its text: a viewer may draw the text
+    // wider than Qt measured it, so a line ending where the text starts would touch it.
+    void svgLegendLineKeepsClearOfItsText() {
+        if (!chart::kCanWriteSvg) QSKIP("this build cannot write SVG");
+        QCustomPlot plot;
+        plot.resize(chart::kExportSize);
+        chart::buildFigure(plot, chart::buildChartData(twoYears()), QStringLiteral("station.csv"));
+        QByteArray svg;
+        QVERIFY(chart::renderFigure(plot, u"svg"_s, svg));
+        const QString meanColour = QColor(20, 30, 60).name();
+        double lineEnd = -1;
+        double textStart = -1;
+        QXmlStreamReader xml(svg);
+        QString stroke;
+        while (!xml.atEnd()) {
+            if (xml.readNext() != QXmlStreamReader::StartElement) continue;
+            if (xml.name() == u"g") stroke = xml.attributes().value(u"stroke"_s).toString();
+            if (xml.name() == u"polyline" && stroke == meanColour) {
+                // The legend's line: two points, level; the mean itself has many.
+                const QStringList points =
+                    xml.attributes().value(u"points"_s).toString().split(u' ', Qt::SkipEmptyParts);
+                if (points.size() == 2 && points[0].section(u',', 1) == points[1].section(u',', 1))
+                    lineEnd = points[1].section(u',', 0, 0).toDouble() + 0.5; // the group's half-pixel shift
+            }
+            if (xml.name() == u"text") {
+                const double x = xml.attributes().value(u"x"_s).toDouble();
+                if (xml.readElementText().contains(u"running mean"_s)) textStart = x;
+            }
+        }
+        QVERIFY(lineEnd > 0 && textStart > 0);
+        QVERIFY2(
+            textStart - lineEnd >= 5,
+            qPrintable(QStringLiteral("line ends at %1, text starts at %2").arg(lineEnd).arg(textStart)));
+    }
+
     // The references panel has the clear-sky curve, named with its place in the legend and inside the
     // value axis, where the latitude is known; otherwise only its two bars, as before.
     void referencesPanelShowsTheClearSkyCurve_data() {
@@ -244,12 +301,13 @@ private slots:
         QCOMPARE(curve->dataCount(), 365);
         QVERIFY2(curve->name().startsWith(u"Clear-sky exposure"_s), qPrintable(curve->name()));
         QVERIFY2(curve->name().contains(u"31.93\u00b0S, 15 m"_s), qPrintable(curve->name()));
-        // In the legend, and wholly inside the value axis.
-        bool inLegend = false;
-        for (int i = 0; i < parts.references->insetLayout()->elementCount(); ++i)
-            if (auto* legend = qobject_cast<QCPLegend*>(parts.references->insetLayout()->elementAt(i)))
-                inLegend = inLegend || legend->hasItemWithPlottable(curve);
-        QVERIFY(inLegend);
+        // In the legend, which stands outside the panel and covers none of it, and wholly inside the
+        // value axis.
+        QVERIFY(parts.referencesLegend->hasItemWithPlottable(curve));
+        QCOMPARE(parts.references->insetLayout()->elementCount(), 0);
+        plot.resize(chart::kExportSize);
+        plot.replot();
+        QVERIFY(!parts.referencesLegend->outerRect().intersects(parts.references->outerRect()));
         bool found = false;
         const QCPRange values = curve->getValueRange(found);
         QVERIFY(found);
@@ -341,6 +399,82 @@ private slots:
         QVERIFY(time->range().upper <= whole.upper + 31 * kDay);
     }
 
+    // The window redraws the same run against either reference, both ways: the fractions, the figure's
+    // title and a saved file follow; the window itself writes nothing. The place comes from the note.
+    void referenceSwitchesBothWays() {
+        QTemporaryDir folder;
+        const QString input = folder.filePath(u"station.csv"_s);
+        chart::ChartWindow window;
+        const conversion::solar::Site site{-31.93, 15};
+        window.setResults(twoYears(), input, QString(), QString(), site);
+        auto* reference = window.findChild<QComboBox*>(u"ChartReference"_s);
+        QVERIFY(reference);
+        QCOMPARE(window.findChild<QLineEdit*>(u"ChartLatitude"_s)->text(), u"-31.93"_s);
+        const auto title = [&window] {
+            return window.plot()->findChild<QCPTextElement*>(u"ChartTitle"_s)->text();
+        };
+        const auto fractionOn = [&window](int month, int day) {
+            for (const chart::ChartDay& shown : window.data().days)
+                if (shown.year == 1991 && shown.month == month && shown.day == day) return shown.fraction;
+            return -1.0;
+        };
+        QCOMPARE(reference->currentIndex(), 0);
+        QCOMPARE(title(), u"station.csv \u2013 against the monthly reference"_s);
+        const double monthly = fractionOn(6, 10);
+
+        QTest::keyClick(reference, Qt::Key_Down); // a user's choice, as activated() reports it
+        QCOMPARE(reference->currentIndex(), 1);
+        QVERIFY(window.data().clearSkyReference);
+        QCOMPARE(title(), u"station.csv \u2013 against the clear-sky reference (FAO-56)"_s);
+        const double exposure = 30 * (0.3 + 0.05 * 6 + 0.01 * (10 % 5));
+        const double clearSky = conversion::solar::clearSkyExposure(site, 1991, 6, 10);
+        QCOMPARE(fractionOn(6, 10), std::min(1.0, double(float(exposure)) / clearSky));
+        const QString saved = folder.filePath(u"shown.svg"_s);
+        if (chart::kCanWriteSvg) {
+            QCOMPARE(window.saveTo(saved), QString());
+            QVERIFY(readAll(saved).contains("against the clear-sky reference (FAO-56)"));
+        }
+
+        QTest::keyClick(reference, Qt::Key_Up);
+        QCOMPARE(reference->currentIndex(), 0);
+        QVERIFY(!window.data().clearSkyReference);
+        QCOMPARE(title(), u"station.csv \u2013 against the monthly reference"_s);
+        QCOMPARE(fractionOn(6, 10), monthly);
+        if (chart::kCanWriteSvg) {
+            QCOMPARE(window.saveTo(saved), QString());
+            QVERIFY(readAll(saved).contains("against the monthly reference"));
+        }
+        // Nothing but the file saved on purpose.
+        QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
+                 chart::kCanWriteSvg ? QStringList{u"shown.svg"_s} : QStringList());
+    }
+
+    // Without a note the clear sky asks for the latitude in the window, and is drawn once it is typed.
+    void clearSkyAsksForTheLatitude() {
+        chart::ChartWindow window;
+        QStringList errors;
+        window.setErrorHandler([&errors](QWidget*, const QString& message) { errors << message; });
+        window.setResults(twoYears(), u"/data/station.csv"_s);
+        auto* reference = window.findChild<QComboBox*>(u"ChartReference"_s);
+        window.showReference(true);
+        QCOMPARE(errors,
+                 QStringList{u"The clear-sky reference needs the station's latitude: type it in decimal "
+                             "degrees, south negative (for example -31.93), beside \"Latitude\"; "
+                             "the height is optional."_s});
+        QCOMPARE(reference->currentIndex(), 0);
+        QVERIFY(!window.data().clearSkyReference);
+        QVERIFY(!window.data().site);
+
+        window.findChild<QLineEdit*>(u"ChartLatitude"_s)->setText(u"-20"_s);
+        window.showReference(true);
+        QCOMPARE(errors.size(), 1);
+        QCOMPARE(reference->currentIndex(), 1);
+        QVERIFY(window.data().clearSkyReference);
+        QVERIFY(window.data().site);
+        QCOMPARE(window.data().site->latitude, -20.0);
+        QCOMPARE(window.data().site->elevation, 0.0);
+    }
+
     void newResultsRefreshTheOpenWindow() {
         chart::ChartWindow window;
         showWindow(window);
@@ -358,7 +492,7 @@ private slots:
     }
 
     // A screen reader hears the figure as a chart named after its title, described by what a sighted
-    // reader takes from it; Tab reaches the figure and "Save As…" in turn.
+    // reader takes from it; Tab reaches the figure, the reference's controls and "Save As…" in turn.
     void figureIsDescribedForAScreenReader() {
         conversion::RunResults run;
         run.days = {makeDay(1990, 1, 1, 10, 0.5), makeDay(1990, 1, 2, 14, 0.7, DayKind::Filled),
@@ -375,11 +509,10 @@ private slots:
             figure->text(QAccessible::Description),
             u"Station Perth Airport. From 1990-01-01 to 1990-02-01, 4 days, of which 3 observed, 1 filled "
             u"and 1 capped at 1. Mean fraction (1 = clear, 0 = overcast): January 0.73, February 0.25; no "
-            u"day in the other months. Months without a reference: February. Warning: months with empty "
-            u"reference slots (slots filled/values offered): 1 (1/2), 2 (0/1); an empty slot counts as 0, "
-            u"so those days read clearer than they were (a longer record fills them). Warning: 25.0% of "
-            u"days are above their reference and capped at 1 (more than 10%): the references are too low "
-            u"for this record."_s);
+            u"day in the other months. Months without a reference: February. Warning: Only 4 days of data: "
+            u"25% of days reach their month's reference and read as clear. The clear-sky reference reads "
+            u"this "
+            u"file better."_s);
         auto* saveAs = window.findChild<QPushButton*>(QStringLiteral("ChartSaveAs"));
         QCOMPARE(QAccessible::queryAccessibleInterface(saveAs)->text(QAccessible::Name), u"Save As…"_s);
 
@@ -388,10 +521,12 @@ private slots:
         QVERIFY(QTest::qWaitForWindowActive(&window));
         window.plot()->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), window.plot());
-        QTest::keyClick(window.plot(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), saveAs);
-        QTest::keyClick(saveAs, Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), window.plot());
+        // The figure, then the reference's controls, then "Save As…", and round again.
+        for (const char* next :
+             {"ChartReference", "ChartLatitude", "ChartElevation", "ChartSaveAs", "ChartPlot"}) {
+            QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget()->objectName(), QString::fromLatin1(next));
+        }
     }
 
     // In the answer column, %1 is the test's folder; the filter is the one selected in the dialog.

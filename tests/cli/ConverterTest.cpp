@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <sstream>
@@ -235,9 +236,62 @@ TEST(Converter, ClearSkyReferenceTakesThePlaceFromTheNoteOrTheCommandLine) {
     EXPECT_FALSE(std::filesystem::exists(dir.file("cloudcover.csv")));
 }
 
-// One year of a station fills few slots of each month's table and caps most days; the station's whole
-// record does neither. The warnings go beside a conversion that succeeded.
+// The first years of a station leave its references short of high days and cap many days: one warning
+// sentence says why to doubt the fractions and what to do. The whole record, and the clear sky of one year,
+// give none. The warnings go beside a conversion that succeeded.
 TEST(Converter, WarnsWhenTheReferencesRestOnTooFewValues) {
+    const std::filesystem::path shared = testsupport::sharedDataDir();
+    if (shared.empty()) GTEST_SKIP() << "no shared data beside the project";
+    const std::string whole =
+        testsupport::readFile(testsupport::utf8Of(shared / "bom/IDCJAC0016_009021_1800_Data.csv"));
+    const std::string useClearSky = " The clear-sky reference reads this file better.\n";
+    struct Row {
+        int years; // from 1990 on; 0 for the whole record
+        std::vector<std::string> options;
+        std::string warning; // after "INPUT: warning: "
+    };
+    const Row rows[] = {
+        {0, {}, ""},
+        {1,
+         {},
+         "Only 1 year of data: 96% of days reach their month's reference and read as clear." + useClearSky},
+        {5,
+         {},
+         "High days found for the reference: 19 of 20 in Jan, 14 of 20 in Aug, 19 of 20 in Sep, 17 of 20 in "
+         "Oct, 19 of 20 in Dec; those months read clearer than they were." +
+             useClearSky},
+        {8,
+         {},
+         "17% of days reach their month's reference and read as clear: the references are too low for this "
+         "record." +
+             useClearSky},
+        // The station's own clear sky needs no slots, and caps few days even in one year.
+        {1, {"--reference", "clear-sky", "--latitude", "-31.93"}, ""},
+    };
+    TempDir dir;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(std::to_string(row.years) + " years " + std::to_string(row.options.size()));
+        std::string text;
+        std::istringstream lines(whole);
+        for (std::string line; std::getline(lines, line);) {
+            const int year = text.empty() ? 0 : std::atoi(line.c_str() + line.find(',', 11) + 1);
+            if (row.years == 0 || year < 1990 + row.years) text += line + "\n";
+        }
+        const std::string folder = std::to_string(row.years) + "-" + std::to_string(row.options.size());
+        std::filesystem::create_directories(dir.path() / folder);
+        const std::string input = dir.file(folder + "/in.csv");
+        testsupport::writeFile(input, text);
+        std::vector<std::string> arguments = row.options;
+        arguments.push_back(input);
+        const Result result = run(arguments);
+        EXPECT_EQ(result.code, 0);
+        EXPECT_EQ(result.err, "");
+        EXPECT_EQ(result.warnings, row.warning.empty() ? "" : input + ": warning: " + row.warning);
+    }
+}
+
+// The summary keeps the facts behind the warning for scripts.
+TEST(Converter, SummaryCountsTheHighDaysOfAShortRecord) {
     const std::filesystem::path shared = testsupport::sharedDataDir();
     if (shared.empty()) GTEST_SKIP() << "no shared data beside the project";
     const std::string whole =
@@ -247,37 +301,60 @@ TEST(Converter, WarnsWhenTheReferencesRestOnTooFewValues) {
     for (std::string line; std::getline(lines, line);)
         if (firstYear.empty() || line.find(",1990,") != std::string::npos) firstYear += line + "\n";
     TempDir dir;
-    std::filesystem::create_directories(dir.path() / "whole");
-    std::filesystem::create_directories(dir.path() / "year");
-    const std::string wholeInput = dir.file("whole/in.csv");
-    const std::string yearInput = dir.file("year/in.csv");
-    testsupport::writeFile(wholeInput, whole);
-    testsupport::writeFile(yearInput, firstYear);
-
-    Result result = run({wholeInput});
-    EXPECT_EQ(result.code, 0);
-    EXPECT_EQ(result.err + result.warnings, "");
-    result = run({"--summary", yearInput});
+    const std::string yearInput = dir.write("in.csv", firstYear);
+    const Result result = run({"--summary", yearInput});
     EXPECT_EQ(result.code, 0);
     EXPECT_NE(result.out.find(
                   " slots_offered=27,24,22,22,27,22,25,20,24,26,22,26 slots_filled=8,9,8,9,12,5,9,8,5,7,6,6 "
-                  "months_with_empty_slots=1,2,3,4,5,6,7,8,9,10,11,12 capped_percent=96.2 input="),
+                  "months_with_empty_slots=1,2,3,4,5,6,7,8,9,10,11,12 capped_percent=96.2 "
+                  "suspect_above_ra=unchecked suspect_below_kt=unchecked input="),
               std::string::npos)
         << result.out;
-    EXPECT_EQ(result.err, "");
-    EXPECT_EQ(result.warnings,
-              yearInput +
-                  ": warning: months with empty reference slots (slots filled/values offered): 1 (8/27), 2 "
-                  "(9/24), 3 (8/22), 4 (9/22), 5 (12/27), 6 (5/22), 7 (9/25), 8 (8/20), 9 (5/24), 10 (7/26), "
-                  "11 (6/22), 12 (6/26); an empty slot counts as 0, so those days read clearer than they "
-                  "were (a longer record fills them)\n" +
-                  yearInput +
-                  ": warning: 96.2% of days are above their reference and capped at 1 (more than 10%): the "
-                  "references are too low for this record\n");
-    // The station's own clear sky needs no slots, and caps few days even in one year.
-    result = run({"--reference", "clear-sky", "--latitude", "-31.93", yearInput});
-    EXPECT_EQ(result.code, 0);
-    EXPECT_EQ(result.err + result.warnings, "");
+}
+
+// A day above its Ra, or below 0.03 of it, is marked in the details and counted in the summary; its value
+// and fraction stay as they were. At 20 S early in September Ra is 32.2 to 33.0 MJ/m2.
+TEST(Converter, MarksSuspectDaysInTheDetailsAndTheSummary) {
+    struct Row {
+        const char* line;
+        const char* flag; // the details' last column
+        const char* why;
+    };
+    const Row rows[] = {
+        {"IDCJAC0016,1,2021,09,03,12.0", "", "an ordinary day"},
+        {"IDCJAC0016,1,2021,09,04,40.0", "above Ra", "above Ra (32.4): no sky gives it"},
+        {"IDCJAC0016,1,2021,09,05,0.5", "below 0.03 Ra", "a clearness index of 0.015"},
+        {"IDCJAC0016,1,2021,09,06,1.0", "", "just above 0.03 Ra (0.98)"},
+        {"IDCJAC0016,1,2021,09,07,", "", "a gap day is filled, not measured"},
+        {"IDCJAC0016,1,2021,09,08,0.1", "below 0.03 Ra", "as Melbourne's 0.1 in midsummer"},
+    };
+    std::string text = "h\r\n";
+    for (const Row& row : rows)
+        text += std::string(row.line) + "\r\n";
+    TempDir dir;
+    const std::string input = dir.write("s.csv", text);
+    const std::string before = testsupport::readFile(input);
+    Result result = run({"--summary", "--latitude", "-20", "--details", dir.file("{stem}-days.csv"), input});
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_NE(result.out.find(" suspect_above_ra=1 suspect_below_kt=2 input="), std::string::npos)
+        << result.out;
+    std::istringstream details(testsupport::readFile(dir.file("s-days.csv")));
+    std::string line;
+    std::getline(details, line);
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        ASSERT_TRUE(std::getline(details, line));
+        line.pop_back(); // the CR
+        EXPECT_EQ(line.substr(line.rfind(',') + 1), row.flag) << line;
+    }
+    // Marked, never changed: the same outputs as a run without a latitude, which checks nothing.
+    const std::string combined = testsupport::readFile(dir.file("Allcloudcover.csv"));
+    result = run({"--summary", input});
+    EXPECT_NE(result.out.find(" suspect_above_ra=unchecked suspect_below_kt=unchecked input="),
+              std::string::npos)
+        << result.out;
+    EXPECT_EQ(testsupport::readFile(dir.file("Allcloudcover.csv")), combined);
+    EXPECT_EQ(testsupport::readFile(input), before);
 }
 
 // The per-day file names every column with its unit; the sun's columns need the latitude. The values of
@@ -288,6 +365,7 @@ TEST(Converter, DetailsNameEveryColumnAndItsUnit) {
     const std::string sun =
         ",Ra extraterrestrial (MJ/m2),clear-sky exposure (MJ/m2),clearness index (exposure/Ra),"
         "day length N (h),sunshine n (h),cloud cover (oktas; 8 = overcast)";
+    const std::string suspect = ",suspect (above Ra / below 0.03 Ra)";
     struct Row {
         const char* name;
         std::vector<std::string> options;
@@ -296,18 +374,20 @@ TEST(Converter, DetailsNameEveryColumnAndItsUnit) {
     const Row rows[] = {
         {"clear-sky reference with the sun's columns",
          {"--reference", "clear-sky", "--latitude", "-20", "--elevation", "100"},
-         {base + sun, "2021-09-03,12.000,observed,0,24.210,0.496,32.194,24.210,0.373,11.666,2.864,7.119",
-          "2021-09-04,21.000,filled,0,24.340,0.863,32.368,24.340,0.649,11.685,9.320,4.855",
-          "2021-09-05,30.000,observed,1,24.471,1.000,32.541,24.471,0.922,11.704,11.704,0.000"}},
+         {base + sun + suspect,
+          "2021-09-03,12.000,observed,0,24.210,0.496,32.194,24.210,0.373,11.666,2.864,7.119,",
+          "2021-09-04,21.000,filled,0,24.340,0.863,32.368,24.340,0.649,11.685,9.320,4.855,",
+          "2021-09-05,30.000,observed,1,24.471,1.000,32.541,24.471,0.922,11.704,11.704,0.000,"}},
         {"monthly reference, a latitude known",
          {"--latitude", "-20", "--elevation", "100"},
-         {base + sun, "2021-09-03,12.000,observed,1,1.500,1.000,32.194,24.210,0.373,11.666,2.864,7.119",
-          "2021-09-04,21.000,filled,1,1.500,1.000,32.368,24.340,0.649,11.685,9.320,4.855",
-          "2021-09-05,30.000,observed,1,1.500,1.000,32.541,24.471,0.922,11.704,11.704,0.000"}},
-        {"no latitude, no sun",
+         {base + sun + suspect,
+          "2021-09-03,12.000,observed,1,1.500,1.000,32.194,24.210,0.373,11.666,2.864,7.119,",
+          "2021-09-04,21.000,filled,1,1.500,1.000,32.368,24.340,0.649,11.685,9.320,4.855,",
+          "2021-09-05,30.000,observed,1,1.500,1.000,32.541,24.471,0.922,11.704,11.704,0.000,"}},
+        {"no latitude, no sun, and the observed days not checked",
          {},
-         {base, "2021-09-03,12.000,observed,1,1.500,1.000", "2021-09-04,21.000,filled,1,1.500,1.000",
-          "2021-09-05,30.000,observed,1,1.500,1.000"}},
+         {base + suspect, "2021-09-03,12.000,observed,1,1.500,1.000,unchecked",
+          "2021-09-04,21.000,filled,1,1.500,1.000,", "2021-09-05,30.000,observed,1,1.500,1.000,unchecked"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -526,12 +606,12 @@ TEST(Converter, SummaryIsTheOneLineOfEachInput) {
                                                                        "X,Y,2020,3,2,", "X,Y,2020,3,3,20"}));
     const Result result = run({"--summary", dir.file("in.csv")});
     EXPECT_EQ(result.code, 0);
-    EXPECT_EQ(result.out,
-              "first=2020-03-01 last=2020-03-03 days=3 observed=2 filled=1 unfilled=0 novalue=0 "
-              "capped=3 months_without_reference=none slots_offered=0,0,2,0,0,0,0,0,0,0,0,0 "
-              "slots_filled=0,0,1,0,0,0,0,0,0,0,0,0 months_with_empty_slots=3 capped_percent=100.0 "
-              "input=" +
-                  dir.file("in.csv") + "\n");
+    EXPECT_EQ(result.out, "first=2020-03-01 last=2020-03-03 days=3 observed=2 filled=1 unfilled=0 novalue=0 "
+                          "capped=3 months_without_reference=none slots_offered=0,0,2,0,0,0,0,0,0,0,0,0 "
+                          "slots_filled=0,0,1,0,0,0,0,0,0,0,0,0 months_with_empty_slots=3 "
+                          "capped_percent=100.0 suspect_above_ra=unchecked suspect_below_kt=unchecked "
+                          "input=" +
+                              dir.file("in.csv") + "\n");
 }
 
 #if CLOUDCOVER_TESTS_WITH_LIBZIP
@@ -701,12 +781,8 @@ TEST(Converter, ReportsEachHostileInputOnItsOwnLine) {
         ": List index out of bounds (2).  TStringList range is 0..1\n" +
         // two days give a reference worth doubting, which is said but is no failure
         good +
-        ": warning: months with empty reference slots (slots filled/values offered): 3 "
-        "(1/2); an empty slot counts as 0, so those days read clearer than they were (a "
-        "longer record fills them)\n" +
-        good +
-        ": warning: 100.0% of days are above their reference and capped at 1 (more than "
-        "10%): the references are too low for this record\n";
+        ": warning: Only 2 days of data: 100% of days reach their month's reference and read as clear. The "
+        "clear-sky reference reads this file better.\n";
     // A device as an output, where there are devices in folders and links to them.
     if (!testsupport::kOnWindows && fs::exists("/dev/full")) {
         fs::create_symlink("/dev/full", folder.file("full/Allcloudcover.csv"));
@@ -975,12 +1051,13 @@ TEST(Converter, PolarDaysGiveNoInfinityInTheDetails) {
         const std::string details = testsupport::readFile(dir.file("days.csv"));
         for (const char* bad : {"INF", "NAN", "inf", "nan"})
             EXPECT_EQ(details.find(bad), std::string::npos) << details;
-        // One day of each pole's winter: no sun, so no clearness index, sunshine or oktas.
+        // One day of each pole's winter: no sun, so no clearness index, sunshine or oktas, and an exposure
+        // there is marked as above its Ra.
         const std::string night = latitude[0] == '-' ? "2022-06-21,9.000" : "2021-12-22,3.000";
         const std::size_t at = details.find(night);
         ASSERT_NE(at, std::string::npos) << details;
         const std::string line = details.substr(at, details.find('\r', at) - at);
-        EXPECT_TRUE(line.ends_with(",0.000,0.000,,0.000,,")) << line;
+        EXPECT_TRUE(line.ends_with(",0.000,0.000,,0.000,,,above Ra")) << line;
     }
 }
 

@@ -20,6 +20,7 @@
 #include <cerrno>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <functional>
 #include <sstream>
@@ -1296,3 +1297,43 @@ TEST_F(ConversionRun, EveryStationFileConvertsLineForLine) {
     }
     EXPECT_GT(files, 0);
 }
+
+namespace {
+
+// The chart switches a run to the other reference from its kept days: the days and the months' capped
+// counts must be what a run under that reference gives, to the last bit, both ways.
+TEST(ConversionRunReference, KeptDaysTakeTheOtherReferenceAsARunWould) {
+    const std::filesystem::path shared = testsupport::sharedDataDir();
+    if (shared.empty()) GTEST_SKIP() << "no shared data beside the project";
+    const std::string input = testsupport::utf8Of(shared / "bom/IDCJAC0016_086338_1800_Data.csv");
+    const conversion::solar::Site site{-37.83, 7.5};
+    TempDir dir;
+    conversion::RunResults monthly;
+    conversion::RunResults clearSky;
+    ASSERT_TRUE(RunConversion(input, dir.dir(), "m.csv", &monthly));
+    ASSERT_TRUE(RunConversion(input, dir.dir(), "c.csv", &clearSky, {site}));
+    const auto expectSame = [](const conversion::RunResults& got, const conversion::RunResults& want) {
+        ASSERT_EQ(got.days.size(), want.days.size());
+        for (std::size_t i = 0; i < got.days.size(); ++i) {
+            const conversion::DayResult a = got.days[i];
+            const conversion::DayResult b = want.days[i];
+            ASSERT_EQ(std::memcmp(&a.fraction, &b.fraction, sizeof a.fraction), 0) << "day " << i;
+            ASSERT_EQ(a.capped, b.capped) << "day " << i;
+        }
+        for (std::size_t month = 0; month < got.months.size(); ++month) {
+            EXPECT_EQ(got.months[month].capped, want.months[month].capped) << "month " << month;
+            EXPECT_EQ(got.months[month].days, want.months[month].days) << "month " << month;
+        }
+        EXPECT_EQ(got.days.tally().capped, want.days.tally().capped);
+    };
+    {
+        SCOPED_TRACE("monthly to clear sky");
+        expectSame(conversion::againstReference(monthly, site), clearSky);
+    }
+    {
+        SCOPED_TRACE("clear sky to monthly");
+        expectSame(conversion::againstReference(clearSky, std::nullopt), monthly);
+    }
+}
+
+} // namespace

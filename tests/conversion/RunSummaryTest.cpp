@@ -44,6 +44,7 @@ TEST(RunSummary, CountsAndFormatsOneLine) {
          "first=1990-01-01 last=1990-02-02 days=5 observed=2 filled=1 unfilled=1 novalue=1 capped=1 "
          "months_without_reference=none slots_offered=25,25,0,0,0,0,0,0,0,0,0,0 "
          "slots_filled=20,20,0,0,0,0,0,0,0,0,0,0 months_with_empty_slots=none capped_percent=20.0 "
+         "suspect_above_ra=unchecked suspect_below_kt=unchecked "
          "input=in.csv"},
         // Months the file never reaches (March to December here) are not reported.
         {"months in the file without a reference",
@@ -52,21 +53,25 @@ TEST(RunSummary, CountsAndFormatsOneLine) {
          "",
          "first=2001-07-01 last=2001-12-31 days=3 observed=1 filled=0 unfilled=1 novalue=1 capped=0 "
          "months_without_reference=2,7,12 slots_offered=0,0,0,0,0,0,0,0,0,0,0,0 "
-         "slots_filled=0,0,0,0,0,0,0,0,0,0,0,0 months_with_empty_slots=2,7,12 capped_percent=0.0"},
+         "slots_filled=0,0,0,0,0,0,0,0,0,0,0,0 months_with_empty_slots=2,7,12 capped_percent=0.0 "
+         "suspect_above_ra=unchecked suspect_below_kt=unchecked"},
         // The order is the file's, even when it runs backwards; month 0 is no calendar month.
         {"dates in file order, month 0", results({day(2020, 5, 9), day(1999, 0, 3)}, {5}), "",
          "first=2020-05-09 last=1999-00-03 days=2 observed=2 filled=0 unfilled=0 novalue=0 capped=0 "
          "months_without_reference=none slots_offered=0,0,0,0,25,0,0,0,0,0,0,0 "
-         "slots_filled=0,0,0,0,20,0,0,0,0,0,0,0 months_with_empty_slots=none capped_percent=0.0"},
+         "slots_filled=0,0,0,0,20,0,0,0,0,0,0,0 months_with_empty_slots=none capped_percent=0.0 "
+         "suspect_above_ra=unchecked suspect_below_kt=unchecked"},
         {"no data line", results({}, {}), "x",
          "first=none last=none days=0 observed=0 filled=0 unfilled=0 novalue=0 capped=0 "
          "months_without_reference=none slots_offered=0,0,0,0,0,0,0,0,0,0,0,0 "
-         "slots_filled=0,0,0,0,0,0,0,0,0,0,0,0 months_with_empty_slots=none capped_percent=0.0 input=x"},
+         "slots_filled=0,0,0,0,0,0,0,0,0,0,0,0 months_with_empty_slots=none capped_percent=0.0 "
+         "suspect_above_ra=unchecked suspect_below_kt=unchecked input=x"},
         // Spaces stay (input runs to the end of the line); a line break would split the line.
         {"input with a space and a line break", results({day(1990, 1, 1)}, {1}), "/data/my station\n.csv",
          "first=1990-01-01 last=1990-01-01 days=1 observed=1 filled=0 unfilled=0 novalue=0 capped=0 "
          "months_without_reference=none slots_offered=25,0,0,0,0,0,0,0,0,0,0,0 "
          "slots_filled=20,0,0,0,0,0,0,0,0,0,0,0 months_with_empty_slots=none capped_percent=0.0 "
+         "suspect_above_ra=unchecked suspect_below_kt=unchecked "
          "input=/data/my station?.csv"},
     };
     for (const Row& row : rows) {
@@ -81,47 +86,112 @@ TEST(RunSummary, StationDetailsComeBeforeTheInput) {
     station.number = "009021";
     station.longitude = "115.98";
     // The missing latitude is left out rather than written empty; the name's blank would split its value.
-    EXPECT_EQ(
-        conversion::formatSummaryLine(conversion::summarize(results({day(1990, 1, 1)}, {1})), "in.zip",
-                                      station),
-        "first=1990-01-01 last=1990-01-01 days=1 observed=1 filled=0 unfilled=0 novalue=0 capped=0 "
-        "months_without_reference=none station_number=009021 longitude=115.98 "
-        "station_name=PERTH_AIRPORT slots_offered=25,0,0,0,0,0,0,0,0,0,0,0 "
-        "slots_filled=20,0,0,0,0,0,0,0,0,0,0,0 months_with_empty_slots=none capped_percent=0.0 input=in.zip");
+    EXPECT_EQ(conversion::formatSummaryLine(conversion::summarize(results({day(1990, 1, 1)}, {1})), "in.zip",
+                                            station),
+              "first=1990-01-01 last=1990-01-01 days=1 observed=1 filled=0 unfilled=0 novalue=0 capped=0 "
+              "months_without_reference=none station_number=009021 longitude=115.98 "
+              "station_name=PERTH_AIRPORT slots_offered=25,0,0,0,0,0,0,0,0,0,0,0 "
+              "slots_filled=20,0,0,0,0,0,0,0,0,0,0,0 months_with_empty_slots=none capped_percent=0.0 "
+              "suspect_above_ra=unchecked suspect_below_kt=unchecked input=in.zip");
 }
 
-// Warnings read only the months, so they hold when the days were not kept.
-TEST(RunSummary, DoubtsAboutShortRecordsAndManyCappedDays) {
+// The doubt reads only the months, so it holds when the days were not kept: one sentence for each kind,
+// a short record first, then months short of high days, then too many capped days.
+TEST(RunSummary, DoubtIsOneSentenceForEachKind) {
     struct Row {
         const char* name;
         std::array<conversion::MonthResult, 13> months;
         bool monthlyReference;
-        std::vector<std::string> doubts;
+        std::string doubt;
     };
     auto full = [](std::int64_t days, std::int64_t capped) {
         return conversion::MonthResult{30, 40, 20, days, capped};
     };
-    const std::string slots = "months with empty reference slots (slots filled/values offered): ";
-    const std::string slotsEnd =
-        "; an empty slot counts as 0, so those days read clearer than they were (a longer record fills them)";
+    auto slots = [](std::int32_t filled, std::int64_t days, std::int64_t capped) {
+        return conversion::MonthResult{30, 40, filled, days, capped};
+    };
+    const std::string useClearSky = " The clear-sky reference reads this file better.";
     const Row rows[] = {
-        {"full tables, 10% capped is still fine", {{{}, full(50, 5), full(50, 5)}}, true, {}},
-        {"just above 10% capped",
-         {{{}, full(50, 5), full(50, 6)}},
+        {"a long record, 10% capped, is still fine", {{{}, full(2000, 200), full(2000, 200)}}, true, {}},
+        {"a long record just above 10% capped",
+         {{{}, full(2000, 200), full(2000, 240)}},
          true,
-         {"11.0% of days are above their reference and capped at 1 (more than 10%): the references are too "
-          "low "
-          "for this record"}},
-        {"empty slots in months with days",
-         {{{0, 0, 0, 3, 0}, {10, 12, 7, 30, 0}, full(30, 0), {0, 0, 0, 0, 0}, {5, 3, 3, 30, 0}}},
+         "11% of days reach their month's reference and read as clear: the references are too low for this "
+         "record." +
+             useClearSky},
+        {"a long record with months short of high days (month 0 and a month without days are not counted)",
+         {{{0, 0, 0, 3, 0}, slots(19, 2000, 0), full(2000, 0), {}, slots(3, 30, 0)}},
          true,
-         {slots + "1 (7/12), 4 (3/3)" + slotsEnd}},
-        {"a clear-sky reference has no slots to doubt", {{{}, {10, 12, 7, 30, 0}}}, false, {}},
+         "High days found for the reference: 19 of 20 in Jan, 3 of 20 in Apr; those months read clearer "
+         "than they were." +
+             useClearSky},
+        {"one year, mostly capped",
+         {{{}, slots(8, 200, 170), slots(9, 165, 151)}},
+         true,
+         "Only 1 year of data: 88% of days reach their month's reference and read as clear." + useClearSky},
+        {"two months with full tables but many capped",
+         {{{}, full(31, 10), full(28, 10)}},
+         true,
+         "Only 2 months of data: 34% of days reach their month's reference and read as clear." + useClearSky},
+        {"ten days",
+         {{{}, slots(9, 10, 0)}},
+         true,
+         "Only 10 days of data: 0% of days reach their month's reference and read as clear." + useClearSky},
+        {"a short record with full tables and few capped days", {{{}, full(400, 10)}}, true, {}},
+        {"a clear-sky reference has no slots to doubt", {{{}, slots(7, 30, 0)}}, false, {}},
+        {"a clear-sky reference with many capped days",
+         {{{}, full(100, 20)}},
+         false,
+         "20% of days reach their clear-sky exposure and read as clear. Check the station's latitude and "
+         "height."},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         RunResults run;
         run.months = row.months;
-        EXPECT_EQ(conversion::doubtsAbout(run, row.monthlyReference), row.doubts);
+        EXPECT_EQ(conversion::doubtAbout(run, row.monthlyReference), row.doubt);
     }
+}
+
+// A day above its Ra is impossible; one below 0.03 of it is rejected by published quality control. Only
+// measured days are judged, and without the days (or a latitude) nothing is counted.
+TEST(RunSummary, SuspectDaysAreCountedWhereTheLatitudeIsKnown) {
+    using conversion::Suspicion;
+    const conversion::solar::Site site{-20, 100}; // Ra on 3 September 2021: 32.194 MJ/m2
+    struct Row {
+        DayResult day;
+        Suspicion suspicion;
+        const char* why;
+    };
+    const auto at = [](float exposure, DayKind kind = DayKind::Observed, int month = 9) {
+        return testsupport::makeDay(2021, month, 3, exposure, 0.5, kind);
+    };
+    const Row rows[] = {
+        {at(12), Suspicion::None, "an ordinary day"},
+        {at(32.1f), Suspicion::None, "just below Ra"},
+        {at(32.3f), Suspicion::AboveExtraterrestrial, "just above Ra"},
+        {at(0.95f), Suspicion::BelowLowestClearness, "a clearness index of 0.0295"},
+        {at(0.975f), Suspicion::None, "a clearness index of 0.0303"},
+        {at(0.1f, DayKind::Filled), Suspicion::None, "a filled day holds a mean, not a measurement"},
+        {at(0.1f, DayKind::Observed, 0), Suspicion::None, "month 0 has no day of the year"},
+    };
+    RunResults run;
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        EXPECT_EQ(conversion::suspicionOf(row.day, site), row.suspicion);
+        run.days.push_back(row.day);
+    }
+    // Near the pole in June the sun never rises: a day of 0 is no suspect.
+    EXPECT_EQ(conversion::suspicionOf(testsupport::makeDay(2021, 6, 21, 0, 0), {-80, 0}), Suspicion::None);
+
+    const conversion::RunSummary summary = conversion::summarize(run, site);
+    ASSERT_TRUE(summary.suspects.has_value());
+    EXPECT_EQ(summary.suspects->aboveExtraterrestrial, 1);
+    EXPECT_EQ(summary.suspects->belowLowestClearness, 1);
+    EXPECT_NE(
+        conversion::formatSummaryLine(summary, "x").find(" suspect_above_ra=1 suspect_below_kt=1 input=x"),
+        std::string::npos);
+    EXPECT_FALSE(conversion::summarize(run).suspects.has_value());
+    run.days.releaseDays();
+    EXPECT_FALSE(conversion::summarize(run, site).suspects.has_value()) << "the days were let go";
 }

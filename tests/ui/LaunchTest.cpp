@@ -35,6 +35,14 @@ private slots:
                                         << u"cloudcover: Unknown option 'frobnicate'.\n"_s;
         QTest::newRow("two files") << QStringList{u"a.csv"_s, u"b.csv"_s} << true << 1 << u""_s
                                    << u"cloudcover: one FILE at most; see cloudcover --help\n"_s;
+        // A wrong command line is said as such before any display is looked for.
+        QTest::newRow("unknown option, no display")
+            << QStringList{u"--bogus"_s} << false << 1 << u""_s << u"cloudcover: Unknown option 'bogus'.\n"_s;
+        QTest::newRow("two files, no display") << QStringList{u"a.csv"_s, u"b.csv"_s} << false << 1 << u""_s
+                                               << u"cloudcover: one FILE at most; see cloudcover --help\n"_s;
+        QTest::newRow("Qt's own options are no unknown ones")
+            << QStringList{u"-style"_s, u"fusion"_s, u"--reverse"_s, u"-display"_s, u":4242"_s, u"x.csv"_s}
+            << false << 1 << u""_s << noDisplay;
     }
     void commandLineWithoutAWindow() {
         QFETCH(QStringList, arguments);

@@ -47,6 +47,18 @@ QByteArray validInput() {
     return text;
 }
 
+// Five years of every day at one exposure: every month's table fills and no day is capped.
+QByteArray longRecord() {
+    QByteArray text = "Product code,Bureau of Meteorology station number,Year,Month,Day,"
+                      "Daily global solar exposure (MJ/m*m)\r\n";
+    for (int year = 1990; year < 1995; ++year)
+        for (int month = 1; month <= 12; ++month)
+            for (int day = 1; day <= 28; ++day)
+                text += "IDCJAC0016,066037," + QByteArray::number(year) + "," + QByteArray::number(month) +
+                        "," + QByteArray::number(day) + ",20.0\r\n";
+    return text;
+}
+
 int lineCount(const QString& path) {
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly)) return -1;
@@ -161,8 +173,8 @@ private slots:
         QTest::newRow("output label") << u"Label3"_s << u"Etsfile"_s;
         QTest::newRow("output field") << u"Etsfile"_s << u"Brun"_s;
         QTest::newRow("button") << u"Brun"_s << u""_s;
-        QTest::newRow("status") << u"Lfinish"_s << u"Ldoubt"_s;
-        QTest::newRow("notice") << u"Ldoubt"_s << u""_s;
+        QTest::newRow("status") << u"Lfinish"_s << u""_s;
+        QTest::newRow("notice") << u"Ldoubt"_s << u"Bchart"_s;
     }
     void rowsKeepTextsWhole() {
         QFETCH(QString, left);
@@ -187,6 +199,10 @@ private slots:
         if (const auto* edit = qobject_cast<const QLineEdit*>(first)) {
             // Frame and text margin, two pixels each side.
             QVERIFY(edit->fontMetrics().horizontalAdvance(edit->text()) <= edit->width() - 8);
+            // The output name the README suggests for several stations shows whole.
+            if (left == u"Etsfile")
+                QVERIFY(edit->fontMetrics().horizontalAdvance(u"{stem}-cloudcover.csv"_s) <=
+                        edit->width() - 8);
         }
     }
 
@@ -349,16 +365,28 @@ private slots:
         QString selectedFilter;
         int nameColumn = 0;
         int nameWidth = 0;
+        QStringList squeezed; // columns narrower than what they show
         auto* poll = new QTimer(m_form.get());
         connect(poll, &QTimer::timeout, this, [&] {
             if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+                auto* view = dialog->findChild<QTreeView*>();
+                // The folder's entries arrive after the dialog opens; the columns follow them.
+                if (!view || !view->isVisible() || view->model()->rowCount(view->rootIndex()) == 0) return;
+                QApplication::processEvents();
                 filters = dialog->nameFilters();
                 selectedFilter = dialog->selectedNameFilter();
-                if (auto* view = dialog->findChild<QTreeView*>(); view && view->isVisible()) {
-                    nameColumn = view->header()->sectionSize(0);
-                    nameWidth = view->fontMetrics().horizontalAdvance(name) +
-                                view->style()->pixelMetric(QStyle::PM_SmallIconSize) + 16;
-                }
+                nameColumn = view->header()->sectionSize(0);
+                nameWidth = view->fontMetrics().horizontalAdvance(name) +
+                            view->style()->pixelMetric(QStyle::PM_SmallIconSize) + 16;
+                // Public in the base class.
+                const QAbstractItemView* items = view;
+                for (int column = 1; column < view->header()->count(); ++column)
+                    if (!view->header()->isSectionHidden(column) &&
+                        view->header()->sectionSize(column) < items->sizeHintForColumn(column))
+                        squeezed << QStringLiteral("%1: %2 px for %3")
+                                        .arg(column)
+                                        .arg(view->header()->sectionSize(column))
+                                        .arg(items->sizeHintForColumn(column));
                 dialog->reject();
             }
         });
@@ -371,6 +399,7 @@ private slots:
         QVERIFY2(nameColumn >= nameWidth && nameWidth > 0,
                  qPrintable(
                      QStringLiteral("name column %1 px, the name needs %2").arg(nameColumn).arg(nameWidth)));
+        QVERIFY2(squeezed.isEmpty(), qPrintable(squeezed.join(u"; "_s)));
     }
 
     void completedRunWritesBothFilesBesideTheInput_data() {
@@ -394,6 +423,22 @@ private slots:
         const QString folder = QFileInfo(path).absolutePath() + u'/';
         QCOMPARE(lineCount(folder + outputName), 32);
         QCOMPARE(lineCount(folder + "All" + outputName), 32);
+        QVERIFY2(lfinish()->toolTip().startsWith(u"Wrote "_s + folder + outputName + u" and "_s + folder +
+                                                 u"All"_s + outputName),
+                 qPrintable(lfinish()->toolTip()));
+    }
+
+    // "Run Completed" names the files that {stem} made, which the field does not show.
+    void completedRunNamesTheFilesWritten() {
+        const QString path = writeFile(u"stems/station.csv"_s, validInput());
+        clickEfolder(path);
+        etsfile()->setText(u"{stem}-cloudcover.csv"_s);
+        QCOMPARE(clickBrun(), std::nullopt);
+        const QString folder = QFileInfo(path).absolutePath() + u'/';
+        QVERIFY(QFileInfo::exists(folder + u"station-cloudcover.csv"_s));
+        QVERIFY2(lfinish()->toolTip().startsWith(u"Wrote "_s + folder + u"station-cloudcover.csv and "_s +
+                                                 folder + u"Allstation-cloudcover.csv"_s),
+                 qPrintable(lfinish()->toolTip()));
     }
 
     // Published station files; read from the shared data folder only, never copied into the repository.
@@ -420,26 +465,68 @@ private slots:
         QVERIFY(!control<QLabel>("Ldoubt")->isVisible());
     }
 
-    // One January fills few slots of its table: a short notice beside "Run Completed", never a box, and
-    // the reasons in its tooltip; the next run that gives no reason hides it again.
-    void doubtfulResultsShowANotice() {
-        const QString path = writeFile(u"short.csv"_s, validInput());
-        clickEfolder(path);
+    // A run to doubt shows one sentence, why and what to do, left of "Show Chart" and whole within its
+    // place, never a box; the same sentence is the tooltip of the notice and of "Run Completed". The
+    // first years of a station give each kind; the next run that gives no reason hides it again.
+    void doubtfulResultsShowASentence_data() {
+        QTest::addColumn<int>("years");
+        QTest::addColumn<QString>("sentence");
+        const QString useClearSky = u" The clear-sky reference reads this file better."_s;
+        QTest::newRow("one January")
+            << -1
+            << u"Only 1 month of data: 100% of days reach their month's reference and read as clear."_s +
+                   useClearSky;
+        QTest::newRow("short record")
+            << 1
+            << u"Only 1 year of data: 96% of days reach their month's reference and read as clear."_s +
+                   useClearSky;
+        QTest::newRow("months short of high days")
+            << 5
+            << u"High days found for the reference: 19 of 20 in Jan, 14 of 20 in Aug, 19 of 20 in Sep, 17 of "
+               "20 in Oct, 19 of 20 in Dec; those months read clearer than they were."_s +
+                   useClearSky;
+        QTest::newRow("capped share") << 8
+                                      << u"17% of days reach their month's reference and read as clear: the "
+                                         "references are too low for this record."_s +
+                                             useClearSky;
+    }
+    void doubtfulResultsShowASentence() {
+        QFETCH(int, years);
+        QFETCH(QString, sentence);
+        QByteArray input = validInput();
+        if (years > 0) {
+            QFile whole(QStringLiteral(CLOUDCOVER_SHARED_DATA_DIR "/bom/IDCJAC0016_009021_1800_Data.csv"));
+            if (!whole.open(QIODevice::ReadOnly)) QSKIP("the shared data folder is absent");
+            input.clear();
+            for (const QByteArray& line : whole.readAll().split('\n')) {
+                const QList<QByteArray> fields = line.split(',');
+                if (input.isEmpty() || (fields.size() > 2 && fields[2].toInt() < 1990 + years))
+                    input += line + '\n';
+            }
+        }
+        clickEfolder(writeFile(u"short.csv"_s, input));
         QCOMPARE(clickBrun(), std::nullopt);
         QVERIFY(lfinish()->isVisible());
         QCOMPARE(lfinish()->text(), u"Run Completed"_s);
         const QLabel* doubt = control<QLabel>("Ldoubt");
         QVERIFY(doubt->isVisible());
-        QVERIFY2(doubt->toolTip().contains(
-                     u"months with empty reference slots (slots filled/values offered): 1 ("_s),
-                 qPrintable(doubt->toolTip()));
-        QCOMPARE(lfinish()->toolTip(), doubt->toolTip());
-        // A screen reader hears the notice's reasons in words.
+        QCOMPARE(doubt->toolTip(), sentence);
+        QCOMPARE(doubt->text(), u"\u26A0 "_s + sentence);
+        QVERIFY(lfinish()->toolTip().endsWith(u"\n\n"_s + sentence));
+        const QRect needed = doubt->fontMetrics().boundingRect(QRect(0, 0, doubt->width(), 10000),
+                                                               Qt::TextWordWrap, doubt->text());
+        QVERIFY2(needed.height() <= doubt->height(), qPrintable(QString::number(needed.height())));
+        QVERIFY(doubt->geometry().right() < bchart()->x());
+        QVERIFY(doubt->geometry().bottom() < m_form->height() - 1);
+        // A screen reader hears the notice's reason in words.
         const QString described = accessible(control<QLabel>("Ldoubt"))->text(QAccessible::Description);
-        QVERIFY2(
-            described.startsWith(u"Doubt the fractions of this run. Months with empty reference slots"_s),
-            qPrintable(described));
+        QCOMPARE(described, u"Doubt the fractions of this run. "_s + sentence);
         QCOMPARE(accessible(lfinish())->text(QAccessible::Description), described);
+
+        clickEfolder(writeFile(u"long/long.csv"_s, longRecord()));
+        QCOMPARE(clickBrun(), std::nullopt);
+        QVERIFY(lfinish()->isVisible());
+        QVERIFY(!doubt->isVisible());
     }
 
     // A path is shown as the desktop writes it, with backslashes on Windows, in the field, its tooltip and
