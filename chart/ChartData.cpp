@@ -28,7 +28,8 @@ std::string dateText(const conversion::SummaryDate& date) {
 } // namespace
 
 bool daysSinceEpoch(int year, int month, int day, long long& days) {
-    if (month < 1 || month > 12 || day < 1 || day > conversion::daysInMonth(year, month)) return false;
+    if (!conversion::isCalendarMonth(month) || day < 1 || day > conversion::daysInMonth(year, month))
+        return false;
     // Counting from 1 March keeps the leap day at the end of the counted year.
     const long long y = (long long)year - (month <= 2 ? 1 : 0);
     const long long era = (y >= 0 ? y : y - 399) / 400;
@@ -227,7 +228,7 @@ ChartData buildChartData(const conversion::RunResults& results,
     std::array<double, conversion::kMonthCount> exposureSum{};
     std::array<long long, conversion::kMonthCount> exposureCount{};
     for (const conversion::DayResult& day : results.days) {
-        if (day.kind == conversion::DayKind::Observed && day.month >= 1 && day.month <= 12) {
+        if (day.kind == conversion::DayKind::Observed && conversion::isCalendarMonth(day.month)) {
             exposureSum[std::size_t(day.month)] += day.exposure;
             ++exposureCount[std::size_t(day.month)];
         }

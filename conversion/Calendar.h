@@ -12,6 +12,14 @@ namespace conversion {
 // as a month of its own beside January to December.
 inline constexpr std::size_t kMonthCount = 13;
 
+// A month of the calendar, January to December: month 0 and numbers above 12 have no day of the year.
+constexpr bool isCalendarMonth(std::int64_t month) {
+    return month >= 1 && month <= 12;
+}
+
+// The high values a month's reference is the mean of: its slot table's size.
+inline constexpr int kReferenceSlots = 20;
+
 constexpr bool isLeapYear(std::int64_t year) {
     return (year % 4 == 0 && year % 100 != 0) || year % 400 == 0;
 }

@@ -37,8 +37,6 @@ namespace {
 using detail::RecordLog;
 using Index = std::int64_t;
 
-constexpr int kSlots = 20;
-
 struct Date {
     std::int32_t day = 0;
     std::int32_t month = 0;
@@ -59,7 +57,7 @@ constexpr float kUnfilledWritten = 9999.0f;
 
 // Each value's width, and why, is set out at Extended in NumberConversion.h.
 struct SlotRow {
-    std::array<float, kSlots> slots{};
+    std::array<float, kReferenceSlots> slots{};
     // Most values of a full row are below every slot; the lowest slot turns them away at once.
     float lowest = 0;
     std::int64_t offered = 0;
@@ -83,7 +81,7 @@ float referenceOf(const SlotRow& row) {
     Extended total = 0;
     for (float slot : row.slots)
         total += slot;
-    return static_cast<float>(static_cast<Extended>(static_cast<float>(total)) / kSlots);
+    return static_cast<float>(static_cast<Extended>(static_cast<float>(total)) / kReferenceSlots);
 }
 
 // The Bureau's daily solar exposure product; its data lines start with this code.

@@ -47,7 +47,7 @@ void writeDetails(const RunResults& results, const std::optional<solar::Site>& s
         text += date;
         appendNumber(text, day.exposure);
         text += std::string(",") + kindName(day.kind) + (day.capped ? ",1" : ",0");
-        const bool calendarMonth = day.month >= 1 && day.month <= 12;
+        const bool calendarMonth = isCalendarMonth(day.month);
         const double clearSky = site ? solar::clearSkyExposure(*site, day.year, day.month, day.day) : 0;
         appendNumber(text,
                      clearSkyReference
@@ -93,13 +93,6 @@ void writeDetails(const RunResults& results, const std::optional<solar::Site>& s
 }
 
 } // namespace
-
-std::string DayDetailsText(const RunResults& results, const std::optional<solar::Site>& site,
-                           bool clearSkyReference) {
-    std::string all;
-    writeDetails(results, site, clearSkyReference, [&](const std::string& chunk) { all += chunk; });
-    return all;
-}
 
 void WriteDayDetails(const std::string& path, const RunResults& results,
                      const std::optional<solar::Site>& site, bool clearSkyReference) {

@@ -142,7 +142,7 @@ private:
         ++m_tally.days;
         ++m_tally.kinds[std::size_t(day.kind)];
         m_tally.capped += day.capped ? 1 : 0;
-        if (day.month >= 1 && day.month <= 12) m_tally.monthSeen[std::size_t(day.month)] = true;
+        if (isCalendarMonth(day.month)) m_tally.monthSeen[std::size_t(day.month)] = true;
     }
     void keep(const DayResult& day); // packed when it fits, else whole
     void keepWhole(const DayResult& day);

@@ -11,8 +11,6 @@
 namespace conversion {
 namespace {
 
-constexpr int kSlotsPerMonth = 20;
-
 std::string percentText(double share) {
     char text[32];
     std::snprintf(text, sizeof text, "%.1f", 100 * share);
@@ -38,7 +36,7 @@ std::string dateText(const SummaryDate& date) {
 } // namespace
 
 Suspicion suspicionOf(const DayResult& day, const solar::Site& site) {
-    if (day.kind != DayKind::Observed || day.month < 1 || day.month > 12) return Suspicion::None;
+    if (day.kind != DayKind::Observed || !isCalendarMonth(day.month)) return Suspicion::None;
     const double ra = solar::extraterrestrialRadiation(solar::radiansFromDegrees(site.latitude),
                                                        solar::dayOfYear(day.year, day.month, day.day));
     if (day.exposure > ra) return Suspicion::AboveExtraterrestrial;
@@ -87,7 +85,7 @@ RunSummary summarize(const RunResults& results, const std::optional<solar::Site>
         summary.filledSlots[std::size_t(month - 1)] = result.filledSlots;
         if (!monthSeen[std::size_t(month)]) continue;
         if (!(result.reference > 0)) summary.monthsWithoutReference.push_back(month);
-        if (result.filledSlots < kSlotsPerMonth) summary.monthsWithEmptySlots.push_back(month);
+        if (result.filledSlots < kReferenceSlots) summary.monthsWithEmptySlots.push_back(month);
     }
     return summary;
 }
@@ -162,9 +160,9 @@ std::string doubtAbout(const RunResults& results, bool monthlyReference) {
         const MonthResult& result = results.months[month];
         days += result.days;
         capped += result.capped;
-        if (month == 0 || result.days == 0 || result.filledSlots >= kSlotsPerMonth) continue;
+        if (month == 0 || result.days == 0 || result.filledSlots >= kReferenceSlots) continue;
         shortMonths += (shortMonths.empty() ? "" : ", ") + std::to_string(result.filledSlots) + " of " +
-                       std::to_string(kSlotsPerMonth) + " in " + std::string(kMonthNames[month - 1]);
+                       std::to_string(kReferenceSlots) + " in " + std::string(kMonthNames[month - 1]);
     }
     const double share = days == 0 ? 0 : double(capped) / double(days);
     const bool tooManyCapped = share > kDoubtfulCappedShare;

@@ -18,7 +18,7 @@ constexpr double kAngstromB = 0.50;
 
 int dayOfYear(std::int32_t year, std::int32_t month, std::int32_t day) {
     static constexpr int kDaysBefore[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-    if (month < 1 || month > 12) return 0;
+    if (!isCalendarMonth(month)) return 0;
     const int leapDay = month > 2 && isLeapYear(year) ? 1 : 0;
     // Days far beyond a month only turn the sun round further; the formulas are periodic in the year.
     return kDaysBefore[month - 1] + leapDay + static_cast<int>(day % 366);
