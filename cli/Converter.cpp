@@ -428,6 +428,7 @@ int convertAll(const std::vector<std::string>& arguments, std::ostream& out, std
         }
     } resetWait;
 
+    const platform::BatchOfFiles batch; // each output folder listed once for stale files
     const bool progress = showProgress && jobs.size() > 1;
     const std::size_t total = jobs.size();
     int exitCode = kExitSuccess;
