@@ -722,7 +722,7 @@ void commitPair(ReplacingFile& first, ReplacingFile& second) {
     // then keeps for the next run to put back.
     const auto putFirstBack = [&]() -> std::string {
         if (!keptAside) {
-            os::removeFile(first.m_target);
+            if (!os::removeFile(first.m_target) && record) record->keep();
             return {};
         }
         std::string aside = keptAside->name();
