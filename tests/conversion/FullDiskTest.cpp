@@ -28,7 +28,8 @@ using testsupport::TempDir;
 // A small memory file system on a folder (64 KiB unless told), unmounted at the end.
 class SmallFileSystem {
 public:
-    explicit SmallFileSystem(const std::string& folder, const std::string& size = "64k") : m_folder(folder) {
+    explicit SmallFileSystem(const std::string& folder, [[maybe_unused]] const std::string& size = "64k")
+        : m_folder(folder) {
         fs::create_directory(folder);
 #ifdef _WIN32
         m_error = "Windows mounts no file system on a folder";
