@@ -647,6 +647,7 @@ int runJobs(const Options& options, const std::vector<Job>& jobs, std::ostream& 
             platform::setCommitRepairNotice({});
         }
     } resetWait;
+    const platform::BatchOfFiles batch; // each output folder listed once for stale files
     const bool progress = showProgress && jobs.size() > 1;
     const std::size_t total = jobs.size();
     int exitCode = kExitSuccess;

@@ -6,9 +6,11 @@
 #include "RecordLog.h"
 #include "RecordParser.h"
 #include "conversion/LineReader.h"
+#include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 #include "platform/Memory.h"
 #include "platform/ReplacingFile.h"
+#include "platform/TextEncoding.h"
 
 #include <algorithm>
 #include <array>
@@ -18,6 +20,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -427,25 +430,36 @@ void refuseOverwriting(const std::string& inputPath, const OutputPaths& outputs)
 // The one place that writes files: both outputs, after both passes have succeeded. They are replaced
 // together or not at all, so no truncated or mismatched pair is ever left.
 void writeOutputs(Conversion& conversion, const OutputPaths& outputs, RunResults* results,
-                  const ReferenceChoice& reference) {
+                  const ReferenceChoice& reference, std::uint64_t outputLimit) {
     platform::ReplacingFile cloudCoverFile(outputs.cloudCover);
     platform::ReplacingFile combinedFile(outputs.combined);
     // A combined path that leads to the cloud cover file (through a link) would overwrite it unseen.
     if (combinedFile.sameTargetAs(cloudCoverFile))
         throw platform::FileCreateError("Cannot create file \"" + outputs.combined +
                                         "\". It is the cloud cover file");
-    ChunkWriter cloudCover([&](std::string_view bytes) { cloudCoverFile.write(bytes); },
-                           conversion.encoding());
-    ChunkWriter combined([&](std::string_view bytes) { combinedFile.write(bytes); },
-                         platform::TextEncoding::Ansi);
+    // Each output's bytes are counted as they are written, whatever the input claimed.
+    const auto bounded = [outputLimit](platform::ReplacingFile& file) {
+        return [&file, outputLimit, written = std::uint64_t{0}](std::string_view bytes) mutable {
+            written += bytes.size();
+            if (written > outputLimit)
+                throw platform::WriteError("Stream write error: \"" + platform::printable(file.path()) +
+                                           "\" would grow beyond " + std::to_string(outputLimit) +
+                                           " bytes, as much as the archive's entry may hold (1000 times its "
+                                           "compressed size, at most 1 GiB); nothing was written");
+            file.write(bytes);
+        };
+    };
+    ChunkWriter cloudCover(bounded(cloudCoverFile), conversion.encoding());
+    ChunkWriter combined(bounded(combinedFile), platform::TextEncoding::Ansi);
     conversion.writeDays(cloudCover, combined, results, reference);
     platform::commitPair(cloudCoverFile, combinedFile);
 }
 
 void convert(conversion::LineReader input, const OutputPaths& outputs, RunResults* results,
-             const ReferenceChoice& reference) {
+             const ReferenceChoice& reference,
+             std::uint64_t outputLimit = std::numeric_limits<std::uint64_t>::max()) {
     Conversion conversion(input);
-    writeOutputs(conversion, outputs, results, reference);
+    writeOutputs(conversion, outputs, results, reference, outputLimit);
 }
 
 } // namespace
@@ -466,9 +480,10 @@ void ConvertContent(platform::ZipEntryReader content, const std::string& inputPa
     checkOutputName(outputName);
     const OutputPaths outputs = outputPathsFor(outputDirectory, outputName);
     refuseOverwriting(inputPath, outputs);
+    const std::uint64_t outputLimit = content.outputLimit();
     convert(
         conversion::LineReader::fromSource(std::make_unique<platform::ZipEntryReader>(std::move(content))),
-        outputs, results, reference);
+        outputs, results, reference, outputLimit);
 }
 
 } // namespace conversion

@@ -10,9 +10,11 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <random>
 #include <thread>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -293,27 +295,35 @@ bool isIdentityOf(const std::string& path, const os::FileIdentity& identity) {
     return os::statusOf(path, status) && status.identity == identity;
 }
 
-// Completes or undoes the commit an ended run left in the record at folder + name, under the pair's
-// lock: completes it when its first rename was done and its second can be, else puts the first target
-// back; says which in one line. The record stays for the next run when even that fails.
-void repairCommit(const std::string& folder, const std::string& name) {
-    std::string text;
+// The commit record of a pair, under the name of each of its two files, so that a run writing either
+// finds it without listing the folder.
+std::string recordPathOf(const std::string& folder, std::string_view name) {
+    return folder + hiddenPrefix(std::string(name)) + std::string(kRecordEnd);
+}
+
+bool readRecord(const std::string& path, CommitRecord& record) {
     try {
-        text = readWholeFile(folder + name);
+        return record.read(readWholeFile(path));
     } catch (const Exception&) {
-        return;
+        return false;
     }
+}
+
+// Completes or undoes the commit an ended run left in the record at path, under the pair's lock:
+// completes it when its first rename was done and its second can be, else puts the first target back;
+// says which in one line. The record stays for the next run when even that fails.
+void repairCommit(const std::string& folder, const std::string& path) {
     CommitRecord record;
     // Written only part-way: its run was killed before its first rename, which the file's flush precedes.
-    if (!record.read(text)) {
-        os::removeFile(folder + name);
+    if (!readRecord(path, record)) {
+        os::removeFile(path);
         return;
     }
     const std::string first = folder + record.first;
     const std::string second = folder + record.second;
     const std::string pair = "\"" + printable(first) + "\" and \"" + printable(second) + "\"";
-    bool firstNew = isIdentityOf(first, record.firstNew);
-    bool secondNew = isIdentityOf(second, record.secondNew);
+    const bool firstNew = isIdentityOf(first, record.firstNew);
+    const bool secondNew = isIdentityOf(second, record.secondNew);
     if (firstNew && secondNew) {
         // Killed only after both renames: nothing but the tidying is left.
     } else if (firstNew && isIdentityOf(folder + record.secondTemporary, record.secondNew) &&
@@ -333,48 +343,67 @@ void repairCommit(const std::string& folder, const std::string& name) {
         tell("undid the replacement of " + pair + " that a run ended part-way: both keep what they held");
     }
     if (!record.aside.empty()) os::removeFile(folder + record.aside);
-    os::removeFile(folder + name);
+    os::removeFile(recordPathOf(folder, record.second));
+    os::removeFile(recordPathOf(folder, record.first));
 }
 
-// Repairs a commit that an ended run left beside the target, when no run holds the pair: a live run's
-// commit holds it, and repairs what it finds under the lock itself.
-void repairAbandonedCommit(const std::string& folder, const std::string& name) {
-    const std::string prefix = name.substr(0, name.size() - kRecordEnd.size());
-    PairLock lock(folder + prefix + "lock");
-    if (lock.take([](os::File& file) { return file.tryLock(); })) repairCommit(folder, name);
+// Repairs the commit in the record at path when no run holds its pair: a live run's commit holds it,
+// and repairs what it finds under the lock itself.
+void repairAbandonedCommit(const std::string& folder, const std::string& path) {
+    CommitRecord record;
+    if (!readRecord(path, record)) return;
+    PairLock lock(pairLockPath(folder + record.first));
+    if (lock.take([](os::File& file) { return file.tryLock(); })) repairCommit(folder, path);
+}
+
+// True while a commit record names the hidden file: it may hold the only copy of an output. A record
+// that cannot be read counts as naming it.
+bool namedInRecord(const std::string& recordPath, const std::string& name) {
+    os::FileStatus status;
+    if (!os::statusOf(recordPath, status)) return false;
+    CommitRecord record;
+    return !readRecord(recordPath, record) || name == record.firstTemporary ||
+           name == record.secondTemporary || name == record.aside;
+}
+
+// The folders a batch lists once, each as the hidden names of ours by the prefix of their target.
+using HiddenNames = std::unordered_map<std::string, std::vector<std::string>>;
+std::optional<std::map<std::string, HiddenNames>> g_batchListings;
+
+std::string_view prefixOfHiddenName(std::string_view name) {
+    constexpr std::string_view kMark = ".cloudcover-";
+    const std::size_t mark = name.rfind(kMark);
+    return name.starts_with('.') && mark != std::string_view::npos ? name.substr(0, mark + kMark.size())
+                                                                   : std::string_view{};
+}
+
+// The names in folder that start with prefix, from the batch's one listing of it where there is one.
+std::vector<std::string> hiddenNamesIn(const std::string& folder, const std::string& prefix) {
+    if (!g_batchListings) {
+        std::vector<std::string> names = os::folderEntries(folder);
+        std::erase_if(names, [&](const std::string& name) { return !name.starts_with(prefix); });
+        return names;
+    }
+    auto [listing, fresh] = g_batchListings->try_emplace(folder);
+    if (fresh)
+        for (std::string& name : os::folderEntries(folder))
+            if (const std::string_view of = prefixOfHiddenName(name); !of.empty())
+                listing->second[std::string(of)].push_back(std::move(name));
+    const auto names = listing->second.find(prefix);
+    return names == listing->second.end() ? std::vector<std::string>{} : names->second;
 }
 
 // Hidden files that a run killed while it wrote this target left beside it: a live run holds each of
 // its own in use, wherever it runs. A commit the target is part of, interrupted between its renames,
-// is repaired first; a file named in a commit record is never removed as stale, as it may hold the only
-// copy of an output.
+// is repaired first, and a file a commit record names is never removed as stale.
 void tidyBeside(const std::string& target) {
     const std::string folder(directoryWithSeparator(target));
     const std::string prefix = hiddenPrefix(target);
-    const std::string targetName(fileNameOf(target));
-    std::vector<std::string> names = os::folderEntries(folder);
-    std::vector<std::string> recorded;
-    bool repaired = false;
-    for (const std::string& name : names) {
-        if (!name.starts_with('.') || !name.ends_with(".cloudcover-" + std::string(kRecordEnd))) continue;
-        CommitRecord record;
-        std::string text;
-        try {
-            text = readWholeFile(folder + name);
-        } catch (const Exception&) {
-            continue;
-        }
-        if (!record.read(text)) continue;
-        if (record.first == targetName || record.second == targetName) {
-            repairAbandonedCommit(folder, name);
-            repaired = true;
-        }
-        recorded.insert(recorded.end(), {record.firstTemporary, record.secondTemporary, record.aside});
-    }
-    if (repaired) names = os::folderEntries(folder);
-    for (const std::string& name : names)
-        if (const std::uint64_t maker = makerOf(name, prefix);
-            maker != 0 && std::find(recorded.begin(), recorded.end(), name) == recorded.end())
+    const std::string recordPath = recordPathOf(folder, fileNameOf(target));
+    os::FileStatus status;
+    if (os::statusOf(recordPath, status)) repairAbandonedCommit(folder, recordPath);
+    for (const std::string& name : hiddenNamesIn(folder, prefix))
+        if (const std::uint64_t maker = makerOf(name, prefix); maker != 0 && !namedInRecord(recordPath, name))
             os::removeIfAbandoned(folder + name, maker);
 }
 
@@ -468,9 +497,10 @@ private:
 // the first rename is done, its destruction. Raises WriteError when it cannot be written.
 class RecordFile {
 public:
-    RecordFile(std::string path, const ReplacingFile& first, const ReplacingFile& second,
+    RecordFile(const std::string& folder, const ReplacingFile& first, const ReplacingFile& second,
                const std::string& aside)
-        : m_path(std::move(path)) {
+        : m_path(recordPathOf(folder, fileNameOf(first.target()))),
+          m_secondPath(recordPathOf(folder, fileNameOf(second.target()))) {
         if (const int error = injectedFault(ReplaceStep::Record, first.path()); error != 0)
             raiseWriteError(error);
         CommitRecord record;
@@ -484,18 +514,11 @@ public:
         record.firstNew = status.identity;
         if (!os::statusOf(second.temporary(), status)) raiseWriteError(errno);
         record.secondNew = status.identity;
-        os::File file = os::File::openForWriting(m_path, os::File::Creation::Truncate);
-        if (!file.isOpen()) raiseWriteError(errno);
-        int error = 0;
-        // On the disk before the first rename, so that it is there whenever that rename is.
-        if (!writeFully(file, record.text(), error) || !file.syncData() || !file.close()) {
-            if (error == 0) error = errno;
-            os::removeFile(m_path);
-            raiseWriteError(error);
-        }
+        write(m_path, record.text());
+        if (!os::hardLink(m_path, m_secondPath)) write(m_secondPath, record.text());
     }
     ~RecordFile() {
-        if (!m_kept) os::removeFile(m_path);
+        if (!m_kept) remove();
     }
     RecordFile(const RecordFile&) = delete;
     RecordFile& operator=(const RecordFile&) = delete;
@@ -503,18 +526,42 @@ public:
     // Both files are in place.
     void done(const std::string& firstPath) {
         injectedFault(ReplaceStep::Forget, firstPath);
-        os::removeFile(m_path);
+        remove();
         m_kept = true;
     }
     // Left for the next run, which finishes what this one could not.
     void keep() { m_kept = true; }
 
 private:
+    // On the disk before the first rename, so that it is there whenever that rename is.
+    void write(const std::string& path, const std::string& text) {
+        os::File file = os::File::openForWriting(path, os::File::Creation::Truncate);
+        int error = file.isOpen() ? 0 : errno;
+        if (error == 0 && (!writeFully(file, text, error) || !file.syncData() || !file.close()) && error == 0)
+            error = errno;
+        if (error == 0) return;
+        remove();
+        raiseWriteError(error);
+    }
+    void remove() {
+        os::removeFile(m_secondPath);
+        os::removeFile(m_path);
+    }
+
     std::string m_path;
+    std::string m_secondPath;
     bool m_kept = false;
 };
 
 } // namespace
+
+BatchOfFiles::BatchOfFiles() : m_nested(g_batchListings.has_value()) {
+    if (!m_nested) g_batchListings.emplace();
+}
+
+BatchOfFiles::~BatchOfFiles() {
+    if (!m_nested) g_batchListings.reset();
+}
 
 void setCommitRepairNotice(CommitRepairNotice notice) {
     repairNotice() = std::move(notice);
@@ -646,13 +693,13 @@ void commitPair(ReplacingFile& first, ReplacingFile& second) {
     const std::string folder(directoryWithSeparator(first.m_target));
     // The record names both files in one folder; a pair split over two folders goes without one.
     const bool recorded = folder == directoryWithSeparator(second.m_target);
-    const std::string recordName = hiddenPrefix(first.m_target) + std::string(kRecordEnd);
+    const std::string recordPath = recordPathOf(folder, fileNameOf(first.m_target));
     PairLock lock(pairLockPath(first.m_target));
     try {
         const bool locked = lock.take([&](os::File& file) { return waitForLock(file, first, second); });
         // A record that no live run holds the lock for is one an ended run left.
         os::FileStatus left;
-        if (locked && recorded && os::statusOf(folder + recordName, left)) repairCommit(folder, recordName);
+        if (locked && recorded && os::statusOf(recordPath, left)) repairCommit(folder, recordPath);
     } catch (...) {
         first.discard();
         second.discard();
@@ -664,7 +711,7 @@ void commitPair(ReplacingFile& first, ReplacingFile& second) {
     std::optional<RecordFile> record;
     try {
         if (firstExists) keptAside.emplace(first);
-        if (recorded) record.emplace(folder + recordName, first, second, keptAside ? keptAside->name() : "");
+        if (recorded) record.emplace(folder, first, second, keptAside ? keptAside->name() : "");
         first.commit();
     } catch (...) {
         second.discard();
@@ -675,7 +722,7 @@ void commitPair(ReplacingFile& first, ReplacingFile& second) {
     // then keeps for the next run to put back.
     const auto putFirstBack = [&]() -> std::string {
         if (!keptAside) {
-            os::removeFile(first.m_target);
+            if (!os::removeFile(first.m_target) && record) record->keep();
             return {};
         }
         std::string aside = keptAside->name();

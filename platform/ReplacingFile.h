@@ -74,6 +74,20 @@ private:
 // run that replaces either file complete the commit, or undo it, before anything else.
 void commitPair(ReplacingFile& first, ReplacingFile& second);
 
+// While one lives, each folder is listed only once for the hidden files that runs killed earlier left
+// there, however many files this process then writes into it: a batch of many inputs in one folder takes
+// time in proportion to it, not to its square. Hidden files left meanwhile wait for a later run.
+class BatchOfFiles {
+public:
+    BatchOfFiles();
+    ~BatchOfFiles();
+    BatchOfFiles(const BatchOfFiles&) = delete;
+    BatchOfFiles& operator=(const BatchOfFiles&) = delete;
+
+private:
+    bool m_nested = false;
+};
+
 // How commitPair waits for another run that is replacing the same pair: it tells onWaiting (the paths of
 // the pair as given and the holder's process id, 0 when the system does not tell) once after
 // noticeAfter, and gives up after limit with FileCreateError "Cannot create file "<first>". Another

@@ -87,6 +87,13 @@ std::size_t ZipEntryReader::sizeHint() const {
     return m_state ? static_cast<std::size_t>(m_state->declared) : 0;
 }
 
+std::uint64_t ZipEntryReader::outputLimit() const {
+    constexpr std::uint64_t kLeast = std::uint64_t{1} << 20;
+    if (!m_state) return kLeast;
+    const std::uint64_t byRatio = m_state->compressed * ZipArchive::kMaxCompressionRatio;
+    return std::max(kLeast, std::min(m_state->sizeLimit, byRatio));
+}
+
 std::size_t ZipEntryReader::read(char* buffer, std::size_t size) {
     if (!m_state || m_state->ended || size == 0) return 0;
     State& state = *m_state;

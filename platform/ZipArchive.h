@@ -38,6 +38,11 @@ public:
     // All that is left, for what is known to be small (a note).
     std::string readAll();
 
+    // As much as each file written from this entry may hold: what the entry itself may inflate to (its
+    // size limit, and ZipArchive::kMaxCompressionRatio times its compressed bytes, at least 1 MiB), so
+    // that a small archive cannot fill a disk through the outputs either.
+    std::uint64_t outputLimit() const;
+
 private:
     friend class ZipArchive;
     struct State;

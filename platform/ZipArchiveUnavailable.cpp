@@ -24,6 +24,10 @@ std::size_t ZipEntryReader::read(char*, std::size_t) {
     return 0;
 }
 
+std::uint64_t ZipEntryReader::outputLimit() const {
+    return 0;
+}
+
 std::size_t ZipEntryReader::sizeHint() const {
     return 0;
 }

@@ -263,6 +263,18 @@ QStringList MainWindow::outputsOf(const QString& input, const std::string& name)
             QString::fromStdString(conversion::combinedPath(inputPath, name))};
 }
 
+namespace {
+
+// The same file, with the same size and modification time, as when this window wrote it: not another
+// input's results that a converter or another window wrote to the same path meanwhile.
+bool isUnchangedSince(const QString& path, const platform::os::FileStatus& written) {
+    platform::os::FileStatus now;
+    return platform::os::statusOf(path.toStdString(), now) && now.identity == written.identity &&
+           now.size == written.size && now.modified == written.modified;
+}
+
+} // namespace
+
 bool MainWindow::mayReplaceOutputs(const QString& input, const std::string& name) {
     const QString source = QFileInfo(input).canonicalFilePath();
     QStringList foreign;
@@ -270,7 +282,10 @@ bool MainWindow::mayReplaceOutputs(const QString& input, const std::string& name
         const QString existing = QFileInfo(output).canonicalFilePath();
         // The input itself is refused by the run, which says so; asking first would suggest otherwise.
         if (existing.isEmpty() || existing == source) continue;
-        if (m_written.value(existing) != source) foreign << output;
+        const auto written = m_written.constFind(existing);
+        if (written == m_written.constEnd() || written->source != source ||
+            !isUnchangedSince(existing, written->status))
+            foreign << output;
     }
     if (foreign.isEmpty()) return true;
     const QString text =
@@ -284,8 +299,11 @@ bool MainWindow::mayReplaceOutputs(const QString& input, const std::string& name
 
 void MainWindow::rememberOutputs(const QString& input, const std::string& name) {
     const QString source = QFileInfo(input).canonicalFilePath();
-    for (const QString& output : outputsOf(input, name))
-        m_written.insert(QFileInfo(output).canonicalFilePath(), source);
+    for (const QString& output : outputsOf(input, name)) {
+        const QString path = QFileInfo(output).canonicalFilePath();
+        platform::os::FileStatus status;
+        if (platform::os::statusOf(path.toStdString(), status)) m_written.insert(path, {source, status});
+    }
 }
 
 void MainWindow::showChart() {

@@ -2,6 +2,7 @@
 
 #include "conversion/RunResults.h"
 #include "conversion/SolarRadiation.h"
+#include "platform/System.h"
 
 #include <QHash>
 #include <QPointer>
@@ -86,9 +87,14 @@ private:
     QString m_lastStation;
     std::optional<conversion::solar::Site> m_lastSite; // from the note, for the chart's clear-sky curve
     QPointer<chart::ChartWindow> m_chart;
-    // Every output this window wrote, to the input it wrote it from (both as the system resolves them), so
-    // that a re-run replaces its own results without asking.
-    QHash<QString, QString> m_written;
+    // Every output this window wrote (as the system resolves it), to the input it wrote it from and the
+    // file it was then, so that a re-run replaces its own results without asking, and only while nothing
+    // else has written that path since.
+    struct WrittenFile {
+        QString source;
+        platform::os::FileStatus status;
+    };
+    QHash<QString, WrittenFile> m_written;
 };
 
 } // namespace ui

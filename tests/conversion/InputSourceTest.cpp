@@ -282,6 +282,26 @@ TEST(InputSource, AnArchiveConvertsAsItsCsv) {
               "Cannot create file \"" + dir.file("Allcloudcover.csv") + "\". It is the input file");
 }
 
+// A small archive of empty lines would make outputs many times its size: each output stops at what the
+// entry itself may hold, counted on the bytes written, and nothing is written.
+TEST(InputSource, AnArchivesOutputsAreBoundedByItsLimits) {
+    TempDir dir;
+    const std::string path = dir.file("input.zip");
+    testsupport::writeZip(path, {{"solar.csv", kCsv + std::string(std::size_t{3} << 20, '\n')}});
+    const std::string message = testsupport::messageOf<platform::WriteError>([&] {
+        conversion::ConvertContent(std::move(*conversion::LoadInput(path).content), path, dir.dir(),
+                                   "cloudcover.csv", nullptr);
+    });
+    // The combined file's lines are the longer; the limit is 1000 times what zlib made of the entry.
+    EXPECT_TRUE(message.starts_with("Stream write error: \"" + dir.file("Allcloudcover.csv") +
+                                    "\" would grow beyond "))
+        << message;
+    EXPECT_TRUE(message.ends_with("000 bytes, as much as the archive's entry may hold (1000 times its "
+                                  "compressed size, at most 1 GiB); nothing was written"))
+        << message;
+    EXPECT_EQ(testsupport::folderEntries(dir.path()), std::vector<std::string>{"input.zip"});
+}
+
 TEST(InputSource, AnArchiveChangedDuringTheRunWritesNothing) {
     TempDir dir;
     const std::string path = dir.file("input.zip");

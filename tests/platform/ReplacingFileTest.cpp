@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -477,19 +478,25 @@ TEST(ReplacingFile, HiddenFilesOfEndedRunsAreRemovedAndLiveOnesKept) {
         {".a.csv.Ab3dE9", false, true},
         {"a.csv.cloudcover-" + ended + "-Ab3dE9.tmp", false, true},
     };
-    TempDir dir;
-    std::vector<std::string> expected = {"a.csv", "b.csv"};
-    std::vector<std::string> held;
-    for (const Row& row : rows) {
-        dir.write(row.name, "left");
-        if (row.kept) expected.push_back(row.name);
-        if (row.held) held.push_back(dir.file(row.name));
+    // A batch lists the folder once for all its files.
+    for (const bool batch : {false, true}) {
+        SCOPED_TRACE(batch ? "in a batch" : "alone");
+        TempDir dir;
+        std::vector<std::string> expected = {"a.csv", "b.csv"};
+        std::vector<std::string> held;
+        for (const Row& row : rows) {
+            dir.write(row.name, "left");
+            if (row.kept) expected.push_back(row.name);
+            if (row.held) held.push_back(dir.file(row.name));
+        }
+        std::sort(expected.begin(), expected.end());
+        const LockHolder holder(held);
+        ASSERT_GT(holder.process(), 0);
+        std::optional<platform::BatchOfFiles> files;
+        if (batch) files.emplace();
+        EXPECT_EQ(replacePair(dir), "committed");
+        EXPECT_EQ(testsupport::folderEntries(dir.path()), expected);
     }
-    std::sort(expected.begin(), expected.end());
-    const LockHolder holder(held);
-    ASSERT_GT(holder.process(), 0);
-    EXPECT_EQ(replacePair(dir), "committed");
-    EXPECT_EQ(testsupport::folderEntries(dir.path()), expected);
 }
 
 // Ctrl+C, kill, a closed terminal and Ctrl+\\ all end a run without leaving its temporary files.

@@ -746,30 +746,37 @@ private slots:
         QTest::addColumn<int>("answer");
         QTest::addColumn<QString>("box");
         QTest::addColumn<bool>("written");
+        QTest::addColumn<bool>("outside"); // another program writes the pair after the earlier runs
         const QString both =
             u"The files \"%1/cloudcover.csv\" and \"%1/Allcloudcover.csv\" already exist. Replace them?"_s;
         QTest::newRow("another input's results, Replace")
             << QStringList{} << QStringList{u"a.csv"_s} << u"b.csv"_s << u"cloudcover.csv"_s
-            << int(QMessageBox::Yes) << both << true;
+            << int(QMessageBox::Yes) << both << true << false;
         QTest::newRow("another input's results, Cancel")
             << QStringList{} << QStringList{u"a.csv"_s} << u"b.csv"_s << u"cloudcover.csv"_s
-            << int(QMessageBox::Cancel) << both << false;
+            << int(QMessageBox::Cancel) << both << false << false;
         QTest::newRow("the same input again")
             << QStringList{} << QStringList{u"a.csv"_s} << u"a.csv"_s << u"cloudcover.csv"_s
-            << int(QMessageBox::Cancel) << u""_s << true;
+            << int(QMessageBox::Cancel) << u""_s << true << false;
         QTest::newRow("the same input spelt another way")
             << QStringList{} << QStringList{u"a.csv"_s} << u"./a.csv"_s << u"cloudcover.csv"_s
-            << int(QMessageBox::Cancel) << u""_s << true;
+            << int(QMessageBox::Cancel) << u""_s << true << false;
         QTest::newRow("the first input after another replaced its results")
             << QStringList{} << QStringList{u"a.csv"_s, u"b.csv"_s} << u"a.csv"_s << u"cloudcover.csv"_s
-            << int(QMessageBox::Yes) << both << true;
+            << int(QMessageBox::Yes) << both << true << false;
+        QTest::newRow("the same input after another program wrote the pair")
+            << QStringList{} << QStringList{u"a.csv"_s} << u"a.csv"_s << u"cloudcover.csv"_s
+            << int(QMessageBox::Yes) << both << true << true;
+        QTest::newRow("the same input after another program wrote the pair, Cancel")
+            << QStringList{} << QStringList{u"a.csv"_s} << u"a.csv"_s << u"cloudcover.csv"_s
+            << int(QMessageBox::Cancel) << both << false << true;
         QTest::newRow("a file the window never wrote")
             << QStringList{u"Allresult.csv"_s} << QStringList{} << u"a.csv"_s << u"result.csv"_s
             << int(QMessageBox::Cancel) << u"The file \"%1/Allresult.csv\" already exists. Replace it?"_s
-            << false;
+            << false << false;
         QTest::newRow("{stem} gives each input its own pair")
             << QStringList{} << QStringList{u"a.csv"_s} << u"b.csv"_s << u"{stem}-cloudcover.csv"_s
-            << int(QMessageBox::Cancel) << u""_s << true;
+            << int(QMessageBox::Cancel) << u""_s << true << false;
     }
     void replacingAnotherResultAsksFirst() {
         QFETCH(QStringList, existing);
@@ -779,6 +786,7 @@ private slots:
         QFETCH(int, answer);
         QFETCH(QString, box);
         QFETCH(bool, written);
+        QFETCH(bool, outside);
         // Each input's results carry its own year.
         QByteArray b = validInput();
         b.replace("1990", "1991");
@@ -791,6 +799,10 @@ private slots:
             clickEfolder(m_folder->filePath(run));
             clickBrun(QMessageBox::Yes);
             QVERIFY(lfinish()->isVisible());
+        }
+        if (outside) {
+            writeFile(name, "another program's result\r\n");
+            writeFile(u"All"_s + name, "another program's result\r\n");
         }
         const QString stem = QFileInfo(input).completeBaseName();
         const QString output = m_folder->filePath(QString(name).replace(u"{stem}"_s, stem));
