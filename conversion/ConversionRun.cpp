@@ -339,6 +339,16 @@ void Conversion::closeMonth() {
     m_filledGaps = m_gaps;
 }
 
+// The outputs' -9999 and 9999 are markers, not exposures: in the results such a day has none, so it
+// has no fraction, is never capped and counts towards no share of days.
+[[gnu::noinline]] void appendWithoutExposure(DayList& days, const FractionBasis& basis, const Date& date,
+                                             DayKind kind) {
+    constexpr float kNoExposure = std::numeric_limits<float>::quiet_NaN();
+    bool capped = false;
+    const double fraction = basis.fraction(kNoExposure, date.year, date.month, date.day, capped);
+    days.append({date.day, date.month, date.year, kNoExposure, fraction, kind, capped});
+}
+
 // Pass 2: every data line becomes its day's line in both outputs.
 void Conversion::writeDays(ChunkWriter& cloudCover, ChunkWriter& combined, RunResults* results,
                            const ReferenceChoice& reference) {
@@ -402,8 +412,12 @@ void Conversion::writeDays(ChunkWriter& cloudCover, ChunkWriter& combined, RunRe
         if (results != nullptr) {
             MonthResult& month = results->months[static_cast<std::size_t>(date.month)];
             ++month.days;
-            month.capped += capped ? 1 : 0;
-            results->days.append({date.day, date.month, date.year, value, fraction, kind, capped});
+            if (kind == DayKind::Observed || kind == DayKind::Filled) {
+                month.capped += capped ? 1 : 0;
+                results->days.append({date.day, date.month, date.year, value, fraction, kind, capped});
+            } else {
+                appendWithoutExposure(results->days, basis, date, kind);
+            }
         }
     }
     cloudCover.flush();

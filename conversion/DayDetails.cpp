@@ -45,7 +45,12 @@ void writeDetails(const RunResults& results, const std::optional<solar::Site>& s
         char date[48];
         std::snprintf(date, sizeof date, "%04d-%02d-%02d", int(day.year), int(day.month), int(day.day));
         text += date;
-        appendNumber(text, day.exposure);
+        // A day without an exposure has no number to give: its cells stay empty.
+        const bool exposed = day.kind == DayKind::Observed || day.kind == DayKind::Filled;
+        if (exposed)
+            appendNumber(text, day.exposure);
+        else
+            text += ',';
         text += std::string(",") + kindName(day.kind) + (day.capped ? ",1" : ",0");
         const bool calendarMonth = isCalendarMonth(day.month);
         const double clearSky = site ? solar::clearSkyExposure(*site, day.year, day.month, day.day) : 0;
@@ -53,9 +58,11 @@ void writeDetails(const RunResults& results, const std::optional<solar::Site>& s
                      clearSkyReference
                          ? clearSky
                          : double(calendarMonth ? results.months[std::size_t(day.month)].reference : 0));
-        appendNumber(text, day.fraction);
+        if (exposed)
+            appendNumber(text, day.fraction);
+        else
+            text += ',';
         // Sun columns only where the day has an exposure and a day of the year.
-        const bool exposed = day.kind == DayKind::Observed || day.kind == DayKind::Filled;
         if (site && exposed && calendarMonth) {
             const int j = solar::dayOfYear(day.year, day.month, day.day);
             const double latitude = solar::radiansFromDegrees(site->latitude);

@@ -20,8 +20,8 @@ namespace conversion {
 enum class DayKind : std::uint8_t {
     Observed, // the line gave a value below 9000
     Filled,   // a gap day that received the mean of its month (or of the next month with a valid day)
-    Unfilled, // a gap day that no later month could fill: exposure 9999
-    NoValue,  // the line had no usable value: exposure -9999
+    Unfilled, // a gap day that no later month could fill: no exposure (the outputs write 9999)
+    NoValue,  // the line had no usable value: no exposure (the outputs write -9999)
 };
 
 // One output day, as written to both files.
@@ -29,8 +29,8 @@ struct DayResult {
     std::int32_t day = 0;
     std::int32_t month = 0;
     std::int32_t year = 0;
-    float exposure = 0;  // after filling
-    double fraction = 0; // after capping
+    float exposure = 0;  // after filling; NaN for a day without one (unfilled, or no usable value)
+    double fraction = 0; // after capping; NaN without an exposure
     DayKind kind = DayKind::Observed;
     bool capped = false; // the ratio was above 1 and became 1
 };

@@ -47,8 +47,8 @@ struct RunSummary {
     std::int64_t days = 0;
     std::int64_t observed = 0; // lines with a value below 9000
     std::int64_t filled = 0;   // gap days that received a month's mean
-    std::int64_t unfilled = 0; // gap days that nothing could fill (exposure 9999)
-    std::int64_t noValue = 0;  // lines without a usable value (exposure -9999)
+    std::int64_t unfilled = 0; // gap days that nothing could fill, without an exposure
+    std::int64_t noValue = 0;  // lines without a usable value, without an exposure
     std::int64_t capped = 0;   // days whose ratio was above 1 and became 1
     // Calendar months 1 to 12 that occur in the file but collected no reference, ascending. Months the file
     // never reaches are not listed: they have no day whose fraction could be wrong.

@@ -1151,3 +1151,28 @@ TEST(Converter, GivesUpWaitingForAnotherRunsPair) {
 
 } // namespace
 #endif
+
+// A day without an exposure (no usable value, or a gap that nothing filled) has no number in the details
+// and is never counted as capped, though the two files still write their markers for it.
+TEST(Converter, DaysWithoutAnExposureAreNeitherNumbersNorCapped) {
+    TempDir dir;
+    const std::string input = dir.write(
+        "s.csv", testsupport::crlfLines({"h", "IDCJAC0016,1,2021,03,01,10.0", "IDCJAC0016,1,2021,03,02,20.0",
+                                         "IDCJAC0016,1,2021,03,03,n/a,", "IDCJAC0016,1,2021,04,01,",
+                                         "IDCJAC0016,1,2021,04,02,"}));
+    const Result result = run({"--summary", "--details", dir.file("days.csv"), input});
+    EXPECT_EQ(result.code, 0) << result.err;
+    // Both March days reach the reference of 20/20 = 1; April's two gaps have no exposure.
+    EXPECT_NE(result.out.find(" observed=2 filled=0 unfilled=2 novalue=1 capped=2 "), std::string::npos)
+        << result.out;
+    const std::string details = testsupport::readFile(dir.file("days.csv"));
+    for (const char* line : {"\r\n2021-03-03,,no value,0,1.000,,", "\r\n2021-04-01,,unfilled,0,0.000,,",
+                             "\r\n2021-04-02,,unfilled,0,0.000,,"})
+        EXPECT_NE(details.find(line), std::string::npos) << line << " in\n" << details;
+    EXPECT_EQ(details.find("9999"), std::string::npos) << details;
+    // The files keep their markers, byte for byte as ever.
+    EXPECT_NE(testsupport::readFile(dir.file("Allcloudcover.csv")).find("3,3,2021,-9999.000,"),
+              std::string::npos);
+    EXPECT_NE(testsupport::readFile(dir.file("Allcloudcover.csv")).find("1,4,2021,9999.000,1.000"),
+              std::string::npos);
+}

@@ -18,11 +18,13 @@
 #include <gtest/gtest.h>
 
 #include <cerrno>
+#include <cmath>
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -414,15 +416,17 @@ TEST_F(ConversionRun, ResultsDescribeEveryDayAndMonth) {
     using conversion::DayKind;
     struct Day {
         std::int32_t day, month;
-        float exposure;
+        std::optional<float> exposure;
         DayKind kind;
         bool capped;
     };
-    // The gap takes the mean as its three-decimal text reads: 10.000, not 10.00015.
+    // The gap takes the mean as its three-decimal text reads: 10.000, not 10.00015. A day without a
+    // usable value and a gap nothing filled have no exposure, so no fraction and no cap, whatever
+    // markers the files write for them.
     const Day days[] = {
-        {1, 3, 10.0001f, DayKind::Observed, true}, {2, 3, 10.0f, DayKind::Filled, true},
-        {3, 3, 10.0002f, DayKind::Observed, true}, {4, 3, -9999.0f, DayKind::NoValue, false},
-        {1, 4, 9999.0f, DayKind::Unfilled, true},  {2, 4, 9500.0f, DayKind::Unfilled, true},
+        {1, 3, 10.0001f, DayKind::Observed, true},      {2, 3, 10.0f, DayKind::Filled, true},
+        {3, 3, 10.0002f, DayKind::Observed, true},      {4, 3, std::nullopt, DayKind::NoValue, false},
+        {1, 4, std::nullopt, DayKind::Unfilled, false}, {2, 4, std::nullopt, DayKind::Unfilled, false},
     };
     ASSERT_EQ(results.days.size(), std::size(days));
     const std::vector<std::string> fractionTexts = fractionsOf(readFile(m_dir.file("cloudcover.csv")));
@@ -432,14 +436,19 @@ TEST_F(ConversionRun, ResultsDescribeEveryDayAndMonth) {
         EXPECT_EQ(got.day, days[i].day);
         EXPECT_EQ(got.month, days[i].month);
         EXPECT_EQ(got.year, 2001);
-        EXPECT_EQ(got.exposure, days[i].exposure);
         EXPECT_EQ(got.kind, days[i].kind);
         EXPECT_EQ(got.capped, days[i].capped);
-        EXPECT_EQ(conversion::formatText("%0.3f", {got.fraction}), fractionTexts[i]);
+        if (days[i].exposure) {
+            EXPECT_EQ(got.exposure, *days[i].exposure);
+            EXPECT_EQ(conversion::formatText("%0.3f", {got.fraction}), fractionTexts[i]);
+        } else {
+            EXPECT_TRUE(std::isnan(got.exposure)) << got.exposure;
+            EXPECT_TRUE(std::isnan(got.fraction)) << got.fraction;
+        }
     }
     // The first line joins the starting month (named by the third), so both March values were offered
-    // to its row, the second taking the first one's slot; April had no valid day, and its reference of
-    // 0 caps both its gaps.
+    // to its row, the second taking the first one's slot; April had no valid day, so its gaps stay
+    // unfilled: the file caps them at 1.000 against its reference of 0, but no exposure was capped.
     EXPECT_EQ(results.months[3].validDays, 2);
     EXPECT_FLOAT_EQ(results.months[3].reference, 10.0002f / 20);
     EXPECT_EQ(results.months[4].validDays, 0);
@@ -448,7 +457,8 @@ TEST_F(ConversionRun, ResultsDescribeEveryDayAndMonth) {
     EXPECT_EQ(results.months[4].filledSlots, 0);
     EXPECT_EQ(results.months[3].days, 4);
     EXPECT_EQ(results.months[4].days, 2);
-    EXPECT_EQ(results.months[4].capped, 2);
+    EXPECT_EQ(results.months[4].capped, 0);
+    EXPECT_EQ(fractionTexts[4], "1.000");
 
     // Without the days the months and the summary are the same.
     conversion::RunResults monthsOnly;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -13,8 +14,10 @@ using conversion::RunResults;
 namespace {
 
 DayResult day(int year, int month, int dayOfMonth, DayKind kind = DayKind::Observed, bool capped = false) {
-    const float exposure = kind == DayKind::NoValue ? -9999.0f : kind == DayKind::Unfilled ? 9999.0f : 20.0f;
-    return testsupport::makeDay(year, month, dayOfMonth, exposure, capped ? 1.0 : 0.5, kind, capped);
+    // A day without an exposure has no fraction either, as a run gives it.
+    if (kind == DayKind::NoValue || kind == DayKind::Unfilled)
+        return testsupport::makeDay(year, month, dayOfMonth, NAN, NAN, kind, false);
+    return testsupport::makeDay(year, month, dayOfMonth, 20.0f, capped ? 1.0 : 0.5, kind, capped);
 }
 
 RunResults results(std::vector<DayResult> days, std::vector<int> monthsWithReference) {

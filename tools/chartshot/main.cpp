@@ -67,7 +67,7 @@ conversion::RunResults generateResults(long long days) {
         day.capped = day.fraction >= 1.0;
         const double odd = uniform(random);
         day.kind = odd < 0.02 ? DayKind::Filled : odd < 0.021 ? DayKind::NoValue : DayKind::Observed;
-        if (day.kind == DayKind::NoValue) day.exposure = -9999, day.fraction = -0.5, day.capped = false;
+        if (day.kind == DayKind::NoValue) day.exposure = NAN, day.fraction = NAN, day.capped = false;
         results.days.push_back(day);
     }
     for (std::size_t month = 1; month <= 12; ++month)
