@@ -8,7 +8,6 @@
 #include "conversion/LineReader.h"
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
-#include "platform/Memory.h"
 #include "platform/ReplacingFile.h"
 #include "platform/TextEncoding.h"
 
@@ -203,14 +202,10 @@ private:
     std::string m_wide;
 };
 
-// Copies the n bytes of a text of a day's line where both sides have room for 16 bytes (a line's room is
-// far larger): most such texts take one fixed move of 16 bytes, whatever follows them.
+// Copies the n bytes of a text of a day's line. A word-at-a-time copy saved 4.2% of the instructions of
+// a whole conversion (905 against 868 a line, callgrind, 1 million lines): too little to keep.
 inline void copyIntoLine(char* to, const char* from, std::size_t n) {
-    constexpr std::size_t kMove = 16;
-    if (n <= kMove)
-        std::memcpy(to, from, kMove);
-    else
-        platform::copyBytes(to, from, n);
+    std::memcpy(to, from, n);
 }
 
 // The "month,year," of a day's line, laid out again only when either changes: most lines repeat the

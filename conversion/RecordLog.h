@@ -1,7 +1,7 @@
 #pragma once
 
 #include "RecordParser.h"
-#include "platform/Memory.h"
+#include "platform/System.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -87,7 +87,7 @@ private:
         m_blocks.push_back({std::make_unique_for_overwrite<std::uint8_t[]>(size), size, 0});
         m_next = m_blocks.back().bytes.get();
         m_limit = m_next + size;
-        platform::adviseLargeBlock(m_next, size);
+        platform::os::adviseLargePages(m_next, size);
     }
     // The bytes taken in a block; the last block's run up to where the next record goes.
     std::size_t usedOf(std::size_t block) const {

@@ -218,7 +218,9 @@ std::size_t longestPath();
 // "C:x.csv" gives "C:", the current folder of drive C.
 std::string_view folderWithSeparator(std::string_view path);
 
-// Asks the system to back a large block of fresh memory with large pages, where it has them.
+// Asks the system to back a large block of fresh memory with large pages (2 MiB), where it has them, so
+// that filling it costs one page fault per large page rather than one per 4 KiB. Blocks under 4 MiB are
+// left as they are.
 void adviseLargePages(void* start, std::size_t size);
 
 // The program's arguments after its name, as UTF-8 whatever the system's code page.
