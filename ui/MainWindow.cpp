@@ -208,10 +208,11 @@ void MainWindow::run() {
     m_doubt->hide();
     const QString input = chart::typedPath(m_inputPath->text());
     // The outputs belong beside the input that is run, whether its path was chosen or typed.
-    m_outputFolder->setText(folderOf(input));
+    const QString folderText = folderOf(input);
+    m_outputFolder->setText(folderText); // the designed hidden field keeps the folder, as it always has
     // The engine takes either form; given the shown one, its messages name files as the window does.
     const std::string inputPath = chart::shownPath(input).toStdString();
-    const std::string folder = chart::shownPath(m_outputFolder->text()).toStdString();
+    const std::string folder = chart::shownPath(folderText).toStdString();
     const std::string name = conversion::expandName(m_outputName->text().toStdString(), inputPath);
     std::optional<conversion::ConvertedInput> converted;
     try {
@@ -276,15 +277,16 @@ bool isUnchangedSince(const QString& path, const platform::os::FileStatus& writt
 } // namespace
 
 bool MainWindow::mayReplaceOutputs(const QString& input, const std::string& name) {
-    const QString source = QFileInfo(input).canonicalFilePath();
+    const platform::FileKey source = platform::fileKeyOf(input.toStdString());
     QStringList foreign;
     for (const QString& output : outputsOf(input, name)) {
-        const QString existing = QFileInfo(output).canonicalFilePath();
+        if (!platform::fileExists(output.toStdString())) continue;
+        const platform::FileKey existing = platform::fileKeyOf(output.toStdString());
         // The input itself is refused by the run, which says so; asking first would suggest otherwise.
-        if (existing.isEmpty() || existing == source) continue;
-        const auto written = m_written.constFind(existing);
-        if (written == m_written.constEnd() || written->source != source ||
-            !isUnchangedSince(existing, written->status))
+        if (existing == source) continue;
+        const auto written = m_written.find(existing);
+        if (written == m_written.end() || written->second.source != source ||
+            !isUnchangedSince(output, written->second.status))
             foreign << output;
     }
     if (foreign.isEmpty()) return true;
@@ -298,11 +300,12 @@ bool MainWindow::mayReplaceOutputs(const QString& input, const std::string& name
 }
 
 void MainWindow::rememberOutputs(const QString& input, const std::string& name) {
-    const QString source = QFileInfo(input).canonicalFilePath();
+    const platform::FileKey source = platform::fileKeyOf(input.toStdString());
     for (const QString& output : outputsOf(input, name)) {
-        const QString path = QFileInfo(output).canonicalFilePath();
         platform::os::FileStatus status;
-        if (platform::os::statusOf(path.toStdString(), status)) m_written.insert(path, {source, status});
+        if (platform::os::statusOf(output.toStdString(), status))
+            m_written.insert_or_assign(platform::fileKeyOf(output.toStdString()),
+                                       WrittenFile{source, status});
     }
 }
 

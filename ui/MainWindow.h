@@ -2,14 +2,15 @@
 
 #include "conversion/RunResults.h"
 #include "conversion/SolarRadiation.h"
+#include "platform/FileSystem.h"
 #include "platform/System.h"
 
-#include <QHash>
 #include <QPointer>
 #include <QString>
 #include <QStringList>
 #include <QWidget>
 
+#include <map>
 #include <optional>
 #include <string>
 
@@ -87,14 +88,14 @@ private:
     QString m_lastStation;
     std::optional<conversion::solar::Site> m_lastSite; // from the note, for the chart's clear-sky curve
     QPointer<chart::ChartWindow> m_chart;
-    // Every output this window wrote (as the system resolves it), to the input it wrote it from and the
-    // file it was then, so that a re-run replaces its own results without asking, and only while nothing
-    // else has written that path since.
+    // Every output this window wrote (as the engine tells one file from another), to the input it wrote
+    // it from and the file it was then, so that a re-run replaces its own results without asking, and
+    // only while nothing else has written that path since.
     struct WrittenFile {
-        QString source;
+        platform::FileKey source;
         platform::os::FileStatus status;
     };
-    QHash<QString, WrittenFile> m_written;
+    std::map<platform::FileKey, WrittenFile> m_written;
 };
 
 } // namespace ui
