@@ -127,7 +127,7 @@ Extended convertGenerally(std::string_view text, char decimalSeparator) {
 
 } // namespace
 
-bool quickDecimal(std::string_view text, char decimalSeparator, Extended& value) {
+bool detail::quickDecimal(std::string_view text, char decimalSeparator, Extended& value) {
     // One pass over the usual short decimal: digits, the separator, digits, each digit a step of the
     // exact mantissa.
     if (isDigit(decimalSeparator)) return false;
@@ -153,7 +153,7 @@ bool quickDecimal(std::string_view text, char decimalSeparator, Extended& value)
     return true;
 }
 
-bool quickDecimal(ShortText text, char decimalSeparator, Extended& value) {
+bool detail::quickDecimal(ShortText text, char decimalSeparator, Extended& value) {
     if (isDigit(decimalSeparator)) return false;
     std::uint32_t values = detail::digitValues(text);
     // The separator reads as (separator XOR '0') among the digit values, which no byte before the text,
@@ -181,7 +181,7 @@ bool quickDecimal(ShortText text, char decimalSeparator, Extended& value) {
 Extended toExtended(std::string_view text, char decimalSeparator) {
     Extended value = 0;
     // Anything else (a refusal, more digits or decimals than fit) takes the general way.
-    if (quickDecimal(text, decimalSeparator, value)) return value;
+    if (detail::quickDecimal(text, decimalSeparator, value)) return value;
     return convertGenerally(text, decimalSeparator);
 }
 

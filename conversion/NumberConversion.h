@@ -26,6 +26,9 @@ std::int32_t toInt32(std::string_view text);
 // correctly rounded to Extended. Raises ConvertError "'<text>' is not a valid floating point value".
 Extended toExtended(std::string_view text, char decimalSeparator = '.');
 
+// The quickest readers, for the record parser and its tests: their public ways are toInt32 and toExtended.
+namespace detail {
+
 // toExtended's way for the usual short decimal: at most 18 digits with at most one separator among
 // them. Gives the same value as toExtended and returns true for such a text; returns false, raising
 // nothing, for any other.
@@ -50,7 +53,6 @@ inline bool shortTextOf(const char* begin, std::string_view text, ShortText& sho
     return true;
 }
 
-namespace detail {
 // A short text's bytes XOR '0', which makes a digit its value; the bytes before the text become zeros,
 // leading zero digits.
 inline std::uint32_t digitValues(ShortText text) {
@@ -67,7 +69,6 @@ inline std::uint32_t numberOf(std::uint32_t values) {
     const std::uint32_t pairs = (values * 10 + (values >> 8)) & 0x00FF00FFu;
     return (pairs * (100u << 16 | 1u)) >> 16;
 }
-} // namespace detail
 
 // One to four digits and nothing else, as a number; false for any other text.
 inline bool quickDigits(ShortText text, std::uint32_t& value) {
@@ -79,5 +80,7 @@ inline bool quickDigits(ShortText text, std::uint32_t& value) {
 
 // quickDecimal on a short text: the same answer and value.
 bool quickDecimal(ShortText text, char decimalSeparator, Extended& value);
+
+} // namespace detail
 
 } // namespace conversion

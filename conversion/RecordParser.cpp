@@ -14,6 +14,11 @@
 namespace conversion {
 namespace {
 
+using detail::quickDecimal;
+using detail::quickDigits;
+using detail::ShortText;
+using detail::shortTextOf;
+
 // Every value from here up marks a day without an exposure.
 constexpr float kGapThreshold = 9000.0f;
 

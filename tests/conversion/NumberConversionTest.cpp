@@ -139,13 +139,13 @@ TEST(NumberConversion, QuickDecimalTakesShortDecimalsOnly) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.text);
         Extended value = -1;
-        EXPECT_EQ(conversion::quickDecimal(row.text, '.', value), row.taken);
+        EXPECT_EQ(conversion::detail::quickDecimal(row.text, '.', value), row.taken);
         if (row.taken) {
             EXPECT_EQ(value, toExtended(row.text, '.'));
         }
     }
     Extended value = 0;
-    EXPECT_FALSE(conversion::quickDecimal("25", '5', value)) << "a digit as separator";
+    EXPECT_FALSE(conversion::detail::quickDecimal("25", '5', value)) << "a digit as separator";
 }
 
 // The word readers of a short text against the byte-by-byte ones, on every text of one to four bytes
@@ -158,19 +158,19 @@ TEST(NumberConversion, ShortTextReadersAgreeWithTheByteByByteWayOnEveryShortText
     const auto check = [&] {
         const std::string memory = before + text;
         const std::string_view view(memory.data() + before.size(), text.size());
-        conversion::ShortText shortText{};
-        ASSERT_TRUE(conversion::shortTextOf(memory.data(), view, shortText)) << text;
+        conversion::detail::ShortText shortText{};
+        ASSERT_TRUE(conversion::detail::shortTextOf(memory.data(), view, shortText)) << text;
         const bool allDigits = text.find_first_not_of("0123456789") == std::string::npos;
         std::uint32_t number = 0;
-        ASSERT_EQ(conversion::quickDigits(shortText, number), allDigits) << text;
+        ASSERT_EQ(conversion::detail::quickDigits(shortText, number), allDigits) << text;
         if (allDigits) {
             ASSERT_EQ(static_cast<std::int32_t>(number), toInt32(text)) << text;
         }
         for (char separator : {'.', ','}) {
             Extended expected = -1;
             Extended value = -2;
-            const bool quick = conversion::quickDecimal(text, separator, expected);
-            ASSERT_EQ(conversion::quickDecimal(shortText, separator, value), quick)
+            const bool quick = conversion::detail::quickDecimal(text, separator, expected);
+            ASSERT_EQ(conversion::detail::quickDecimal(shortText, separator, value), quick)
                 << text << " " << separator;
             if (quick) {
                 ASSERT_EQ(value, expected) << text;
@@ -198,15 +198,15 @@ TEST(NumberConversion, ShortTextReadersAgreeWithTheByteByByteWayOnEveryShortText
 TEST(NumberConversion, ShortTextNeedsOneToFourBytesWithFourBeforeItsEnd) {
     const std::string memory = "12345";
     const std::string_view all(memory);
-    conversion::ShortText text{};
-    EXPECT_TRUE(conversion::shortTextOf(memory.data(), all.substr(1, 4), text));
-    EXPECT_TRUE(conversion::shortTextOf(memory.data(), all.substr(3, 1), text));
-    EXPECT_FALSE(conversion::shortTextOf(memory.data(), all.substr(0, 3), text)) << "ends 3 bytes in";
-    EXPECT_FALSE(conversion::shortTextOf(memory.data(), all.substr(0, 5), text)) << "five bytes";
-    EXPECT_FALSE(conversion::shortTextOf(memory.data(), all.substr(4, 0), text)) << "empty";
+    conversion::detail::ShortText text{};
+    EXPECT_TRUE(conversion::detail::shortTextOf(memory.data(), all.substr(1, 4), text));
+    EXPECT_TRUE(conversion::detail::shortTextOf(memory.data(), all.substr(3, 1), text));
+    EXPECT_FALSE(conversion::detail::shortTextOf(memory.data(), all.substr(0, 3), text)) << "ends 3 bytes in";
+    EXPECT_FALSE(conversion::detail::shortTextOf(memory.data(), all.substr(0, 5), text)) << "five bytes";
+    EXPECT_FALSE(conversion::detail::shortTextOf(memory.data(), all.substr(4, 0), text)) << "empty";
     Extended value = 0;
-    ASSERT_TRUE(conversion::shortTextOf(memory.data(), all.substr(1, 4), text));
-    EXPECT_FALSE(conversion::quickDecimal(text, '3', value)) << "a digit as separator";
+    ASSERT_TRUE(conversion::detail::shortTextOf(memory.data(), all.substr(1, 4), text));
+    EXPECT_FALSE(conversion::detail::quickDecimal(text, '3', value)) << "a digit as separator";
 }
 
 namespace {
