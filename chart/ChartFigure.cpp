@@ -1,6 +1,5 @@
 #include "chart/ChartFigure.h"
 
-#include "chart/PlotPlugin.h"
 #include "conversion/Calendar.h"
 #include "conversion/OwnOutputs.h"
 
@@ -398,7 +397,7 @@ QString figureTitle(const QString& inputPath, const QString& stationName) {
 
 bool renderFigure(QCustomPlot& plot, const QString& format, QByteArray& bytes, QSize size) {
     const QString suffix = format.toLower();
-    if (!isPlotFormat(suffix.toStdString())) return false;
+    if (!conversion::isFigureFormat(suffix.toStdString())) return false;
     const int width = size.width();
     const int height = size.height();
 
@@ -463,7 +462,7 @@ QString svgUnavailable(const QString& path) {
 
 QString exportFigure(QCustomPlot& plot, const QString& path, QSize size) {
     const QString suffix = QFileInfo(path).suffix().toLower();
-    if (!isPlotFormat(suffix.toStdString()))
+    if (!conversion::isFigureFormat(suffix.toStdString()))
         return QStringLiteral("Cannot save the chart as \"%1\": the name must end in .png, .svg or .pdf")
             .arg(path);
     if (suffix == u"svg" && !kCanWriteSvg) return svgUnavailable(path);

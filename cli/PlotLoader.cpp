@@ -1,6 +1,7 @@
 #include "PlotLoader.h"
 
-#include "chart/PlotPlugin.h"
+#include "PlotPlugin.h"
+#include "conversion/OwnOutputs.h"
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 #include "platform/ReplacingFile.h"
@@ -50,11 +51,9 @@ const Plugin& load(const std::string& path) {
         plugin.error = "Cannot load the plot module: " + reason;
         return plugin;
     }
-    const auto abi =
-        reinterpret_cast<CloudcoverPlotAbiFunction>(plugin.library.symbol(chart::kPlotAbiSymbol));
-    plugin.render =
-        reinterpret_cast<CloudcoverRenderPlotFunction>(plugin.library.symbol(chart::kRenderPlotSymbol));
-    if (!abi || !plugin.render || abi() != chart::kPlotAbi) {
+    const auto abi = reinterpret_cast<CloudcoverPlotAbiFunction>(plugin.library.symbol(kPlotAbiSymbol));
+    plugin.render = reinterpret_cast<CloudcoverRenderPlotFunction>(plugin.library.symbol(kRenderPlotSymbol));
+    if (!abi || !plugin.render || abi() != kPlotAbi) {
         plugin.render = nullptr;
         plugin.error =
             "Cannot load the plot module " + path + ": it belongs to another version of cloudcover";
@@ -72,7 +71,7 @@ std::string plotFormatOf(const std::string& path) {
 
 std::string checkPlotFileName(const std::string& path) {
     const std::string format = plotFormatOf(path);
-    if (chart::isPlotFormat(format)) return {};
+    if (conversion::isFigureFormat(format)) return {};
     return "the plot file '" + path + "' must end in .svg, .png or .pdf";
 }
 

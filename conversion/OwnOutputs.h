@@ -1,5 +1,7 @@
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <string>
 #include <string_view>
 
@@ -16,6 +18,12 @@ inline constexpr std::string_view kDetailsHeaderStart = "date (YYYY-MM-DD),expos
 // SVG holds kSvgMark as a comment after its XML declaration.
 inline constexpr std::string_view kFigureMaker = "cloudcover";
 inline constexpr std::string_view kSvgMark = "<!-- made by cloudcover -->";
+
+// The formats a figure is written in, by its file name's extension in lower case.
+inline constexpr std::array<std::string_view, 3> kFigureFormats = {"png", "svg", "pdf"};
+inline bool isFigureFormat(std::string_view extension) {
+    return std::find(kFigureFormats.begin(), kFigureFormats.end(), extension) != kFigureFormats.end();
+}
 
 enum class OwnOutput { None, Empty, CloudCover, Combined, Details, Figure };
 

@@ -18,7 +18,7 @@ if [ -z "$(bash tools/build-windows-deps.sh --print)" ]; then
     exit 1
 fi
 bin=build/windows
-programs=("$bin/app/cloudcover.exe" "$bin/cli/cloudcover-convert.exe" "$bin/chart/cloudcover-plot.dll")
+programs=("$bin/app/cloudcover.exe" "$bin/cli/cloudcover-convert.exe" "$bin/plot/cloudcover-plot.dll")
 for file in "${programs[@]}"; do
     [ -f "$file" ] || { bash tools/build-windows.sh --no-test; break; }
 done

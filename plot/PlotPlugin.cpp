@@ -1,4 +1,4 @@
-#include "chart/PlotPlugin.h"
+#include "cli/PlotPlugin.h"
 
 #include "chart/ChartData.h"
 #include "chart/ChartFigure.h"
@@ -59,7 +59,7 @@ const char* fail(const std::string& message) {
 extern "C" {
 
 CLOUDCOVER_PLOT_EXPORT long cloudcover_plot_abi() {
-    return chart::kPlotAbi;
+    return cli::kPlotAbi;
 }
 
 CLOUDCOVER_PLOT_EXPORT const char* cloudcover_render_plot(conversion::RunResults* results,
