@@ -1,9 +1,9 @@
 #include "chart/ChartWindow.h"
 
-#include "chart/FileDialog.h"
 #include "chart/ShownPath.h"
 #include "conversion/OutputNames.h"
 #include "conversion/StationDetails.h"
+#include "dialogs/FileDialog.h"
 
 #include <qcustomplot.h>
 
@@ -266,12 +266,12 @@ void ChartWindow::saveAs() {
         dialog.setDirectory(offered.absolutePath());
         dialog.selectFile(offered.fileName());
     };
-    const std::optional<FileDialog::Answer> answer =
-        FileDialog::ask(this, {.title = QStringLiteral("Save Chart"),
-                               .save = true,
-                               .filters = kSaveFilters,
-                               .offered = suggested,
-                               .prepare = prepare});
+    const std::optional<dialogs::FileDialog::Answer> answer =
+        dialogs::FileDialog::ask(this, {.title = QStringLiteral("Save Chart"),
+                                        .save = true,
+                                        .filters = kSaveFilters,
+                                        .offered = suggested,
+                                        .prepare = prepare});
     if (!answer) return;
     // Its errors name the file as the desktop does.
     const QString path = shownPath(withExtension(answer->fileName, answer->filter));

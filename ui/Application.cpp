@@ -1,7 +1,7 @@
 #include "ui/Application.h"
 
+#include "dialogs/MessageBox.h"
 #include "ui/ApplicationIcon.h"
-#include "ui/MessageBox.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -44,16 +44,10 @@ public:
 
 } // namespace
 
-QString applicationTitle(const QString& executablePath) {
-    const QString fileName = QFileInfo(executablePath).fileName();
-    const QString title = fileName.left(fileName.indexOf(u'.'));
-    return title.left(1) + title.mid(1).toLower();
-}
-
 void showException(std::exception_ptr error) noexcept {
     const QString text = errorDisplayText(messageOf(error));
     try {
-        MessageBox::show(QApplication::activeWindow(), QMessageBox::Critical, text);
+        dialogs::MessageBox::show(QApplication::activeWindow(), QMessageBox::Critical, text);
     } catch (...) {
         // The box itself failed (out of memory, most likely); the terminal is all that is left.
         std::fprintf(stderr, "%s\n", text.toLocal8Bit().constData());

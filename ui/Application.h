@@ -18,10 +18,6 @@ inline constexpr auto kApplicationId = "io.github.cloudcover.Cloudcover";
 inline constexpr auto kFontFamily = "Segoe UI";
 inline constexpr int kFontPointSize = 9;
 
-// The caption of every message box: the executable's file name up to its first period, every
-// character after the first in lower case.
-QString applicationTitle(const QString& executablePath);
-
 // The default error display: the message of the exception, with "." appended when its last
 // character's code lies above that of the period, in a modal box with the error icon. An exception
 // that is no std::exception carries no message.

@@ -6,10 +6,10 @@
 #include "conversion/OutputNames.h"
 #include "conversion/RunSummary.h"
 #include "conversion/StationDetails.h"
+#include "dialogs/MessageBox.h"
 #include "platform/FileSystem.h"
 #include "ui/Application.h"
 #include "ui/ClickableLineEdit.h"
-#include "ui/MessageBox.h"
 #include "ui/OpenFileDialog.h"
 
 #include <QDragEnterEvent>
@@ -254,8 +254,8 @@ void MainWindow::describeDoubt(const QString& doubt) {
 }
 
 void MainWindow::showNotFound() {
-    MessageBox::show(this, QMessageBox::NoIcon,
-                     QStringLiteral("The solar data file was not found,Attention!"));
+    dialogs::MessageBox::show(this, QMessageBox::NoIcon,
+                              QStringLiteral("The solar data file was not found,Attention!"));
 }
 
 QStringList MainWindow::outputsOf(const QString& input, const std::string& name) {
@@ -296,7 +296,7 @@ bool MainWindow::mayReplaceOutputs(const QString& input, const std::string& name
                   .arg(chart::shownPath(foreign.constFirst()))
             : QStringLiteral("The files \"%1\" and \"%2\" already exist. Replace them?")
                   .arg(chart::shownPath(foreign.constFirst()), chart::shownPath(foreign.constLast()));
-    return MessageBox::confirm(this, text, QStringLiteral("Replace"));
+    return dialogs::MessageBox::confirm(this, text, QStringLiteral("Replace"));
 }
 
 void MainWindow::rememberOutputs(const QString& input, const std::string& name) {
@@ -318,7 +318,7 @@ void MainWindow::showChart() {
         m_chart->setAttribute(Qt::WA_QuitOnClose, false);
         connect(this, &QObject::destroyed, m_chart.data(), &QObject::deleteLater);
         m_chart->setErrorHandler([](QWidget* parent, const QString& message) {
-            MessageBox::show(parent, QMessageBox::Critical, message);
+            dialogs::MessageBox::show(parent, QMessageBox::Critical, message);
         });
         m_chart->setResults(m_lastResults, m_lastInput, m_lastStation, m_lastLabel, m_lastSite);
     }

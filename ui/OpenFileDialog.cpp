@@ -1,6 +1,6 @@
 #include "ui/OpenFileDialog.h"
 
-#include "chart/FileDialog.h"
+#include "dialogs/FileDialog.h"
 
 #include <QFileDialog>
 #include <QFontMetrics>
@@ -49,11 +49,11 @@ bool OpenFileDialog::execute() {
         if (!m_fileName.isEmpty()) dialog.selectFile(m_fileName);
     };
     // Named as Qt's own dialog and Windows' name it, since Wine's native one has no title of its own.
-    const std::optional<chart::FileDialog::Answer> answer =
-        chart::FileDialog::ask(qobject_cast<QWidget*>(parent()), {.title = QStringLiteral("Open"),
-                                                                  .filters = kNameFilters,
-                                                                  .offered = m_fileName,
-                                                                  .prepare = prepare});
+    const std::optional<dialogs::FileDialog::Answer> answer =
+        dialogs::FileDialog::ask(qobject_cast<QWidget*>(parent()), {.title = QStringLiteral("Open"),
+                                                                    .filters = kNameFilters,
+                                                                    .offered = m_fileName,
+                                                                    .prepare = prepare});
     if (!answer) return false;
     m_fileName = answer->fileName;
     return true;

@@ -9,7 +9,7 @@ namespace ui {
 
 // The open-file dialog: the files the program takes listed first (all files with the second filter), one
 // file chosen, a typed name accepted whether or not it exists, and the file chosen last offered again the
-// next time. Tests answer it through chart::FileDialog.
+// next time. Tests answer it through dialogs::FileDialog.
 class OpenFileDialog : public QObject {
     Q_OBJECT
 public:

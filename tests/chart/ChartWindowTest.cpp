@@ -1,8 +1,8 @@
 #include "chart/ChartWindow.h"
 #include "Days.h"
 #include "chart/ChartFigure.h"
-#include "chart/FileDialog.h"
 #include "chart/ShownPath.h"
+#include "dialogs/FileDialog.h"
 
 #include <qcustomplot.h>
 
@@ -570,9 +570,9 @@ private slots:
         QStringList errors;
         window.setErrorHandler([&errors](QWidget*, const QString& message) { errors << message; });
         showWindow(window);
-        chart::FileDialog::setNextFileName(answer, filter);
+        dialogs::FileDialog::setNextFileName(answer, filter);
         QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("ChartSaveAs")), Qt::LeftButton);
-        QVERIFY2(!chart::FileDialog::takeNextFileName(), "the click asked for no file name");
+        QVERIFY2(!dialogs::FileDialog::takeNextFileName(), "the click asked for no file name");
         QCOMPARE(errors, error.isEmpty() ? QStringList() : QStringList{error});
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files),
                  written.isEmpty() ? QStringList() : QStringList{QFileInfo(written).fileName()});
@@ -608,12 +608,12 @@ private slots:
         chart::ChartWindow window;
         window.setResults(twoYears(), input, QString(), label);
         QCOMPARE(window.windowTitle(), QStringLiteral("Chart \u2013 ") + title);
-        chart::FileDialog::setNextFileName(QString());
+        dialogs::FileDialog::setNextFileName(QString());
         QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("ChartSaveAs")), Qt::LeftButton);
         // A path from the root gains the drive on Windows, and is offered with its separators.
         const QString expected =
             suggested == u"chart.png" ? suggested : chart::shownPath(QFileInfo(suggested).absoluteFilePath());
-        QCOMPARE(chart::FileDialog::takeOffered().value_or(QString()), expected);
+        QCOMPARE(dialogs::FileDialog::takeOffered().value_or(QString()), expected);
     }
 };
 

@@ -1,8 +1,8 @@
 #include "UiTestMain.h"
 
+#include "dialogs/MessageBox.h"
 #include "platform/Exceptions.h"
 #include "ui/Application.h"
-#include "ui/MessageBox.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -30,7 +30,7 @@ private:
 };
 
 QString ownTitle() {
-    return ui::applicationTitle(QCoreApplication::applicationFilePath());
+    return dialogs::applicationTitle(QCoreApplication::applicationFilePath());
 }
 
 } // namespace
@@ -39,7 +39,7 @@ class ApplicationTest : public QObject {
     Q_OBJECT
 
 private slots:
-    void cleanup() { ui::MessageBox::takeAnswered(); }
+    void cleanup() { dialogs::MessageBox::takeAnswered(); }
 
     void titleComesFromTheExecutableName_data() {
         QTest::addColumn<QString>("executable");
@@ -55,7 +55,7 @@ private slots:
     void titleComesFromTheExecutableName() {
         QFETCH(QString, executable);
         QFETCH(QString, title);
-        QCOMPARE(ui::applicationTitle(executable), title);
+        QCOMPARE(dialogs::applicationTitle(executable), title);
     }
 
     // The taskbar shows it, also when the program runs from the build folder with no theme icon installed.
@@ -90,10 +90,10 @@ private slots:
         ThrowingObject object(message, platformError);
         QEvent event(QEvent::User);
 
-        ui::MessageBox::setNextAnswer(QMessageBox::Ok);
+        dialogs::MessageBox::setNextAnswer(QMessageBox::Ok);
         QCoreApplication::sendEvent(&object, &event);
 
-        const auto box = ui::MessageBox::takeAnswered();
+        const auto box = dialogs::MessageBox::takeAnswered();
         QVERIFY(box);
         QCOMPARE(box->text, shown);
         QCOMPARE(box->icon, QMessageBox::Critical);
@@ -113,7 +113,7 @@ private slots:
         });
         QVERIFY(wasVisible);
         QCOMPARE(exitCode, 0);
-        QVERIFY(!ui::MessageBox::takeAnswered());
+        QVERIFY(!dialogs::MessageBox::takeAnswered());
     }
 
     void startUpFailureIsShownAndEndsWithOne_data() {
@@ -127,7 +127,7 @@ private slots:
         QFETCH(QString, shown);
         auto* application = static_cast<ui::Application*>(QCoreApplication::instance());
 
-        ui::MessageBox::setNextAnswer(QMessageBox::Ok);
+        dialogs::MessageBox::setNextAnswer(QMessageBox::Ok);
         const int exitCode = application->run([platformError]() -> std::unique_ptr<QWidget> {
             if (platformError)
                 throw platform::FileOpenError("Cannot open file \"/x\". No such file or directory");
@@ -135,7 +135,7 @@ private slots:
         });
 
         QCOMPARE(exitCode, 1);
-        const auto box = ui::MessageBox::takeAnswered();
+        const auto box = dialogs::MessageBox::takeAnswered();
         QVERIFY(box);
         QCOMPARE(box->text, shown);
         QCOMPARE(box->icon, QMessageBox::Critical);

@@ -1,11 +1,11 @@
 #include "UiTestMain.h"
 
 #include "chart/ChartWindow.h"
-#include "chart/FileDialog.h"
 #include "chart/ShownPath.h"
+#include "dialogs/FileDialog.h"
+#include "dialogs/MessageBox.h"
 #include "ui/Launch.h"
 #include "ui/MainWindow.h"
-#include "ui/MessageBox.h"
 #include "ui/OpenFileDialog.h"
 
 #include <QAccessible>
@@ -110,16 +110,17 @@ private:
 
     // Clicks into Efolder with the dialog answering `answer` (an empty answer cancels).
     void clickEfolder(const QString& answer) {
-        chart::FileDialog::setNextFileName(answer);
+        dialogs::FileDialog::setNextFileName(answer);
         QTest::mouseClick(efolder(), Qt::LeftButton);
-        QVERIFY2(!chart::FileDialog::takeNextFileName(), "the click opened no dialog");
+        QVERIFY2(!dialogs::FileDialog::takeNextFileName(), "the click opened no dialog");
     }
 
     // Clicks Brun and returns the box it showed, if any, which `answer` answers.
-    std::optional<ui::MessageBox::Record> clickBrun(QMessageBox::StandardButton answer = QMessageBox::Ok) {
-        ui::MessageBox::setNextAnswer(answer);
+    std::optional<dialogs::MessageBox::Record>
+    clickBrun(QMessageBox::StandardButton answer = QMessageBox::Ok) {
+        dialogs::MessageBox::setNextAnswer(answer);
         QTest::mouseClick(brun(), Qt::LeftButton);
-        return ui::MessageBox::takeAnswered();
+        return dialogs::MessageBox::takeAnswered();
     }
 
     QStringList filesInFolder() const {
@@ -135,18 +136,18 @@ private slots:
         QVERIFY(m_folder->isValid());
         m_form = std::make_unique<ui::MainWindow>();
         // Showing the window puts the focus into Efolder, which must open no dialog.
-        chart::FileDialog::setNextFileName(QStringLiteral("untouched"));
+        dialogs::FileDialog::setNextFileName(QStringLiteral("untouched"));
         m_form->show();
         QApplication::setActiveWindow(m_form.get());
         QVERIFY(QTest::qWaitForWindowActive(m_form.get()));
-        QCOMPARE(chart::FileDialog::takeNextFileName(), QStringLiteral("untouched"));
+        QCOMPARE(dialogs::FileDialog::takeNextFileName(), QStringLiteral("untouched"));
     }
 
     void cleanup() {
         m_form.reset();
         m_folder.reset();
-        chart::FileDialog::takeNextFileName();
-        ui::MessageBox::takeAnswered();
+        dialogs::FileDialog::takeNextFileName();
+        dialogs::MessageBox::takeAnswered();
     }
 
     void startState() {
@@ -275,7 +276,7 @@ private slots:
             description = face->text(QAccessible::Description);
             box->button(QMessageBox::Ok)->click();
         });
-        ui::MessageBox::show(m_form.get(), QMessageBox::Critical, text);
+        dialogs::MessageBox::show(m_form.get(), QMessageBox::Critical, text);
         QCOMPARE(role, QAccessible::AlertMessage);
         QVERIFY(!name.isEmpty());
         QCOMPARE(description, text);
@@ -635,7 +636,7 @@ private slots:
         QVERIFY(box);
         QCOMPARE(box->text, kNotFound);
         QCOMPARE(box->icon, QMessageBox::NoIcon);
-        QCOMPARE(box->title, ui::applicationTitle(QCoreApplication::applicationFilePath()));
+        QCOMPARE(box->title, dialogs::applicationTitle(QCoreApplication::applicationFilePath()));
         QCOMPARE(efolder()->text(), pathBefore);
         QCOMPARE(edirto()->text(), directoryBefore);
         QCOMPARE(etsfile()->text(), QStringLiteral("cloudcover.csv"));
@@ -822,7 +823,7 @@ private slots:
             // The box names the files as the desktop does; nothing else in it has a slash.
             QCOMPARE(asked->text, chart::shownPath(box.arg(m_folder->path())));
             QCOMPARE(asked->buttons, (QStringList{u"Replace"_s, u"Cancel"_s}));
-            QCOMPARE(asked->title, ui::applicationTitle(QCoreApplication::applicationFilePath()));
+            QCOMPARE(asked->title, dialogs::applicationTitle(QCoreApplication::applicationFilePath()));
         }
         QCOMPARE(lfinish()->isVisible(), written);
         if (written) {
@@ -885,10 +886,10 @@ private slots:
         edit->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), edit);
 
-        ui::MessageBox::setNextAnswer(QMessageBox::Ok);
+        dialogs::MessageBox::setNextAnswer(QMessageBox::Ok);
         QTest::keyClick(edit, Qt::Key(key));
 
-        QCOMPARE(ui::MessageBox::takeAnswered(), std::nullopt);
+        QCOMPARE(dialogs::MessageBox::takeAnswered(), std::nullopt);
         QCOMPARE(filesInFolder(), QStringList{QStringLiteral("solar.csv")});
         QVERIFY(!lfinish()->isVisible());
     }
@@ -960,17 +961,17 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), edit);
         const QString textBefore = efolder()->text();
 
-        chart::FileDialog::setNextFileName(chosen);
-        ui::MessageBox::setNextAnswer(QMessageBox::Ok);
+        dialogs::FileDialog::setNextFileName(chosen);
+        dialogs::MessageBox::setNextAnswer(QMessageBox::Ok);
         QTest::keyClick(edit, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
 
-        QCOMPARE(chart::FileDialog::takeNextFileName().has_value(), !opens);
+        QCOMPARE(dialogs::FileDialog::takeNextFileName().has_value(), !opens);
         const bool typesABlank = key == Qt::Key_Space && field == "Efolder" && !opens;
         QCOMPARE(efolder()->text(),
                  opens ? chart::shownPath(chosen) : textBefore + (typesABlank ? u" "_s : u""_s));
         QCOMPARE(brun()->isEnabled(), opens);
         // No key in a field starts a run.
-        QCOMPARE(ui::MessageBox::takeAnswered(), std::nullopt);
+        QCOMPARE(dialogs::MessageBox::takeAnswered(), std::nullopt);
         QCOMPARE(filesInFolder(), QStringList{QStringLiteral("solar.csv")});
     }
 
@@ -1129,12 +1130,12 @@ private slots:
 
     void tabOrderSkipsWhatCannotTakeTheFocus() {
         QTRY_COMPARE(QApplication::focusWidget(), efolder());
-        chart::FileDialog::setNextFileName(QStringLiteral("untouched"));
+        dialogs::FileDialog::setNextFileName(QStringLiteral("untouched"));
         QTest::keyClick(m_form.get(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), etsfile());
         QTest::keyClick(m_form.get(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), efolder());
-        QCOMPARE(chart::FileDialog::takeNextFileName(), QStringLiteral("untouched"));
+        QCOMPARE(dialogs::FileDialog::takeNextFileName(), QStringLiteral("untouched"));
 
         clickEfolder(QStringLiteral("/data/solar.csv"));
         QTest::keyClick(m_form.get(), Qt::Key_Tab);
@@ -1157,7 +1158,7 @@ private slots:
 
         brun()->setFocus();
         QTRY_COMPARE(QApplication::focusWidget(), brun());
-        chart::FileDialog::setNextFileName(second);
+        dialogs::FileDialog::setNextFileName(second);
         QTest::keyClick(brun(), Qt::Key_O, Qt::ControlModifier);
         QCOMPARE(efolder()->text(), chart::shownPath(second));
         QTRY_COMPARE(QApplication::focusWidget(), efolder());
@@ -1168,9 +1169,9 @@ private slots:
         }
         QTest::keyClick(m_form.get(), Qt::Key_Tab);
         QTest::keyClick(m_form.get(), Qt::Key_Tab);
-        ui::MessageBox::setNextAnswer(QMessageBox::Ok);
+        dialogs::MessageBox::setNextAnswer(QMessageBox::Ok);
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Space);
-        QCOMPARE(ui::MessageBox::takeAnswered(), std::nullopt);
+        QCOMPARE(dialogs::MessageBox::takeAnswered(), std::nullopt);
         QTRY_VERIFY(lfinish()->isVisible());
         QCOMPARE(lineCount(m_folder->filePath(QStringLiteral("two/Allcloudcover.csv"))), 32);
         QCOMPARE(openChart(), nullptr);

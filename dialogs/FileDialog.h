@@ -9,7 +9,7 @@
 class QFileDialog;
 class QWidget;
 
-namespace chart {
+namespace dialogs {
 
 // The program's file dialogs, for opening and for saving alike. A test sets the next answer beforehand,
 // so no test waits on a modal window.
@@ -45,4 +45,4 @@ private:
     static std::optional<QString> s_offered;
 };
 
-} // namespace chart
+} // namespace dialogs

@@ -1,10 +1,10 @@
-#include "chart/FileDialog.h"
+#include "dialogs/FileDialog.h"
 
 #include <QFileDialog>
 
 #include <utility>
 
-namespace chart {
+namespace dialogs {
 
 std::optional<FileDialog::Answer> FileDialog::s_next;
 std::optional<QString> FileDialog::s_offered;
@@ -38,4 +38,4 @@ std::optional<QString> FileDialog::takeOffered() {
     return std::exchange(s_offered, std::nullopt);
 }
 
-} // namespace chart
+} // namespace dialogs

@@ -1,13 +1,19 @@
-#include "ui/MessageBox.h"
+#include "dialogs/MessageBox.h"
 
-#include "ui/Application.h"
+#include <QFileInfo>
 
 #include <QCoreApplication>
 #include <QPushButton>
 
 #include <utility>
 
-namespace ui {
+namespace dialogs {
+
+QString applicationTitle(const QString& executablePath) {
+    const QString fileName = QFileInfo(executablePath).fileName();
+    const QString title = fileName.left(fileName.indexOf(u'.'));
+    return title.left(1) + title.mid(1).toLower();
+}
 
 std::optional<QMessageBox::StandardButton> MessageBox::s_nextAnswer;
 std::optional<MessageBox::Record> MessageBox::s_answered;
@@ -59,4 +65,4 @@ std::optional<MessageBox::Record> MessageBox::takeAnswered() {
     return std::exchange(s_answered, std::nullopt);
 }
 
-} // namespace ui
+} // namespace dialogs

@@ -6,7 +6,11 @@
 
 #include <optional>
 
-namespace ui {
+namespace dialogs {
+
+// The caption of every message box: the executable's file name up to its first period, every
+// character after the first in lower case.
+QString applicationTitle(const QString& executablePath);
 
 // The program's modal message boxes: caption the application title, the text as it stands, one "OK";
 // or a question whose Yes button names what it does. A test sets the next answer beforehand; that box
@@ -38,4 +42,4 @@ private:
     static std::optional<Record> s_answered;
 };
 
-} // namespace ui
+} // namespace dialogs
