@@ -19,12 +19,6 @@ constexpr std::array<std::string_view, 12> kSpokenMonths = {"January",   "Februa
                                                             "May",       "June",     "July",     "August",
                                                             "September", "October",  "November", "December"};
 
-std::string dateText(const conversion::SummaryDate& date) {
-    char text[48];
-    std::snprintf(text, sizeof text, "%04d-%02d-%02d", int(date.year), int(date.month), int(date.day));
-    return text;
-}
-
 } // namespace
 
 bool daysSinceEpoch(int year, int month, int day, long long& days) {
@@ -307,8 +301,8 @@ std::string summaryText(const conversion::RunSummary& summary) {
     if (summary.days == 0) {
         text = "No data line\n";
     } else {
-        text = "First day: " + dateText(summary.first) + "\n";
-        text += "Last day: " + dateText(summary.last) + "\n";
+        text = "First day: " + conversion::dateText(summary.first) + "\n";
+        text += "Last day: " + conversion::dateText(summary.last) + "\n";
     }
     text += "Days: " + std::to_string(summary.days) + "\n";
     text += "With an observed value: " + std::to_string(summary.observed) + "\n";
@@ -340,8 +334,8 @@ std::string figureDescription(const ChartData& data, const std::string& stationN
     std::string text;
     if (!stationName.empty()) text = "Station " + stationName + ". ";
     if (summary.days == 0) return text + "No data line, so nothing is drawn.";
-    text += "From " + dateText(summary.first) + " to " + dateText(summary.last) + ", " +
-            std::to_string(summary.days) + " days, of which " + std::to_string(summary.observed) +
+    text += "From " + conversion::dateText(summary.first) + " to " + conversion::dateText(summary.last) +
+            ", " + std::to_string(summary.days) + " days, of which " + std::to_string(summary.observed) +
             " observed, " + std::to_string(summary.filled) + " filled and " + std::to_string(summary.capped) +
             " capped at 1. Mean fraction (1 = clear, 0 = overcast):";
     int months = 0;

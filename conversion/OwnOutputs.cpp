@@ -68,7 +68,7 @@ bool hasPdfCreator(std::string_view bytes) {
     return false;
 }
 
-bool isFigure(std::string_view head, std::string_view tail) {
+bool isFigure(platform::os::File& file, std::uint64_t size, std::string_view head) {
     constexpr std::string_view kPng = "\x89PNG\r\n\x1a\n";
     if (head.starts_with(kPng)) {
         std::string text = "tEXtSoftware";
@@ -76,7 +76,9 @@ bool isFigure(std::string_view head, std::string_view tail) {
         text += kFigureMaker;
         return contains(head, text);
     }
-    if (head.starts_with("%PDF-")) return hasPdfCreator(head) || hasPdfCreator(tail);
+    // Only a PDF keeps its creator near its end, so only a PDF's end is read.
+    if (head.starts_with("%PDF-"))
+        return hasPdfCreator(head) || (size > kLook && hasPdfCreator(readAt(file, size - kLook, kLook)));
     return contains(head.substr(0, 1024), kSvgMark);
 }
 
@@ -89,9 +91,7 @@ OwnOutput ownOutputOf(const std::string& path) {
         return OwnOutput::None;
     if (status.size == 0) return OwnOutput::Empty;
     const std::string head = readAt(file, 0, kLook);
-    const std::uint64_t size = status.size;
-    const std::string tail = size > kLook ? readAt(file, size - kLook, kLook) : std::string();
-    if (isFigure(head, tail)) return OwnOutput::Figure;
+    if (isFigure(file, status.size, head)) return OwnOutput::Figure;
     const std::string line = firstLine(head);
     if (line == kCloudCoverHeader) return OwnOutput::CloudCover;
     if (line == kCombinedHeader) return OwnOutput::Combined;

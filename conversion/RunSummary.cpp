@@ -27,13 +27,13 @@ template <typename Numbers> std::string listText(const Numbers& numbers) {
     return text;
 }
 
+} // namespace
+
 std::string dateText(const SummaryDate& date) {
     char text[48];
     std::snprintf(text, sizeof text, "%04d-%02d-%02d", int(date.year), int(date.month), int(date.day));
     return text;
 }
-
-} // namespace
 
 Suspicion suspicionOf(const DayResult& day, const solar::Site& site) {
     if (day.kind != DayKind::Observed || !isCalendarMonth(day.month)) return Suspicion::None;

@@ -40,6 +40,9 @@ struct SummaryDate {
     std::int32_t day = 0;
 };
 
+// A date as the summaries write it, YEAR-MM-DD.
+std::string dateText(const SummaryDate& date);
+
 // What a run amounts to, counted from its results.
 struct RunSummary {
     SummaryDate first; // the first data line's date, in file order
