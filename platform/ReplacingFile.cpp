@@ -65,8 +65,9 @@ void keepReserve(const std::string& shownPath, const std::string& path, std::uin
     if (available >= reserve && available - reserve >= size) return;
     throw WriteError("Stream write error: Not enough free space for \"" + printable(shownPath) +
                      "\": it would leave less than " + sizeText(reserve) + " of the disk's " +
-                     sizeText(total) + " free (" + sizeText(available) + " free now, " + sizeText(size) +
-                     " more to write); free some space, or write the files elsewhere");
+                     sizeText(total) + " free (" + sizeText(available) + " free now" +
+                     (size > 0 ? ", " + sizeText(size) + " more to write" : std::string()) +
+                     "); free some space, or write the files elsewhere");
 }
 
 constexpr int kNameAttempts = 100; // hidden names that may already be taken before one is free
