@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Runs every command example of the README for cloudcover-convert, as written, in a folder holding the
-# shared station files, and each one a second time over the first run's outputs: an example that works
-# only once, or only on a made-up folder, fails here. Exits 77 (skipped) without the shared data.
+# Runs every cloudcover-convert example of the README and of the documents in docs/ beside it, as
+# written, in a folder holding the shared station files, and each one a second time over the first
+# run's outputs: an example that works only once, or only on a made-up folder, fails here. Exits 77 (skipped) without the shared data.
 # Usage: readme-examples.sh README CONVERTER DATA_FOLDER
 set -euo pipefail
 readme=$1
@@ -15,8 +15,9 @@ if [ ${#stations[@]} -lt 2 ]; then
 fi
 
 # Indented lines that start with the converter's name and are neither its synopsis nor its messages.
-mapfile -t examples < <(grep -E '^    cloudcover-convert ' "$readme" | grep -vE '\[|\.\.\.|^    cloudcover-convert:' |
-    sed 's/^    //')
+documents=("$readme" "$(dirname "$readme")"/docs/*.md)
+mapfile -t examples < <(grep -hE '^ *    cloudcover-convert ' "${documents[@]}" | grep -vE '\[|\.\.\.|^    cloudcover-convert:' |
+    sed 's/^ *//' | sort -u)
 if [ ${#examples[@]} -eq 0 ]; then
     echo "no examples found in $readme"
     exit 1
