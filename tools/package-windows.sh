@@ -32,8 +32,12 @@ mkdir -p "$stage"
 for file in "${programs[@]}"; do
     x86_64-w64-mingw32-strip -o "$stage/$(basename "$file")" "$file"
 done
-# Text files with Windows line ends, so that any editor there shows them as written.
-sed 's/$/\r/' README.md >"$stage/README.txt"
+# Text files with Windows line ends, so that any editor there shows them as written. The user documents
+# the README links to follow it in the same file, where no link can break.
+for document in README.md docs/converter.md docs/window.md docs/input.md; do
+    cat "$document"
+    printf '\n'
+done | sed 's/$/\r/' >"$stage/README.txt"
 sed 's/$/\r/' LICENSE >"$stage/LICENSE.txt"
 cp app/cloudcover.ico "$out/windows/"
 
