@@ -88,6 +88,9 @@ void useMonthTicker(QCustomPlot& plot, QCPAxis* axis) {
     });
 }
 
+// Room right of the summary's and the references' legend's longest lines.
+constexpr int kSideRoom = 10;
+
 // Room between a legend's line or mark and its text, which an SVG viewer may draw wider than Qt measured.
 constexpr int kLegendIconTextPadding = 14;
 
@@ -410,6 +413,9 @@ QCPColorScale* addBottomRow(QCustomPlot& plot, FigureParts& parts, const ChartDa
     side->addElement(0, 0, parts.referencesLegend);
     side->addElement(1, 0, summary);
     side->setRowStretchFactors({0.01, 1.0});
+    // Where the window is narrow the column is as wide as its longest line, which would then end on the
+    // figure's edge.
+    side->setMinimumMargins(QMargins(0, 0, kSideRoom, 0));
     parts.referencesLegend->setLayer(QStringLiteral("legend"));
     bottom->setColumnStretchFactors({1.1, 0.01, 1.1, 0.6});
     bottom->setColumnSpacing(12);
