@@ -21,14 +21,19 @@ public:
 
     bool eventFilter(QObject* watched, QEvent* event) override {
         if ((event->type() == QEvent::Show || event->type() == QEvent::Resize) && watched->isWidgetType() &&
-            static_cast<QWidget*>(watched)->isWindow() && isNamed(*watched))
-            write();
+            static_cast<QWidget*>(watched)->isWindow() && isNamed(*watched) && !m_pending) {
+            // Written once the event is through: a window's layout moves its controls only after this
+            // filter has seen the resize.
+            m_pending = true;
+            QMetaObject::invokeMethod(this, &LayoutPrinter::write, Qt::QueuedConnection);
+        }
         return QObject::eventFilter(watched, event);
     }
 
 private:
     // The whole file each time, replaced at once, so that a script never reads half of it.
     void write() {
+        m_pending = false;
         QString text;
         for (const QWidget* window : QApplication::topLevelWidgets())
             if (window->isVisible() && isNamed(*window)) text += layoutOf(*window);
@@ -41,6 +46,7 @@ private:
     }
 
     QString m_path;
+    bool m_pending = false;
     bool m_warned = false; // once is enough
 };
 

@@ -4,6 +4,7 @@
 #include "ui/MainWindow.h"
 
 #include <QFile>
+#include <QHBoxLayout>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
@@ -54,15 +55,25 @@ private slots:
         QTRY_VERIFY(contentOf(path).contains(u"Form2 Brun 516 107\n"_s));
         QVERIFY(contentOf(path).contains(u"Form2 Bchart 423 143\n"_s));
 
+        // A control that its window's layout keeps at the right edge moves with every resize.
         QWidget chart;
         chart.setObjectName(u"Chart"_s);
-        addChild(&chart, u"Save"_s, {0, 0, 20, 20});
-        chart.resize(200, 100);
+        auto* row = new QHBoxLayout(&chart);
+        row->addStretch();
+        auto* save = new QPushButton(u"Save"_s, &chart);
+        save->setObjectName(u"Save"_s);
+        row->addWidget(save);
+        const auto saveLine = [&] {
+            const QPoint centre = save->mapTo(&chart, QPoint(save->width() / 2, save->height() / 2));
+            return u"Chart Save %1 %2\n"_s.arg(centre.x()).arg(centre.y());
+        };
+        chart.resize(300, 100);
         chart.show();
-        QTRY_VERIFY(contentOf(path).contains(u"Chart Save 10 10\n"_s));
-        chart.findChild<QWidget*>(u"Save"_s)->move(100, 50);
-        chart.resize(300, 200);
-        QTRY_VERIFY(contentOf(path).contains(u"Chart Save 110 60\n"_s));
+        QTRY_VERIFY(contentOf(path).contains(saveLine()));
+        const QString before = saveLine();
+        chart.resize(500, 200);
+        QTRY_VERIFY(saveLine() != before);
+        QTRY_VERIFY(contentOf(path).contains(saveLine()));
         QVERIFY(contentOf(path).contains(u"Form2 Brun 516 107\n"_s));
     }
 
