@@ -196,29 +196,21 @@ private:
     TimePoint m_opening, m_lowest, m_highest, m_closing;
 };
 
-} // namespace
-
-ChartData buildChartData(const conversion::RunResults& results,
-                         const std::optional<conversion::solar::Site>& site) {
-    ChartData data;
-    data.summary = conversion::summarize(results, site);
-    data.site = site;
-    data.clearSkyReference = results.days.basis().clearSky.has_value();
-    data.doubt = conversion::doubtAbout(results, !data.clearSkyReference);
-    data.monthFraction.fill(kNaN);
-    if (site) {
-        // The curve of a common year: a leap year's extra day would only shift it by a day's width.
-        constexpr int kCommonYear = 2001;
-        data.clearSky.reserve(365);
-        for (int month = 1; month <= 12; ++month) {
-            const int days = conversion::daysInMonth(kCommonYear, month);
-            for (int day = 1; day <= days; ++day)
-                data.clearSky.push_back(
-                    {month - 0.5 + (day - 0.5) / days,
-                     conversion::solar::clearSkyExposure(*site, kCommonYear, month, day)});
-        }
+// The curve of a common year: a leap year's extra day would only shift it by a day's width.
+std::vector<YearPoint> clearSkyCurve(const conversion::solar::Site& site) {
+    constexpr int kCommonYear = 2001;
+    std::vector<YearPoint> curve;
+    curve.reserve(365);
+    for (int month = 1; month <= 12; ++month) {
+        const int days = conversion::daysInMonth(kCommonYear, month);
+        for (int day = 1; day <= days; ++day)
+            curve.push_back({month - 0.5 + (day - 0.5) / days,
+                             conversion::solar::clearSkyExposure(site, kCommonYear, month, day)});
     }
+    return curve;
+}
 
+void addMonthlyExposure(ChartData& data, const conversion::RunResults& results) {
     std::array<double, conversion::kMonthCount> exposureSum{};
     std::array<long long, conversion::kMonthCount> exposureCount{};
     for (const conversion::DayResult& day : results.days) {
@@ -233,66 +225,118 @@ ChartData buildChartData(const conversion::RunResults& results,
         data.meanExposure[month - 1] =
             exposureCount[month] > 0 ? exposureSum[month] / double(exposureCount[month]) : kNaN;
     }
+}
 
-    const DateOrder order(results.days, site);
-    data.drawableDays = order.count();
-    if (order.count() == 0) return data;
-    const ChartDay first = DateOrder::Cursor(order).day();
-    const double lastTime = double(order.lastDay()) * kSecondsPerDay;
-    const bool sample = std::size_t(order.count()) > kMostDrawnDays;
-    if (!sample) {
-        data.days.reserve(std::size_t(order.count()));
-        data.runningMean.reserve(std::size_t(order.count()));
-    }
-    std::optional<Sampler> sampler;
-    if (sample) sampler.emplace(data, order.count(), first.time, lastTime);
-
-    const long long years = (long long)order.lastYear() - first.year + 1;
+// The heat map's rows: one a year, or several years a row where there are more than kMostHeatMapRows.
+void layOutYears(ChartData& data, int firstYear, int lastYear) {
+    const long long years = (long long)lastYear - firstYear + 1;
     const long long yearsPerRow = (years + kMostHeatMapRows - 1) / kMostHeatMapRows;
     const long long rows = (years + yearsPerRow - 1) / yearsPerRow;
-    data.firstYear = first.year;
+    data.firstYear = firstYear;
     data.yearCount = years;
     data.yearsPerRow = int(yearsPerRow);
     data.monthlyMean.assign(std::size_t(rows) * 12, 0.0);
-    std::vector<long long> count(data.monthlyMean.size(), 0);
-    std::array<double, 12> monthSum{};
-    std::array<long long, 12> monthDays{};
+}
 
-    // The window holds the days of the last 30 calendar days, not the last 30 entries, so a gap in the
-    // record shortens the mean instead of stretching it over months.
-    double windowSum = 0;
-    std::int64_t windowDays = 0;
-    DateOrder::Cursor oldestInWindow(order);
+// The window holds the days of the last 30 calendar days, not the last 30 entries, so a gap in the record
+// shortens the mean instead of stretching it over months.
+class RunningMean {
+public:
+    explicit RunningMean(const DateOrder& order) : m_oldest(order) {}
+
+    // The mean up to and including day, the days being added in date order.
+    double add(const ChartDay& day) {
+        m_sum += day.fraction;
+        ++m_days;
+        const double oldest = day.time - (kRunningMeanDays - 1) * kSecondsPerDay;
+        for (; m_oldest.day().time < oldest; m_oldest.advance()) {
+            m_sum -= m_oldest.day().fraction;
+            --m_days;
+        }
+        return m_sum / double(m_days);
+    }
+
+private:
+    DateOrder::Cursor m_oldest;
+    double m_sum = 0;
+    std::int64_t m_days = 0;
+};
+
+// The mean fraction of each heat-map cell and of each calendar month.
+class MonthMeans {
+public:
+    explicit MonthMeans(ChartData& data) : m_data(data), m_cellDays(data.monthlyMean.size(), 0) {}
+
+    void add(const ChartDay& day) {
+        const std::size_t cell =
+            std::size_t(((long long)day.year - m_data.firstYear) / m_data.yearsPerRow) * 12 +
+            std::size_t(day.month - 1);
+        m_data.monthlyMean[cell] += day.fraction;
+        ++m_cellDays[cell];
+        m_monthSum[std::size_t(day.month - 1)] += day.fraction;
+        ++m_monthDays[std::size_t(day.month - 1)];
+    }
+
+    void finish() {
+        for (std::size_t cell = 0; cell < m_cellDays.size(); ++cell)
+            m_data.monthlyMean[cell] =
+                m_cellDays[cell] > 0 ? m_data.monthlyMean[cell] / double(m_cellDays[cell]) : kNaN;
+        for (std::size_t month = 0; month < 12; ++month)
+            if (m_monthDays[month] > 0)
+                m_data.monthFraction[month] = m_monthSum[month] / double(m_monthDays[month]);
+    }
+
+private:
+    ChartData& m_data;
+    std::vector<long long> m_cellDays;
+    std::array<double, 12> m_monthSum{};
+    std::array<long long, 12> m_monthDays{};
+};
+
+// One pass over the drawable days in date order: the days and the running mean, whole or sampled, and the
+// monthly means.
+void addDays(ChartData& data, const DateOrder& order) {
+    const ChartDay first = DateOrder::Cursor(order).day();
+    layOutYears(data, first.year, order.lastYear());
+    std::optional<Sampler> sampler;
+    if (std::size_t(order.count()) > kMostDrawnDays) {
+        sampler.emplace(data, order.count(), first.time, double(order.lastDay()) * kSecondsPerDay);
+    } else {
+        data.days.reserve(std::size_t(order.count()));
+        data.runningMean.reserve(std::size_t(order.count()));
+    }
+    RunningMean running(order);
+    MonthMeans means(data);
     for (DateOrder::Cursor cursor(order); !cursor.done(); cursor.advance()) {
         const ChartDay& day = cursor.day();
-        windowSum += day.fraction;
-        ++windowDays;
-        const double oldest = day.time - (kRunningMeanDays - 1) * kSecondsPerDay;
-        for (; oldestInWindow.day().time < oldest; oldestInWindow.advance()) {
-            windowSum -= oldestInWindow.day().fraction;
-            --windowDays;
-        }
-        const double mean = windowSum / double(windowDays);
-
-        const std::size_t cell =
-            std::size_t(((long long)day.year - first.year) / yearsPerRow) * 12 + std::size_t(day.month - 1);
-        data.monthlyMean[cell] += day.fraction;
-        ++count[cell];
-        monthSum[std::size_t(day.month - 1)] += day.fraction;
-        ++monthDays[std::size_t(day.month - 1)];
-
-        if (sample) {
+        const double mean = running.add(day);
+        means.add(day);
+        if (sampler) {
             sampler->add(day, mean);
         } else {
             data.days.push_back(day);
             data.runningMean.push_back({day.time, mean});
         }
     }
-    if (sample) sampler->finish();
-    for (std::size_t cell = 0; cell < count.size(); ++cell)
-        data.monthlyMean[cell] = count[cell] > 0 ? data.monthlyMean[cell] / double(count[cell]) : kNaN;
-    for (std::size_t month = 0; month < 12; ++month)
-        if (monthDays[month] > 0) data.monthFraction[month] = monthSum[month] / double(monthDays[month]);
+    if (sampler) sampler->finish();
+    means.finish();
+}
+
+} // namespace
+
+ChartData buildChartData(const conversion::RunResults& results,
+                         const std::optional<conversion::solar::Site>& site) {
+    ChartData data;
+    data.summary = conversion::summarize(results, site);
+    data.site = site;
+    data.clearSkyReference = results.days.basis().clearSky.has_value();
+    data.doubt = conversion::doubtAbout(results, !data.clearSkyReference);
+    data.monthFraction.fill(kNaN);
+    if (site) data.clearSky = clearSkyCurve(*site);
+    addMonthlyExposure(data, results);
+    const DateOrder order(results.days, site);
+    data.drawableDays = order.count();
+    if (order.count() > 0) addDays(data, order);
     return data;
 }
 

@@ -88,6 +88,9 @@ void useMonthTicker(QCustomPlot& plot, QCPAxis* axis) {
     });
 }
 
+// Room right of the summary's and the references' legend's longest lines.
+constexpr int kSideRoom = 10;
+
 // Room between a legend's line or mark and its text, which an SVG viewer may draw wider than Qt measured.
 constexpr int kLegendIconTextPadding = 14;
 
@@ -99,47 +102,61 @@ void adaptDateFormat(QCPAxisTickerDateTime& ticker, const QCPRange& range) {
                                             : QStringLiteral("d MMM yyyy"));
 }
 
-void buildDaily(QCustomPlot& plot, QCPAxisRect* rect, QCPLegend* legend, const ChartData& data) {
+// The daily panel's series: each day's mark by its kind, suspect days once more, and the running mean.
+struct DailySeries {
     QVector<QCPGraphData> observed, filled, mean, suspect;
-    observed.reserve(qsizetype(data.days.size()));
-    for (const ChartDay& day : data.days) {
-        (day.filled ? filled : observed).append(QCPGraphData(day.time, day.fraction));
-        if (day.suspicion != conversion::Suspicion::None)
-            suspect.append(QCPGraphData(day.time, day.fraction));
-    }
-    mean.reserve(qsizetype(data.runningMean.size()));
-    for (const TimePoint& point : data.runningMean)
-        mean.append(QCPGraphData(point.time, point.value));
-    QCPAxis* x = rect->axis(QCPAxis::atBottom);
-    QCPAxis* y = rect->axis(QCPAxis::atLeft);
+};
 
+DailySeries dailySeries(const ChartData& data) {
+    DailySeries series;
+    series.observed.reserve(qsizetype(data.days.size()));
+    for (const ChartDay& day : data.days) {
+        (day.filled ? series.filled : series.observed).append(QCPGraphData(day.time, day.fraction));
+        if (day.suspicion != conversion::Suspicion::None)
+            series.suspect.append(QCPGraphData(day.time, day.fraction));
+    }
+    series.mean.reserve(qsizetype(data.runningMean.size()));
+    for (const TimePoint& point : data.runningMean)
+        series.mean.append(QCPGraphData(point.time, point.value));
+    return series;
+}
+
+void addDailyGraphs(QCustomPlot& plot, QCPAxisRect* rect, QCPLegend* legend, const ChartData& data) {
+    const DailySeries series = dailySeries(data);
     auto addGraph = [&](const QVector<QCPGraphData>& points, const QString& name) {
-        QCPGraph* graph = plot.addGraph(x, y);
+        QCPGraph* graph = plot.addGraph(rect->axis(QCPAxis::atBottom), rect->axis(QCPAxis::atLeft));
         graph->data()->set(points, true);
         graph->setName(name);
         graph->addToLegend(legend);
         return graph;
     };
-    QCPGraph* observedGraph = addGraph(observed, QStringLiteral("Observed day"));
+    QCPGraph* observedGraph = addGraph(series.observed, QStringLiteral("Observed day"));
     observedGraph->setLineStyle(QCPGraph::lsNone);
     // Without a pen of its own the graph would outline every vector mark in the default opaque blue.
     observedGraph->setPen(Qt::NoPen);
     observedGraph->setScatterStyle(observedScatter(Medium::Screen));
     observedGraph->setProperty(kVectorScatterProperty, true);
-    QCPGraph* filledGraph = addGraph(filled, QStringLiteral("Filled gap day"));
+    QCPGraph* filledGraph = addGraph(series.filled, QStringLiteral("Filled gap day"));
     filledGraph->setLineStyle(QCPGraph::lsNone);
     filledGraph->setScatterStyle(QCPScatterStyle(QCPScatterStyle::ssCross, kFilled, 5));
-    QCPGraph* meanGraph = addGraph(mean, QStringLiteral("%1-day running mean").arg(kRunningMeanDays));
+    QCPGraph* meanGraph = addGraph(series.mean, QStringLiteral("%1-day running mean").arg(kRunningMeanDays));
     // A one-pixel pen takes Qt's fast line path; a wider one costs some 40 ms a redraw over 36 years.
     meanGraph->setPen(QPen(kRunningMean, 1));
     // A ring around the day's own mark, drawn over the mean, and named only where the days were checked.
     if (data.site) {
-        QCPGraph* suspectGraph = addGraph(suspect, QStringLiteral("Suspect day (above Ra or below 0.03 Ra)"));
+        QCPGraph* suspectGraph =
+            addGraph(series.suspect, QStringLiteral("Suspect day (above Ra or below 0.03 Ra)"));
         suspectGraph->setLineStyle(QCPGraph::lsNone);
         suspectGraph->setScatterStyle(
             QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(kSuspect, 1.5), Qt::NoBrush, 9));
     }
+}
 
+// Dates along the bottom, fractions up the side; the whole period in view, which only this panel lets the
+// user drag and zoom.
+void setUpDailyAxes(QCPAxisRect* rect, const ChartData& data) {
+    QCPAxis* x = rect->axis(QCPAxis::atBottom);
+    QCPAxis* y = rect->axis(QCPAxis::atLeft);
     auto ticker = QSharedPointer<QCPAxisTickerDateTime>::create();
     ticker->setDateTimeSpec(Qt::UTC);
     ticker->setTickCount(8);
@@ -162,6 +179,11 @@ void buildDaily(QCustomPlot& plot, QCPAxisRect* rect, QCPLegend* legend, const C
     rect->setRangeZoom(Qt::Horizontal);
 }
 
+void buildDaily(QCustomPlot& plot, QCPAxisRect* rect, QCPLegend* legend, const ChartData& data) {
+    addDailyGraphs(plot, rect, legend, data);
+    setUpDailyAxes(rect, data);
+}
+
 QCPColorGradient fractionGradient() {
     // Cloudy months dark blue, clear months warm.
     QCPColorGradient gradient;
@@ -175,15 +197,13 @@ QCPColorGradient fractionGradient() {
     return gradient;
 }
 
-void buildHeatMap(QCustomPlot& plot, QCPAxisRect* rect, QCPColorScale* scale, const ChartData& data) {
-    QCPAxis* x = rect->axis(QCPAxis::atBottom);
-    QCPAxis* y = rect->axis(QCPAxis::atLeft);
-    auto* map = new QCPColorMap(x, y);
+// Years down, months across, one cell a month of each row of years.
+QCPColorMap* addHeatMapCells(QCPAxisRect* rect, const ChartData& data) {
+    auto* map = new QCPColorMap(rect->axis(QCPAxis::atBottom), rect->axis(QCPAxis::atLeft));
     const int filledRows = int(data.monthlyMean.size() / 12);
     // A map one row high has no extent to draw; a single row gets an empty second one below the view.
     const int rows = std::max(filledRows, 2);
     const double step = data.yearsPerRow;
-    const double years = double(std::max(data.yearCount, 1LL));
     map->data()->setSize(12, rows);
     map->data()->setRange(QCPRange(1, 12), QCPRange(data.firstYear + (step - 1) / 2,
                                                     data.firstYear + (step - 1) / 2 + (rows - 1) * step));
@@ -192,19 +212,25 @@ void buildHeatMap(QCustomPlot& plot, QCPAxisRect* rect, QCPColorScale* scale, co
         for (int month = 0; month < 12; ++month)
             map->data()->setCell(month, row, data.monthlyMean[std::size_t(row) * 12 + std::size_t(month)]);
     map->setInterpolate(false);
+    return map;
+}
+
+void setUpColorScale(QCPColorMap* map, QCPColorScale* scale) {
     // The map takes its gradient and range from the scale it is tied to.
     map->setColorScale(scale);
     scale->setGradient(fractionGradient());
     // One fixed scale, so that a colour means the same at every station.
     scale->setDataRange(QCPRange(0, 1));
-    // A month without a drawn day is transparent over this hatching, never a colour of the scale.
-    rect->setBackground(QBrush(QColor(150, 150, 150), Qt::BDiagPattern));
     scale->setType(QCPAxis::atRight);
     // Two lines: in one, the title runs past the end of the bar.
     scale->axis()->setLabel(
         QStringLiteral("Monthly mean fraction\n(1 = clear, 0 = overcast; hatched = no day)"));
     scale->setBarWidth(12);
+}
 
+void setUpHeatMapAxes(QCustomPlot& plot, QCPAxisRect* rect, const ChartData& data) {
+    QCPAxis* x = rect->axis(QCPAxis::atBottom);
+    QCPAxis* y = rect->axis(QCPAxis::atLeft);
     useMonthTicker(plot, x);
     x->setRange(0.5, 12.5);
     x->setLabel(QStringLiteral("Month"));
@@ -216,13 +242,45 @@ void buildHeatMap(QCustomPlot& plot, QCPAxisRect* rect, QCPColorScale* scale, co
     y->setNumberFormat(QStringLiteral("f"));
     y->setNumberPrecision(0);
     y->setRangeReversed(true);
-    y->setRange(data.firstYear - 0.5, data.firstYear + std::max(years, filledRows * step) - 0.5);
+    const double years = double(std::max(data.yearCount, 1LL));
+    const double filledYears = double(data.monthlyMean.size() / 12) * data.yearsPerRow;
+    y->setRange(data.firstYear - 0.5, data.firstYear + std::max(years, filledYears) - 0.5);
     y->setLabel(QStringLiteral("Year"));
     y->setTickLabels(data.yearCount > 0);
     y->grid()->setVisible(false);
     rect->setRangeDrag(Qt::Orientations());
     rect->setRangeZoom(Qt::Orientations());
-    (void)plot;
+}
+
+void buildHeatMap(QCustomPlot& plot, QCPAxisRect* rect, QCPColorScale* scale, const ChartData& data) {
+    QCPColorMap* map = addHeatMapCells(rect, data);
+    setUpColorScale(map, scale);
+    // A month without a drawn day is transparent over this hatching, never a colour of the scale.
+    rect->setBackground(QBrush(QColor(150, 150, 150), Qt::BDiagPattern));
+    setUpHeatMapAxes(plot, rect, data);
+}
+
+// The clear-sky curve over the year; returns its highest value.
+double addClearSkyCurve(QCustomPlot& plot, QCPAxisRect* rect, QCPLegend* legend, const ChartData& data) {
+    double top = 0;
+    QVector<QCPGraphData> points;
+    points.reserve(qsizetype(data.clearSky.size()));
+    for (const YearPoint& point : data.clearSky) {
+        points.append(QCPGraphData(point.month, point.value));
+        top = std::max(top, point.value);
+    }
+    QCPGraph* curve = plot.addGraph(rect->axis(QCPAxis::atBottom), rect->axis(QCPAxis::atLeft));
+    curve->data()->set(points, true);
+    // The place it is computed for, as the note gives it: which end of the year is summer, and why.
+    curve->setName((data.clearSkyReference
+                        ? QStringLiteral("Reference: clear-sky exposure (FAO-56 Rso)\nat %1\u00b0%2, %3 m")
+                        : QStringLiteral("Clear-sky exposure (FAO-56 Rso)\nat %1\u00b0%2, %3 m"))
+                       .arg(std::abs(data.site->latitude), 0, 'f', 2)
+                       .arg(data.site->latitude < 0 ? QChar(u'S') : QChar(u'N'))
+                       .arg(data.site->elevation, 0, 'f', 0));
+    curve->setPen(QPen(kClearSky, 2));
+    curve->addToLegend(legend);
+    return top;
 }
 
 void buildReferences(QCustomPlot& plot, QCPAxisRect* rect, QCPLegend* legend, const ChartData& data) {
@@ -252,26 +310,7 @@ void buildReferences(QCustomPlot& plot, QCPAxisRect* rect, QCPLegend* legend, co
                                    : QStringLiteral("Reference"),
             kReference);
     addBars(data.meanExposure, QStringLiteral("Mean exposure"), kMeanExposure);
-    if (data.site) {
-        QVector<QCPGraphData> points;
-        points.reserve(qsizetype(data.clearSky.size()));
-        for (const YearPoint& point : data.clearSky) {
-            points.append(QCPGraphData(point.month, point.value));
-            top = std::max(top, point.value);
-        }
-        QCPGraph* curve = plot.addGraph(x, y);
-        curve->data()->set(points, true);
-        // The place it is computed for, as the note gives it: which end of the year is summer, and why.
-        curve->setName(
-            (data.clearSkyReference
-                 ? QStringLiteral("Reference: clear-sky exposure (FAO-56 Rso)\nat %1\u00b0%2, %3 m")
-                 : QStringLiteral("Clear-sky exposure (FAO-56 Rso)\nat %1\u00b0%2, %3 m"))
-                .arg(std::abs(data.site->latitude), 0, 'f', 2)
-                .arg(data.site->latitude < 0 ? QChar(u'S') : QChar(u'N'))
-                .arg(data.site->elevation, 0, 'f', 0));
-        curve->setPen(QPen(kClearSky, 2));
-        curve->addToLegend(legend);
-    }
+    if (data.site) top = std::max(top, addClearSkyCurve(plot, rect, legend, data));
     useMonthTicker(plot, x);
     x->setRange(0.4, 12.6);
     x->setLabel(QStringLiteral("Month"));
@@ -290,16 +329,16 @@ public:
     QSize maximumOuterSizeHint() const override { return {QWIDGETSIZE_MAX, QWIDGETSIZE_MAX}; }
 };
 
-} // namespace
-
-FigureParts buildFigure(QCustomPlot& plot, const ChartData& data, const QString& title) {
+// Empties plot of any earlier figure.
+void clearFigure(QCustomPlot& plot) {
     plot.setAutoAddPlottableToLegend(false);
     plot.clearPlottables();
     plot.clearItems();
     plot.plotLayout()->clear();
     plot.plotLayout()->simplify();
+}
 
-    FigureParts parts;
+void addTitle(QCustomPlot& plot, const ChartData& data, const QString& title) {
     QFont titleFont = plot.font();
     titleFont.setPointSizeF(titleFont.pointSizeF() * 1.3);
     titleFont.setBold(true);
@@ -313,34 +352,49 @@ FigureParts buildFigure(QCustomPlot& plot, const ChartData& data, const QString&
     plot.plotLayout()->addElement(0, 0, titleText);
     // Files written from the figure carry its title.
     plot.setWindowTitle(title);
+}
 
-    // A run to doubt says so under the title, where the eye starts, not only in the summary panel.
-    int row = 1;
-    if (!data.doubt.empty()) {
-        QFont doubtFont = plot.font();
-        doubtFont.setBold(true);
-        // Why on one line, what to do on the next, so that a narrow window still shows it whole.
-        QString text = QStringLiteral("\u26A0 ") + QString::fromStdString(data.doubt);
-        if (const qsizetype end = text.indexOf(QStringLiteral(". ")); end >= 0) text[end + 1] = u'\n';
-        auto* doubt = new QCPTextElement(&plot, text, doubtFont);
-        doubt->setObjectName(QStringLiteral("ChartDoubt"));
-        doubt->setTextColor(kDoubt);
-        plot.plotLayout()->addElement(row++, 0, doubt);
-    }
+// A run to doubt says so under the title, where the eye starts, not only in the summary panel.
+void addDoubt(QCustomPlot& plot, const std::string& doubt, int row) {
+    QFont doubtFont = plot.font();
+    doubtFont.setBold(true);
+    // Why on one line, what to do on the next, so that a narrow window still shows it whole.
+    QString text = QStringLiteral("\u26A0 ") + QString::fromStdString(doubt);
+    if (const qsizetype end = text.indexOf(QStringLiteral(". ")); end >= 0) text[end + 1] = u'\n';
+    auto* element = new QCPTextElement(&plot, text, doubtFont);
+    element->setObjectName(QStringLiteral("ChartDoubt"));
+    element->setTextColor(kDoubt);
+    plot.plotLayout()->addElement(row, 0, element);
+}
 
-    // The daily panel's legend lies in a row of its own above it: days fill the panel from corner to
-    // corner, so a legend inside would hide some.
-    auto* dailyLegend = new QCPLegend;
-    plot.plotLayout()->addElement(row++, 0, dailyLegend);
-    dailyLegend->setLayer(QStringLiteral("legend"));
-    dailyLegend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
-    dailyLegend->setBorderPen(Qt::NoPen);
-    dailyLegend->setBrush(Qt::NoBrush);
-    dailyLegend->setFont(plot.font());
-    dailyLegend->setIconTextPadding(kLegendIconTextPadding);
-    parts.daily = new QCPAxisRect(&plot);
-    plot.plotLayout()->addElement(row++, 0, parts.daily);
+// The daily panel's legend lies in a row of its own above it: days fill the panel from corner to corner,
+// so a legend inside would hide some.
+QCPLegend* addDailyLegend(QCustomPlot& plot, int row) {
+    auto* legend = new QCPLegend;
+    plot.plotLayout()->addElement(row, 0, legend);
+    legend->setLayer(QStringLiteral("legend"));
+    legend->setFillOrder(QCPLayoutGrid::foColumnsFirst);
+    legend->setBorderPen(Qt::NoPen);
+    legend->setBrush(Qt::NoBrush);
+    legend->setFont(plot.font());
+    legend->setIconTextPadding(kLegendIconTextPadding);
+    return legend;
+}
 
+QCPLegend* newReferencesLegend(const QCustomPlot& plot) {
+    auto* legend = new QCPLegend;
+    legend->setBorderPen(Qt::NoPen);
+    legend->setBrush(Qt::NoBrush);
+    legend->setIconTextPadding(kLegendIconTextPadding);
+    QFont legendFont = plot.font();
+    legendFont.setPointSizeF(legendFont.pointSizeF() * 0.9);
+    legend->setFont(legendFont);
+    return legend;
+}
+
+// Below the daily panel, side by side: the heat map with its colour scale, the references, and beside them
+// their legend over the summary.
+QCPColorScale* addBottomRow(QCustomPlot& plot, FigureParts& parts, const ChartData& data, int row) {
     auto* bottom = new QCPLayoutGrid;
     plot.plotLayout()->addElement(row, 0, bottom);
     parts.heatMap = new QCPAxisRect(&plot);
@@ -350,13 +404,7 @@ FigureParts buildFigure(QCustomPlot& plot, const ChartData& data, const QString&
     summary->setTextFlags(Qt::AlignLeft | Qt::AlignVCenter);
     // The references' legend stands beside their panel, above the summary: inside, it covered the
     // tallest bars and the top of the clear-sky curve.
-    parts.referencesLegend = new QCPLegend;
-    parts.referencesLegend->setBorderPen(Qt::NoPen);
-    parts.referencesLegend->setBrush(Qt::NoBrush);
-    parts.referencesLegend->setIconTextPadding(kLegendIconTextPadding);
-    QFont legendFont = plot.font();
-    legendFont.setPointSizeF(legendFont.pointSizeF() * 0.9);
-    parts.referencesLegend->setFont(legendFont);
+    parts.referencesLegend = newReferencesLegend(plot);
     auto* side = new QCPLayoutGrid;
     bottom->addElement(0, 0, parts.heatMap);
     bottom->addElement(0, 1, scale);
@@ -365,10 +413,16 @@ FigureParts buildFigure(QCustomPlot& plot, const ChartData& data, const QString&
     side->addElement(0, 0, parts.referencesLegend);
     side->addElement(1, 0, summary);
     side->setRowStretchFactors({0.01, 1.0});
+    // Where the window is narrow the column is as wide as its longest line, which would then end on the
+    // figure's edge.
+    side->setMinimumMargins(QMargins(0, 0, kSideRoom, 0));
     parts.referencesLegend->setLayer(QStringLiteral("legend"));
     bottom->setColumnStretchFactors({1.1, 0.01, 1.1, 0.6});
     bottom->setColumnSpacing(12);
+    return scale;
+}
 
+void alignPanels(QCustomPlot& plot, const FigureParts& parts, QCPColorScale* scale) {
     // The colour scale and both bottom panels share their top and bottom edges.
     auto* bottomMargins = new QCPMarginGroup(&plot);
     parts.heatMap->setMarginGroup(QCP::msTop | QCP::msBottom, bottomMargins);
@@ -378,11 +432,30 @@ FigureParts buildFigure(QCustomPlot& plot, const ChartData& data, const QString&
     auto* leftMargins = new QCPMarginGroup(&plot);
     parts.daily->setMarginGroup(QCP::msLeft, leftMargins);
     parts.heatMap->setMarginGroup(QCP::msLeft, leftMargins);
+}
 
+// The daily panel and the bottom row share the height; the rows of text above take what they need.
+void stretchPanelRows(QCustomPlot& plot) {
     QList<double> stretch(plot.plotLayout()->rowCount(), 0.01);
     stretch[stretch.size() - 2] = stretch[stretch.size() - 1] = 1.0;
     plot.plotLayout()->setRowStretchFactors(stretch);
     plot.plotLayout()->setRowSpacing(4);
+}
+
+} // namespace
+
+FigureParts buildFigure(QCustomPlot& plot, const ChartData& data, const QString& title) {
+    clearFigure(plot);
+    addTitle(plot, data, title);
+    int row = 1;
+    if (!data.doubt.empty()) addDoubt(plot, data.doubt, row++);
+    QCPLegend* dailyLegend = addDailyLegend(plot, row++);
+    FigureParts parts;
+    parts.daily = new QCPAxisRect(&plot);
+    plot.plotLayout()->addElement(row++, 0, parts.daily);
+    QCPColorScale* scale = addBottomRow(plot, parts, data, row);
+    alignPanels(plot, parts, scale);
+    stretchPanelRows(plot);
 
     buildDaily(plot, parts.daily, dailyLegend, data);
     buildHeatMap(plot, parts.heatMap, scale, data);
@@ -395,60 +468,65 @@ QString figureTitle(const QString& inputPath, const QString& stationName) {
     return stationName.isEmpty() ? name : name + QStringLiteral(" \u2013 ") + stationName;
 }
 
+namespace {
+
+bool renderPng(QCustomPlot& plot, QBuffer& buffer, QSize size) {
+    QImage image = plot.toPixmap(size.width(), size.height()).toImage();
+    // The mark by which a later run knows the file as its own, to replace it without asking.
+    image.setText(QStringLiteral("Software"), QString::fromLatin1(conversion::kFigureMaker));
+    return image.save(&buffer, "PNG");
+}
+
+bool renderSvg([[maybe_unused]] QCustomPlot& plot, [[maybe_unused]] QBuffer& buffer,
+               [[maybe_unused]] QSize size) {
+#if CLOUDCOVER_WITH_SVG
+    useScatters(plot, Medium::Svg);
+    QSvgGenerator generator;
+    generator.setOutputDevice(&buffer);
+    generator.setSize(size);
+    generator.setViewBox(QRect(QPoint(0, 0), size));
+    generator.setTitle(plot.windowTitle());
+    QCPPainter painter;
+    if (!painter.begin(&generator)) return false;
+    plot.toPainter(&painter, size.width(), size.height());
+    if (!painter.end()) return false;
+    const QByteArray mark = QByteArray(conversion::kSvgMark.data(), qsizetype(conversion::kSvgMark.size()));
+    QByteArray svg = buffer.data();
+    const qsizetype declarationEnd = svg.startsWith("<?xml") ? svg.indexOf('\n') + 1 : 0;
+    svg.insert(declarationEnd, mark + '\n');
+    buffer.buffer() = svg;
+    return true;
+#else
+    return false;
+#endif
+}
+
+bool renderPdf(QCustomPlot& plot, QBuffer& buffer, QSize size) {
+    useScatters(plot, Medium::Pdf);
+    QPdfWriter writer(&buffer);
+    writer.setTitle(plot.windowTitle());
+    writer.setPageSize(QPageSize(QSizeF(size), QPageSize::Point));
+    writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    writer.setResolution(72);
+    writer.setCreator(QString::fromLatin1(conversion::kFigureMaker));
+    QCPPainter painter;
+    if (!painter.begin(&writer)) return false;
+    painter.setMode(QCPPainter::pmVectorized);
+    painter.setMode(QCPPainter::pmNoCaching);
+    plot.toPainter(&painter, size.width(), size.height());
+    return painter.end();
+}
+
+} // namespace
+
 bool renderFigure(QCustomPlot& plot, const QString& format, QByteArray& bytes, QSize size) {
     const QString suffix = format.toLower();
     if (!conversion::isFigureFormat(suffix.toStdString())) return false;
-    const int width = size.width();
-    const int height = size.height();
-
     QBuffer buffer;
     buffer.open(QIODevice::WriteOnly);
-    bool rendered = false;
-    if (suffix == u"png") {
-        QImage image = plot.toPixmap(width, height).toImage();
-        // The mark by which a later run knows the file as its own, to replace it without asking.
-        image.setText(QStringLiteral("Software"), QString::fromLatin1(conversion::kFigureMaker));
-        rendered = image.save(&buffer, "PNG");
-    } else if (suffix == u"svg") {
-#if CLOUDCOVER_WITH_SVG
-        useScatters(plot, Medium::Svg);
-        QSvgGenerator generator;
-        generator.setOutputDevice(&buffer);
-        generator.setSize(size);
-        generator.setViewBox(QRect(QPoint(0, 0), size));
-        generator.setTitle(plot.windowTitle());
-        QCPPainter painter;
-        rendered = painter.begin(&generator);
-        if (rendered) {
-            plot.toPainter(&painter, width, height);
-            rendered = painter.end();
-        }
-        if (rendered) {
-            const QByteArray mark =
-                QByteArray(conversion::kSvgMark.data(), qsizetype(conversion::kSvgMark.size()));
-            QByteArray svg = buffer.data();
-            const qsizetype declarationEnd = svg.startsWith("<?xml") ? svg.indexOf('\n') + 1 : 0;
-            svg.insert(declarationEnd, mark + '\n');
-            buffer.buffer() = svg;
-        }
-#endif
-    } else {
-        useScatters(plot, Medium::Pdf);
-        QPdfWriter writer(&buffer);
-        writer.setTitle(plot.windowTitle());
-        writer.setPageSize(QPageSize(QSizeF(width, height), QPageSize::Point));
-        writer.setPageMargins(QMarginsF(0, 0, 0, 0));
-        writer.setResolution(72);
-        writer.setCreator(QString::fromLatin1(conversion::kFigureMaker));
-        QCPPainter painter;
-        rendered = painter.begin(&writer);
-        if (rendered) {
-            painter.setMode(QCPPainter::pmVectorized);
-            painter.setMode(QCPPainter::pmNoCaching);
-            plot.toPainter(&painter, width, height);
-            rendered = painter.end();
-        }
-    }
+    const bool rendered = suffix == u"png"   ? renderPng(plot, buffer, size)
+                          : suffix == u"svg" ? renderSvg(plot, buffer, size)
+                                             : renderPdf(plot, buffer, size);
     useScatters(plot, Medium::Screen);
     bytes = buffer.data();
     return rendered && !bytes.isEmpty();

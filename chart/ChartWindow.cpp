@@ -72,6 +72,14 @@ ChartWindow::ChartWindow(QWidget* parent)
     setObjectName(QStringLiteral("ChartWindow"));
     static const bool figureAnnounced = (QAccessible::installFactory(figureInterface), true);
     (void)figureAnnounced;
+    describeControls();
+    setWindowTitle(QStringLiteral("Chart"));
+    connectControls();
+    layOutControls();
+    setResults({}, {});
+}
+
+void ChartWindow::describeControls() {
     m_plot->setObjectName(QStringLiteral("ChartPlot"));
     m_saveAs->setObjectName(QStringLiteral("ChartSaveAs"));
     m_reference->setObjectName(QStringLiteral("ChartReference"));
@@ -92,8 +100,9 @@ ChartWindow::ChartWindow(QWidget* parent)
         QStringLiteral("The station's height above sea level in metres (none: sea level)"));
     for (QLineEdit* field : {m_latitude, m_elevation})
         field->setMaximumWidth(field->fontMetrics().horizontalAdvance(QStringLiteral("-000.0000")) + 16);
-    setWindowTitle(QStringLiteral("Chart"));
+}
 
+void ChartWindow::connectControls() {
     m_plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     // Dragging a long series redraws at full quality only when the mouse lets go.
     m_plot->setNoAntialiasingOnDrag(true);
@@ -115,7 +124,9 @@ ChartWindow::ChartWindow(QWidget* parent)
         connect(field, &QLineEdit::editingFinished, this, [this] {
             if (m_reference->currentIndex() == 1) showReference(true);
         });
+}
 
+void ChartWindow::layOutControls() {
     auto* buttons = new QHBoxLayout;
     auto* latitudeLabel = new QLabel(QStringLiteral("&Latitude (\u00b0):"), this);
     latitudeLabel->setBuddy(m_latitude);
@@ -141,8 +152,6 @@ ChartWindow::ChartWindow(QWidget* parent)
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         size = size.boundedTo(screen->availableGeometry().size() * 0.9);
     resize(size);
-
-    setResults({}, {});
 }
 
 void ChartWindow::setResults(const conversion::RunResults& results, const QString& inputPath,

@@ -53,6 +53,10 @@ public:
     void showReference(bool clearSky);
 
 private:
+    // The constructor's steps: names, hints and sizes of the controls; what they do; where they sit.
+    void describeControls();
+    void connectControls();
+    void layOutControls();
     void draw();
     // The place typed in the latitude and height fields; nothing without a valid latitude.
     std::optional<conversion::solar::Site> typedSite() const;

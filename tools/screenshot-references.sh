@@ -22,7 +22,8 @@ note="${source%_Data.csv}_Note.txt"
 [ "$note" != "$source" ] && [ -f "$note" ] && cp "$note" "$work/"
 input="$work/$(basename "$source")"
 
-who=screenshot-references patience=100
+who=screenshot-references patience=100 layout=$work/layout.txt
+export CLOUDCOVER_PRINT_LAYOUT=$layout
 . tools/x-session.sh
 start_openbox
 
@@ -31,11 +32,11 @@ app=$!
 window=$(await_window '^Solar Exposure to Cloud Cover$')
 xdotool windowactivate --sync "$window" 2>/dev/null || true
 sleep 1
-xdotool mousemove --window "$window" 516 107 click 1
+click_on "$window" Form2 Brun
 wait_for "$work/Allcloudcover.csv"
 sleep 1
 import -window "$window" "$out-window.png"
-xdotool mousemove --window "$window" 423 143 click 1
+click_on "$window" Form2 Bchart
 chart=$(await_window '^Chart')
 sleep 2
 import -window "$chart" "$out-monthly.png"

@@ -50,7 +50,10 @@ for side in mouse keyboard linux; do cp "$input" "$work/$side/"; done
 build/ci/cli/cloudcover-convert "$work/linux/$station.csv" >/dev/null
 
 # Wine is slower to start than a native program.
-who=screenshot-windows patience=300
+who=screenshot-windows patience=300 layout=$work/layout.txt
+# The program under Wine takes the file by its Windows name.
+CLOUDCOVER_PRINT_LAYOUT=$(winepath -w "$layout")
+export CLOUDCOVER_PRINT_LAYOUT
 . tools/x-session.sh
 start_openbox
 
@@ -73,7 +76,7 @@ stop_window() {
 # With the mouse: a click into the input field opens Windows' own dialog; a typed full path chooses the file.
 start_window
 import -window "$window" "$out/win-start.png"
-xdotool mousemove --window "$window" 300 65 click 1
+click_on "$window" Form2 Efolder
 dialog=$(await_window '^Open$')
 sleep 2
 import -window root "$out/win-dialog.png"
@@ -81,19 +84,17 @@ xdotool windowactivate --sync "$dialog" 2>/dev/null || true
 xdotool type --delay 20 "$(winepath -w "$work/mouse/$station.csv")"
 xdotool key Return
 sleep 2
-xdotool mousemove --window "$window" 516 107 click 1
+click_on "$window" Form2 Brun
 wait_for "$work/mouse/Allcloudcover.csv"
 sleep 2
 import -window "$window" "$out/win-completed.png"
 
-# "Show Chart", then "Save As…" at the chart window's lower right; Return takes the suggested name, the
-# station's own beside its file.
-xdotool mousemove --window "$window" 423 143 click 1
+# "Show Chart", then "Save As…"; Return takes the suggested name, the station's own beside its file.
+click_on "$window" Form2 Bchart
 chart=$(await_window '^Chart')
 sleep 3
 import -window "$chart" "$out/win-chart.png"
-eval "$(xdotool getwindowgeometry --shell "$chart")"
-xdotool mousemove --window "$chart" $((WIDTH - 50)) $((HEIGHT - 22)) click 1
+click_on "$chart" ChartWindow ChartSaveAs
 await_window '^Save Chart$' >/dev/null
 sleep 2
 import -window root "$out/win-save-dialog.png"

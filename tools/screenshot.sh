@@ -51,7 +51,8 @@ else
     build/dev/tools/samplegen/cloudcover-gensample --days 3650 --seed 2 -o "$second"
 fi
 
-who=screenshot patience=100
+who=screenshot patience=100 layout=$work/layout.txt
+export CLOUDCOVER_PRINT_LAYOUT=$layout
 . tools/x-session.sh
 start_openbox
 
@@ -73,25 +74,23 @@ stop_window() {
 # With the mouse: a click into the input field opens the dialog; a typed full path chooses the file.
 start_window
 import -window "$window" "$out/start.png"
-xdotool mousemove --window "$window" 300 65 click 1
+click_on "$window" Form2 Efolder
 # The dialog takes the keyboard focus when it opens.
 sleep 2
 import -window root "$out/dialog.png"
 xdotool type --delay 10 "$work/mouse/sample.csv"
 xdotool key Return
 sleep 1
-xdotool mousemove --window "$window" 516 107 click 1
+click_on "$window" Form2 Brun
 wait_for "$work/mouse/Allcloudcover.csv"
 sleep 1
 import -window "$window" "$out/completed.png"
 # "Show Chart" opens the chart of that run in a window of its own.
-xdotool mousemove --window "$window" 423 143 click 1
+click_on "$window" Form2 Bchart
 chart=$(await_window '^Chart')
 sleep 1
 import -window "$chart" "$out/chart-window.png"
-# "Save As…" sits at the chart window's bottom right.
-eval "$(xdotool getwindowgeometry --shell "$chart")"
-xdotool mousemove --window "$chart" $((WIDTH - 50)) $((HEIGHT - 22)) click 1
+click_on "$chart" ChartWindow ChartSaveAs
 sleep 2
 import -window root "$out/chart-save.png"
 xdotool key Escape

@@ -1,6 +1,7 @@
 # Shared by the scripts that drive a window on a virtual X display; sourced, not run.
-# The caller sets `who` (the name its messages start with) and `patience` (tenths of a second to wait for
-# a window or a file: a program under Wine starts slower than a native one).
+# The caller sets `who` (the name its messages start with), `patience` (tenths of a second to wait for
+# a window or a file: a program under Wine starts slower than a native one) and `layout`, the file the
+# program was told in CLOUDCOVER_PRINT_LAYOUT to write where its controls are.
 
 # Starts openbox and sets `wm` to its process id once it manages the screen.
 start_openbox() {
@@ -38,4 +39,22 @@ wait_for() {
     done
     echo "$who: $1 was not written" >&2
     return 1
+}
+
+# Clicks the control named CONTROL of the window WINDOW (its object name) whose X id is ID, at the centre
+# the program gave for it, waiting until it has given one.
+click_on() {
+    local id=$1 window=$2 control=$3 centre=
+    for _ in $(seq "$patience"); do
+        centre=$(awk -v window="$window" -v control="$control" \
+            '$1 == window && $2 == control { print $3, $4; exit }' "$layout" 2>/dev/null) || true
+        [ -n "$centre" ] && break
+        sleep 0.1
+    done
+    if [ -z "$centre" ]; then
+        echo "$who: the program did not say where $control of $window is (see $layout)" >&2
+        return 1
+    fi
+    # shellcheck disable=SC2086 # "X Y", two arguments
+    xdotool mousemove --window "$id" $centre click 1
 }

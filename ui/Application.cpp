@@ -2,6 +2,7 @@
 
 #include "dialogs/MessageBox.h"
 #include "ui/ApplicationIcon.h"
+#include "ui/LayoutPrint.h"
 
 #include <QEvent>
 #include <QFileInfo>
@@ -80,6 +81,8 @@ int Application::run(const std::function<std::unique_ptr<QWidget>()>& createMain
         // the window manager's rules) is applied by the platform.
         if (qEnvironmentVariableIsSet("CLOUDCOVER_QUIT_AFTER_FIRST_PAINT"))
             mainWindow->installEventFilter(new QuitAfterFirstPaint(mainWindow.get()));
+        if (const QString layout = qEnvironmentVariable(kPrintLayoutVariable); !layout.isEmpty())
+            printLayouts(layout);
         mainWindow->show();
         exec();
         return 0;

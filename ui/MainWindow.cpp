@@ -98,6 +98,16 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     setAcceptDrops(true);
 
     // Created in the order the focus chain should start from; the labels take no focus.
+    addLabels();
+    addControls();
+    orderFocus();
+    m_openDialog = new OpenFileDialog(this);
+    m_openDialog->setObjectName(QStringLiteral("OpenDialog1"));
+    connectControls();
+    nameControls();
+}
+
+void MainWindow::addLabels() {
     m_inputLabel = addLabel(this, "Label2", QStringLiteral("Name of solar exposure file"), {15, 61});
     m_inputLabel->setBackgroundRole(QPalette::Button);
     m_inputLabel->setAutoFillBackground(true);
@@ -118,8 +128,12 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     m_doubt->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     m_doubt->setFont(QFont(QString::fromLatin1(kFontFamily), kFontPointSize - 1));
     m_doubt->hide();
+}
+
+void MainWindow::addControls() {
     m_chartButton = addControl<QPushButton>(this, "Bchart", QStringLiteral("Show Chart"), {383, 131, 80, 25});
     m_chartButton->hide();
+    // The input field's hint comes here, in the designed order of the window's children.
     m_inputHint = addLabel(this, "Label1", QStringLiteral("must be .csv"), {520, 57});
 
     m_runButton = addControl<QPushButton>(this, "Brun", QStringLiteral("Run Routine"), {479, 95, 75, 25});
@@ -139,17 +153,18 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     // pasted into a field as text.
     m_inputPath->setAcceptDrops(false);
     m_outputName->setAcceptDrops(false);
+}
 
+void MainWindow::orderFocus() {
     // Tab from the output name reaches "Run Routine" before "Show Chart", so the keys that chose a new
     // file run it instead of opening the previous run's chart.
     setTabOrder(m_runButton, m_chartButton);
     setTabOrder(m_chartButton, m_inputPath);
     setTabOrder(m_inputPath, m_outputName);
     setTabOrder(m_outputName, m_outputFolder);
+}
 
-    m_openDialog = new OpenFileDialog(this);
-    m_openDialog->setObjectName(QStringLiteral("OpenDialog1"));
-
+void MainWindow::connectControls() {
     connect(m_runButton, &QPushButton::clicked, this, [this] { dispatch([this] { run(); }); });
     connect(m_chartButton, &QPushButton::clicked, this, [this] { dispatch([this] { showChart(); }); });
     connect(m_inputPath, &ClickableLineEdit::clicked, this,
@@ -158,7 +173,6 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
             [this](const QString& path) { dispatch([this, &path] { inputPathChanged(path); }); });
     auto* open = new QShortcut(QKeySequence::Open, this);
     connect(open, &QShortcut::activated, this, [this] { dispatch([this] { chooseInputFile(); }); });
-    nameControls();
 }
 
 void MainWindow::nameControls() {

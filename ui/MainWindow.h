@@ -56,6 +56,12 @@ protected:
     void dropEvent(QDropEvent* event) override;
 
 private:
+    // The constructor's steps: the designed labels, then the buttons and fields, the focus chain, what the
+    // controls do.
+    void addLabels();
+    void addControls();
+    void orderFocus();
+    void connectControls();
     // What screen readers announce: each control's name and description; each label names its field.
     void nameControls();
     void describeDoubt(const QString& doubt);

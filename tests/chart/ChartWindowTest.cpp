@@ -315,6 +315,43 @@ private slots:
         QVERIFY(parts.references->axis(QCPAxis::atLeft)->label().contains(u"MJ/m²"_s));
     }
 
+    // The summary's longest lines ("Months without a reference: none") and the references' legend keep
+    // clear of the figure's right edge, also in a small screen's window, where their column is as narrow as
+    // they allow.
+    void sidePanelKeepsClearOfTheRightEdge_data() {
+        QTest::addColumn<int>("width");
+        QTest::addColumn<bool>("withSite"); // the clear-sky curve's name is the legend's longest line
+        for (const int width : {700, 922, 1200})
+            for (const bool withSite : {false, true})
+                QTest::addRow("%d wide, %s", width, withSite ? "latitude known" : "no latitude")
+                    << width << withSite;
+    }
+    void sidePanelKeepsClearOfTheRightEdge() {
+        QFETCH(int, width);
+        QFETCH(bool, withSite);
+        chart::ChartWindow window;
+        window.setResults(twoYears(), u"/data/station.csv"_s, {}, {},
+                          withSite ? std::optional(conversion::solar::Site{-31.93, 15.4}) : std::nullopt);
+        window.resize(width, width * 3 / 4);
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCustomPlot& plot = *window.plot();
+        plot.replot();
+        const auto* side = qobject_cast<QCPLayoutGrid*>(window.parts().referencesLegend->layout());
+        QVERIFY(side);
+        const QImage image = plot.toPixmap().toImage();
+        const QRgb background = image.pixel(image.width() - 1, side->outerRect().top());
+        constexpr int kClear = 6;
+        for (int y = side->outerRect().top(); y <= std::min(side->outerRect().bottom(), image.height() - 1);
+             ++y)
+            for (int x = image.width() - kClear; x < image.width(); ++x)
+                if (image.pixel(x, y) != background)
+                    QFAIL(qPrintable(QStringLiteral("a mark at %1, %2 of a figure %3 wide")
+                                         .arg(x)
+                                         .arg(y)
+                                         .arg(image.width())));
+    }
+
     void exportErrors_data() {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("message");
