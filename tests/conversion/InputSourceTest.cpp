@@ -169,7 +169,7 @@ TEST(InputSource, ArchivesGiveTheirCsvBytesOrARefusal) {
             testsupport::writeFile(path, bytes);
         }
         if (row.content) {
-            conversion::InputSource source = conversion::LoadInput(path);
+            conversion::InputSource source = conversion::OpenInput(path);
             ASSERT_TRUE(source.content.has_value());
             EXPECT_EQ(source.content->readAll(), row.content);
             EXPECT_EQ(source.displayName, row.displayName);
@@ -179,7 +179,7 @@ TEST(InputSource, ArchivesGiveTheirCsvBytesOrARefusal) {
                 expected.replace(at, 9, path);
             // Damage inside the data shows while it is read.
             EXPECT_EQ(testsupport::messageOf([&] {
-                          conversion::InputSource source = conversion::LoadInput(path);
+                          conversion::InputSource source = conversion::OpenInput(path);
                           if (source.content) source.content->readAll();
                       }),
                       expected);
@@ -195,17 +195,17 @@ TEST(InputSource, StationDetailsComeFromTheNoteInsideOrBeside) {
 
     const std::string archive = dir.file("download.zip");
     testsupport::writeZip(archive, {{kBureau + "_Data.csv", kCsv}, {kBureau + "_Note.txt", kNote}});
-    EXPECT_EQ(conversion::LoadInput(archive).station, perth);
+    EXPECT_EQ(conversion::PlanInput(archive).station, perth);
 
     const std::string csv = dir.write(kBureau + "_Data.csv", kCsv);
     dir.write(kBureau + "_Note.txt", kNote);
-    const conversion::InputSource beside = conversion::LoadInput(csv);
+    const conversion::InputSource beside = conversion::OpenInput(csv);
     EXPECT_FALSE(beside.content.has_value()) << "a CSV is read from its path by the engine";
-    EXPECT_EQ(beside.station, perth);
+    EXPECT_EQ(conversion::PlanInput(csv).station, perth);
     EXPECT_EQ(beside.displayName, kBureau + "_Data.csv");
 
     const std::string plain = dir.write("solar.csv", kCsv);
-    EXPECT_TRUE(conversion::LoadInput(plain).station.empty());
+    EXPECT_TRUE(conversion::PlanInput(plain).station.empty());
 }
 
 TEST(InputSource, AMissingOrOddInputIsLeftToTheEngine) {
@@ -215,9 +215,8 @@ TEST(InputSource, AMissingOrOddInputIsLeftToTheEngine) {
     for (const std::string& path : {dir.file("missing.csv"), dir.file("missing.zip"), dir.dir(),
                                     dir.file("pipe.zip"), std::string("/dev/null")}) {
         SCOPED_TRACE(path);
-        const conversion::InputSource source = conversion::LoadInput(path);
-        EXPECT_FALSE(source.content.has_value());
-        EXPECT_TRUE(source.station.empty());
+        EXPECT_FALSE(conversion::OpenInput(path).content.has_value());
+        EXPECT_TRUE(conversion::PlanInput(path).station.empty());
     }
 }
 
@@ -226,8 +225,9 @@ TEST(InputSource, ConvertInputTakesACsvOrAnArchiveAndSaysWhatIsMissing) {
     const std::string csv = dir.write("solar.csv", kCsv);
     const std::string archive = dir.file("download.zip");
     testsupport::writeZip(archive, {{kBureau + "_Data.csv", kCsv}, {kBureau + "_Note.txt", kNote}});
-    const auto fromCsv = conversion::ConvertInput(csv, dir.dir(), "csv.csv");
-    const auto fromArchive = conversion::ConvertInput(archive, dir.dir(), "zip.csv", {.keepDays = false});
+    const auto fromCsv = conversion::ConvertInput(conversion::PlanInput(csv, {.name = "csv.csv"}));
+    const auto fromArchive =
+        conversion::ConvertInput(conversion::PlanInput(archive, {.name = "zip.csv"}), {.keepDays = false});
     ASSERT_TRUE(fromCsv && fromArchive);
     EXPECT_EQ(testsupport::readFile(dir.file("csv.csv")), testsupport::readFile(dir.file("zip.csv")));
     EXPECT_EQ(fromCsv->results.days.size(), 3u);
@@ -236,10 +236,11 @@ TEST(InputSource, ConvertInputTakesACsvOrAnArchiveAndSaysWhatIsMissing) {
 
     // Asked after the input is found, before anything is written; a no writes nothing.
     int asked = 0;
-    EXPECT_FALSE(conversion::ConvertInput(archive, dir.dir(), "declined.csv", {.mayWrite = [&] {
-                                              ++asked;
-                                              return false;
-                                          }}));
+    EXPECT_FALSE(
+        conversion::ConvertInput(conversion::PlanInput(archive, {.name = "declined.csv"}), {.mayWrite = [&] {
+                                     ++asked;
+                                     return false;
+                                 }}));
     EXPECT_EQ(asked, 1);
     EXPECT_FALSE(std::filesystem::exists(testsupport::pathOf(dir.file("declined.csv"))));
 
@@ -252,7 +253,8 @@ TEST(InputSource, ConvertInputTakesACsvOrAnArchiveAndSaysWhatIsMissing) {
         const char* const message = row.second;
         SCOPED_TRACE(path);
         EXPECT_EQ(testsupport::messageOf<conversion::MissingInputError>([&] {
-                      conversion::ConvertInput(path, dir.dir(), "out.csv", {.mayWrite = [&] {
+                      conversion::ConvertInput(conversion::PlanInput(path, {.name = "out.csv"}),
+                                               {.mayWrite = [&] {
                                                    ++asked;
                                                    return true;
                                                }});
@@ -266,9 +268,9 @@ TEST(InputSource, ConvertInputTakesACsvOrAnArchiveAndSaysWhatIsMissing) {
 TEST(InputSource, AnArchiveConvertsAsItsCsv) {
     TempDir dir;
     const std::string csv = dir.write("solar.csv", kCsv);
-    ASSERT_TRUE(conversion::RunConversion(csv, dir.dir(), "csv.csv"));
+    conversion::RunConversion(csv, dir.dir(), "csv.csv");
     testsupport::writeZip(dir.file("download.zip"), {{kBureau + "_Data.csv", kCsv}});
-    conversion::ConvertContent(std::move(*conversion::LoadInput(dir.file("download.zip")).content),
+    conversion::ConvertContent(std::move(*conversion::OpenInput(dir.file("download.zip")).content),
                                dir.file("download.zip"), dir.dir(), "zip.csv", nullptr);
     EXPECT_EQ(testsupport::readFile(dir.file("zip.csv")), testsupport::readFile(dir.file("csv.csv")));
     EXPECT_EQ(testsupport::readFile(dir.file("Allzip.csv")), testsupport::readFile(dir.file("Allcsv.csv")));
@@ -276,7 +278,7 @@ TEST(InputSource, AnArchiveConvertsAsItsCsv) {
     testsupport::writeZip(dir.file("Allcloudcover.csv"), {{kBureau + "_Data.csv", kCsv}});
     EXPECT_EQ(testsupport::messageOf<platform::FileCreateError>([&] {
                   conversion::ConvertContent(
-                      std::move(*conversion::LoadInput(dir.file("Allcloudcover.csv")).content),
+                      std::move(*conversion::OpenInput(dir.file("Allcloudcover.csv")).content),
                       dir.file("Allcloudcover.csv"), dir.dir(), "cloudcover.csv", nullptr);
               }),
               "Cannot create file \"" + dir.file("Allcloudcover.csv") + "\". It is the input file");
@@ -289,7 +291,7 @@ TEST(InputSource, AnArchivesOutputsAreBoundedByItsLimits) {
     const std::string path = dir.file("input.zip");
     testsupport::writeZip(path, {{"solar.csv", kCsv + std::string(std::size_t{3} << 20, '\n')}});
     const std::string message = testsupport::messageOf<platform::WriteError>([&] {
-        conversion::ConvertContent(std::move(*conversion::LoadInput(path).content), path, dir.dir(),
+        conversion::ConvertContent(std::move(*conversion::OpenInput(path).content), path, dir.dir(),
                                    "cloudcover.csv", nullptr);
     });
     // The combined file's lines are the longer; the limit is 1000 times what zlib made of the entry.
@@ -306,7 +308,7 @@ TEST(InputSource, AnArchiveChangedDuringTheRunWritesNothing) {
     TempDir dir;
     const std::string path = dir.file("input.zip");
     testsupport::writeZip(path, {{"solar.csv", kCsv}});
-    conversion::InputSource source = conversion::LoadInput(path);
+    conversion::InputSource source = conversion::OpenInput(path);
     ASSERT_TRUE(source.content.has_value());
     std::ofstream(path, std::ios::app) << "appended while the run reads";
     EXPECT_EQ(testsupport::messageOf<platform::ReadError>([&] {
@@ -339,7 +341,7 @@ TEST(InputSource, ArchivesAreRefusedWithAMessage) {
         SCOPED_TRACE(row.name);
         const std::string path = dir.write(row.file, row.bytes);
         EXPECT_TRUE(conversion::IsArchiveInput(path));
-        EXPECT_EQ(testsupport::messageOf([&] { conversion::LoadInput(path); }),
+        EXPECT_EQ(testsupport::messageOf([&] { conversion::OpenInput(path); }),
                   "Cannot open archive \"" + path +
                       "\". This build of the program reads no zip archives; unpack it "
                       "and convert its CSV file");
@@ -354,9 +356,9 @@ TEST(InputSource, CsvFilesAndTheirNotesAreReadAsInEveryBuild) {
                                                  "Station name: PERTH AIRPORT\n"
                                                  "Bureau of Meteorology station number: 009021\n");
     EXPECT_FALSE(conversion::IsArchiveInput(csv));
-    const conversion::InputSource source = conversion::LoadInput(csv);
+    const conversion::InputSource source = conversion::OpenInput(csv);
     EXPECT_FALSE(source.content.has_value()) << "a CSV is read from its path by the engine";
-    EXPECT_EQ(source.station.name, "PERTH AIRPORT");
+    EXPECT_EQ(conversion::PlanInput(csv).station.name, "PERTH AIRPORT");
     EXPECT_EQ(source.displayName, "IDCJAC0016_009021_1800_Data.csv");
 }
 #endif
