@@ -1,5 +1,6 @@
-// Inputs as the converter and the window load them: a CSV file with the note beside it, or a downloaded
-// zip archive, read where the build has libzip and refused with a message that says what to do where not.
+// Inputs as the converter and the window plan and load them: a CSV file with the note beside it, or a
+// downloaded zip archive, read where the build has libzip and refused with a message that says what to do
+// where not.
 #include "conversion/InputSource.h"
 #include "Errors.h"
 #include "FolderEntries.h"
@@ -362,3 +363,88 @@ TEST(InputSource, CsvFilesAndTheirNotesAreReadAsInEveryBuild) {
     EXPECT_EQ(source.displayName, "IDCJAC0016_009021_1800_Data.csv");
 }
 #endif
+
+// The plan places every file a run writes, one way for the converter and the window, and finds the
+// station's place once: what the user gives first, then the note.
+TEST(InputPlan, PlacesEveryFileTheRunWrites) {
+    struct Row {
+        const char* name;
+        conversion::PlanRequest request;
+        const char* cloudCover;
+        const char* combined;
+        const char* details;
+        const char* plot;
+    };
+    const Row rows[] = {
+        {"the defaults: beside the input",
+         {},
+         "data/x_Data.csv.d/cloudcover.csv",
+         "data/x_Data.csv.d/Allcloudcover.csv",
+         "",
+         ""},
+        {"{stem} in the name",
+         {.name = "{stem}-cc.csv"},
+         "data/x_Data.csv.d/x_Data-cc.csv",
+         "data/x_Data.csv.d/Allx_Data-cc.csv",
+         "",
+         ""},
+        // A relative details or plot file goes into the output folder, a separator added to it.
+        {"an output folder",
+         {.folder = "out", .details = "{stem}.details.csv", .plot = "/charts/{stem}.svg"},
+         "out/cloudcover.csv",
+         "out/Allcloudcover.csv",
+         "out/x_Data.details.csv",
+         "/charts/x_Data.svg"},
+        // Without one, a relative details file is taken from the working folder, not the input's.
+        {"details without an output folder",
+         {.details = "d.csv"},
+         "data/x_Data.csv.d/cloudcover.csv",
+         "data/x_Data.csv.d/Allcloudcover.csv",
+         "d.csv",
+         ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const conversion::InputPlan plan = conversion::PlanInput("data/x_Data.csv.d/x_Data.csv", row.request);
+        EXPECT_EQ(plan.input, "data/x_Data.csv.d/x_Data.csv");
+        EXPECT_FALSE(plan.inputKey.has_value()) << "no file is there; its run says so";
+        EXPECT_EQ(plan.outputs.cloudCover, row.cloudCover);
+        EXPECT_EQ(plan.outputs.combined, row.combined);
+        EXPECT_EQ(plan.details, row.details);
+        EXPECT_EQ(plan.plot, row.plot);
+        EXPECT_FALSE(plan.reference.clearSky) << "the caller chooses the clear sky once it has checked it";
+    }
+    // A stem that makes no file name is refused as the name is.
+    EXPECT_EQ(testsupport::messageOf<conversion::OutputNameError>(
+                  [] { conversion::PlanInput("data/..", {.name = "{stem}"}); }),
+              "The output name \".\" is not a file name");
+}
+
+TEST(InputPlan, TheStationsPlaceIsGivenOrNoted) {
+    testsupport::TempDir dir;
+    const std::string csv = dir.write("IDCJAC0016_009021_1800_Data.csv", "h\r\n");
+    dir.write("IDCJAC0016_009021_1800_Note.txt", "Station name: PERTH AIRPORT\n"
+                                                 "Latitude (decimal degrees, south negative): -31.93\n"
+                                                 "Height of station above mean sea level (metres): 15.4\n");
+    struct Row {
+        const char* name;
+        conversion::PlanRequest request;
+        double latitude;
+        double elevation;
+    };
+    const Row rows[] = {
+        {"the note's", {}, -31.93, 15.4},
+        {"a latitude given", {.latitude = 10}, 10, 15.4},
+        {"a height given", {.elevation = 0}, -31.93, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const conversion::InputPlan plan = conversion::PlanInput(csv, row.request);
+        EXPECT_EQ(plan.station.name, "PERTH AIRPORT");
+        EXPECT_TRUE(plan.inputKey.has_value());
+        ASSERT_TRUE(plan.site.has_value());
+        EXPECT_EQ(plan.site->latitude, row.latitude);
+        EXPECT_EQ(plan.site->elevation, row.elevation);
+    }
+    EXPECT_FALSE(conversion::PlanInput(dir.write("solar.csv", "h\r\n")).site) << "no note, no latitude";
+}
