@@ -429,9 +429,10 @@ void refuseOverwriting(const std::string& inputPath, const OutputPair& outputs) 
 }
 
 // The one place that writes files: both outputs, after both passes have succeeded. They are replaced
-// together or not at all, so no truncated or mismatched pair is ever left.
-void writeOutputs(Conversion& conversion, const OutputPair& outputs, RunResults* results,
-                  const ReferenceChoice& reference, std::uint64_t outputLimit) {
+// together or not at all, so no truncated or mismatched pair is ever left. Inlined into the run with its
+// first pass, the loop of lines took 2 instructions a line more (callgrind, 1 million lines).
+[[gnu::noinline]] void writeOutputs(Conversion& conversion, const OutputPair& outputs, RunResults* results,
+                                    const ReferenceChoice& reference, std::uint64_t outputLimit) {
     platform::ReplacingFile cloudCoverFile(outputs.cloudCover);
     platform::ReplacingFile combinedFile(outputs.combined);
     // A combined path that leads to the cloud cover file (through a link) would overwrite it unseen.
