@@ -78,14 +78,11 @@ constexpr std::string_view kHelpEnd =
     "     clash or are not cloudcover outputs); nothing was written\n";
 
 struct Options {
-    std::string name{conversion::kDefaultOutputName};
+    // What every input asks of its plan: the names of its files and the station's place.
+    conversion::PlanRequest plan;
+    // Chosen for each input once its place is known and checked.
     bool clearSky = false;
-    std::optional<double> latitude;
-    std::optional<double> elevation;
     std::vector<std::string> inputs;
-    std::optional<std::string> plot;
-    std::optional<std::string> details;
-    std::optional<std::string> outputDirectory;
     bool summary = false;
     bool force = false;
     std::optional<double> wait; // seconds, for another run writing the same pair
@@ -105,9 +102,9 @@ std::string placeOption(const std::string& option, const std::string& text, doub
     return {};
 }
 
-// What most options do: keep their value, or turn a switch on.
+// What most options do: keep their value in the plan every input asks for, or turn a switch on.
 template <auto field> std::string keep(Options& options, const std::string& value) {
-    options.*field = value;
+    options.plan.*field = value;
     return {};
 }
 
@@ -130,24 +127,24 @@ constexpr Option kOptions[] = {
      "name of the cloud cover file (default: cloudcover.csv): a file\n"
      "name, not a path; {stem} in it stands for the INPUT's file\n"
      "name without its last extension\n",
-     keep<&Options::name>},
+     keep<&conversion::PlanRequest::name>},
     {"--output-dir", "DIR",
      "write the files into the folder DIR, which must exist, instead\n"
      "of beside each INPUT; a relative --plot or --details FILE goes\n"
      "there too\n",
-     keep<&Options::outputDirectory>},
+     keep<&conversion::PlanRequest::folder>},
     {"--plot", "FILE",
      "also write the chart of each input to FILE (.svg, .png or .pdf;\n"
      "{stem} as in --name, and needed for several inputs); a relative\n"
      "FILE is taken from the working folder, or from DIR\n",
-     keep<&Options::plot>},
+     keep<&conversion::PlanRequest::plot>},
     {"--details", "FILE",
      "also write a per-day CSV for analysis to FILE ({stem} as in\n"
      "--name, a relative FILE as for --plot): date, exposure, day\n"
      "kind, capped, reference, fraction, and with a latitude Ra,\n"
      "clear-sky exposure, clearness index, day length, sunshine hours\n"
      "and cloud cover in oktas\n",
-     keep<&Options::details>},
+     keep<&conversion::PlanRequest::details>},
     {"--summary", "",
      "print one line of key=value counts for each input converted,\n"
      "instead of the line that names the files written\n",
@@ -167,11 +164,13 @@ constexpr Option kOptions[] = {
     {"--latitude", "DEG",
      "the station's latitude in decimal degrees, south negative\n"
      "(default: from the download's note); for inputs of one station\n",
-     [](Options& o, const std::string& v) { return placeOption("--latitude", v, -90, 90, o.latitude); }},
+     [](Options& o, const std::string& v) { return placeOption("--latitude", v, -90, 90, o.plan.latitude); }},
     {"--elevation", "M",
      "the station's height above sea level in metres (default: from\n"
      "the note, else 0); for inputs of one station\n",
-     [](Options& o, const std::string& v) { return placeOption("--elevation", v, -500, 9000, o.elevation); }},
+     [](Options& o, const std::string& v) {
+         return placeOption("--elevation", v, -500, 9000, o.plan.elevation);
+     }},
     {"--force", "",
      "replace existing files that are not cloudcover outputs (never\n"
      "an input, and never one file twice)\n",
@@ -446,11 +445,12 @@ std::string plotTitle(const conversion::InputSource& source) {
 // Refuses what no plan can mend before any input is looked at: a folder that is not there, and one plot
 // file named for several inputs.
 std::string checkOptions(const Options& options) {
-    if (options.outputDirectory && !platform::os::isDirectory(*options.outputDirectory))
-        return "the output folder " + quoted(*options.outputDirectory) + " is not an existing folder";
-    if (options.plot && options.inputs.size() > 1 &&
-        options.plot->find(conversion::kStem) == std::string::npos)
-        return "one plot file " + quoted(*options.plot) + " for " + std::to_string(options.inputs.size()) +
+    if (options.plan.folder && !platform::os::isDirectory(*options.plan.folder))
+        return "the output folder " + quoted(*options.plan.folder) + " is not an existing folder";
+    if (options.plan.plot && options.inputs.size() > 1 &&
+        options.plan.plot->find(conversion::kStem) == std::string::npos)
+        return "one plot file " + quoted(*options.plan.plot) + " for " +
+               std::to_string(options.inputs.size()) +
                " inputs: put {stem} in its name, for example --plot '{stem}.svg'";
     return {};
 }
@@ -480,12 +480,7 @@ void leaveOutOwnOutputs(std::vector<std::string>& inputs, std::ostream& err) {
 // The plan of one input as the options ask it; a name that {stem} made no file name names the input.
 Job planJob(const Options& options, const std::string& input) {
     try {
-        return {conversion::PlanInput(input, {.name = options.name,
-                                              .folder = options.outputDirectory,
-                                              .details = options.details,
-                                              .plot = options.plot,
-                                              .latitude = options.latitude,
-                                              .elevation = options.elevation})};
+        return {conversion::PlanInput(input, options.plan)};
     } catch (const conversion::OutputNameError& error) {
         throw conversion::OutputNameError(shown(input) + ": " + error.what());
     }
@@ -526,7 +521,7 @@ std::string checkJob(const Options& options, Job& job) {
 // One --latitude or --elevation is one place: given with inputs of several stations it would put them all
 // there. The usage error, or an empty text.
 std::string checkOnePlace(const Options& options) {
-    if ((!options.latitude && !options.elevation) || options.inputs.size() < 2) return {};
+    if ((!options.plan.latitude && !options.plan.elevation) || options.inputs.size() < 2) return {};
     std::vector<std::string> stations;
     for (const std::string& input : options.inputs) {
         const std::string station = conversion::StationNumberOf(input);
@@ -536,9 +531,10 @@ std::string checkOnePlace(const Options& options) {
     if (stations.size() < 2) return {};
     for (std::string& station : stations)
         station = shown(station);
-    const std::string given = options.latitude && options.elevation ? "--latitude and --elevation give"
-                              : options.latitude                    ? "--latitude gives"
-                                                                    : "--elevation gives";
+    const std::string given = options.plan.latitude && options.plan.elevation
+                                  ? "--latitude and --elevation give"
+                              : options.plan.latitude ? "--latitude gives"
+                                                      : "--elevation gives";
     return given + " one station's place, but the inputs hold the stations " + listed(stations) +
            ": run them one by one, or keep each station's note beside its file and leave the option out";
 }
@@ -548,12 +544,12 @@ std::optional<int> planCall(Options& options, std::vector<Job>& jobs, std::ostre
     if (options.inputs.empty()) return usageError(err, "no input file given");
     leaveOutOwnOutputs(options.inputs, err);
     // {stem} never changes the extension, so the name is judged before it is expanded.
-    if (options.plot)
-        if (const std::string error = checkPlotFileName(*options.plot); !error.empty())
+    if (options.plan.plot)
+        if (const std::string error = checkPlotFileName(*options.plan.plot); !error.empty())
             return usageError(err, error);
     if (const std::string error = checkOptions(options); !error.empty()) return usageError(err, error);
     try {
-        conversion::checkOutputName(options.name);
+        conversion::checkOutputName(options.plan.name);
         for (const std::string& input : options.inputs)
             jobs.push_back(planJob(options, input));
     } catch (const conversion::OutputNameError& error) {
@@ -620,8 +616,8 @@ int runJobs(const Options& options, const std::vector<Job>& jobs, std::ostream& 
         std::optional<conversion::ConvertedInput> converted;
         // Every run is judged by its months and summed up as it goes; only the chart, the details and the
         // summary's suspect days (which need the latitude) need its days.
-        const std::string error =
-            convertOne(job, options.plot || options.details || (options.summary && job.plan.site), converted);
+        const std::string error = convertOne(
+            job, options.plan.plot || options.plan.details || (options.summary && job.plan.site), converted);
         if (progress) err << "\r\033[K" << std::flush;
         if (!error.empty()) {
             err << error << "\n";
@@ -638,7 +634,7 @@ int runJobs(const Options& options, const std::vector<Job>& jobs, std::ostream& 
         if (options.summary) summary = conversion::summarize(results, job.plan.site);
         std::vector<std::string> written = {shown(job.plan.outputs.cloudCover),
                                             shown(job.plan.outputs.combined)};
-        if (options.details) {
+        if (options.plan.details) {
             try {
                 conversion::WriteDayDetails(job.plan.details, results, job.plan.site);
                 written.push_back(shown(job.plan.details));
@@ -648,7 +644,7 @@ int runJobs(const Options& options, const std::vector<Job>& jobs, std::ostream& 
             }
         }
         // A plot that fails leaves the conversion's own files as written.
-        if (options.plot) {
+        if (options.plan.plot) {
             if (const std::string plotError =
                     writePlot(results, job.plan.site, plotTitle(source), job.plan.plot);
                 plotError.empty()) {
