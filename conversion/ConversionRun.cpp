@@ -496,11 +496,4 @@ void RunConversion(const std::string& inputPath, const std::string& outputDirect
     detail::convertFile(inputPath, outputPairIn(outputDirectory, outputName), results, reference);
 }
 
-void ConvertContent(platform::ZipEntryReader content, const std::string& inputPath,
-                    const std::string& outputDirectory, const std::string& outputName, RunResults* results,
-                    const ReferenceChoice& reference) {
-    detail::convertContent(std::move(content), inputPath, outputPairIn(outputDirectory, outputName), results,
-                           reference);
-}
-
 } // namespace conversion

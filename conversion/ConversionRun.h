@@ -39,8 +39,8 @@ struct ReferenceChoice {
 
 // Converts the solar-exposure file at inputPath into the cloud cover file outputDirectory + outputName
 // and the combined file outputDirectory + combinedName(outputName). The directory text is used as given, so
-// it ends with a separator (or is empty for the working directory), and the name is taken as checked
-// (checkOutputName). When results is not null, it receives every day and month as written.
+// it ends with a separator (or is empty for the working directory), and the name is taken as its plan
+// checked it (checkOutputName). When results is not null, it receives every day and month as written.
 //
 // Raises MissingInputError, having read and written nothing, when inputPath names no file, and every other
 // failure as a platform::Exception (with the line number of the input line that caused it, where one did).
@@ -49,13 +49,8 @@ void RunConversion(const std::string& inputPath, const std::string& outputDirect
                    const std::string& outputName, RunResults* results = nullptr,
                    const ReferenceChoice& reference = {});
 
-// The same on an archive's entry, read as it is converted. inputPath names the archive, so that no output
-// overwrites it.
-void ConvertContent(platform::ZipEntryReader content, const std::string& inputPath,
-                    const std::string& outputDirectory, const std::string& outputName, RunResults* results,
-                    const ReferenceChoice& reference = {});
-
-// The runs behind both, on a pair worked out already.
+// The run behind it, on a pair worked out already: ConvertInput gives it the plan's. An archive's entry is
+// read as it is converted; inputPath then names the archive, so that no output overwrites it.
 namespace detail {
 // Raises MissingInputError when path names no file to convert.
 void requireInput(const std::string& path);

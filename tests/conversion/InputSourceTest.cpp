@@ -271,17 +271,13 @@ TEST(InputSource, AnArchiveConvertsAsItsCsv) {
     const std::string csv = dir.write("solar.csv", kCsv);
     conversion::RunConversion(csv, dir.dir(), "csv.csv");
     testsupport::writeZip(dir.file("download.zip"), {{kBureau + "_Data.csv", kCsv}});
-    conversion::ConvertContent(std::move(*conversion::OpenInput(dir.file("download.zip")).content),
-                               dir.file("download.zip"), dir.dir(), "zip.csv", nullptr);
+    conversion::ConvertInput(conversion::PlanInput(dir.file("download.zip"), {.name = "zip.csv"}));
     EXPECT_EQ(testsupport::readFile(dir.file("zip.csv")), testsupport::readFile(dir.file("csv.csv")));
     EXPECT_EQ(testsupport::readFile(dir.file("Allzip.csv")), testsupport::readFile(dir.file("Allcsv.csv")));
 
     testsupport::writeZip(dir.file("Allcloudcover.csv"), {{kBureau + "_Data.csv", kCsv}});
-    EXPECT_EQ(testsupport::messageOf<platform::FileCreateError>([&] {
-                  conversion::ConvertContent(
-                      std::move(*conversion::OpenInput(dir.file("Allcloudcover.csv")).content),
-                      dir.file("Allcloudcover.csv"), dir.dir(), "cloudcover.csv", nullptr);
-              }),
+    EXPECT_EQ(testsupport::messageOf<platform::FileCreateError>(
+                  [&] { conversion::ConvertInput(conversion::PlanInput(dir.file("Allcloudcover.csv"))); }),
               "Cannot create file \"" + dir.file("Allcloudcover.csv") + "\". It is the input file");
 }
 
@@ -291,10 +287,8 @@ TEST(InputSource, AnArchivesOutputsAreBoundedByItsLimits) {
     TempDir dir;
     const std::string path = dir.file("input.zip");
     testsupport::writeZip(path, {{"solar.csv", kCsv + std::string(std::size_t{3} << 20, '\n')}});
-    const std::string message = testsupport::messageOf<platform::WriteError>([&] {
-        conversion::ConvertContent(std::move(*conversion::OpenInput(path).content), path, dir.dir(),
-                                   "cloudcover.csv", nullptr);
-    });
+    const std::string message = testsupport::messageOf<platform::WriteError>(
+        [&] { conversion::ConvertInput(conversion::PlanInput(path)); });
     // The combined file's lines are the longer; the limit is 1000 times what zlib made of the entry.
     EXPECT_TRUE(message.starts_with("Stream write error: \"" + dir.file("Allcloudcover.csv") +
                                     "\" would grow beyond "))
@@ -309,12 +303,13 @@ TEST(InputSource, AnArchiveChangedDuringTheRunWritesNothing) {
     TempDir dir;
     const std::string path = dir.file("input.zip");
     testsupport::writeZip(path, {{"solar.csv", kCsv}});
-    conversion::InputSource source = conversion::OpenInput(path);
-    ASSERT_TRUE(source.content.has_value());
-    std::ofstream(path, std::ios::app) << "appended while the run reads";
+    // The entry is open by the time the run asks whether it may write.
     EXPECT_EQ(testsupport::messageOf<platform::ReadError>([&] {
-                  conversion::ConvertContent(std::move(*source.content), path, dir.dir(), "cloudcover.csv",
-                                             nullptr);
+                  conversion::ConvertInput(conversion::PlanInput(path), {.mayWrite = [&] {
+                                               std::ofstream(path, std::ios::app)
+                                                   << "appended while the run reads";
+                                               return true;
+                                           }});
               }),
               "The archive changed while it was being read");
     EXPECT_EQ(testsupport::folderEntries(dir.path()), std::vector<std::string>{"input.zip"});
