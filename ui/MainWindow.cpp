@@ -5,7 +5,6 @@
 #include "conversion/InputSource.h"
 #include "conversion/OutputNames.h"
 #include "conversion/RunSummary.h"
-#include "conversion/StationDetails.h"
 #include "dialogs/MessageBox.h"
 #include "platform/FileSystem.h"
 #include "ui/Application.h"
