@@ -78,14 +78,11 @@ constexpr std::string_view kHelpEnd =
     "     clash or are not cloudcover outputs); nothing was written\n";
 
 struct Options {
-    std::string name{conversion::kDefaultOutputName};
+    // What every input asks of its plan: the names of its files and the station's place.
+    conversion::PlanRequest plan;
+    // Chosen for each input once its place is known and checked.
     bool clearSky = false;
-    std::optional<double> latitude;
-    std::optional<double> elevation;
     std::vector<std::string> inputs;
-    std::optional<std::string> plot;
-    std::optional<std::string> details;
-    std::optional<std::string> outputDirectory;
     bool summary = false;
     bool force = false;
     std::optional<double> wait; // seconds, for another run writing the same pair
@@ -105,9 +102,9 @@ std::string placeOption(const std::string& option, const std::string& text, doub
     return {};
 }
 
-// What most options do: keep their value, or turn a switch on.
+// What most options do: keep their value in the plan every input asks for, or turn a switch on.
 template <auto field> std::string keep(Options& options, const std::string& value) {
-    options.*field = value;
+    options.plan.*field = value;
     return {};
 }
 
@@ -130,24 +127,24 @@ constexpr Option kOptions[] = {
      "name of the cloud cover file (default: cloudcover.csv): a file\n"
      "name, not a path; {stem} in it stands for the INPUT's file\n"
      "name without its last extension\n",
-     keep<&Options::name>},
+     keep<&conversion::PlanRequest::name>},
     {"--output-dir", "DIR",
      "write the files into the folder DIR, which must exist, instead\n"
      "of beside each INPUT; a relative --plot or --details FILE goes\n"
      "there too\n",
-     keep<&Options::outputDirectory>},
+     keep<&conversion::PlanRequest::folder>},
     {"--plot", "FILE",
      "also write the chart of each input to FILE (.svg, .png or .pdf;\n"
      "{stem} as in --name, and needed for several inputs); a relative\n"
      "FILE is taken from the working folder, or from DIR\n",
-     keep<&Options::plot>},
+     keep<&conversion::PlanRequest::plot>},
     {"--details", "FILE",
      "also write a per-day CSV for analysis to FILE ({stem} as in\n"
      "--name, a relative FILE as for --plot): date, exposure, day\n"
      "kind, capped, reference, fraction, and with a latitude Ra,\n"
      "clear-sky exposure, clearness index, day length, sunshine hours\n"
      "and cloud cover in oktas\n",
-     keep<&Options::details>},
+     keep<&conversion::PlanRequest::details>},
     {"--summary", "",
      "print one line of key=value counts for each input converted,\n"
      "instead of the line that names the files written\n",
@@ -167,11 +164,13 @@ constexpr Option kOptions[] = {
     {"--latitude", "DEG",
      "the station's latitude in decimal degrees, south negative\n"
      "(default: from the download's note); for inputs of one station\n",
-     [](Options& o, const std::string& v) { return placeOption("--latitude", v, -90, 90, o.latitude); }},
+     [](Options& o, const std::string& v) { return placeOption("--latitude", v, -90, 90, o.plan.latitude); }},
     {"--elevation", "M",
      "the station's height above sea level in metres (default: from\n"
      "the note, else 0); for inputs of one station\n",
-     [](Options& o, const std::string& v) { return placeOption("--elevation", v, -500, 9000, o.elevation); }},
+     [](Options& o, const std::string& v) {
+         return placeOption("--elevation", v, -500, 9000, o.plan.elevation);
+     }},
     {"--force", "",
      "replace existing files that are not cloudcover outputs (never\n"
      "an input, and never one file twice)\n",
@@ -272,22 +271,14 @@ std::string unknownOption(const std::string& word) {
 
 // One input and every file it writes.
 struct Job {
-    std::string input;
-    std::string name;
-    std::string directory; // of the pair, ending in a separator (empty for the working folder)
-    std::string cloudCover;
-    std::string combined;
-    std::string plot; // empty without --plot
-    conversion::ReferenceChoice reference;
-    std::string details; // empty without --details
-    std::optional<conversion::solar::Site> site;
+    conversion::InputPlan plan;
 
     // Every file the job writes and the option that named it: a new kind of output is one more line here.
     std::vector<std::pair<std::string, std::string_view>> writes() const {
-        std::vector<std::pair<std::string, std::string_view>> files = {{cloudCover, "--name"},
-                                                                       {combined, "--name"}};
-        if (!details.empty()) files.emplace_back(details, "--details");
-        if (!plot.empty()) files.emplace_back(plot, "--plot");
+        std::vector<std::pair<std::string, std::string_view>> files = {{plan.outputs.cloudCover, "--name"},
+                                                                       {plan.outputs.combined, "--name"}};
+        if (!plan.details.empty()) files.emplace_back(plan.details, "--details");
+        if (!plan.plot.empty()) files.emplace_back(plan.plot, "--plot");
         return files;
     }
 };
@@ -337,16 +328,6 @@ std::string parseArguments(const std::vector<std::string>& arguments, Options& o
     return {};
 }
 
-// The station's place for the clear-sky reference, the details and the plot: the command line first, then
-// the download's note. Empty when no latitude is known.
-std::optional<conversion::solar::Site> siteOf(const Options& options, const std::string& input) {
-    if (options.latitude && options.elevation)
-        return conversion::solar::Site{*options.latitude, *options.elevation};
-    const std::optional<std::string> note = conversion::FindNoteText(input);
-    return conversion::SiteOf(conversion::ParseStationDetails(note ? *note : ""), options.latitude,
-                              options.elevation);
-}
-
 // A path as the terminal is shown it: names come from whoever made the files, and a line break or an
 // escape sequence in one must neither split a line nor drive the terminal.
 std::string shown(const std::string& path) {
@@ -379,9 +360,9 @@ std::vector<std::string> clashesOf(const std::vector<Job>& jobs) {
     std::vector<platform::FileKey> inputKeys(jobs.size());
     std::map<platform::FileKey, std::size_t> inputs; // the first input found at each place
     for (std::size_t i = 0; i < jobs.size(); ++i) {
-        present[i] = platform::fileExists(jobs[i].input);
+        present[i] = jobs[i].plan.inputKey.has_value();
         if (!present[i]) continue;
-        inputKeys[i] = platform::fileKeyOf(jobs[i].input);
+        inputKeys[i] = *jobs[i].plan.inputKey;
         inputs.try_emplace(inputKeys[i], i);
     }
     std::map<platform::FileKey, std::vector<std::size_t>> writers;
@@ -395,20 +376,21 @@ std::vector<std::string> clashesOf(const std::vector<Job>& jobs) {
             if (fresh) outputs.emplace_back(key, output);
             writer->second.push_back(i);
             if (const auto input = inputs.find(key); input != inputs.end())
-                clashes.push_back(quoted(jobs[i].input) + " would write " + quoted(output) +
-                                  ", which is the input " + quoted(jobs[input->second].input));
+                clashes.push_back(quoted(jobs[i].plan.input) + " would write " + quoted(output) +
+                                  ", which is the input " + quoted(jobs[input->second].plan.input));
         }
     }
     for (const auto& [key, path] : outputs) {
         const std::vector<std::size_t>& by = writers[key];
         if (by.size() < 2) continue;
         if (std::all_of(by.begin(), by.end(), [&](std::size_t i) { return i == by.front(); })) {
-            clashes.push_back(quoted(path) + " would be written twice by " + quoted(jobs[by.front()].input));
+            clashes.push_back(quoted(path) + " would be written twice by " +
+                              quoted(jobs[by.front()].plan.input));
             continue;
         }
         std::vector<std::string> names;
         for (const std::size_t i : by)
-            names.push_back(quoted(jobs[i].input));
+            names.push_back(quoted(jobs[i].plan.input));
         clashes.push_back(quoted(path) + " would be written by " + listed(names));
     }
     return clashes;
@@ -420,7 +402,7 @@ std::vector<std::string> foreignFilesOf(const std::vector<Job>& jobs) {
     std::vector<std::string> foreign;
     std::vector<platform::FileKey> seen;
     for (const Job& job : jobs) {
-        if (!platform::fileExists(job.input)) continue;
+        if (!job.plan.inputKey) continue;
         for (const auto& [output, option] : job.writes()) {
             // A folder, a pipe or a device is refused as an output when it is reached, with its own reason.
             platform::os::FileStatus status;
@@ -439,17 +421,16 @@ std::vector<std::string> foreignFilesOf(const std::vector<Job>& jobs) {
 // a line of the input caused names it the way compilers do, so that an editor can jump there.
 std::string convertOne(const Job& job, bool keepDays, std::optional<conversion::ConvertedInput>& converted) {
     try {
-        converted = conversion::ConvertInput(job.input, job.directory, job.name,
-                                             {.reference = job.reference, .keepDays = keepDays});
+        converted = conversion::ConvertInput(job.plan, {.keepDays = keepDays});
         return {};
     } catch (const std::bad_alloc&) {
-        return shown(job.input) + ": Out of memory";
+        return shown(job.plan.input) + ": Out of memory";
     } catch (const platform::Exception& error) {
         if (error.lineNumber() > 0)
-            return shown(job.input) + ":" + std::to_string(error.lineNumber()) + ": " + error.what();
-        return shown(job.input) + ": " + error.what();
+            return shown(job.plan.input) + ":" + std::to_string(error.lineNumber()) + ": " + error.what();
+        return shown(job.plan.input) + ": " + error.what();
     } catch (const std::exception& error) {
-        return shown(job.input) + ": " + error.what();
+        return shown(job.plan.input) + ": " + error.what();
     }
 }
 
@@ -461,20 +442,15 @@ std::string plotTitle(const conversion::InputSource& source) {
     return title;
 }
 
-// The folder as the start of a path: with a separator at its end.
-std::string asDirectory(const std::string& folder) {
-    if (folder.empty() || platform::os::isPathSeparator(folder.back())) return folder;
-    return folder + "/";
-}
-
 // Refuses what no plan can mend before any input is looked at: a folder that is not there, and one plot
 // file named for several inputs.
 std::string checkOptions(const Options& options) {
-    if (options.outputDirectory && !platform::os::isDirectory(*options.outputDirectory))
-        return "the output folder " + quoted(*options.outputDirectory) + " is not an existing folder";
-    if (options.plot && options.inputs.size() > 1 &&
-        options.plot->find(conversion::kStem) == std::string::npos)
-        return "one plot file " + quoted(*options.plot) + " for " + std::to_string(options.inputs.size()) +
+    if (options.plan.folder && !platform::os::isDirectory(*options.plan.folder))
+        return "the output folder " + quoted(*options.plan.folder) + " is not an existing folder";
+    if (options.plan.plot && options.inputs.size() > 1 &&
+        options.plan.plot->find(conversion::kStem) == std::string::npos)
+        return "one plot file " + quoted(*options.plan.plot) + " for " +
+               std::to_string(options.inputs.size()) +
                " inputs: put {stem} in its name, for example --plot '{stem}.svg'";
     return {};
 }
@@ -501,34 +477,13 @@ void leaveOutOwnOutputs(std::vector<std::string>& inputs, std::ostream& err) {
     inputs = std::move(rest);
 }
 
-// A relative --plot or --details file is taken from the output folder when one is given.
-std::string extraOutput(const Options& options, const std::string& pattern, const std::string& input) {
-    std::string path = conversion::expandName(pattern, input);
-    if (options.outputDirectory && platform::isRelativePath(path))
-        path = asDirectory(*options.outputDirectory) + path;
-    return path;
-}
-
+// The plan of one input as the options ask it; a name that {stem} made no file name names the input.
 Job planJob(const Options& options, const std::string& input) {
-    Job job;
-    job.input = input;
-    job.name = conversion::expandName(options.name, input);
-    // A stem is a file name already, but one such as ".." is not a name to write to.
     try {
-        conversion::checkOutputName(job.name);
+        return {conversion::PlanInput(input, options.plan)};
     } catch (const conversion::OutputNameError& error) {
         throw conversion::OutputNameError(shown(input) + ": " + error.what());
     }
-    job.directory =
-        options.outputDirectory ? asDirectory(*options.outputDirectory) : conversion::outputFolderOf(input);
-    job.cloudCover = job.directory + job.name;
-    job.combined = job.directory + conversion::combinedName(job.name);
-    if (options.plot) job.plot = extraOutput(options, *options.plot, input);
-    if (options.details) job.details = extraOutput(options, *options.details, input);
-    if (options.clearSky || options.details || options.plot || options.summary)
-        job.site = siteOf(options, input);
-    if (options.clearSky) job.reference.clearSky = job.site;
-    return job;
 }
 
 // A latitude as a person writes it: "80", "-31.93".
@@ -541,31 +496,32 @@ std::string degrees(double value) {
 }
 
 // What no job may ask: a file the file system cannot hold, and a clear-sky reference without a place, or at
-// a place where the sun does not rise every day. The usage error, or an empty text.
-std::string checkJob(const Options& options, const Job& job) {
+// a place where the sun does not rise every day. Chooses the job's reference; the usage error, or an empty
+// text.
+std::string checkJob(const Options& options, Job& job) {
     for (const auto& [path, option] : job.writes())
         if (const std::string problem = platform::pathLengthProblem(path); !problem.empty())
             return "cannot write " + quoted(path) + ": " + problem + "; choose a shorter " +
                    std::string(option);
     // An input that is not there fails on its own later.
-    if (!options.clearSky || !platform::fileExists(job.input)) return {};
-    if (!job.reference.clearSky)
-        return shown(job.input) +
+    if (!options.clearSky || !job.plan.inputKey) return {};
+    const std::string& input = job.plan.input;
+    if (!job.plan.site)
+        return shown(input) +
                ": '--reference clear-sky' needs the station's latitude; no note beside the input gives it, "
                "so give it with --latitude";
-    if (const double latitude = job.reference.clearSky->latitude;
-        !conversion::solar::sunRisesEveryDay(latitude))
-        return shown(job.input) + ": '--reference clear-sky' cannot be used at latitude " +
-               degrees(latitude) +
+    if (const double latitude = job.plan.site->latitude; !conversion::solar::sunRisesEveryDay(latitude))
+        return shown(input) + ": '--reference clear-sky' cannot be used at latitude " + degrees(latitude) +
                ": the sun does not rise there on some days of the year, which then have no clear-sky "
                "exposure; use the monthly reference";
+    job.plan.reference.clearSky = job.plan.site;
     return {};
 }
 
 // One --latitude or --elevation is one place: given with inputs of several stations it would put them all
 // there. The usage error, or an empty text.
 std::string checkOnePlace(const Options& options) {
-    if ((!options.latitude && !options.elevation) || options.inputs.size() < 2) return {};
+    if ((!options.plan.latitude && !options.plan.elevation) || options.inputs.size() < 2) return {};
     std::vector<std::string> stations;
     for (const std::string& input : options.inputs) {
         const std::string station = conversion::StationNumberOf(input);
@@ -575,9 +531,10 @@ std::string checkOnePlace(const Options& options) {
     if (stations.size() < 2) return {};
     for (std::string& station : stations)
         station = shown(station);
-    const std::string given = options.latitude && options.elevation ? "--latitude and --elevation give"
-                              : options.latitude                    ? "--latitude gives"
-                                                                    : "--elevation gives";
+    const std::string given = options.plan.latitude && options.plan.elevation
+                                  ? "--latitude and --elevation give"
+                              : options.plan.latitude ? "--latitude gives"
+                                                      : "--elevation gives";
     return given + " one station's place, but the inputs hold the stations " + listed(stations) +
            ": run them one by one, or keep each station's note beside its file and leave the option out";
 }
@@ -587,18 +544,18 @@ std::optional<int> planCall(Options& options, std::vector<Job>& jobs, std::ostre
     if (options.inputs.empty()) return usageError(err, "no input file given");
     leaveOutOwnOutputs(options.inputs, err);
     // {stem} never changes the extension, so the name is judged before it is expanded.
-    if (options.plot)
-        if (const std::string error = checkPlotFileName(*options.plot); !error.empty())
+    if (options.plan.plot)
+        if (const std::string error = checkPlotFileName(*options.plan.plot); !error.empty())
             return usageError(err, error);
     if (const std::string error = checkOptions(options); !error.empty()) return usageError(err, error);
     try {
-        conversion::checkOutputName(options.name);
+        conversion::checkOutputName(options.plan.name);
         for (const std::string& input : options.inputs)
             jobs.push_back(planJob(options, input));
     } catch (const conversion::OutputNameError& error) {
         return usageError(err, error.what());
     }
-    for (const Job& job : jobs)
+    for (Job& job : jobs)
         if (const std::string error = checkJob(options, job); !error.empty()) return usageError(err, error);
     if (const std::string error = checkOnePlace(options); !error.empty()) return usageError(err, error);
     if (const std::vector<std::string> clashes = clashesOf(jobs); !clashes.empty()) {
@@ -654,12 +611,13 @@ int runJobs(const Options& options, const std::vector<Job>& jobs, std::ostream& 
     for (std::size_t i = 0; i < total; ++i) {
         const Job& job = jobs[i];
         // The progress line is overwritten by the next one and cleared before anything else is said.
-        if (progress) err << "\r\033[K[" << i + 1 << "/" << total << "] " << shown(job.input) << std::flush;
+        if (progress)
+            err << "\r\033[K[" << i + 1 << "/" << total << "] " << shown(job.plan.input) << std::flush;
         std::optional<conversion::ConvertedInput> converted;
         // Every run is judged by its months and summed up as it goes; only the chart, the details and the
         // summary's suspect days (which need the latitude) need its days.
-        const std::string error =
-            convertOne(job, options.plot || options.details || (options.summary && job.site), converted);
+        const std::string error = convertOne(
+            job, options.plan.plot || options.plan.details || (options.summary && job.plan.site), converted);
         if (progress) err << "\r\033[K" << std::flush;
         if (!error.empty()) {
             err << error << "\n";
@@ -668,37 +626,39 @@ int runJobs(const Options& options, const std::vector<Job>& jobs, std::ostream& 
         }
         conversion::RunResults& results = converted->results;
         const conversion::InputSource& source = converted->source;
-        if (const std::string doubt = conversion::doubtAbout(results, !job.reference.clearSky);
+        if (const std::string doubt = conversion::doubtAbout(results, !job.plan.reference.clearSky);
             !doubt.empty())
-            err << shown(job.input) << ": warning: " << doubt << "\n";
+            err << shown(job.plan.input) << ": warning: " << doubt << "\n";
         // Counted before the plot, which lets the days go.
         std::optional<conversion::RunSummary> summary;
-        if (options.summary) summary = conversion::summarize(results, job.site);
-        std::vector<std::string> written = {shown(job.cloudCover), shown(job.combined)};
-        if (options.details) {
+        if (options.summary) summary = conversion::summarize(results, job.plan.site);
+        std::vector<std::string> written = {shown(job.plan.outputs.cloudCover),
+                                            shown(job.plan.outputs.combined)};
+        if (options.plan.details) {
             try {
-                conversion::WriteDayDetails(job.details, results, job.site, options.clearSky);
-                written.push_back(shown(job.details));
+                conversion::WriteDayDetails(job.plan.details, results, job.plan.site);
+                written.push_back(shown(job.plan.details));
             } catch (const platform::Exception& error) {
-                err << shown(job.input) << ": " << error.what() << "\n";
+                err << shown(job.plan.input) << ": " << error.what() << "\n";
                 exitCode = kExitConversionFailed;
             }
         }
         // A plot that fails leaves the conversion's own files as written.
-        if (options.plot) {
-            if (const std::string plotError = writePlot(results, job.site, plotTitle(source), job.plot);
+        if (options.plan.plot) {
+            if (const std::string plotError =
+                    writePlot(results, job.plan.site, plotTitle(source), job.plan.plot);
                 plotError.empty()) {
-                written.push_back(shown(job.plot));
+                written.push_back(shown(job.plan.plot));
             } else {
-                err << shown(job.input) << ": " << plotError << "\n";
+                err << shown(job.plan.input) << ": " << plotError << "\n";
                 exitCode = kExitConversionFailed;
             }
         }
         // A script reading the summary gets nothing else on stdout; the summary names the input.
         if (options.summary)
-            out << conversion::formatSummaryLine(*summary, job.input, source.station) << "\n";
+            out << conversion::formatSummaryLine(*summary, job.plan.input, source.station) << "\n";
         else
-            out << shown(job.input) << ": wrote " << listed(written) << "\n";
+            out << shown(job.plan.input) << ": wrote " << listed(written) << "\n";
     }
     return exitCode;
 }

@@ -9,6 +9,7 @@
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 #include "platform/ReplacingFile.h"
+#include "platform/System.h"
 #include "platform/TextEncoding.h"
 
 #include <algorithm>
@@ -419,17 +420,8 @@ void Conversion::writeDays(ChunkWriter& cloudCover, ChunkWriter& combined, RunRe
     combined.flush();
 }
 
-struct OutputPaths {
-    std::string cloudCover;
-    std::string combined;
-};
-
-OutputPaths outputPathsFor(const std::string& outputDirectory, const std::string& outputName) {
-    return {outputDirectory + outputName, outputDirectory + combinedName(outputName)};
-}
-
 // Saving over the input would destroy the very data the outputs come from.
-void refuseOverwriting(const std::string& inputPath, const OutputPaths& outputs) {
+void refuseOverwriting(const std::string& inputPath, const OutputPair& outputs) {
     for (const std::string& outputPath : {outputs.cloudCover, outputs.combined})
         if (platform::isSameFile(outputPath, inputPath))
             throw platform::FileCreateError("Cannot create file \"" + outputPath +
@@ -437,9 +429,10 @@ void refuseOverwriting(const std::string& inputPath, const OutputPaths& outputs)
 }
 
 // The one place that writes files: both outputs, after both passes have succeeded. They are replaced
-// together or not at all, so no truncated or mismatched pair is ever left.
-void writeOutputs(Conversion& conversion, const OutputPaths& outputs, RunResults* results,
-                  const ReferenceChoice& reference, std::uint64_t outputLimit) {
+// together or not at all, so no truncated or mismatched pair is ever left. Inlined into the run with its
+// first pass, the loop of lines took 2 instructions a line more (callgrind, 1 million lines).
+[[gnu::noinline]] void writeOutputs(Conversion& conversion, const OutputPair& outputs, RunResults* results,
+                                    const ReferenceChoice& reference, std::uint64_t outputLimit) {
     platform::ReplacingFile cloudCoverFile(outputs.cloudCover);
     platform::ReplacingFile combinedFile(outputs.combined);
     // A combined path that leads to the cloud cover file (through a link) would overwrite it unseen.
@@ -464,7 +457,7 @@ void writeOutputs(Conversion& conversion, const OutputPaths& outputs, RunResults
     platform::commitPair(cloudCoverFile, combinedFile);
 }
 
-void convert(conversion::LineReader input, const OutputPaths& outputs, RunResults* results,
+void convert(conversion::LineReader input, const OutputPair& outputs, RunResults* results,
              const ReferenceChoice& reference,
              std::uint64_t outputLimit = std::numeric_limits<std::uint64_t>::max()) {
     Conversion conversion(input);
@@ -473,26 +466,34 @@ void convert(conversion::LineReader input, const OutputPaths& outputs, RunResult
 
 } // namespace
 
-bool RunConversion(const std::string& inputPath, const std::string& outputDirectory,
-                   const std::string& outputName, RunResults* results, const ReferenceChoice& reference) {
-    checkOutputName(outputName);
-    const OutputPaths outputs = outputPathsFor(outputDirectory, outputName);
-    if (!platform::fileExists(inputPath)) return false;
-    refuseOverwriting(inputPath, outputs);
-    convert(conversion::LineReader::fromFile(inputPath), outputs, results, reference);
-    return true;
+namespace detail {
+
+void requireInput(const std::string& path) {
+    if (!platform::fileExists(path))
+        throw MissingInputError(platform::os::isDirectory(path) ? "Is a directory" : "No such file");
 }
 
-void ConvertContent(platform::ZipEntryReader content, const std::string& inputPath,
-                    const std::string& outputDirectory, const std::string& outputName, RunResults* results,
-                    const ReferenceChoice& reference) {
-    checkOutputName(outputName);
-    const OutputPaths outputs = outputPathsFor(outputDirectory, outputName);
+void convertFile(const std::string& inputPath, const OutputPair& outputs, RunResults* results,
+                 const ReferenceChoice& reference) {
+    refuseOverwriting(inputPath, outputs);
+    convert(conversion::LineReader::fromFile(inputPath), outputs, results, reference);
+}
+
+void convertContent(platform::ZipEntryReader content, const std::string& inputPath, const OutputPair& outputs,
+                    RunResults* results, const ReferenceChoice& reference) {
     refuseOverwriting(inputPath, outputs);
     const std::uint64_t outputLimit = content.outputLimit();
     convert(
         conversion::LineReader::fromSource(std::make_unique<platform::ZipEntryReader>(std::move(content))),
         outputs, results, reference, outputLimit);
+}
+
+} // namespace detail
+
+void RunConversion(const std::string& inputPath, const std::string& outputDirectory,
+                   const std::string& outputName, RunResults* results, const ReferenceChoice& reference) {
+    detail::requireInput(inputPath);
+    detail::convertFile(inputPath, outputPairIn(outputDirectory, outputName), results, reference);
 }
 
 } // namespace conversion

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "Errors.h"
+#include "OutputNames.h"
 #include "RunResults.h"
 #include "SolarRadiation.h"
 #include "platform/Exceptions.h"
@@ -37,21 +39,25 @@ struct ReferenceChoice {
 
 // Converts the solar-exposure file at inputPath into the cloud cover file outputDirectory + outputName
 // and the combined file outputDirectory + combinedName(outputName). The directory text is used as given, so
-// it ends with a separator (or is empty for the working directory). When results is not null, it
-// receives every day and month as written.
+// it ends with a separator (or is empty for the working directory), and the name is taken as its plan
+// checked it (checkOutputName). When results is not null, it receives every day and month as written.
 //
-// Returns false, having read and written nothing, when inputPath names no existing file. Every other
-// failure is raised as a platform::Exception (with the line number of the input line that caused it,
-// where one did; an output name that is no file name before anything is read). The two files are
-// replaced as a pair, so on a failure both keep what they held before.
-bool RunConversion(const std::string& inputPath, const std::string& outputDirectory,
+// Raises MissingInputError, having read and written nothing, when inputPath names no file, and every other
+// failure as a platform::Exception (with the line number of the input line that caused it, where one did).
+// The two files are replaced as a pair, so on a failure both keep what they held before.
+void RunConversion(const std::string& inputPath, const std::string& outputDirectory,
                    const std::string& outputName, RunResults* results = nullptr,
                    const ReferenceChoice& reference = {});
 
-// The same on an archive's entry, read as it is converted. inputPath names the archive, so that no output
-// overwrites it; every failure is raised.
-void ConvertContent(platform::ZipEntryReader content, const std::string& inputPath,
-                    const std::string& outputDirectory, const std::string& outputName, RunResults* results,
-                    const ReferenceChoice& reference = {});
+// The run behind it, on a pair worked out already: ConvertInput gives it the plan's. An archive's entry is
+// read as it is converted; inputPath then names the archive, so that no output overwrites it.
+namespace detail {
+// Raises MissingInputError when path names no file to convert.
+void requireInput(const std::string& path);
+void convertFile(const std::string& inputPath, const OutputPair& outputs, RunResults* results,
+                 const ReferenceChoice& reference);
+void convertContent(platform::ZipEntryReader content, const std::string& inputPath, const OutputPair& outputs,
+                    RunResults* results, const ReferenceChoice& reference);
+} // namespace detail
 
 } // namespace conversion

@@ -33,14 +33,14 @@ constexpr std::size_t kChunk = std::size_t{1} << 16;
 
 // Hands the text to sink a chunk at a time, so a long record never sits in memory as text.
 template <typename Sink>
-void writeDetails(const RunResults& results, const std::optional<solar::Site>& site, bool clearSkyReference,
-                  Sink&& sink) {
+void writeDetails(const RunResults& results, const std::optional<solar::Site>& site, Sink&& sink) {
     std::string text(kDetailsHeaderStart);
     text += "capped (1 = yes),reference (MJ/m2),fraction (1 = clear)";
     if (site)
         text += ",Ra extraterrestrial (MJ/m2),clear-sky exposure (MJ/m2),clearness index (exposure/Ra),"
                 "day length N (h),sunshine n (h),cloud cover (oktas; 8 = overcast)";
     text += ",suspect (above Ra / below 0.03 Ra)\r\n";
+    const std::optional<solar::Site>& clearSkyReference = results.days.basis().clearSky;
     for (const DayResult& day : results.days) {
         char date[48];
         std::snprintf(date, sizeof date, "%04d-%02d-%02d", int(day.year), int(day.month), int(day.day));
@@ -56,7 +56,7 @@ void writeDetails(const RunResults& results, const std::optional<solar::Site>& s
         const double clearSky = site ? solar::clearSkyExposure(*site, day.year, day.month, day.day) : 0;
         appendNumber(text,
                      clearSkyReference
-                         ? clearSky
+                         ? solar::clearSkyExposure(*clearSkyReference, day.year, day.month, day.day)
                          : double(calendarMonth ? results.months[std::size_t(day.month)].reference : 0));
         if (exposed)
             appendNumber(text, day.fraction);
@@ -102,9 +102,9 @@ void writeDetails(const RunResults& results, const std::optional<solar::Site>& s
 } // namespace
 
 void WriteDayDetails(const std::string& path, const RunResults& results,
-                     const std::optional<solar::Site>& site, bool clearSkyReference) {
+                     const std::optional<solar::Site>& site) {
     platform::ReplacingFile file(path);
-    writeDetails(results, site, clearSkyReference, [&](const std::string& chunk) { file.write(chunk); });
+    writeDetails(results, site, [&](const std::string& chunk) { file.write(chunk); });
     file.commit();
 }
 

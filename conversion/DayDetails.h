@@ -12,8 +12,9 @@ namespace conversion {
 // file order: date, exposure after filling, day kind, capped, the reference used and the fraction; with a
 // site also Ra, the clear-sky exposure, the clearness index, the day length, sunshine hours and oktas
 // (after FAO-56 and Kasten-Czeplak, see SolarRadiation.h), and the suspect days. The results must have kept
-// their days. Writes it to path, replacing the file only once it is complete.
+// their days; the reference is the one they were divided by. Writes it to path, replacing the file only once
+// it is complete.
 void WriteDayDetails(const std::string& path, const RunResults& results,
-                     const std::optional<solar::Site>& site, bool clearSkyReference);
+                     const std::optional<solar::Site>& site);
 
 } // namespace conversion

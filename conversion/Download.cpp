@@ -74,14 +74,6 @@ DownloadedArchive openDownload(const std::string& path) {
     DownloadedArchive download;
     download.dataEntryName = dataEntryOf(archive.fileNames());
     download.content = archive.open(download.dataEntryName);
-    if (const std::optional<std::string> note = noteEntryOf(archive.fileNames(), download.dataEntryName)) {
-        // The note only adds the station's details; a note we cannot read leaves them out.
-        try {
-            download.noteText = archive.read(*note, platform::ZipArchive::kMaxNoteSize);
-        } catch (const platform::Exception&) {
-            download.noteText.reset();
-        }
-    }
     return download;
 }
 

@@ -31,15 +31,14 @@ std::string dataEntryOf(const std::vector<std::string>& entryNames);
 std::optional<std::string> noteEntryOf(const std::vector<std::string>& entryNames,
                                        const std::string& dataEntry);
 
-// What a downloaded archive gives: the data entry, open to be read, and, when it holds one, the note's
-// text.
+// What a downloaded archive gives: the data entry, open to be read. Its note is read apart (FindNoteText),
+// once, when the input is planned.
 struct DownloadedArchive {
     std::string dataEntryName;
     platform::ZipEntryReader content;
-    std::optional<std::string> noteText; // missing also when the note could not be read
 };
 
-// Opens the archive, picks the data entry, opens it and reads its note. Refusals as ZipArchive's.
+// Opens the archive, picks the data entry and opens it. Refusals as ZipArchive's.
 DownloadedArchive openDownload(const std::string& path);
 
 } // namespace conversion

@@ -23,4 +23,10 @@ public:
     using Exception::Exception;
 };
 
+// A path with nothing to convert behind it; the message is "No such file" or "Is a directory".
+class MissingInputError : public platform::Exception {
+public:
+    using Exception::Exception;
+};
+
 } // namespace conversion

@@ -1,9 +1,12 @@
 #pragma once
 
 #include "ConversionRun.h"
+#include "Errors.h"
+#include "OutputNames.h"
 #include "RunResults.h"
+#include "SolarRadiation.h"
 #include "StationDetails.h"
-#include "platform/Exceptions.h"
+#include "platform/FileSystem.h"
 #include "platform/ZipArchive.h"
 
 #include <functional>
@@ -29,24 +32,54 @@ struct InputSource {
 // (so that a damaged download gets the archive's message and not a message about CSV lines).
 bool IsArchiveInput(const std::string& inputPath);
 
-// Loads what an input needs before conversion. For an archive this opens the data entry and raises
-// platform::Exception with the archive's message when it is refused (nothing is written then); for anything
-// else it reads only the note beside it and never fails.
-InputSource LoadInput(const std::string& inputPath);
+// Opens what an input's bytes come from and names it. For an archive this opens the data entry and raises
+// platform::Exception with the archive's message when it is refused (nothing is written then); anything
+// else is read from its path by the engine, and this never fails. The station is the plan's: its note is
+// read once, when the input is planned.
+InputSource OpenInput(const std::string& inputPath);
 
 // The station number of the input's first data line (its second field), for telling apart the stations of
 // several inputs; empty when the input cannot be read or its line gives none.
 std::string StationNumberOf(const std::string& inputPath);
 
-// A path with nothing to convert behind it; the message is "No such file" or "Is a directory".
-class MissingInputError : public platform::Exception {
-public:
-    using platform::Exception::Exception;
+// What the user asked of every input alike (the converter's options, the window's fields).
+struct PlanRequest {
+    // The cloud cover file's name; "{stem}" in it stands for each input's stem.
+    std::string name{kDefaultOutputName};
+    // The folder of the outputs instead of each input's own; a relative details or plot path goes there too.
+    std::optional<std::string> folder = {};
+    // Paths of the per-day details file and of the chart, "{stem}" as in name; none when not asked for.
+    std::optional<std::string> details = {};
+    std::optional<std::string> plot = {};
+    // The station's place when the user gives it; else the note's.
+    std::optional<double> latitude = {};
+    std::optional<double> elevation = {};
 };
 
-// What a run of one input may be asked beyond its path and its outputs.
+// One input and everything its run writes and reads, worked out and checked once, at the edge (the converter
+// or the window); the engine takes it as true.
+struct InputPlan {
+    std::string input;
+    // The file there, as the engine tells one file from another; none when nothing is there to convert (the
+    // run then raises MissingInputError).
+    std::optional<platform::FileKey> inputKey;
+    StationDetails station; // from the note inside the archive or beside the CSV
+    OutputPair outputs;
+    std::string details; // empty without a details file
+    std::string plot;    // empty without a chart
+    // Where the station lies, for the clear-sky reference, the details, the chart and the suspect days.
+    std::optional<solar::Site> site;
+    // Monthly unless the caller, having checked the site, chooses the clear sky there.
+    ReferenceChoice reference;
+};
+
+// The plan of one input: {stem} expanded, the output name checked (OutputNameError saying why), the outputs
+// placed, and the station's note read. Reads nothing else; an input that is not there is planned too, and
+// its run says so.
+InputPlan PlanInput(const std::string& inputPath, const PlanRequest& request = {});
+
+// How a run of a planned input is carried out.
 struct InputChoices {
-    ReferenceChoice reference = {};
     // Every run is judged by its months and summed up as it goes; only a chart or a details file needs its
     // days.
     bool keepDays = true;
@@ -61,12 +94,10 @@ struct ConvertedInput {
     RunResults results;
 };
 
-// The one way from a path to the two files, for the window and the converter alike: loads a CSV file or a
-// downloaded zip archive, converts it into outputDirectory + outputName and the combined file beside it,
-// and returns what it found. Raises MissingInputError when the path names no file, OutputNameError for a
-// name that is no file name, and every other failure as a platform::Exception (see RunConversion). Empty
-// only when choices.mayWrite said no.
-std::optional<ConvertedInput> ConvertInput(const std::string& inputPath, const std::string& outputDirectory,
-                                           const std::string& outputName, const InputChoices& choices = {});
+// The one way from a plan to the two files, for the window and the converter alike: opens a CSV file or a
+// downloaded zip archive, converts it into the plan's pair, and returns what it found. Raises
+// MissingInputError where it finds no file, and every other failure as a platform::Exception (see
+// RunConversion). Empty only when choices.mayWrite said no.
+std::optional<ConvertedInput> ConvertInput(const InputPlan& plan, const InputChoices& choices = {});
 
 } // namespace conversion

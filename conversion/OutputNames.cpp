@@ -35,12 +35,8 @@ std::string outputFolderOf(std::string_view inputPath) {
     return std::string(platform::directoryWithSeparator(inputPath));
 }
 
-std::string cloudCoverPath(std::string_view inputPath, std::string_view name) {
-    return outputFolderOf(inputPath) + std::string(name);
-}
-
-std::string combinedPath(std::string_view inputPath, std::string_view name) {
-    return outputFolderOf(inputPath) + combinedName(name);
+OutputPair outputPairIn(std::string_view folder, std::string_view name) {
+    return {std::string(folder) + std::string(name), std::string(folder) + combinedName(name)};
 }
 
 std::string stemOf(std::string_view inputPath) {

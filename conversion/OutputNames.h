@@ -27,11 +27,19 @@ void checkOutputName(std::string_view name);
 // The name of the combined file that goes with a cloud cover file name.
 std::string combinedName(std::string_view name);
 
-// Where the outputs of an input go: into the input's folder, the path as given up to and including its
-// last separator (empty, the working folder, when it has none).
+// Where the outputs of an input go by default: into the input's folder, the path as given up to and
+// including its last separator (empty, the working folder, when it has none).
 std::string outputFolderOf(std::string_view inputPath);
-std::string cloudCoverPath(std::string_view inputPath, std::string_view name);
-std::string combinedPath(std::string_view inputPath, std::string_view name);
+
+// The two files a run writes.
+struct OutputPair {
+    std::string cloudCover;
+    std::string combined;
+};
+
+// The pair that a cloud cover file name gives in folder, which ends in a separator (or is empty for the
+// working folder).
+OutputPair outputPairIn(std::string_view folder, std::string_view name);
 
 // The input's file name without its last extension: "a/b.tar.csv" gives "b.tar", "b" gives "b", and a
 // hidden file's leading dot is no extension (".x" gives ".x").

@@ -193,8 +193,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     conversion::RunResults results;
     try {
-        check(conversion::RunConversion(inputPath, folder, "out.csv", &results),
-              "an existing input was not found");
+        conversion::RunConversion(inputPath, folder, "out.csv", &results);
+    } catch (const conversion::MissingInputError&) {
+        check(false, "an existing input was not found");
     } catch (const platform::Exception& error) {
         const std::string message = error.what();
         check(!fs::exists(cloudPath) && !fs::exists(combinedPath), "a failed run wrote a file: " + message);

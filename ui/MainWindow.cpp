@@ -5,7 +5,6 @@
 #include "conversion/InputSource.h"
 #include "conversion/OutputNames.h"
 #include "conversion/RunSummary.h"
-#include "conversion/StationDetails.h"
 #include "dialogs/MessageBox.h"
 #include "platform/FileSystem.h"
 #include "ui/Application.h"
@@ -22,6 +21,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QShortcut>
+#include <QStringList>
 #include <QUrl>
 
 #include <optional>
@@ -222,37 +222,33 @@ void MainWindow::run() {
     m_doubt->hide();
     const QString input = chart::typedPath(m_inputPath->text());
     // The outputs belong beside the input that is run, whether its path was chosen or typed.
-    const QString folderText = folderOf(input);
-    m_outputFolder->setText(folderText); // the designed hidden field keeps the folder, as it always has
+    m_outputFolder->setText(folderOf(input)); // the designed hidden field keeps the folder, as it always has
     // The engine takes either form; given the shown one, its messages name files as the window does.
-    const std::string inputPath = chart::shownPath(input).toStdString();
-    const std::string folder = chart::shownPath(folderText).toStdString();
-    const std::string name = conversion::expandName(m_outputName->text().toStdString(), inputPath);
+    const conversion::InputPlan plan = conversion::PlanInput(chart::shownPath(input).toStdString(),
+                                                             {.name = m_outputName->text().toStdString()});
     std::optional<conversion::ConvertedInput> converted;
     try {
-        converted = conversion::ConvertInput(inputPath, folder, name,
-                                             {.mayWrite = [&] { return mayReplaceOutputs(input, name); }});
+        converted = conversion::ConvertInput(plan, {.mayWrite = [&] { return mayReplaceOutputs(plan); }});
     } catch (const conversion::MissingInputError&) {
         showNotFound();
         return;
     }
     if (!converted) return;
-    rememberOutputs(input, name);
+    rememberOutputs(plan);
     m_lastResults = std::move(converted->results);
     m_lastInput = input;
     m_lastLabel = QString::fromStdString(converted->source.displayName);
     m_lastStation = QString::fromStdString(converted->source.station.name);
-    m_lastSite = conversion::SiteOf(converted->source.station);
+    m_lastSite = plan.site;
     m_completed->show();
     const QString doubt = QString::fromStdString(conversion::doubtAbout(m_lastResults));
     m_doubt->setText(fitted(*m_doubt, QStringLiteral("\u26A0 ") + doubt));
     m_doubt->setToolTip(doubt);
     // What {stem} made is nowhere else to be seen.
-    const QStringList written = outputsOf(input, name);
-    m_completed->setToolTip(
-        QStringLiteral("Wrote %1 and %2")
-            .arg(chart::shownPath(written.constFirst()), chart::shownPath(written.constLast())) +
-        (doubt.isEmpty() ? QString() : QStringLiteral("\n\n") + doubt));
+    m_completed->setToolTip(QStringLiteral("Wrote %1 and %2")
+                                .arg(chart::shownPath(QString::fromStdString(plan.outputs.cloudCover)),
+                                     chart::shownPath(QString::fromStdString(plan.outputs.combined))) +
+                            (doubt.isEmpty() ? QString() : QStringLiteral("\n\n") + doubt));
     m_doubt->setVisible(!doubt.isEmpty());
     m_chartButton->show();
     describeDoubt(doubt);
@@ -272,36 +268,35 @@ void MainWindow::showNotFound() {
                               QStringLiteral("The solar data file was not found,Attention!"));
 }
 
-QStringList MainWindow::outputsOf(const QString& input, const std::string& name) {
-    const std::string inputPath = input.toStdString();
-    return {QString::fromStdString(conversion::cloudCoverPath(inputPath, name)),
-            QString::fromStdString(conversion::combinedPath(inputPath, name))};
-}
-
 namespace {
+
+// The input's key as planned, or as it is now if it has come since.
+platform::FileKey inputKeyOf(const conversion::InputPlan& plan) {
+    return plan.inputKey ? *plan.inputKey : platform::fileKeyOf(plan.input);
+}
 
 // The same file, with the same size and modification time, as when this window wrote it: not another
 // input's results that a converter or another window wrote to the same path meanwhile.
-bool isUnchangedSince(const QString& path, const platform::os::FileStatus& written) {
+bool isUnchangedSince(const std::string& path, const platform::os::FileStatus& written) {
     platform::os::FileStatus now;
-    return platform::os::statusOf(path.toStdString(), now) && now.identity == written.identity &&
+    return platform::os::statusOf(path, now) && now.identity == written.identity &&
            now.size == written.size && now.modified == written.modified;
 }
 
 } // namespace
 
-bool MainWindow::mayReplaceOutputs(const QString& input, const std::string& name) {
-    const platform::FileKey source = platform::fileKeyOf(input.toStdString());
+bool MainWindow::mayReplaceOutputs(const conversion::InputPlan& plan) {
+    const platform::FileKey source = inputKeyOf(plan);
     QStringList foreign;
-    for (const QString& output : outputsOf(input, name)) {
-        if (!platform::fileExists(output.toStdString())) continue;
-        const platform::FileKey existing = platform::fileKeyOf(output.toStdString());
+    for (const std::string& output : {plan.outputs.cloudCover, plan.outputs.combined}) {
+        if (!platform::fileExists(output)) continue;
+        const platform::FileKey existing = platform::fileKeyOf(output);
         // The input itself is refused by the run, which says so; asking first would suggest otherwise.
         if (existing == source) continue;
         const auto written = m_written.find(existing);
         if (written == m_written.end() || written->second.source != source ||
             !isUnchangedSince(output, written->second.status))
-            foreign << output;
+            foreign << QString::fromStdString(output);
     }
     if (foreign.isEmpty()) return true;
     const QString text =
@@ -313,13 +308,12 @@ bool MainWindow::mayReplaceOutputs(const QString& input, const std::string& name
     return dialogs::MessageBox::confirm(this, text, QStringLiteral("Replace"));
 }
 
-void MainWindow::rememberOutputs(const QString& input, const std::string& name) {
-    const platform::FileKey source = platform::fileKeyOf(input.toStdString());
-    for (const QString& output : outputsOf(input, name)) {
+void MainWindow::rememberOutputs(const conversion::InputPlan& plan) {
+    const platform::FileKey source = inputKeyOf(plan);
+    for (const std::string& output : {plan.outputs.cloudCover, plan.outputs.combined}) {
         platform::os::FileStatus status;
-        if (platform::os::statusOf(output.toStdString(), status))
-            m_written.insert_or_assign(platform::fileKeyOf(output.toStdString()),
-                                       WrittenFile{source, status});
+        if (platform::os::statusOf(output, status))
+            m_written.insert_or_assign(platform::fileKeyOf(output), WrittenFile{source, status});
     }
 }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "conversion/InputSource.h"
 #include "conversion/RunResults.h"
 #include "conversion/SolarRadiation.h"
 #include "platform/FileSystem.h"
@@ -7,7 +8,6 @@
 
 #include <QPointer>
 #include <QString>
-#include <QStringList>
 #include <QWidget>
 
 #include <map>
@@ -67,12 +67,10 @@ private:
     void describeDoubt(const QString& doubt);
     void inputPathChanged(const QString& text);
     void showNotFound();
-    // The cloud cover and the combined file that a run of input under name writes.
-    static QStringList outputsOf(const QString& input, const std::string& name);
-    // True when no output would replace a file that this window did not write from the same input, or
-    // when the user agreed to replace it.
-    bool mayReplaceOutputs(const QString& input, const std::string& name);
-    void rememberOutputs(const QString& input, const std::string& name);
+    // True when no output of the plan would replace a file that this window did not write from the same
+    // input, or when the user agreed to replace it.
+    bool mayReplaceOutputs(const conversion::InputPlan& plan);
+    void rememberOutputs(const conversion::InputPlan& plan);
 
     QLabel* m_title;
     QLabel* m_inputLabel;

@@ -10,6 +10,7 @@
 #include "TestFiles.h"
 #include "Utf16.h"
 #include "conversion/Formatter.h"
+#include "conversion/InputSource.h"
 #include "conversion/LineReader.h"
 #include "conversion/RunSummary.h"
 #include "platform/Exceptions.h"
@@ -47,7 +48,7 @@ protected:
     // Converts the given input with the default output name; both outputs are read back.
     void convert(const std::string& input) {
         writeFile(inputPath(), input);
-        ASSERT_TRUE(RunConversion(inputPath(), m_dir.dir(), "cloudcover.csv"));
+        RunConversion(inputPath(), m_dir.dir(), "cloudcover.csv");
         m_cloud = readFile(m_dir.file("cloudcover.csv"));
         m_combined = readFile(m_dir.file("Allcloudcover.csv"));
     }
@@ -114,14 +115,16 @@ TEST_F(ConversionRun, WritesBothFilesBesideTheInput) {
 TEST_F(ConversionRun, MissingInputWritesNothing) {
     for (const std::string& path : {m_dir.file("missing.csv"), m_dir.path().string()}) {
         SCOPED_TRACE(path);
-        EXPECT_FALSE(RunConversion(path, m_dir.dir(), "cloudcover.csv"));
+        EXPECT_EQ(testsupport::messageOf<conversion::MissingInputError>(
+                      [&] { RunConversion(path, m_dir.dir(), "cloudcover.csv"); }),
+                  path == m_dir.file("missing.csv") ? "No such file" : "Is a directory");
         EXPECT_FALSE(std::filesystem::exists(m_dir.file("cloudcover.csv")));
     }
 }
 
 TEST_F(ConversionRun, OutputNameIsUsedAsTyped) {
     writeFile(inputPath(), crlfLines({kHeader, "X,Y,2020,3,1,10", "X,Y,2020,3,2,20"}));
-    ASSERT_TRUE(RunConversion(inputPath(), m_dir.dir(), "march.txt"));
+    RunConversion(inputPath(), m_dir.dir(), "march.txt");
     EXPECT_TRUE(std::filesystem::exists(m_dir.file("march.txt")));
     EXPECT_TRUE(std::filesystem::exists(m_dir.file("Allmarch.txt")));
 }
@@ -412,7 +415,7 @@ TEST_F(ConversionRun, ResultsDescribeEveryDayAndMonth) {
               crlfLines({kHeader, "X,Y,2001,3,1,10.0001", "X,Y,2001,3,2,", "X,Y,2001,3,3,10.0002",
                          "X,Y,2001,3,4,x,", "X,Y,2001,4,1,", "X,Y,2001,4,2,9500"}));
     conversion::RunResults results;
-    ASSERT_TRUE(RunConversion(inputPath(), m_dir.dir(), "cloudcover.csv", &results));
+    RunConversion(inputPath(), m_dir.dir(), "cloudcover.csv", &results);
     using conversion::DayKind;
     struct Day {
         std::int32_t day, month;
@@ -463,7 +466,7 @@ TEST_F(ConversionRun, ResultsDescribeEveryDayAndMonth) {
     // Without the days the months and the summary are the same.
     conversion::RunResults monthsOnly;
     monthsOnly.keepDays = false;
-    ASSERT_TRUE(RunConversion(inputPath(), m_dir.dir(), "cloudcover.csv", &monthsOnly));
+    RunConversion(inputPath(), m_dir.dir(), "cloudcover.csv", &monthsOnly);
     EXPECT_TRUE(monthsOnly.days.empty());
     for (std::size_t month = 0; month < 13; ++month) {
         EXPECT_EQ(monthsOnly.months[month].capped, results.months[month].capped);
@@ -514,10 +517,13 @@ const std::string kTwoDaysCloudCover = "#cloud,daily,fraction\r\n1,3,2020,1.000\
 const std::string kTwoDaysCombined = "#solar exposure-cloud cover,daily,fraction,fraction\r\n"
                                      "1,3,2020,10.000,1.000\r\n2,3,2020,20.000,1.000\r\n";
 
-// What a run came to: "converted", "not found" or the message of the error it raised.
+// What a run came to, from its plan on: "converted", "not found" or the message of the error it raised.
 std::string outcomeOf(const std::string& input, const std::string& dir, const std::string& name) {
     try {
-        return conversion::RunConversion(input, dir, name) ? "converted" : "not found";
+        conversion::ConvertInput(conversion::PlanInput(input, {.name = name, .folder = dir}));
+        return "converted";
+    } catch (const conversion::MissingInputError&) {
+        return "not found";
     } catch (const platform::Exception& error) {
         return error.what();
     }
@@ -1002,7 +1008,7 @@ TEST_F(ConversionRun, MatchesRecordedDigests) {
         ASSERT_EQ(testsupport::sha256Hex(c.input), c.inputDigest) << "the generated input changed";
         const testsupport::TempDir dir;
         testsupport::writeFile(dir.file("input.csv"), c.input);
-        ASSERT_TRUE(conversion::RunConversion(dir.file("input.csv"), dir.dir(), "cloudcover.csv"));
+        conversion::RunConversion(dir.file("input.csv"), dir.dir(), "cloudcover.csv");
         EXPECT_EQ(testsupport::sha256Hex(testsupport::readFile(dir.file("cloudcover.csv"))),
                   c.cloudCoverDigest);
         EXPECT_EQ(testsupport::sha256Hex(testsupport::readFile(dir.file("Allcloudcover.csv"))),
@@ -1016,7 +1022,7 @@ std::string outcomeOf(const std::string& input) {
     const testsupport::TempDir dir;
     testsupport::writeFile(dir.file("in.csv"), input);
     try {
-        if (!conversion::RunConversion(dir.file("in.csv"), dir.dir(), "cc.csv")) return "not found";
+        conversion::RunConversion(dir.file("in.csv"), dir.dir(), "cc.csv");
     } catch (const platform::Exception& error) {
         return error.what();
     }
@@ -1111,7 +1117,7 @@ TEST_F(ConversionRun, GeneratedFilesMatchTheEarlierEngine) {
         ASSERT_EQ(testsupport::sha256Hex(input), c.inputDigest) << "the generated input changed";
         const testsupport::TempDir dir;
         testsupport::writeFile(dir.file("in.csv"), input);
-        ASSERT_TRUE(conversion::RunConversion(dir.file("in.csv"), dir.dir(), "cc.csv"));
+        conversion::RunConversion(dir.file("in.csv"), dir.dir(), "cc.csv");
         EXPECT_EQ(testsupport::sha256Hex(testsupport::readFile(dir.file("cc.csv"))), c.cloudCoverDigest);
         EXPECT_EQ(testsupport::sha256Hex(testsupport::readFile(dir.file("Allcc.csv"))), c.combinedDigest);
     }
@@ -1276,7 +1282,7 @@ TEST_F(ConversionRun, EveryStationFileConvertsLineForLine) {
         testsupport::TempDir dir;
         const std::string input = dir.file("station.csv");
         std::filesystem::copy_file(entry.path(), input);
-        ASSERT_TRUE(conversion::RunConversion(input, dir.dir(), "cloudcover.csv"));
+        conversion::RunConversion(input, dir.dir(), "cloudcover.csv");
 
         const std::vector<std::string> in = splitLines(testsupport::readFile(input));
         const std::vector<std::string> cloud = splitLines(testsupport::readFile(dir.file("cloudcover.csv")));
@@ -1320,8 +1326,8 @@ TEST(ConversionRunReference, KeptDaysTakeTheOtherReferenceAsARunWould) {
     TempDir dir;
     conversion::RunResults monthly;
     conversion::RunResults clearSky;
-    ASSERT_TRUE(RunConversion(input, dir.dir(), "m.csv", &monthly));
-    ASSERT_TRUE(RunConversion(input, dir.dir(), "c.csv", &clearSky, {site}));
+    RunConversion(input, dir.dir(), "m.csv", &monthly);
+    RunConversion(input, dir.dir(), "c.csv", &clearSky, {site});
     const auto expectSame = [](const conversion::RunResults& got, const conversion::RunResults& want) {
         ASSERT_EQ(got.days.size(), want.days.size());
         for (std::size_t i = 0; i < got.days.size(); ++i) {

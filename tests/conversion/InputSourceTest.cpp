@@ -1,5 +1,6 @@
-// Inputs as the converter and the window load them: a CSV file with the note beside it, or a downloaded
-// zip archive, read where the build has libzip and refused with a message that says what to do where not.
+// Inputs as the converter and the window plan and load them: a CSV file with the note beside it, or a
+// downloaded zip archive, read where the build has libzip and refused with a message that says what to do
+// where not.
 #include "conversion/InputSource.h"
 #include "Errors.h"
 #include "FolderEntries.h"
@@ -169,7 +170,7 @@ TEST(InputSource, ArchivesGiveTheirCsvBytesOrARefusal) {
             testsupport::writeFile(path, bytes);
         }
         if (row.content) {
-            conversion::InputSource source = conversion::LoadInput(path);
+            conversion::InputSource source = conversion::OpenInput(path);
             ASSERT_TRUE(source.content.has_value());
             EXPECT_EQ(source.content->readAll(), row.content);
             EXPECT_EQ(source.displayName, row.displayName);
@@ -179,7 +180,7 @@ TEST(InputSource, ArchivesGiveTheirCsvBytesOrARefusal) {
                 expected.replace(at, 9, path);
             // Damage inside the data shows while it is read.
             EXPECT_EQ(testsupport::messageOf([&] {
-                          conversion::InputSource source = conversion::LoadInput(path);
+                          conversion::InputSource source = conversion::OpenInput(path);
                           if (source.content) source.content->readAll();
                       }),
                       expected);
@@ -195,17 +196,17 @@ TEST(InputSource, StationDetailsComeFromTheNoteInsideOrBeside) {
 
     const std::string archive = dir.file("download.zip");
     testsupport::writeZip(archive, {{kBureau + "_Data.csv", kCsv}, {kBureau + "_Note.txt", kNote}});
-    EXPECT_EQ(conversion::LoadInput(archive).station, perth);
+    EXPECT_EQ(conversion::PlanInput(archive).station, perth);
 
     const std::string csv = dir.write(kBureau + "_Data.csv", kCsv);
     dir.write(kBureau + "_Note.txt", kNote);
-    const conversion::InputSource beside = conversion::LoadInput(csv);
+    const conversion::InputSource beside = conversion::OpenInput(csv);
     EXPECT_FALSE(beside.content.has_value()) << "a CSV is read from its path by the engine";
-    EXPECT_EQ(beside.station, perth);
+    EXPECT_EQ(conversion::PlanInput(csv).station, perth);
     EXPECT_EQ(beside.displayName, kBureau + "_Data.csv");
 
     const std::string plain = dir.write("solar.csv", kCsv);
-    EXPECT_TRUE(conversion::LoadInput(plain).station.empty());
+    EXPECT_TRUE(conversion::PlanInput(plain).station.empty());
 }
 
 TEST(InputSource, AMissingOrOddInputIsLeftToTheEngine) {
@@ -215,9 +216,8 @@ TEST(InputSource, AMissingOrOddInputIsLeftToTheEngine) {
     for (const std::string& path : {dir.file("missing.csv"), dir.file("missing.zip"), dir.dir(),
                                     dir.file("pipe.zip"), std::string("/dev/null")}) {
         SCOPED_TRACE(path);
-        const conversion::InputSource source = conversion::LoadInput(path);
-        EXPECT_FALSE(source.content.has_value());
-        EXPECT_TRUE(source.station.empty());
+        EXPECT_FALSE(conversion::OpenInput(path).content.has_value());
+        EXPECT_TRUE(conversion::PlanInput(path).station.empty());
     }
 }
 
@@ -226,8 +226,9 @@ TEST(InputSource, ConvertInputTakesACsvOrAnArchiveAndSaysWhatIsMissing) {
     const std::string csv = dir.write("solar.csv", kCsv);
     const std::string archive = dir.file("download.zip");
     testsupport::writeZip(archive, {{kBureau + "_Data.csv", kCsv}, {kBureau + "_Note.txt", kNote}});
-    const auto fromCsv = conversion::ConvertInput(csv, dir.dir(), "csv.csv");
-    const auto fromArchive = conversion::ConvertInput(archive, dir.dir(), "zip.csv", {.keepDays = false});
+    const auto fromCsv = conversion::ConvertInput(conversion::PlanInput(csv, {.name = "csv.csv"}));
+    const auto fromArchive =
+        conversion::ConvertInput(conversion::PlanInput(archive, {.name = "zip.csv"}), {.keepDays = false});
     ASSERT_TRUE(fromCsv && fromArchive);
     EXPECT_EQ(testsupport::readFile(dir.file("csv.csv")), testsupport::readFile(dir.file("zip.csv")));
     EXPECT_EQ(fromCsv->results.days.size(), 3u);
@@ -236,10 +237,11 @@ TEST(InputSource, ConvertInputTakesACsvOrAnArchiveAndSaysWhatIsMissing) {
 
     // Asked after the input is found, before anything is written; a no writes nothing.
     int asked = 0;
-    EXPECT_FALSE(conversion::ConvertInput(archive, dir.dir(), "declined.csv", {.mayWrite = [&] {
-                                              ++asked;
-                                              return false;
-                                          }}));
+    EXPECT_FALSE(
+        conversion::ConvertInput(conversion::PlanInput(archive, {.name = "declined.csv"}), {.mayWrite = [&] {
+                                     ++asked;
+                                     return false;
+                                 }}));
     EXPECT_EQ(asked, 1);
     EXPECT_FALSE(std::filesystem::exists(testsupport::pathOf(dir.file("declined.csv"))));
 
@@ -252,7 +254,8 @@ TEST(InputSource, ConvertInputTakesACsvOrAnArchiveAndSaysWhatIsMissing) {
         const char* const message = row.second;
         SCOPED_TRACE(path);
         EXPECT_EQ(testsupport::messageOf<conversion::MissingInputError>([&] {
-                      conversion::ConvertInput(path, dir.dir(), "out.csv", {.mayWrite = [&] {
+                      conversion::ConvertInput(conversion::PlanInput(path, {.name = "out.csv"}),
+                                               {.mayWrite = [&] {
                                                    ++asked;
                                                    return true;
                                                }});
@@ -266,19 +269,15 @@ TEST(InputSource, ConvertInputTakesACsvOrAnArchiveAndSaysWhatIsMissing) {
 TEST(InputSource, AnArchiveConvertsAsItsCsv) {
     TempDir dir;
     const std::string csv = dir.write("solar.csv", kCsv);
-    ASSERT_TRUE(conversion::RunConversion(csv, dir.dir(), "csv.csv"));
+    conversion::RunConversion(csv, dir.dir(), "csv.csv");
     testsupport::writeZip(dir.file("download.zip"), {{kBureau + "_Data.csv", kCsv}});
-    conversion::ConvertContent(std::move(*conversion::LoadInput(dir.file("download.zip")).content),
-                               dir.file("download.zip"), dir.dir(), "zip.csv", nullptr);
+    conversion::ConvertInput(conversion::PlanInput(dir.file("download.zip"), {.name = "zip.csv"}));
     EXPECT_EQ(testsupport::readFile(dir.file("zip.csv")), testsupport::readFile(dir.file("csv.csv")));
     EXPECT_EQ(testsupport::readFile(dir.file("Allzip.csv")), testsupport::readFile(dir.file("Allcsv.csv")));
 
     testsupport::writeZip(dir.file("Allcloudcover.csv"), {{kBureau + "_Data.csv", kCsv}});
-    EXPECT_EQ(testsupport::messageOf<platform::FileCreateError>([&] {
-                  conversion::ConvertContent(
-                      std::move(*conversion::LoadInput(dir.file("Allcloudcover.csv")).content),
-                      dir.file("Allcloudcover.csv"), dir.dir(), "cloudcover.csv", nullptr);
-              }),
+    EXPECT_EQ(testsupport::messageOf<platform::FileCreateError>(
+                  [&] { conversion::ConvertInput(conversion::PlanInput(dir.file("Allcloudcover.csv"))); }),
               "Cannot create file \"" + dir.file("Allcloudcover.csv") + "\". It is the input file");
 }
 
@@ -288,10 +287,8 @@ TEST(InputSource, AnArchivesOutputsAreBoundedByItsLimits) {
     TempDir dir;
     const std::string path = dir.file("input.zip");
     testsupport::writeZip(path, {{"solar.csv", kCsv + std::string(std::size_t{3} << 20, '\n')}});
-    const std::string message = testsupport::messageOf<platform::WriteError>([&] {
-        conversion::ConvertContent(std::move(*conversion::LoadInput(path).content), path, dir.dir(),
-                                   "cloudcover.csv", nullptr);
-    });
+    const std::string message = testsupport::messageOf<platform::WriteError>(
+        [&] { conversion::ConvertInput(conversion::PlanInput(path)); });
     // The combined file's lines are the longer; the limit is 1000 times what zlib made of the entry.
     EXPECT_TRUE(message.starts_with("Stream write error: \"" + dir.file("Allcloudcover.csv") +
                                     "\" would grow beyond "))
@@ -306,12 +303,13 @@ TEST(InputSource, AnArchiveChangedDuringTheRunWritesNothing) {
     TempDir dir;
     const std::string path = dir.file("input.zip");
     testsupport::writeZip(path, {{"solar.csv", kCsv}});
-    conversion::InputSource source = conversion::LoadInput(path);
-    ASSERT_TRUE(source.content.has_value());
-    std::ofstream(path, std::ios::app) << "appended while the run reads";
+    // The entry is open by the time the run asks whether it may write.
     EXPECT_EQ(testsupport::messageOf<platform::ReadError>([&] {
-                  conversion::ConvertContent(std::move(*source.content), path, dir.dir(), "cloudcover.csv",
-                                             nullptr);
+                  conversion::ConvertInput(conversion::PlanInput(path), {.mayWrite = [&] {
+                                               std::ofstream(path, std::ios::app)
+                                                   << "appended while the run reads";
+                                               return true;
+                                           }});
               }),
               "The archive changed while it was being read");
     EXPECT_EQ(testsupport::folderEntries(dir.path()), std::vector<std::string>{"input.zip"});
@@ -339,7 +337,7 @@ TEST(InputSource, ArchivesAreRefusedWithAMessage) {
         SCOPED_TRACE(row.name);
         const std::string path = dir.write(row.file, row.bytes);
         EXPECT_TRUE(conversion::IsArchiveInput(path));
-        EXPECT_EQ(testsupport::messageOf([&] { conversion::LoadInput(path); }),
+        EXPECT_EQ(testsupport::messageOf([&] { conversion::OpenInput(path); }),
                   "Cannot open archive \"" + path +
                       "\". This build of the program reads no zip archives; unpack it "
                       "and convert its CSV file");
@@ -354,9 +352,94 @@ TEST(InputSource, CsvFilesAndTheirNotesAreReadAsInEveryBuild) {
                                                  "Station name: PERTH AIRPORT\n"
                                                  "Bureau of Meteorology station number: 009021\n");
     EXPECT_FALSE(conversion::IsArchiveInput(csv));
-    const conversion::InputSource source = conversion::LoadInput(csv);
+    const conversion::InputSource source = conversion::OpenInput(csv);
     EXPECT_FALSE(source.content.has_value()) << "a CSV is read from its path by the engine";
-    EXPECT_EQ(source.station.name, "PERTH AIRPORT");
+    EXPECT_EQ(conversion::PlanInput(csv).station.name, "PERTH AIRPORT");
     EXPECT_EQ(source.displayName, "IDCJAC0016_009021_1800_Data.csv");
 }
 #endif
+
+// The plan places every file a run writes, one way for the converter and the window, and finds the
+// station's place once: what the user gives first, then the note.
+TEST(InputPlan, PlacesEveryFileTheRunWrites) {
+    struct Row {
+        const char* name;
+        conversion::PlanRequest request;
+        const char* cloudCover;
+        const char* combined;
+        const char* details;
+        const char* plot;
+    };
+    const Row rows[] = {
+        {"the defaults: beside the input",
+         {},
+         "data/x_Data.csv.d/cloudcover.csv",
+         "data/x_Data.csv.d/Allcloudcover.csv",
+         "",
+         ""},
+        {"{stem} in the name",
+         {.name = "{stem}-cc.csv"},
+         "data/x_Data.csv.d/x_Data-cc.csv",
+         "data/x_Data.csv.d/Allx_Data-cc.csv",
+         "",
+         ""},
+        // A relative details or plot file goes into the output folder, a separator added to it.
+        {"an output folder",
+         {.folder = "out", .details = "{stem}.details.csv", .plot = "/charts/{stem}.svg"},
+         "out/cloudcover.csv",
+         "out/Allcloudcover.csv",
+         "out/x_Data.details.csv",
+         "/charts/x_Data.svg"},
+        // Without one, a relative details file is taken from the working folder, not the input's.
+        {"details without an output folder",
+         {.details = "d.csv"},
+         "data/x_Data.csv.d/cloudcover.csv",
+         "data/x_Data.csv.d/Allcloudcover.csv",
+         "d.csv",
+         ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const conversion::InputPlan plan = conversion::PlanInput("data/x_Data.csv.d/x_Data.csv", row.request);
+        EXPECT_EQ(plan.input, "data/x_Data.csv.d/x_Data.csv");
+        EXPECT_FALSE(plan.inputKey.has_value()) << "no file is there; its run says so";
+        EXPECT_EQ(plan.outputs.cloudCover, row.cloudCover);
+        EXPECT_EQ(plan.outputs.combined, row.combined);
+        EXPECT_EQ(plan.details, row.details);
+        EXPECT_EQ(plan.plot, row.plot);
+        EXPECT_FALSE(plan.reference.clearSky) << "the caller chooses the clear sky once it has checked it";
+    }
+    // A stem that makes no file name is refused as the name is.
+    EXPECT_EQ(testsupport::messageOf<conversion::OutputNameError>(
+                  [] { conversion::PlanInput("data/..", {.name = "{stem}"}); }),
+              "The output name \".\" is not a file name");
+}
+
+TEST(InputPlan, TheStationsPlaceIsGivenOrNoted) {
+    testsupport::TempDir dir;
+    const std::string csv = dir.write("IDCJAC0016_009021_1800_Data.csv", "h\r\n");
+    dir.write("IDCJAC0016_009021_1800_Note.txt", "Station name: PERTH AIRPORT\n"
+                                                 "Latitude (decimal degrees, south negative): -31.93\n"
+                                                 "Height of station above mean sea level (metres): 15.4\n");
+    struct Row {
+        const char* name;
+        conversion::PlanRequest request;
+        double latitude;
+        double elevation;
+    };
+    const Row rows[] = {
+        {"the note's", {}, -31.93, 15.4},
+        {"a latitude given", {.latitude = 10}, 10, 15.4},
+        {"a height given", {.elevation = 0}, -31.93, 0},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const conversion::InputPlan plan = conversion::PlanInput(csv, row.request);
+        EXPECT_EQ(plan.station.name, "PERTH AIRPORT");
+        EXPECT_TRUE(plan.inputKey.has_value());
+        ASSERT_TRUE(plan.site.has_value());
+        EXPECT_EQ(plan.site->latitude, row.latitude);
+        EXPECT_EQ(plan.site->elevation, row.elevation);
+    }
+    EXPECT_FALSE(conversion::PlanInput(dir.write("solar.csv", "h\r\n")).site) << "no note, no latitude";
+}

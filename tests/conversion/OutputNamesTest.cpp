@@ -101,10 +101,23 @@ TEST(OutputNames, StemIsReplacedEverywhereInTheName) {
 }
 
 TEST(OutputNames, OutputsGoIntoTheInputsFolder) {
-    EXPECT_EQ(conversion::cloudCoverPath("data/in.csv", "cc.csv"), "data/cc.csv");
-    EXPECT_EQ(conversion::combinedPath("data/in.csv", "cc.csv"), "data/Allcc.csv");
-    EXPECT_EQ(conversion::cloudCoverPath("in.csv", "cc.csv"), "cc.csv");
-    EXPECT_EQ(conversion::combinedPath("/in.csv", "cc.csv"), "/Allcc.csv");
+    struct Row {
+        const char* input;
+        const char* cloudCover;
+        const char* combined;
+    };
+    const Row rows[] = {
+        {"data/in.csv", "data/cc.csv", "data/Allcc.csv"},
+        {"in.csv", "cc.csv", "Allcc.csv"}, // the working folder
+        {"/in.csv", "/cc.csv", "/Allcc.csv"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.input);
+        const conversion::OutputPair pair =
+            conversion::outputPairIn(conversion::outputFolderOf(row.input), "cc.csv");
+        EXPECT_EQ(pair.cloudCover, row.cloudCover);
+        EXPECT_EQ(pair.combined, row.combined);
+    }
 }
 
 } // namespace

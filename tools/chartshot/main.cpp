@@ -32,8 +32,9 @@ bool runInput(const QString& inputPath, conversion::RunResults& results) {
     const QTemporaryDir scratch;
     if (!scratch.isValid()) return false;
     try {
-        return conversion::RunConversion(inputPath.toStdString(), (scratch.path() + u'/').toStdString(),
-                                         "cloudcover.csv", &results);
+        conversion::RunConversion(inputPath.toStdString(), (scratch.path() + u'/').toStdString(),
+                                  "cloudcover.csv", &results);
+        return true;
     } catch (const std::exception& error) {
         std::fprintf(stderr, "%s: %s\n", qPrintable(inputPath), error.what());
         return false;
