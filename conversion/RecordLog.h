@@ -168,4 +168,27 @@ private:
     std::uint8_t* m_bareEnd = nullptr;
 };
 
+// The plain code the record log is measured against (CLOUDCOVER_PLAIN_RECORDS): every record as it is.
+class PlainRecords {
+public:
+    void append(const Record& record) { m_records.push_back(record); }
+
+    class Cursor {
+    public:
+        explicit Cursor(PlainRecords& records) : m_records(records.m_records) {}
+        bool next(Record& record) {
+            if (m_at == m_records.size()) return false;
+            record = m_records[m_at++];
+            return true;
+        }
+
+    private:
+        const std::vector<Record>& m_records;
+        std::size_t m_at = 0;
+    };
+
+private:
+    std::vector<Record> m_records;
+};
+
 } // namespace conversion::detail
