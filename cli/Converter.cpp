@@ -437,10 +437,13 @@ std::vector<std::string> foreignFilesOf(const std::vector<Job>& jobs) {
 
 // Converts one input; returns the error line for stderr, or an empty text on success. An error that
 // a line of the input caused names it the way compilers do, so that an editor can jump there.
-std::string convertOne(const Job& job, bool keepDays, std::optional<conversion::ConvertedInput>& converted) {
+std::string convertOne(const Job& job, bool keepDays, bool countSuspects,
+                       std::optional<conversion::ConvertedInput>& converted) {
     try {
+        conversion::ReferenceChoice reference = job.reference;
+        if (countSuspects) reference.suspectsAt = job.site;
         converted = conversion::ConvertInput(job.input, job.directory, job.name,
-                                             {.reference = job.reference, .keepDays = keepDays});
+                                             {.reference = reference, .keepDays = keepDays});
         return {};
     } catch (const std::bad_alloc&) {
         return shown(job.input) + ": Out of memory";
@@ -656,10 +659,10 @@ int runJobs(const Options& options, const std::vector<Job>& jobs, std::ostream& 
         // The progress line is overwritten by the next one and cleared before anything else is said.
         if (progress) err << "\r\033[K[" << i + 1 << "/" << total << "] " << shown(job.input) << std::flush;
         std::optional<conversion::ConvertedInput> converted;
-        // Every run is judged by its months and summed up as it goes; only the chart, the details and the
-        // summary's suspect days (which need the latitude) need its days.
+        // Every run is judged by its months and summed up as it goes, with the suspect days where the
+        // summary asks for them; only the chart and the details need its days.
         const std::string error =
-            convertOne(job, options.plot || options.details || (options.summary && job.site), converted);
+            convertOne(job, options.plot || options.details, options.summary, converted);
         if (progress) err << "\r\033[K" << std::flush;
         if (!error.empty()) {
             err << error << "\n";

@@ -355,7 +355,7 @@ void Conversion::writeDays(ChunkWriter& cloudCover, ChunkWriter& combined, RunRe
     combined.writeLine(kCombinedHeader);
     const FractionBasis basis{m_references, reference.clearSky};
     if (results != nullptr) {
-        results->days.restart(basis, results->keepDays);
+        results->days.restart(basis, results->keepDays, reference.suspectsAt);
         // Grown by doubling, the list could take nearly twice its size at the end.
         if (results->keepDays) results->days.reserve(m_records);
         for (std::size_t month = 0; month < kMonthCount; ++month)
