@@ -31,6 +31,7 @@ public:
 
 // What a day's exposure is divided by. By default the month's reference from its slot table; with a site,
 // the day's clear-sky exposure there, which follows the sun through the month and needs no long record.
+// And where the days are judged against the sun, when a summary wants them judged.
 struct ReferenceChoice {
     std::optional<solar::Site> clearSky = {};
     // With a site, the run counts the suspect days there as it goes (see summarize), so that a summary

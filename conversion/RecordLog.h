@@ -16,9 +16,9 @@ namespace conversion::detail {
 // The records of a run in a few bytes each, kept in order for the second pass: a header byte with the
 // value's kind and which date parts follow, the exposure when the line gave one, then each date part, the
 // day and year as base-128 numbers (a date field of n digits takes at most n bytes). A record never
-// takes more bytes than its line with its break, whatever the line. Lines that give neither a date part
-// nor an exposure (empty ones above all) are counted: a run of like ones is one header and its length,
-// so that a file of nothing but line breaks costs no memory however long it is.
+// takes more bytes than its line with its break, whatever the line. Bare records, of lines that give
+// neither a date part nor an exposure (empty ones above all), are counted: a run of like ones is one
+// header and its length, so that a file of nothing but line breaks costs no memory however long it is.
 class RecordLog {
 public:
     void append(const Record& record) {
@@ -87,7 +87,7 @@ public:
         std::size_t m_block = 0;
         const std::uint8_t* m_at = nullptr;
         const std::uint8_t* m_end = nullptr;
-        std::int32_t m_given = 0; // of the run at m_at
+        std::int32_t m_given = 0; // records given of the run at m_at
     };
 
 private:
