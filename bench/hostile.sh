@@ -5,6 +5,7 @@
 #   100k-entries    100,000 empty ".csv" entries
 #   100k-100B-names the same with 100-byte names, a list of entries just under the 16 MiB allowed
 #   100k-long-names the same with 1,200-byte names
+#   100M-breaks     a 457 KB archive of 100 MiB of line breaks (229:1): 104,857,600 empty lines
 # Each row: the archive, its size, the exit status, the peak resident memory (from /usr/bin/time -v),
 # the seconds taken, the length of what the converter printed on standard error and its start. The goal is a peak of at most 100 MB for every one.
 #
@@ -58,6 +59,13 @@ while size < (1 << 30) - 1_100_000:
 chunks.append(packed.flush())
 archive(f"{work}/utf16-1GiB.zip", "a_Data.csv", b"".join(chunks), size, crc)
 
+# Empty lines, deflated as fast as zlib goes so that the ratio stays under the limit.
+packed = zlib.compressobj(1, zlib.DEFLATED, -15)
+breaks = b"\n" * (100 << 20)
+archive(f"{work}/100M-breaks.zip", "a.csv", packed.compress(breaks) + packed.flush(), len(breaks),
+        zlib.crc32(breaks))
+del breaks
+
 for label, width in (("100k-entries", 0), ("100k-100B-names", 100), ("100k-long-names", 1200)):
     with zipfile.ZipFile(f"{work}/{label}.zip", "w", zipfile.ZIP_STORED) as z:
         for i in range(100_000):
@@ -65,7 +73,7 @@ for label, width in (("100k-entries", 0), ("100k-100B-names", 100), ("100k-long-
 PY
 
 printf '%-16s %10s %4s %8s %7s %9s  %s\n' archive bytes exit "peak MB" seconds "msg bytes" message
-for name in declares-1GiB utf16-1GiB 100k-entries 100k-100B-names 100k-long-names; do
+for name in declares-1GiB utf16-1GiB 100k-entries 100k-100B-names 100k-long-names 100M-breaks; do
     zip="$work/$name.zip"
     set +e
     /usr/bin/time -v -o "$work/time" "$convert" --name "$name.out.csv" "$zip" >/dev/null 2>"$work/err"

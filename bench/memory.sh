@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Peak resident memory of cloudcover-convert on a generated file of 10 million lines, against its size:
-# the conversion alone, with --summary, and with --summary --plot (the goal is at most half the input).
+# the conversion alone, with --summary, with --summary and a latitude (which counts the suspect days), and
+# with --summary --plot (the goal is at most half the input).
 # Each row: the options, the peak from /usr/bin/time -v, that peak over the input's size, the seconds.
 # The converter needs its plot plugin beside it, so the default is the ci build; the hostile archives are
 # bench/hostile.sh's.
@@ -30,5 +31,6 @@ run() {
 }
 run
 run --summary
+run --summary --latitude -20
 run --summary --plot plot.png
 echo "(MB = 10^6 bytes; one run each)"

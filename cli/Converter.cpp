@@ -419,9 +419,12 @@ std::vector<std::string> foreignFilesOf(const std::vector<Job>& jobs) {
 
 // Converts one input; returns the error line for stderr, or an empty text on success. An error that
 // a line of the input caused names it the way compilers do, so that an editor can jump there.
-std::string convertOne(const Job& job, bool keepDays, std::optional<conversion::ConvertedInput>& converted) {
+std::string convertOne(const Job& job, bool keepDays, bool countSuspects,
+                       std::optional<conversion::ConvertedInput>& converted) {
     try {
-        converted = conversion::ConvertInput(job.plan, {.keepDays = keepDays});
+        conversion::InputPlan plan = job.plan;
+        if (countSuspects) plan.reference.suspectsAt = plan.site;
+        converted = conversion::ConvertInput(plan, {.keepDays = keepDays});
         return {};
     } catch (const std::bad_alloc&) {
         return shown(job.plan.input) + ": Out of memory";
@@ -614,10 +617,10 @@ int runJobs(const Options& options, const std::vector<Job>& jobs, std::ostream& 
         if (progress)
             err << "\r\033[K[" << i + 1 << "/" << total << "] " << shown(job.plan.input) << std::flush;
         std::optional<conversion::ConvertedInput> converted;
-        // Every run is judged by its months and summed up as it goes; only the chart, the details and the
-        // summary's suspect days (which need the latitude) need its days.
-        const std::string error = convertOne(
-            job, options.plan.plot || options.plan.details || (options.summary && job.plan.site), converted);
+        // Every run is judged by its months and summed up as it goes, with the suspect days where the
+        // summary asks for them; only the chart and the details need its days.
+        const std::string error =
+            convertOne(job, options.plan.plot || options.plan.details, options.summary, converted);
         if (progress) err << "\r\033[K" << std::flush;
         if (!error.empty()) {
             err << error << "\n";

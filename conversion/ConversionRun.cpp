@@ -37,7 +37,11 @@ NoExposureError::NoExposureError() : platform::Exception("The file has no day wi
 
 namespace {
 
-using detail::RecordLog;
+#ifdef CLOUDCOVER_PLAIN_RECORDS
+using Records = detail::PlainRecords;
+#else
+using Records = detail::RecordLog;
+#endif
 using Index = std::int64_t;
 
 struct Date {
@@ -255,7 +259,7 @@ private:
     void closeMonth();
 
     platform::TextEncoding m_encoding;
-    RecordLog m_log;
+    Records m_log;
     std::size_t m_records = 0;
     std::vector<Fill> m_fills;
     std::array<SlotRow, kMonthCount> m_slots{};
@@ -352,7 +356,7 @@ void Conversion::writeDays(ChunkWriter& cloudCover, ChunkWriter& combined, RunRe
     combined.writeLine(kCombinedHeader);
     const FractionBasis basis{m_references, reference.clearSky};
     if (results != nullptr) {
-        results->days.restart(basis, results->keepDays);
+        results->days.restart(basis, results->keepDays, reference.suspectsAt);
         // Grown by doubling, the list could take nearly twice its size at the end.
         if (results->keepDays) results->days.reserve(m_records);
         for (std::size_t month = 0; month < kMonthCount; ++month)
@@ -365,7 +369,7 @@ void Conversion::writeDays(ChunkWriter& cloudCover, ChunkWriter& combined, RunRe
     std::int64_t gaps = 0;
     auto fill = m_fills.begin();
     MonthAndYearText monthAndYear;
-    RecordLog::Cursor cursor(m_log);
+    Records::Cursor cursor(m_log);
     for (Record record; cursor.next(record);) {
         takeDate(record, date);
         float value = record.exposure;

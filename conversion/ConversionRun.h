@@ -33,8 +33,12 @@ public:
 
 // What a day's exposure is divided by. By default the month's reference from its slot table; with a site,
 // the day's clear-sky exposure there, which follows the sun through the month and needs no long record.
+// And where the days are judged against the sun, when a summary wants them judged.
 struct ReferenceChoice {
-    std::optional<solar::Site> clearSky;
+    std::optional<solar::Site> clearSky = {};
+    // With a site, the run counts the suspect days there as it goes (see summarize), so that a summary
+    // needs no day kept.
+    std::optional<solar::Site> suspectsAt = {};
 };
 
 // Converts the solar-exposure file at inputPath into the cloud cover file outputDirectory + outputName

@@ -1,5 +1,7 @@
 #include "conversion/RunResults.h"
 
+#include "conversion/RunSummary.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -19,10 +21,12 @@ DayList& DayList::operator=(std::initializer_list<DayResult> days) {
     return *this;
 }
 
-void DayList::restart(const FractionBasis& basis, bool keep) {
+void DayList::restart(const FractionBasis& basis, bool keep, const std::optional<solar::Site>& judgeAt) {
     clear();
     m_basis = basis;
     m_keep = keep;
+    m_tally.judgedAt = judgeAt;
+    m_keepOrJudge = keep || judgeAt;
 }
 
 void DayList::releaseDays() {
@@ -33,7 +37,18 @@ void DayList::releaseDays() {
 void DayList::clear() {
     m_packed.clear();
     m_whole.clear();
+    const std::optional<solar::Site> judgedAt = m_tally.judgedAt;
     m_tally = {};
+    m_tally.judgedAt = judgedAt;
+}
+
+void DayList::keepOrJudge(const DayResult& day) {
+    if (m_tally.judgedAt) judge(day);
+    if (m_keep) keep(day);
+}
+
+void DayList::judge(const DayResult& day) {
+    countSuspect(m_tally.suspects, day, *m_tally.judgedAt);
 }
 
 bool DayList::fits(const DayResult& day) {
@@ -55,6 +70,7 @@ void DayList::keep(const DayResult& day) {
 
 void DayList::push_back(const DayResult& day) {
     count(day);
+    if (m_tally.judgedAt) judge(day);
     if (!m_keep) return;
     bool capped = false;
     const double fraction = m_basis.fraction(day.exposure, day.year, day.month, day.day, capped);

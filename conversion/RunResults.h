@@ -58,6 +58,12 @@ struct FractionBasis {
     }
 };
 
+// Measured days whose exposure no sky gives (see suspicionOf in RunSummary.h).
+struct SuspectCounts {
+    std::int64_t aboveExtraterrestrial = 0;
+    std::int64_t belowLowestClearness = 0;
+};
+
 // What the summary counts, gathered as the days go by, so that a summary needs no day kept.
 struct DayTally {
     std::int64_t days = 0;
@@ -66,6 +72,9 @@ struct DayTally {
     DayResult first;
     DayResult last;
     std::array<bool, kMonthCount> monthSeen{}; // month numbers 1 to 12 that some day has
+    // Only when the list judges its days at a site, which is given beside the counts.
+    std::optional<solar::Site> judgedAt;
+    SuspectCounts suspects;
 };
 
 // The days of a run in file order, twelve bytes each: the exposure, the year, and the day of the month,
@@ -99,12 +108,14 @@ public:
     DayList(std::initializer_list<DayResult> days);
     DayList& operator=(std::initializer_list<DayResult> days);
 
-    // Forgets every day and sets what fractions are read back with.
-    void restart(const FractionBasis& basis, bool keep);
+    // Forgets every day and sets what fractions are read back with; with a site, the suspect days there
+    // are counted as the days go by.
+    void restart(const FractionBasis& basis, bool keep, const std::optional<solar::Site>& judgeAt = {});
     // A day whose fraction and cap the basis gave, as a run appends it.
     void append(const DayResult& day) {
         count(day);
-        if (m_keep) keep(day);
+        // One test for both, as a run appends every day.
+        if (m_keepOrJudge) keepOrJudge(day);
     }
     // Any day, as given.
     void push_back(const DayResult& day);
@@ -144,11 +155,14 @@ private:
         m_tally.capped += day.capped ? 1 : 0;
         if (isCalendarMonth(day.month)) m_tally.monthSeen[std::size_t(day.month)] = true;
     }
+    void keepOrJudge(const DayResult& day);
+    void judge(const DayResult& day);
     void keep(const DayResult& day); // packed when it fits, else whole
     void keepWhole(const DayResult& day);
 
     FractionBasis m_basis;
     bool m_keep = true;
+    bool m_keepOrJudge = true;
     std::vector<Packed> m_packed;
     std::vector<std::pair<std::size_t, DayResult>> m_whole; // by index, ascending
     DayTally m_tally;

@@ -44,6 +44,12 @@ Suspicion suspicionOf(const DayResult& day, const solar::Site& site) {
     return Suspicion::None;
 }
 
+void countSuspect(SuspectCounts& counts, const DayResult& day, const solar::Site& site) {
+    const Suspicion suspicion = suspicionOf(day, site);
+    counts.aboveExtraterrestrial += suspicion == Suspicion::AboveExtraterrestrial ? 1 : 0;
+    counts.belowLowestClearness += suspicion == Suspicion::BelowLowestClearness ? 1 : 0;
+}
+
 const char* suspicionText(Suspicion suspicion) {
     switch (suspicion) {
     case Suspicion::None:
@@ -58,16 +64,16 @@ const char* suspicionText(Suspicion suspicion) {
 
 RunSummary summarize(const RunResults& results, const std::optional<solar::Site>& site) {
     RunSummary summary;
-    if (site && results.days.size() == std::size_t(results.days.tally().days)) {
+    const DayTally& tally = results.days.tally();
+    // A day's Ra, which judges it, depends on the latitude alone.
+    if (site && tally.judgedAt && tally.judgedAt->latitude == site->latitude) {
+        summary.suspects = tally.suspects;
+    } else if (site && results.days.size() == std::size_t(tally.days)) {
         SuspectCounts counts;
-        for (const DayResult& day : results.days) {
-            const Suspicion suspicion = suspicionOf(day, *site);
-            counts.aboveExtraterrestrial += suspicion == Suspicion::AboveExtraterrestrial ? 1 : 0;
-            counts.belowLowestClearness += suspicion == Suspicion::BelowLowestClearness ? 1 : 0;
-        }
+        for (const DayResult& day : results.days)
+            countSuspect(counts, day, *site);
         summary.suspects = counts;
     }
-    const DayTally& tally = results.days.tally();
     if (tally.days > 0) {
         summary.first = {tally.first.year, tally.first.month, tally.first.day};
         summary.last = {tally.last.year, tally.last.month, tally.last.day};

@@ -25,13 +25,11 @@ inline constexpr double kLowestClearnessIndex = 0.03;
 // Only observed days are judged: a filled day holds a month's mean, not a measurement.
 Suspicion suspicionOf(const DayResult& day, const solar::Site& site);
 
+// Adds the day to the counts when it is a suspect at the site.
+void countSuspect(SuspectCounts& counts, const DayResult& day, const solar::Site& site);
+
 // What --details writes for a suspicion; empty for none.
 const char* suspicionText(Suspicion suspicion);
-
-struct SuspectCounts {
-    std::int64_t aboveExtraterrestrial = 0;
-    std::int64_t belowLowestClearness = 0;
-};
 
 // A date as the file gave it; not checked against the calendar (month 0 and day 31 of June pass through).
 struct SummaryDate {
@@ -62,7 +60,7 @@ struct RunSummary {
     std::array<std::int32_t, 12> filledSlots{};
     // Calendar months that occur in the file and have an empty slot, ascending.
     std::vector<int> monthsWithEmptySlots;
-    // Counted where the latitude is known and the days were kept; nothing means not checked.
+    // Counted where the latitude is known, as the run went or from the days kept; nothing means not checked.
     std::optional<SuspectCounts> suspects;
 };
 
@@ -78,7 +76,8 @@ inline constexpr std::int64_t kShortRecordDays = 1461;
 // own; the first that applies is given.
 std::string doubtAbout(const RunResults& results, bool monthlyReference = true);
 
-// With a site, the suspect days are counted too, provided the results kept their days.
+// With a site, the suspect days are counted too: the run's count when it judged its days at that site,
+// else the kept days' (none when the days were not kept).
 RunSummary summarize(const RunResults& results, const std::optional<solar::Site>& site = std::nullopt);
 
 // The summary as one line for scripts, without a line end: space-separated key=value pairs in this order

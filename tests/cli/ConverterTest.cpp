@@ -347,6 +347,10 @@ TEST(Converter, MarksSuspectDaysInTheDetailsAndTheSummary) {
         line.pop_back(); // the CR
         EXPECT_EQ(line.substr(line.rfind(',') + 1), row.flag) << line;
     }
+    // Without the details no day is kept: the run counts them as it goes.
+    result = run({"--summary", "--latitude", "-20", input});
+    EXPECT_NE(result.out.find(" suspect_above_ra=1 suspect_below_kt=2 input="), std::string::npos)
+        << result.out;
     // Marked, never changed: the same outputs as a run without a latitude, which checks nothing.
     const std::string combined = testsupport::readFile(dir.file("Allcloudcover.csv"));
     result = run({"--summary", input});

@@ -474,6 +474,16 @@ TEST_F(ConversionRun, ResultsDescribeEveryDayAndMonth) {
     }
     EXPECT_EQ(conversion::formatSummaryLine(conversion::summarize(monthsOnly)),
               conversion::formatSummaryLine(conversion::summarize(results)));
+
+    // Nor the suspect days, counted as the run goes: in early March the sun barely rises at 80 north.
+    const conversion::solar::Site site{80, 0};
+    conversion::RunResults judged;
+    judged.keepDays = false;
+    RunConversion(inputPath(), m_dir.dir(), "cloudcover.csv", &judged, {.suspectsAt = site});
+    EXPECT_TRUE(judged.days.empty());
+    const std::string line = conversion::formatSummaryLine(conversion::summarize(results, site));
+    EXPECT_EQ(conversion::formatSummaryLine(conversion::summarize(judged, site)), line);
+    EXPECT_NE(line.find(" suspect_above_ra=2 suspect_below_kt=0"), std::string::npos) << line;
 }
 
 TEST_F(ConversionRun, NeverOverwritesTheInput) {

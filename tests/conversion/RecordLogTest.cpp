@@ -1,5 +1,5 @@
 // The record log gives back every record as it was appended, across its blocks, whatever the kinds,
-// date parts and values.
+// date parts and values, and however many lines without a date or a value come in a row.
 #include "conversion/RecordLog.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <limits>
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -50,6 +51,60 @@ TEST(RecordLog, GivesBackEveryRecordInOrder) {
     EXPECT_FALSE(cursor.next(got));
     RecordLog empty;
     EXPECT_FALSE(RecordLog::Cursor(empty).next(got));
+}
+
+void expectSameRecords(RecordLog& log, const std::vector<Record>& appended) {
+    RecordLog::Cursor cursor(log);
+    Record got;
+    for (std::size_t i = 0; i < appended.size(); ++i) {
+        ASSERT_TRUE(cursor.next(got)) << "record " << i;
+        ASSERT_EQ(got, appended[i]) << "record " << i;
+    }
+    EXPECT_FALSE(cursor.next(got));
+}
+
+TEST(RecordLog, GivesBackRunsOfLinesWithoutDateOrValue) {
+    const Record empty{ValueKind::NoValue, 0, kAbsent, kAbsent, kAbsent};
+    const Record fiveFields{ValueKind::NoValueColumn, 0, kAbsent, kAbsent, kAbsent};
+    const Record dated{ValueKind::Observed, 22.7f, 15, 3, 2001};
+    const Record valueOnly{ValueKind::Gap, 9999.0f, kAbsent, kAbsent, kAbsent};
+    const Record monthOnly{ValueKind::NoValue, 0, kAbsent, 4, kAbsent};
+    struct Part {
+        Record record;
+        int times;
+    };
+    struct Row {
+        std::string name;
+        std::vector<Part> parts;
+    };
+    // Runs that meet the end of a block.
+    std::vector<Part> manyBlocks;
+    for (int i = 0; i < 150'000; ++i) {
+        manyBlocks.push_back({dated, 3});
+        manyBlocks.push_back({empty, 7});
+    }
+    const std::vector<Row> rows = {
+        {"one", {{empty, 1}}},
+        {"two", {{empty, 2}}},
+        {"each side of a base-128 digit",
+         {{empty, 127}, {dated, 1}, {empty, 128}, {dated, 1}, {empty, 16385}}},
+        {"unlike kinds are runs of their own", {{empty, 3}, {fiveFields, 3}, {empty, 1}, {fiveFields, 2}}},
+        {"a dated line ends a run", {{dated, 1}, {empty, 5}, {dated, 2}, {empty, 5}}},
+        {"a value or a month is no run",
+         {{empty, 2}, {valueOnly, 3}, {empty, 2}, {monthOnly, 3}, {empty, 2}}},
+        {"many blocks", manyBlocks},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        RecordLog log;
+        std::vector<Record> appended;
+        for (const Part& part : row.parts)
+            for (int i = 0; i < part.times; ++i) {
+                appended.push_back(part.record);
+                log.append(part.record);
+            }
+        expectSameRecords(log, appended);
+    }
 }
 
 } // namespace

@@ -157,7 +157,8 @@ TEST(RunSummary, DoubtIsOneSentenceForEachKind) {
 }
 
 // A day above its Ra is impossible; one below 0.03 of it is rejected by published quality control. Only
-// measured days are judged, and without the days (or a latitude) nothing is counted.
+// measured days are judged: as the days go by, or from the days kept; without either (or a latitude)
+// nothing is counted.
 TEST(RunSummary, SuspectDaysAreCountedWhereTheLatitudeIsKnown) {
     using conversion::Suspicion;
     const conversion::solar::Site site{-20, 100}; // Ra on 3 September 2021: 32.194 MJ/m2
@@ -179,10 +180,13 @@ TEST(RunSummary, SuspectDaysAreCountedWhereTheLatitudeIsKnown) {
         {at(0.1f, DayKind::Observed, 0), Suspicion::None, "month 0 has no day of the year"},
     };
     RunResults run;
+    RunResults judged;
+    judged.days.restart({}, false, site);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
         EXPECT_EQ(conversion::suspicionOf(row.day, site), row.suspicion);
         run.days.push_back(row.day);
+        judged.days.append(row.day);
     }
     // Near the pole in June the sun never rises: a day of 0 is no suspect.
     EXPECT_EQ(conversion::suspicionOf(testsupport::makeDay(2021, 6, 21, 0, 0), {-80, 0}), Suspicion::None);
@@ -197,4 +201,15 @@ TEST(RunSummary, SuspectDaysAreCountedWhereTheLatitudeIsKnown) {
     EXPECT_FALSE(conversion::summarize(run).suspects.has_value());
     run.days.releaseDays();
     EXPECT_FALSE(conversion::summarize(run, site).suspects.has_value()) << "the days were let go";
+
+    EXPECT_TRUE(judged.days.empty());
+    const conversion::RunSummary counted = conversion::summarize(judged, site);
+    ASSERT_TRUE(counted.suspects.has_value());
+    EXPECT_EQ(counted.suspects->aboveExtraterrestrial, 1);
+    EXPECT_EQ(counted.suspects->belowLowestClearness, 1);
+    EXPECT_FALSE(conversion::summarize(judged, conversion::solar::Site{-30, 100}).suspects.has_value())
+        << "judged at another latitude";
+    EXPECT_FALSE(conversion::summarize(judged).suspects.has_value());
+    judged.days.clear();
+    EXPECT_EQ(conversion::summarize(judged, site).suspects->aboveExtraterrestrial, 0) << "counted again";
 }
