@@ -135,6 +135,14 @@ private:
 // folder), and its size. False (errno set) when the system cannot tell.
 bool spaceOn(const std::string& folder, std::uint64_t& available, std::uint64_t& total);
 
+// Waits until the data of the closed file at path is on the disk, as File::syncData does for an open one.
+bool syncFile(const std::string& path);
+
+// Waits until the names in a folder ("" for the working folder) are on the disk, so that a file made,
+// renamed or removed there stays so after a power cut. Where the system keeps names on the disk with each
+// change (Windows), or the file system cannot do it, it counts as done.
+bool syncFolder(const std::string& folder);
+
 // Removes a file. False (errno set) when it cannot.
 bool removeFile(const std::string& path);
 

@@ -439,6 +439,25 @@ void File::takeModeAndOwner(const FileStatus&) {
     // A new file in a folder takes the folder's access rules, as the one it replaces did.
 }
 
+bool syncFile(const std::string& path) {
+    std::wstring wide;
+    if (!widePath(path, wide)) return false;
+    const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = errnoOn(wide, GetLastError());
+        return false;
+    }
+    const bool synced = FlushFileBuffers(handle) || failed();
+    CloseHandle(handle);
+    return synced;
+}
+
+// Windows has no flush of a folder's names: NTFS keeps them in its own journal.
+bool syncFolder(const std::string&) {
+    return true;
+}
+
 bool removeFile(const std::string& path) {
     std::wstring wide;
     return widePath(path, wide) && (DeleteFileW(wide.c_str()) || failed());
