@@ -550,7 +550,9 @@ private:
     void write(const std::string& path, const std::string& text) {
         os::File file = os::File::openForWriting(path, os::File::Creation::Truncate);
         int error = file.isOpen() ? 0 : errno;
-        if (error == 0 && (!writeFully(file, text, error) || !file.close()) && error == 0) error = errno;
+        if (error == 0 && !writeFully(file, text, error) && error == 0) error = errno;
+        if (error == 0) file.startFlush();
+        if (error == 0 && !file.close()) error = errno;
         if (error == 0) return;
         remove();
         raiseWriteError(error);
@@ -655,6 +657,7 @@ void ReplacingFile::closeWritten() {
     flush();
     // A batch keeps many closed files waiting: none of them keeps its buffer.
     m_buffer = std::string();
+    m_file.startFlush();
     const int injected = injectedFault(ReplaceStep::Close, m_path);
     if (!m_file.close()) raiseWriteError(errno);
     if (injected != 0) raiseWriteError(injected);

@@ -110,6 +110,9 @@ public:
     // Waits until the data written is on the disk, so that a power cut after a later rename cannot
     // leave the file renamed but empty. A file system that cannot do it (it says EINVAL) counts as done.
     bool syncData();
+    // Starts writing the data written so far to the disk without waiting for it, where the system can, so
+    // that a later flush of many files waits for all of them at once rather than for each in turn.
+    void startFlush();
     // Waits for and takes an advisory lock on the whole file, held until the file is closed; other
     // processes that ask for it wait. False (errno set) when the file system has no locks.
     bool lock();

@@ -280,6 +280,12 @@ bool syncFolder(const std::string& folder) {
                         ::fsync);
 }
 
+void File::startFlush() {
+#ifdef __linux__
+    ::sync_file_range(descriptor(m_handle), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
+}
+
 bool File::lock() {
     for (;;) {
         if (::flock(descriptor(m_handle), LOCK_EX) == 0) return true;

@@ -367,6 +367,9 @@ bool File::syncData() {
     return FlushFileBuffers(handleOf(m_handle)) || failed();
 }
 
+// Windows has no such call; FlushFileBuffers waits for each file.
+void File::startFlush() {}
+
 bool File::lock() {
     // Waits, as flock does on Linux; the lock goes with the handle.
     OVERLAPPED whole{};
