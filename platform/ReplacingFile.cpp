@@ -533,8 +533,8 @@ public:
     RecordFile& operator=(const RecordFile&) = delete;
 
     // Waits until the record is on the disk: it must be before the first rename.
-    void flush() {
-        if (!os::syncFile(m_path)) raiseWriteError(errno);
+    void flush(bool dataOnly) {
+        if (!(dataOnly ? os::writeOutFile(m_path) : os::syncFile(m_path))) raiseWriteError(errno);
     }
     // Both files are in place.
     void done(const std::string& firstPath) {
@@ -663,9 +663,9 @@ void ReplacingFile::closeWritten() {
     if (injected != 0) raiseWriteError(injected);
 }
 
-void ReplacingFile::syncClosed() {
+void ReplacingFile::syncClosed(bool dataOnly) {
     if (const int error = injectedFault(ReplaceStep::Sync, m_path); error != 0) raiseWriteError(error);
-    if (!os::syncFile(m_temporary)) raiseWriteError(errno);
+    if (!(dataOnly ? os::writeOutFile(m_temporary) : os::syncFile(m_temporary))) raiseWriteError(errno);
 }
 
 std::unique_ptr<ReplacingFile> ReplacingFile::takeOver(ReplacingFile& from) {
@@ -736,11 +736,12 @@ public:
         return true;
     }
 
-    // Both files and the record on the disk, as they must be before the first rename.
-    void flush() {
-        m_first.syncClosed();
-        m_second.syncClosed();
-        if (m_record) m_record->flush();
+    // Both files and the record on the disk, as they must be before the first rename; with dataOnly,
+    // the file system's records of them wait for one flush of the whole file system.
+    void flush(bool dataOnly) {
+        m_first.syncClosed(dataOnly);
+        m_second.syncClosed(dataOnly);
+        if (m_record) m_record->flush(dataOnly);
     }
 
     // The folders whose names the renames change.
@@ -815,6 +816,16 @@ std::optional<WaitingPairs> g_waitingPairs;
 
 } // namespace
 
+namespace {
+
+// True where the system can write files out and then flush their whole file system at once.
+bool flushesTogether() {
+    static const bool can = !os::writeOutFile("") && errno != ENOSYS;
+    return can;
+}
+
+} // namespace
+
 // Every file and record of the pairs reaches the disk before the first rename, and the folders once after
 // the last; a pair that fails leaves both its targets as they were and the others go on.
 void PairCommit::commitAll(std::vector<Waiting>& pairs) {
@@ -842,10 +853,13 @@ void PairCommit::commitAll(std::vector<Waiting>& pairs) {
             }
             round.emplace_back(&pair, std::move(commit));
         }
+        // Flushing each file on its own makes the disk empty its cache for each; several pairs wait for it
+        // once, with everything else written to their file system (Linux).
+        const bool together = round.size() > 1 && flushesTogether();
         std::vector<std::string> folders;
         for (auto& [pair, commit] : round) {
             try {
-                commit->flush();
+                commit->flush(together);
             } catch (...) {
                 fail(*pair, commit);
                 continue;
@@ -854,9 +868,9 @@ void PairCommit::commitAll(std::vector<Waiting>& pairs) {
                 if (std::find(folders.begin(), folders.end(), folder) == folders.end())
                     folders.push_back(std::move(folder));
         }
-        // The records' names too.
+        // The records' names too, which a flush of the whole file system includes.
         for (const std::string& folder : folders) {
-            if (os::syncFolder(folder)) continue;
+            if (together ? os::syncFileSystem(folder) : os::syncFolder(folder)) continue;
             const int error = errno;
             for (auto& [pair, commit] : round) {
                 if (!commit) continue;

@@ -59,8 +59,9 @@ private:
     void writeAll(std::string_view bytes);
     // Closes the temporary file with all its bytes written, but maybe not yet on the disk.
     void closeWritten();
-    // Waits until the closed temporary file's data is on the disk.
-    void syncClosed();
+    // Waits until the closed temporary file's data is on the disk; with dataOnly, leaves the file system's
+    // records of it to a flush of the whole file system.
+    void syncClosed(bool dataOnly);
     void discard();
     [[noreturn]] void raiseCreateError(int errorNumber) const;
 

@@ -141,6 +141,16 @@ bool spaceOn(const std::string& folder, std::uint64_t& available, std::uint64_t&
 // Waits until the data of the closed file at path is on the disk, as File::syncData does for an open one.
 bool syncFile(const std::string& path);
 
+// Writes the data of the closed file at path to the disk and waits for it, reporting a write error, but
+// leaves the file system's own records of it (its size, where its blocks are) to syncFileSystem. False
+// (errno set) on a failure; ENOSYS where the system has no such call.
+bool writeOutFile(const std::string& path);
+
+// Waits until everything written to the file system that holds folder is on the disk, its records
+// included: one wait for many files. False (errno set) on a failure; ENOSYS where the system has no
+// such call.
+bool syncFileSystem(const std::string& folder);
+
 // Waits until the names in a folder ("" for the working folder) are on the disk, so that a file made,
 // renamed or removed there stays so after a power cut. Where the system keeps names on the disk with each
 // change (Windows), or the file system cannot do it, it counts as done.

@@ -274,6 +274,37 @@ bool syncFile(const std::string& path) {
     return syncAndClose(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK), ::fdatasync);
 }
 
+bool writeOutFile(const std::string& path) {
+#ifdef __linux__
+    if (holdsNul(path)) return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    const bool written =
+        ::sync_file_range(
+            fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) == 0;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return written;
+#else
+    (void)path;
+    errno = ENOSYS;
+    return false;
+#endif
+}
+
+bool syncFileSystem(const std::string& folder) {
+#ifdef __linux__
+    if (holdsNul(folder)) return false;
+    return syncAndClose(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECTORY),
+                        ::syncfs);
+#else
+    (void)folder;
+    errno = ENOSYS;
+    return false;
+#endif
+}
+
 bool syncFolder(const std::string& folder) {
     if (holdsNul(folder)) return false;
     return syncAndClose(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECTORY),

@@ -456,6 +456,16 @@ bool syncFile(const std::string& path) {
     return synced;
 }
 
+bool writeOutFile(const std::string&) {
+    errno = ENOSYS;
+    return false;
+}
+
+bool syncFileSystem(const std::string&) {
+    errno = ENOSYS;
+    return false;
+}
+
 // Windows has no flush of a folder's names: NTFS keeps them in its own journal.
 bool syncFolder(const std::string&) {
     return true;
