@@ -3,7 +3,7 @@
 #   station files   300 station files (100 copies of each file in ../shared/data/bom, or of three
 #                   generated centuries without it) into one folder, over their earlier outputs
 #   floor           the same job's I/O alone: read every input, write two files of its outputs' sizes
-#                   into temporary files, flush them all once every file is written, rename them
+#                   into temporary files, one flush of them all once every file is written, renames
 #   300 / 5000      small generated inputs (a year each) in one folder, the second run of each, and
 #                   the 5000 time over 5000/300 times the 300 time (the goal is at most 1.3)
 #
@@ -19,8 +19,8 @@ if [ -z "${1:-}" ]; then
 fi
 convert=$(realpath "${1:-build/bench/cli/cloudcover-convert}")
 runs=${2:-3}
-generate=$(realpath build/bench/tools/samplegen/cloudcover-gensample 2>/dev/null ||
-    realpath build/ci/tools/samplegen/cloudcover-gensample)
+generate=build/bench/tools/samplegen/cloudcover-gensample
+[ -x "$generate" ] || generate=build/ci/tools/samplegen/cloudcover-gensample
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/cloudcover-batch-XXXXXX")
 trap 'rm -rf "$work"' EXIT
@@ -41,8 +41,9 @@ best() {
 }
 
 # The floor: reads each input, writes files of the sizes its outputs have (already there from a run)
-# into hidden temporary files, starting each one's writing to the disk (sync_file_range) as it is closed,
-# flushes them all (fdatasync each, once all are written), renames them.
+# into hidden temporary files, starting each one's writing to the disk as it is closed, then, once all
+# are written, waits for each one's data and flushes their file system once (sync_file_range, syncfs,
+# as the converter does on Linux), and renames them.
 floor() {
     python3 - "$@" <<'PY'
 import ctypes, os, sys
@@ -63,10 +64,15 @@ for path in sys.argv[1:]:
             # Writing starts now, so that the flush below waits for all files at once, as the converter's.
             libc.sync_file_range(f.fileno(), ctypes.c_int64(0), ctypes.c_int64(0), SYNC_FILE_RANGE_WRITE)
         jobs.append((temporary, target))
+WAIT_ALL = 1 | SYNC_FILE_RANGE_WRITE | 4
 for temporary, _ in jobs:
     fd = os.open(temporary, os.O_RDONLY)
-    os.fdatasync(fd)
+    libc.sync_file_range(fd, ctypes.c_int64(0), ctypes.c_int64(0), WAIT_ALL)
     os.close(fd)
+folder = os.open(os.path.dirname(jobs[0][0]) or ".", os.O_RDONLY | os.O_DIRECTORY)
+if libc.syncfs(folder) != 0:
+    sys.exit("syncfs: " + os.strerror(ctypes.get_errno()))
+os.close(folder)
 for temporary, target in jobs:
     os.rename(temporary, target)
 PY
