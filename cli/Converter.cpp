@@ -683,8 +683,9 @@ int runJobs(const Options& options, const std::vector<Job>& jobs, std::ostream& 
         said.clear();
         saidOfPair.clear();
     };
-    // Few enough that their files' locks stay far below the limit of open files.
-    constexpr std::size_t kPairsFlushedTogether = 64;
+    // Few enough that their files' locks (four a pair while it is renamed) stay well below the limit of
+    // open files, which is 256 on some systems.
+    constexpr std::size_t kPairsFlushedTogether = 32;
     for (std::size_t i = 0; i < total; ++i) {
         const Job& job = jobs[i];
         // The progress line is overwritten by the next one and cleared before anything else is said.

@@ -146,7 +146,14 @@ bool holdAsOurs(const std::string& name, const os::FileStatus& made, os::File& i
     os::FileStatus named;
     if (os::statusOf(name, named) && named.identity == made.identity) return true;
     inUse = os::File();
+    errno = EWOULDBLOCK;
     return false;
+}
+
+// After holdAsOurs said no: true when another run took the file first, so that another name may do; false
+// when the lock could not be had at all (too many open files), and the file made is no use.
+bool takenByAnother() {
+    return errno == EWOULDBLOCK || errno == EAGAIN;
 }
 
 PairWait& pairWait() {
@@ -428,7 +435,14 @@ os::File createHiddenFile(const std::string& target, const os::FileStatus* exist
         if (!file.isOpen()) return file;
         os::FileStatus made;
         if (!file.status(made)) return os::File();
-        if (!holdAsOurs(name, made, inUse)) continue;
+        if (!holdAsOurs(name, made, inUse)) {
+            if (takenByAnother()) continue;
+            const int error = errno;
+            file = os::File();
+            os::removeFile(name);
+            errno = error;
+            return os::File();
+        }
         if (existing) file.takeModeAndOwner(*existing);
         return file;
     }
@@ -468,7 +482,9 @@ private:
             m_name = hiddenNameBeside(m_target);
             if (os::hardLink(m_target, m_name)) {
                 if (holdAsOurs(m_name, old, m_inUse)) return true;
-                continue;
+                if (takenByAnother()) continue;
+                os::removeFile(m_name);
+                break;
             }
             if (errno != EEXIST) break;
         }

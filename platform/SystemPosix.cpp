@@ -53,7 +53,7 @@ constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // The files to remove on those signals. A slot is free (0), being filled (1) or holds a path (2);
 // the handler only reads slots that hold one.
-constexpr int kTerminationSlots = 160; // a batch's waiting pairs (64) and a few more
+constexpr int kTerminationSlots = 160; // a batch's waiting pairs (32, two files each) and more
 constexpr std::size_t kPathRoom = 4096;
 struct TerminationSlot {
     std::atomic<int> state{0};
