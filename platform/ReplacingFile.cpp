@@ -150,10 +150,11 @@ bool holdAsOurs(const std::string& name, const os::FileStatus& made, os::File& i
     return false;
 }
 
-// After holdAsOurs said no: true when another run took the file first, so that another name may do; false
-// when the lock could not be had at all (too many open files), and the file made is no use.
+// After holdAsOurs said no: true when another run's clean-up took the file first (it holds it, or has
+// removed it), so that another name may do; false when the lock could not be had at all (too many open
+// files), and the file made is no use.
 bool takenByAnother() {
-    return errno == EWOULDBLOCK || errno == EAGAIN;
+    return errno == EWOULDBLOCK || errno == EAGAIN || errno == ENOENT;
 }
 
 PairWait& pairWait() {
