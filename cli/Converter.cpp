@@ -607,31 +607,91 @@ int runJobs(const Options& options, const std::vector<Job>& jobs, std::ostream& 
             platform::setCommitRepairNotice({});
         }
     } resetWait;
-    const platform::BatchOfFiles batch; // each output folder listed once for stale files
+    // Each output folder is listed once for stale files. The pairs of a call are flushed to the disk
+    // together, a few dozen at a time, and put in place in input order; a job that writes a chart or
+    // details as well puts its pair in place at once, before those.
+    const bool together = !options.plan.plot && !options.plan.details;
+    platform::BatchOfFiles batch(together ? platform::BatchOfFiles::Commits::Together
+                                          : platform::BatchOfFiles::Commits::OneByOne);
     const bool progress = showProgress && jobs.size() > 1;
     const std::size_t total = jobs.size();
     int exitCode = kExitSuccess;
+    // What the jobs since the first pair still waiting say, in their order, once that pair is in place:
+    // a failure, or a warning and the line on stdout.
+    struct Said {
+        const Job* job = nullptr;
+        std::string error;
+        std::string warning;
+        std::string result;
+    };
+    std::vector<Said> said;
+    std::map<std::size_t, std::size_t> saidOfPair;
+    const auto commitWaiting = [&] {
+        batch.commitWaiting([&](std::size_t pair, const std::string& error) {
+            if (!error.empty())
+                said[saidOfPair.at(pair)].error =
+                    shown(said[saidOfPair.at(pair)].job->plan.input) + ": " + error;
+        });
+        for (const Said& job : said) {
+            if (!job.error.empty()) {
+                err << job.error << "\n";
+                exitCode = kExitConversionFailed;
+                continue;
+            }
+            err << job.warning;
+            out << job.result;
+        }
+        said.clear();
+        saidOfPair.clear();
+    };
+    // Few enough that their files' locks (four a pair while it is renamed) stay well below the limit of
+    // open files, which is 256 on some systems.
+    constexpr std::size_t kPairsFlushedTogether = 32;
     for (std::size_t i = 0; i < total; ++i) {
         const Job& job = jobs[i];
         // The progress line is overwritten by the next one and cleared before anything else is said.
         if (progress)
             err << "\r\033[K[" << i + 1 << "/" << total << "] " << shown(job.plan.input) << std::flush;
         std::optional<conversion::ConvertedInput> converted;
+        const std::size_t given = batch.pairsGiven();
         // Every run is judged by its months and summed up as it goes, with the suspect days where the
         // summary asks for them; only the chart and the details need its days.
         const std::string error =
             convertOne(job, options.plan.plot || options.plan.details, options.summary, converted);
         if (progress) err << "\r\033[K" << std::flush;
         if (!error.empty()) {
-            err << error << "\n";
-            exitCode = kExitConversionFailed;
+            // A pair is only given at the end of a conversion, but nothing it says failed is put in place.
+            if (batch.pairsGiven() > given) batch.drop(given);
+            if (said.empty()) {
+                err << error << "\n";
+                exitCode = kExitConversionFailed;
+            } else {
+                said.push_back({&job, error, {}, {}});
+            }
             continue;
         }
         conversion::RunResults& results = converted->results;
         const conversion::InputSource& source = converted->source;
+        std::string warning;
         if (const std::string doubt = conversion::doubtAbout(results, !job.plan.reference.clearSky);
             !doubt.empty())
-            err << shown(job.plan.input) << ": warning: " << doubt << "\n";
+            warning = shown(job.plan.input) + ": warning: " + doubt + "\n";
+        if (batch.pairsGiven() > given) {
+            // A script reading the summary gets nothing else on stdout; the summary names the input.
+            std::string result =
+                options.summary
+                    ? conversion::formatSummaryLine(conversion::summarize(results, job.plan.site),
+                                                    job.plan.input, source.station) +
+                          "\n"
+                    : shown(job.plan.input) + ": wrote " +
+                          listed({shown(job.plan.outputs.cloudCover), shown(job.plan.outputs.combined)}) +
+                          "\n";
+            saidOfPair[given] = said.size();
+            said.push_back({&job, {}, std::move(warning), std::move(result)});
+            if (batch.pairsWaiting() >= kPairsFlushedTogether) commitWaiting();
+            continue;
+        }
+        err << warning;
         // Counted before the plot, which lets the days go.
         std::optional<conversion::RunSummary> summary;
         if (options.summary) summary = conversion::summarize(results, job.plan.site);
@@ -663,6 +723,7 @@ int runJobs(const Options& options, const std::vector<Job>& jobs, std::ostream& 
         else
             out << shown(job.plan.input) << ": wrote " << listed(written) << "\n";
     }
+    commitWaiting();
     return exitCode;
 }
 

@@ -10,7 +10,10 @@
 #include <cerrno>
 #include <chrono>
 #include <cstdint>
+#include <exception>
 #include <map>
+#include <memory>
+#include <new>
 #include <optional>
 #include <random>
 #include <thread>
@@ -143,7 +146,15 @@ bool holdAsOurs(const std::string& name, const os::FileStatus& made, os::File& i
     os::FileStatus named;
     if (os::statusOf(name, named) && named.identity == made.identity) return true;
     inUse = os::File();
+    errno = EWOULDBLOCK;
     return false;
+}
+
+// After holdAsOurs said no: true when another run's clean-up took the file first (it holds it, or has
+// removed it), so that another name may do; false when the lock could not be had at all (too many open
+// files), and the file made is no use.
+bool takenByAnother() {
+    return errno == EWOULDBLOCK || errno == EAGAIN || errno == ENOENT;
 }
 
 PairWait& pairWait() {
@@ -331,6 +342,11 @@ void repairCommit(const std::string& folder, const std::string& path) {
                injectedFault(ReplaceStep::Rename, second) == 0 &&
                os::replaceFile(folder + record.secondTemporary, second)) {
         tell("completed the replacement of " + pair + " that a run ended between its two renames");
+    } else if (secondNew && isIdentityOf(folder + record.firstTemporary, record.firstNew) &&
+               injectedFault(ReplaceStep::Rename, first) == 0 &&
+               os::replaceFile(folder + record.firstTemporary, first)) {
+        // Only a power cut that kept the second rename but not the first comes here.
+        tell("completed the replacement of " + pair + " that a run ended between its two renames");
     } else {
         const bool back = !firstNew || (record.aside.empty() ? os::removeFile(first)
                                                              : os::replaceFile(folder + record.aside, first));
@@ -420,7 +436,14 @@ os::File createHiddenFile(const std::string& target, const os::FileStatus* exist
         if (!file.isOpen()) return file;
         os::FileStatus made;
         if (!file.status(made)) return os::File();
-        if (!holdAsOurs(name, made, inUse)) continue;
+        if (!holdAsOurs(name, made, inUse)) {
+            if (takenByAnother()) continue;
+            const int error = errno;
+            file = os::File();
+            os::removeFile(name);
+            errno = error;
+            return os::File();
+        }
         if (existing) file.takeModeAndOwner(*existing);
         return file;
     }
@@ -460,7 +483,9 @@ private:
             m_name = hiddenNameBeside(m_target);
             if (os::hardLink(m_target, m_name)) {
                 if (holdAsOurs(m_name, old, m_inUse)) return true;
-                continue;
+                if (takenByAnother()) continue;
+                os::removeFile(m_name);
+                break;
             }
             if (errno != EEXIST) break;
         }
@@ -524,6 +549,10 @@ public:
     RecordFile(const RecordFile&) = delete;
     RecordFile& operator=(const RecordFile&) = delete;
 
+    // Waits until the record is on the disk: it must be before the first rename.
+    void flush(bool dataOnly) {
+        if (!(dataOnly ? os::writeOutFile(m_path) : os::syncFile(m_path))) raiseWriteError(errno);
+    }
     // Both files are in place.
     void done(const std::string& firstPath) {
         injectedFault(ReplaceStep::Forget, firstPath);
@@ -534,12 +563,13 @@ public:
     void keep() { m_kept = true; }
 
 private:
-    // On the disk before the first rename, so that it is there whenever that rename is.
+    // Flushed with the files of the pair, before its first rename.
     void write(const std::string& path, const std::string& text) {
         os::File file = os::File::openForWriting(path, os::File::Creation::Truncate);
         int error = file.isOpen() ? 0 : errno;
-        if (error == 0 && (!writeFully(file, text, error) || !file.syncData() || !file.close()) && error == 0)
-            error = errno;
+        if (error == 0 && !writeFully(file, text, error) && error == 0) error = errno;
+        if (error == 0) file.startFlush();
+        if (error == 0 && !file.close()) error = errno;
         if (error == 0) return;
         remove();
         raiseWriteError(error);
@@ -555,14 +585,6 @@ private:
 };
 
 } // namespace
-
-BatchOfFiles::BatchOfFiles() : m_nested(g_batchListings.has_value()) {
-    if (!m_nested) g_batchListings.emplace();
-}
-
-BatchOfFiles::~BatchOfFiles() {
-    if (!m_nested) g_batchListings.reset();
-}
 
 void setCommitRepairNotice(CommitRepairNotice notice) {
     repairNotice() = std::move(notice);
@@ -648,6 +670,33 @@ void ReplacingFile::finish() {
     if (injected != 0) raiseWriteError(injected);
 }
 
+void ReplacingFile::closeWritten() {
+    flush();
+    // A batch keeps many closed files waiting: none of them keeps its buffer.
+    m_buffer = std::string();
+    m_file.startFlush();
+    const int injected = injectedFault(ReplaceStep::Close, m_path);
+    if (!m_file.close()) raiseWriteError(errno);
+    if (injected != 0) raiseWriteError(injected);
+}
+
+void ReplacingFile::syncClosed(bool dataOnly) {
+    if (const int error = injectedFault(ReplaceStep::Sync, m_path); error != 0) raiseWriteError(error);
+    if (!(dataOnly ? os::writeOutFile(m_temporary) : os::syncFile(m_temporary))) raiseWriteError(errno);
+}
+
+std::unique_ptr<ReplacingFile> ReplacingFile::takeOver(ReplacingFile& from) {
+    std::unique_ptr<ReplacingFile> file(new ReplacingFile());
+    file->m_path = from.m_path;
+    file->m_target = from.m_target;
+    file->m_temporary = std::exchange(from.m_temporary, {});
+    file->m_file = std::move(from.m_file);
+    file->m_inUse = std::move(from.m_inUse);
+    file->m_targetExisted = from.m_targetExisted;
+    file->m_signalSlot = std::exchange(from.m_signalSlot, -1);
+    return file;
+}
+
 void ReplacingFile::commit() {
     if (m_file.isOpen()) finish();
     if (m_temporary.empty()) raiseWriteError(EBADF);
@@ -674,10 +723,202 @@ bool ReplacingFile::sameTargetAs(const ReplacingFile& other) const {
     return fileKeyOf(m_target) == fileKeyOf(other.m_target);
 }
 
+// One pair's commit: its lock, the old first target kept aside and the commit record, then the renames.
+class PairCommit {
+public:
+    PairCommit(ReplacingFile& first, ReplacingFile& second)
+        : m_first(first), m_second(second), m_folder(directoryWithSeparator(first.m_target)),
+          m_lock(pairLockPath(first.m_target)) {}
+
+    // Takes the pair's lock (false at once when another run holds it and wait is false), completes or
+    // undoes what an ended run left of the pair, keeps the old first target aside and writes the commit
+    // record, not yet flushed.
+    bool prepare(bool wait) {
+        // The record names both files in one folder; a pair split over two folders goes without one.
+        const bool recorded = m_folder == directoryWithSeparator(m_second.m_target);
+        bool busy = false;
+        const bool locked = m_lock.take([&](os::File& file) {
+            if (wait) return waitForLock(file, m_first, m_second);
+            if (file.tryLock()) return true;
+            busy = errno == EWOULDBLOCK || errno == EAGAIN;
+            return false;
+        });
+        if (busy) return false;
+        // A record that no live run holds the lock for is one an ended run left.
+        const std::string recordPath = recordPathOf(m_folder, fileNameOf(m_first.m_target));
+        os::FileStatus status;
+        if (locked && recorded && os::statusOf(recordPath, status)) repairCommit(m_folder, recordPath);
+        if (os::statusOf(m_first.m_target, status)) m_keptAside.emplace(m_first);
+        if (recorded) m_record.emplace(m_folder, m_first, m_second, m_keptAside ? m_keptAside->name() : "");
+        return true;
+    }
+
+    // Both files and the record on the disk, as they must be before the first rename; with dataOnly,
+    // the file system's records of them wait for one flush of the whole file system.
+    void flush(bool dataOnly) {
+        m_first.syncClosed(dataOnly);
+        m_second.syncClosed(dataOnly);
+        if (m_record) m_record->flush(dataOnly);
+    }
+
+    // The folders whose names the renames change.
+    std::vector<std::string> folders() const {
+        std::vector<std::string> folders{m_folder};
+        if (const std::string second(directoryWithSeparator(m_second.m_target)); second != m_folder)
+            folders.push_back(second);
+        return folders;
+    }
+
+    void rename() {
+        try {
+            m_first.commit();
+        } catch (...) {
+            m_second.discard();
+            throw;
+        }
+        // On a failure of the second, the first target goes back to what it was: its old content, or no
+        // file. Returns the hidden name the old content stays under when even that fails, which the
+        // record then keeps for the next run to put back.
+        const auto putFirstBack = [&]() -> std::string {
+            if (!m_keptAside) {
+                if (!os::removeFile(m_first.m_target) && m_record) m_record->keep();
+                return {};
+            }
+            std::string aside = m_keptAside->name();
+            if (!m_keptAside->restore()) {
+                if (m_record) m_record->keep();
+                return aside;
+            }
+            return {};
+        };
+        try {
+            m_second.commit();
+        } catch (const Exception& error) {
+            const std::string aside = putFirstBack();
+            if (aside.empty()) throw;
+            throw FileCreateError(std::string(error.what()) + ". The earlier \"" + printable(m_first.m_path) +
+                                  "\" is kept as \"" + printable(aside) + "\"");
+        } catch (...) {
+            putFirstBack();
+            throw;
+        }
+        if (m_record) m_record->done(m_first.m_path);
+    }
+
+    struct Waiting {
+        std::unique_ptr<ReplacingFile> first;
+        std::unique_ptr<ReplacingFile> second;
+        std::size_t number = 0;
+        std::exception_ptr error; // why it failed, once it is through
+    };
+    static void commitAll(std::vector<Waiting>& pairs);
+
+private:
+    ReplacingFile& m_first;
+    ReplacingFile& m_second;
+    std::string m_folder;
+    PairLock m_lock;
+    std::optional<KeptAside> m_keptAside;
+    std::optional<RecordFile> m_record;
+};
+
+namespace {
+
+// The pairs that a batch committing together keeps waiting, and how many it was given.
+struct WaitingPairs {
+    std::vector<PairCommit::Waiting> pairs;
+    std::size_t given = 0;
+};
+std::optional<WaitingPairs> g_waitingPairs;
+
+} // namespace
+
+namespace {
+
+// True where the system can write files out and then flush their whole file system at once.
+bool flushesTogether() {
+    static const bool can = !os::writeOutFile("") && errno != ENOSYS;
+    return can;
+}
+
+} // namespace
+
+// Every file and record of the pairs reaches the disk before the first rename, and the folders once after
+// the last; a pair that fails leaves both its targets as they were and the others go on.
+void PairCommit::commitAll(std::vector<Waiting>& pairs) {
+    // From the first lock to the last rename, another run's pair waits, and so do the signals that end a
+    // run: a waiting pair's temporary files go with such a signal, a pair being renamed does not.
+    const os::TerminationDeferred deferred;
+    const auto fail = [](Waiting& pair, std::unique_ptr<PairCommit>& commit) {
+        pair.error = std::current_exception();
+        commit.reset();
+        pair.first->discard();
+        pair.second->discard();
+    };
+    for (std::size_t next = 0; next < pairs.size();) {
+        // The pairs whose locks are free, the first waited for if need be: a run that waited while it
+        // held other pairs could wait for a run that waits for one of those.
+        std::vector<std::pair<Waiting*, std::unique_ptr<PairCommit>>> round;
+        for (; next < pairs.size(); ++next) {
+            Waiting& pair = pairs[next];
+            auto commit = std::make_unique<PairCommit>(*pair.first, *pair.second);
+            try {
+                if (!commit->prepare(round.empty())) break;
+            } catch (...) {
+                fail(pair, commit);
+                continue;
+            }
+            round.emplace_back(&pair, std::move(commit));
+        }
+        // Flushing each file on its own makes the disk empty its cache for each; several pairs wait for it
+        // once, with everything else written to their file system (Linux).
+        const bool together = round.size() > 1 && flushesTogether();
+        std::vector<std::string> folders;
+        for (auto& [pair, commit] : round) {
+            try {
+                commit->flush(together);
+            } catch (...) {
+                fail(*pair, commit);
+                continue;
+            }
+            for (std::string& folder : commit->folders())
+                if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+                    folders.push_back(std::move(folder));
+        }
+        // The records' names too, which a flush of the whole file system includes.
+        for (const std::string& folder : folders) {
+            if (together ? os::syncFileSystem(folder) : os::syncFolder(folder)) continue;
+            const int error = errno;
+            for (auto& [pair, commit] : round) {
+                if (!commit) continue;
+                const std::vector<std::string> ofPair = commit->folders();
+                if (std::find(ofPair.begin(), ofPair.end(), folder) == ofPair.end()) continue;
+                try {
+                    raiseWriteError(error);
+                } catch (...) {
+                    fail(*pair, commit);
+                }
+            }
+        }
+        for (auto& [pair, commit] : round) {
+            if (!commit) continue;
+            try {
+                commit->rename();
+            } catch (...) {
+                pair->error = std::current_exception();
+            }
+            commit.reset();
+        }
+        // A failure here loses no file: the renames are done, only maybe not yet on the disk.
+        for (const std::string& folder : folders)
+            os::syncFolder(folder);
+    }
+}
+
 void commitPair(ReplacingFile& first, ReplacingFile& second) {
     try {
-        if (first.m_file.isOpen()) first.finish();
-        if (second.m_file.isOpen()) second.finish();
+        if (first.m_file.isOpen()) first.closeWritten();
+        if (second.m_file.isOpen()) second.closeWritten();
         // Renaming both over one file would leave only the second.
         if (first.sameTargetAs(second))
             throw FileCreateError("Cannot create file \"" + printable(second.m_path) +
@@ -687,64 +928,63 @@ void commitPair(ReplacingFile& first, ReplacingFile& second) {
         second.discard();
         throw;
     }
+    PairCommit::Waiting pair{ReplacingFile::takeOver(first), ReplacingFile::takeOver(second), 0, nullptr};
+    if (g_waitingPairs) {
+        pair.number = g_waitingPairs->given++;
+        g_waitingPairs->pairs.push_back(std::move(pair));
+        return;
+    }
+    std::vector<PairCommit::Waiting> pairs;
+    pairs.push_back(std::move(pair));
+    PairCommit::commitAll(pairs);
+    if (pairs.front().error) std::rethrow_exception(pairs.front().error);
+}
 
-    // From here to the second rename, another run's pair waits, and so do the signals that end a run; the
-    // lock goes before a signal that waited acts.
-    const os::TerminationDeferred deferred;
-    const std::string folder(directoryWithSeparator(first.m_target));
-    // The record names both files in one folder; a pair split over two folders goes without one.
-    const bool recorded = folder == directoryWithSeparator(second.m_target);
-    const std::string recordPath = recordPathOf(folder, fileNameOf(first.m_target));
-    PairLock lock(pairLockPath(first.m_target));
-    try {
-        const bool locked = lock.take([&](os::File& file) { return waitForLock(file, first, second); });
-        // A record that no live run holds the lock for is one an ended run left.
-        os::FileStatus left;
-        if (locked && recorded && os::statusOf(recordPath, left)) repairCommit(folder, recordPath);
-    } catch (...) {
-        first.discard();
-        second.discard();
-        throw;
-    }
-    os::FileStatus info;
-    const bool firstExists = os::statusOf(first.m_target, info);
-    std::optional<KeptAside> keptAside;
-    std::optional<RecordFile> record;
-    try {
-        if (firstExists) keptAside.emplace(first);
-        if (recorded) record.emplace(folder, first, second, keptAside ? keptAside->name() : "");
-        first.commit();
-    } catch (...) {
-        second.discard();
-        throw;
-    }
-    // On a failure of the second, the first target goes back to what it was: its old content, or no
-    // file. Returns the hidden name the old content stays under when even that fails, which the record
-    // then keeps for the next run to put back.
-    const auto putFirstBack = [&]() -> std::string {
-        if (!keptAside) {
-            if (!os::removeFile(first.m_target) && record) record->keep();
-            return {};
+BatchOfFiles::BatchOfFiles(Commits commits) : m_nested(g_batchListings.has_value()) {
+    if (m_nested) return;
+    g_batchListings.emplace();
+    m_together = commits == Commits::Together;
+    if (m_together) g_waitingPairs.emplace();
+}
+
+BatchOfFiles::~BatchOfFiles() {
+    if (m_nested) return;
+    g_waitingPairs.reset();
+    g_batchListings.reset();
+}
+
+std::size_t BatchOfFiles::pairsGiven() const {
+    return m_together ? g_waitingPairs->given : 0;
+}
+
+std::size_t BatchOfFiles::pairsWaiting() const {
+    return m_together ? g_waitingPairs->pairs.size() : 0;
+}
+
+void BatchOfFiles::drop(std::size_t pair) {
+    if (!m_together) return;
+    std::erase_if(g_waitingPairs->pairs,
+                  [pair](const PairCommit::Waiting& waiting) { return waiting.number == pair; });
+}
+
+void BatchOfFiles::commitWaiting(
+    const std::function<void(std::size_t pair, const std::string& error)>& done) {
+    if (!m_together) return;
+    std::vector<PairCommit::Waiting> pairs = std::exchange(g_waitingPairs->pairs, {});
+    PairCommit::commitAll(pairs);
+    for (const PairCommit::Waiting& pair : pairs) {
+        std::string error;
+        if (pair.error) {
+            try {
+                std::rethrow_exception(pair.error);
+            } catch (const std::bad_alloc&) {
+                error = "Out of memory";
+            } catch (const std::exception& failure) {
+                error = failure.what();
+            }
         }
-        std::string aside = keptAside->name();
-        if (!keptAside->restore()) {
-            if (record) record->keep();
-            return aside;
-        }
-        return {};
-    };
-    try {
-        second.commit();
-    } catch (const Exception& error) {
-        const std::string aside = putFirstBack();
-        if (aside.empty()) throw;
-        throw FileCreateError(std::string(error.what()) + ". The earlier \"" + printable(first.m_path) +
-                              "\" is kept as \"" + printable(aside) + "\"");
-    } catch (...) {
-        putFirstBack();
-        throw;
+        done(pair.number, error);
     }
-    if (record) record->done(first.m_path);
 }
 
 } // namespace platform

@@ -3,8 +3,10 @@
 #include "System.h"
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 
@@ -47,9 +49,19 @@ public:
 
 private:
     friend void commitPair(ReplacingFile& first, ReplacingFile& second);
+    friend class PairCommit;
+
+    ReplacingFile() = default;
+    // Takes over another's temporary file, which that one then no longer has.
+    static std::unique_ptr<ReplacingFile> takeOver(ReplacingFile& from);
 
     void flush();
     void writeAll(std::string_view bytes);
+    // Closes the temporary file with all its bytes written, but maybe not yet on the disk.
+    void closeWritten();
+    // Waits until the closed temporary file's data is on the disk; with dataOnly, leaves the file system's
+    // records of it to a flush of the whole file system.
+    void syncClosed(bool dataOnly);
     void discard();
     [[noreturn]] void raiseCreateError(int errorNumber) const;
 
@@ -70,22 +82,42 @@ private:
 // target), and a signal that ends the program waits until both are in place. The old first target is
 // kept aside until the second is in place, so that a failing second rename can put it back. For a kill
 // that cannot wait (SIGKILL, a power cut), a commit record beside the first target
-// (".<name>.cloudcover-commit", naming the four files, flushed before the first rename) lets the next
-// run that replaces either file complete the commit, or undo it, before anything else.
+// (".<name>.cloudcover-commit", naming the four files) lets the next run that replaces either file
+// complete the commit, or undo it, before anything else. Both files, the record and its name in the
+// folder are on the disk before the first rename, and the folder is flushed again after the second.
 void commitPair(ReplacingFile& first, ReplacingFile& second);
 
 // While one lives, each folder is listed only once for the hidden files that runs killed earlier left
 // there, however many files this process then writes into it: a batch of many inputs in one folder takes
 // time in proportion to it, not to its square. Hidden files left meanwhile wait for a later run.
+//
+// With Commits::Together, commitPair puts no pair in place: it closes the pair's written files and keeps
+// them waiting (their targets untouched) until commitWaiting, which first flushes the files and commit
+// records of all the waiting pairs to the disk, then renames pair by pair in the order they came, each
+// pair with the guarantee commitPair gives it. Waiting on the disk one file after another is what a
+// batch of small files spends most of its time on. The owner calls commitWaiting often enough to keep
+// the pairs waiting few (a temporary file keeps its lock open while it waits); a batch that ends drops
+// the pairs still waiting, whose targets keep what they held.
 class BatchOfFiles {
 public:
-    BatchOfFiles();
+    enum class Commits { OneByOne, Together };
+    explicit BatchOfFiles(Commits commits = Commits::OneByOne);
     ~BatchOfFiles();
     BatchOfFiles(const BatchOfFiles&) = delete;
     BatchOfFiles& operator=(const BatchOfFiles&) = delete;
 
+    // The pairs commitPair has given this batch so far, and those of them still waiting.
+    std::size_t pairsGiven() const;
+    std::size_t pairsWaiting() const;
+    // Drops a pair by its number among those given, if it still waits: its targets keep what they held.
+    void drop(std::size_t pair);
+    // Tells done, for each waiting pair in the order they came, its number among those given (from 0) and
+    // why it failed (empty when it is in place, the message of the error commitPair would have raised).
+    void commitWaiting(const std::function<void(std::size_t pair, const std::string& error)>& done);
+
 private:
     bool m_nested = false;
+    bool m_together = false;
 };
 
 // How commitPair waits for another run that is replacing the same pair: it tells onWaiting (the paths of
@@ -109,7 +141,7 @@ void setCommitRepairNotice(CommitRepairNotice notice);
 enum class ReplaceStep {
     Create,    // creating the temporary file
     Write,     // one write to the temporary file
-    Sync,      // waiting for the temporary file's data to reach the disk
+    Sync,      // waiting for the temporary file's data to reach the disk, before any rename of its batch
     Close,     // closing the temporary file
     KeepAside, // linking the old first target aside before the pair is renamed
     Record,    // writing the pair's commit record, before its first rename

@@ -110,6 +110,9 @@ public:
     // Waits until the data written is on the disk, so that a power cut after a later rename cannot
     // leave the file renamed but empty. A file system that cannot do it (it says EINVAL) counts as done.
     bool syncData();
+    // Starts writing the data written so far to the disk without waiting for it, where the system can, so
+    // that a later flush of many files waits for all of them at once rather than for each in turn.
+    void startFlush();
     // Waits for and takes an advisory lock on the whole file, held until the file is closed; other
     // processes that ask for it wait. False (errno set) when the file system has no locks.
     bool lock();
@@ -134,6 +137,24 @@ private:
 // The bytes this process may still write on the file system that holds folder ("" for the working
 // folder), and its size. False (errno set) when the system cannot tell.
 bool spaceOn(const std::string& folder, std::uint64_t& available, std::uint64_t& total);
+
+// Waits until the data of the closed file at path is on the disk, as File::syncData does for an open one.
+bool syncFile(const std::string& path);
+
+// Writes the data of the closed file at path to the disk and waits for it, reporting a write error, but
+// leaves the file system's own records of it (its size, where its blocks are) to syncFileSystem. False
+// (errno set) on a failure; ENOSYS where the system has no such call.
+bool writeOutFile(const std::string& path);
+
+// Waits until everything written to the file system that holds folder is on the disk, its records
+// included: one wait for many files. False (errno set) on a failure; ENOSYS where the system has no
+// such call.
+bool syncFileSystem(const std::string& folder);
+
+// Waits until the names in a folder ("" for the working folder) are on the disk, so that a file made,
+// renamed or removed there stays so after a power cut. Where the system keeps names on the disk with each
+// change (Windows), or the file system cannot do it, it counts as done.
+bool syncFolder(const std::string& folder);
 
 // Removes a file. False (errno set) when it cannot.
 bool removeFile(const std::string& path);

@@ -53,7 +53,7 @@ constexpr int kTerminationSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT};
 
 // The files to remove on those signals. A slot is free (0), being filled (1) or holds a path (2);
 // the handler only reads slots that hold one.
-constexpr int kTerminationSlots = 16;
+constexpr int kTerminationSlots = 160; // a batch's waiting pairs (32, two files each) and more
 constexpr std::size_t kPathRoom = 4096;
 struct TerminationSlot {
     std::atomic<int> state{0};
@@ -257,6 +257,64 @@ bool File::isOpen() const {
 bool File::syncData() {
     if (::fdatasync(descriptor(m_handle)) == 0) return true;
     return errno == EINVAL || errno == EROFS;
+}
+
+// Flushes an open descriptor with flush and closes it; a file system that cannot flush counts as done.
+bool syncAndClose(int fd, int (*flush)(int)) {
+    if (fd < 0) return false;
+    const bool synced = flush(fd) == 0 || errno == EINVAL || errno == EROFS;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return synced;
+}
+
+bool syncFile(const std::string& path) {
+    if (holdsNul(path)) return false;
+    return syncAndClose(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK), ::fdatasync);
+}
+
+bool writeOutFile(const std::string& path) {
+#ifdef __linux__
+    if (holdsNul(path)) return false;
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+    if (fd < 0) return false;
+    const bool written =
+        ::sync_file_range(
+            fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) == 0;
+    const int error = errno;
+    ::close(fd);
+    errno = error;
+    return written;
+#else
+    (void)path;
+    errno = ENOSYS;
+    return false;
+#endif
+}
+
+bool syncFileSystem(const std::string& folder) {
+#ifdef __linux__
+    if (holdsNul(folder)) return false;
+    return syncAndClose(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECTORY),
+                        ::syncfs);
+#else
+    (void)folder;
+    errno = ENOSYS;
+    return false;
+#endif
+}
+
+bool syncFolder(const std::string& folder) {
+    if (holdsNul(folder)) return false;
+    return syncAndClose(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECTORY),
+                        ::fsync);
+}
+
+void File::startFlush() {
+#ifdef __linux__
+    ::sync_file_range(descriptor(m_handle), 0, 0, SYNC_FILE_RANGE_WRITE);
+#endif
 }
 
 bool File::lock() {

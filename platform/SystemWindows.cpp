@@ -367,6 +367,9 @@ bool File::syncData() {
     return FlushFileBuffers(handleOf(m_handle)) || failed();
 }
 
+// Windows has no such call; FlushFileBuffers waits for each file.
+void File::startFlush() {}
+
 bool File::lock() {
     // Waits, as flock does on Linux; the lock goes with the handle.
     OVERLAPPED whole{};
@@ -437,6 +440,35 @@ bool File::close() {
 
 void File::takeModeAndOwner(const FileStatus&) {
     // A new file in a folder takes the folder's access rules, as the one it replaces did.
+}
+
+bool syncFile(const std::string& path) {
+    std::wstring wide;
+    if (!widePath(path, wide)) return false;
+    const HANDLE handle = CreateFileW(wide.c_str(), GENERIC_WRITE, kShareAll, nullptr, OPEN_EXISTING,
+                                      FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE) {
+        errno = errnoOn(wide, GetLastError());
+        return false;
+    }
+    const bool synced = FlushFileBuffers(handle) || failed();
+    CloseHandle(handle);
+    return synced;
+}
+
+bool writeOutFile(const std::string&) {
+    errno = ENOSYS;
+    return false;
+}
+
+bool syncFileSystem(const std::string&) {
+    errno = ENOSYS;
+    return false;
+}
+
+// Windows has no flush of a folder's names: NTFS keeps them in its own journal.
+bool syncFolder(const std::string&) {
+    return true;
 }
 
 bool removeFile(const std::string& path) {

@@ -39,7 +39,8 @@ for option in "${options[@]}"; do
     fi
 done
 for named in $completions $(grep -oE -- "--[a-z-]+" <<<"$manOptions" | sort -u); do
-    printf '%s\n' "${options[@]}" | grep -qxF -- "$named" || { echo "$named is documented but no option"; status=1; }
+    # Not a pipe: grep -q leaves at its first match, and pipefail would count the writer's SIGPIPE.
+    grep -qxF -- "$named" < <(printf '%s\n' "${options[@]}") || { echo "$named is documented but no option"; status=1; }
 done
 [ $status -eq 0 ] && echo "all ${#options[@]} options documented"
 exit $status

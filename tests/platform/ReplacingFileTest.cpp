@@ -47,10 +47,15 @@ struct Fault {
     int error;
 };
 
+// Each step called, as "<step number> <file name>", into log when there is one.
 class FaultPlan {
 public:
-    explicit FaultPlan(std::vector<Fault> faults) : m_faults(std::move(faults)) {
-        platform::setReplaceFaultHook([this](ReplaceStep step, const std::string& path) {
+    explicit FaultPlan(std::vector<Fault> faults, std::vector<std::string>* log = nullptr)
+        : m_faults(std::move(faults)) {
+        platform::setReplaceFaultHook([this, log](ReplaceStep step, const std::string& path) {
+            if (log)
+                log->push_back(std::to_string(static_cast<int>(step)) + " " +
+                               fs::path(path).filename().string());
             for (const Fault& fault : m_faults) {
                 if (fault.step != step || !path.ends_with(fault.name)) continue;
                 if (++m_calls[{static_cast<int>(step), fault.name}] == fault.nth) return fault.error;
@@ -179,6 +184,107 @@ TEST(ReplacingFile, EachFaultLeavesBothTargetsAsTheyWere) {
                           fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
             }
         }
+    }
+}
+
+// The same with a line in each file.
+std::string replaceSmallPair(const TempDir& dir, const std::string& first, const std::string& second) {
+    try {
+        platform::ReplacingFile a(dir.file(first));
+        platform::ReplacingFile b(dir.file(second));
+        a.write("new a");
+        b.write("new b");
+        platform::commitPair(a, b);
+        return "committed";
+    } catch (const platform::Exception& error) {
+        return error.what();
+    }
+}
+
+TEST(ReplacingFile, ABatchFlushesAllItsPairsBeforeItsFirstRenameAndAFailureCostsOnlyItsOwnPair) {
+    struct Row {
+        const char* name;
+        Fault fault;         // on the second of three pairs, a2.csv and b2.csv
+        std::string message; // of the second pair, "committed" when it is in place
+        long flushed;        // files flushed, all before the first rename
+    };
+    const std::string full = "Stream write error: No space left on device";
+    const std::string failedIo = "Stream write error: Input/output error";
+    const Row rows[] = {
+        {"no fault", {ReplaceStep::Create, "none", 0, 0}, "committed", 6},
+        {"creating a temporary file",
+         {ReplaceStep::Create, "b2.csv", 1, EMFILE},
+         "Cannot create file \"<dir>b2.csv\". Too many open files",
+         4},
+        {"a write", {ReplaceStep::Write, "a2.csv", 1, ENOSPC}, full, 4},
+        {"closing a file", {ReplaceStep::Close, "b2.csv", 1, EIO}, failedIo, 4},
+        {"flushing the first file", {ReplaceStep::Sync, "a2.csv", 1, EIO}, failedIo, 5},
+        {"flushing the second file", {ReplaceStep::Sync, "b2.csv", 1, EIO}, failedIo, 6},
+        {"no hard links, so the old first file is copied aside",
+         {ReplaceStep::KeepAside, "a2.csv", 1, EPERM},
+         "committed",
+         6},
+        {"writing the commit record", {ReplaceStep::Record, "a2.csv", 1, ENOSPC}, full, 4},
+        {"renaming the first file",
+         {ReplaceStep::Rename, "a2.csv", 1, EACCES},
+         "Cannot create file \"<dir>a2.csv\". Permission denied",
+         6},
+        {"renaming the second file after the first is in place",
+         {ReplaceStep::Rename, "b2.csv", 1, EIO},
+         "Cannot create file \"<dir>b2.csv\". Input/output error",
+         6},
+        {"removing the commit record, both files in place",
+         {ReplaceStep::Forget, "a2.csv", 1, EIO},
+         "committed",
+         6},
+    };
+    const std::string sync = std::to_string(static_cast<int>(ReplaceStep::Sync)) + " ";
+    const std::string rename = std::to_string(static_cast<int>(ReplaceStep::Rename)) + " ";
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        for (const char* pair : {"1", "2", "3"}) {
+            dir.write(std::string("a") + pair + ".csv", "old a");
+            dir.write(std::string("b") + pair + ".csv", "old b");
+        }
+        std::vector<std::string> steps;
+        std::vector<std::string> outcomes(3, "committed");
+        {
+            FaultPlan plan({row.fault}, &steps);
+            platform::BatchOfFiles batch(platform::BatchOfFiles::Commits::Together);
+            std::map<std::size_t, std::size_t> pairOfNumber;
+            for (std::size_t pair = 0; pair < 3; ++pair) {
+                const std::string number = std::to_string(pair + 1);
+                outcomes[pair] = replaceSmallPair(dir, "a" + number + ".csv", "b" + number + ".csv");
+                if (outcomes[pair] == "committed") pairOfNumber[batch.pairsGiven() - 1] = pair;
+            }
+            // Nothing is in place before the batch commits.
+            EXPECT_EQ(testsupport::readFile(dir.file("a1.csv")), "old a");
+            batch.commitWaiting([&](std::size_t number, const std::string& error) {
+                if (!error.empty()) outcomes[pairOfNumber.at(number)] = error;
+            });
+        }
+        std::string expected = row.message;
+        if (const auto at = expected.find("<dir>"); at != std::string::npos)
+            expected.replace(at, 5, dir.dir());
+        EXPECT_EQ(outcomes, (std::vector<std::string>{"committed", expected, "committed"}));
+        for (const std::string pair : {"1", "2", "3"}) {
+            SCOPED_TRACE("pair " + pair);
+            const bool committed = outcomes[std::stoi(pair) - 1] == "committed";
+            EXPECT_EQ(contentOf(dir, ("a" + pair + ".csv").c_str()), committed ? "new a" : "old a");
+            EXPECT_EQ(contentOf(dir, ("b" + pair + ".csv").c_str()), committed ? "new b" : "old b");
+        }
+        EXPECT_EQ(testsupport::folderEntries(dir.path()),
+                  (std::vector<std::string>{"a1.csv", "a2.csv", "a3.csv", "b1.csv", "b2.csv", "b3.csv"}));
+        // Every file that reached the disk did so before the first rename of any pair.
+        const auto firstRename = std::find_if(
+            steps.begin(), steps.end(), [&](const std::string& step) { return step.starts_with(rename); });
+        const auto syncs = std::count_if(steps.begin(), firstRename,
+                                         [&](const std::string& step) { return step.starts_with(sync); });
+        EXPECT_EQ(std::count_if(firstRename, steps.end(),
+                                [&](const std::string& step) { return step.starts_with(sync); }),
+                  0);
+        EXPECT_EQ(syncs, row.flushed);
     }
 }
 
