@@ -586,74 +586,154 @@ std::optional<int> planCall(Options& options, std::vector<Job>& jobs, std::ostre
 }
 
 // Runs the planned jobs in order; the exit code.
-int runJobs(const Options& options, const std::vector<Job>& jobs, std::ostream& out, std::ostream& err,
-            bool showProgress) {
-    // Another run writing the same pair is waited for, said after a second and given up on after --wait.
-    const double waitSeconds = options.wait.value_or(30);
-    platform::setPairWait({.limit = std::chrono::milliseconds(static_cast<std::int64_t>(waitSeconds * 1000)),
-                           .onWaiting = [&err, waitSeconds](const std::string& first,
-                                                            const std::string& second, std::uint64_t holder) {
-                               err << "cloudcover-convert: waiting for "
-                                   << (holder != 0 ? "process " + std::to_string(holder) : "another process")
-                                   << ", which holds " << quoted(first) << " and " << quoted(second)
-                                   << " locked; giving up after " << waitSeconds << " s (--wait)"
-                                   << std::endl;
-                           }});
-    platform::setCommitRepairNotice(
-        [&err](const std::string& line) { err << "cloudcover-convert: " << line << std::endl; });
-    struct ResetWait {
-        ~ResetWait() {
-            platform::setPairWait({});
-            platform::setCommitRepairNotice({});
+// Another run writing the same pair is waited for, said after a second and given up on after --wait; a
+// commit that a killed run left half done is said when it is repaired. Both for as long as the call lasts.
+class WaitNotices {
+public:
+    WaitNotices(double waitSeconds, std::ostream& err) {
+        platform::setPairWait(
+            {.limit = std::chrono::milliseconds(static_cast<std::int64_t>(waitSeconds * 1000)),
+             .onWaiting = [&err, waitSeconds](const std::string& first, const std::string& second,
+                                              std::uint64_t holder) {
+                 err << "cloudcover-convert: waiting for "
+                     << (holder != 0 ? "process " + std::to_string(holder) : "another process")
+                     << ", which holds " << quoted(first) << " and " << quoted(second)
+                     << " locked; giving up after " << waitSeconds << " s (--wait)" << std::endl;
+             }});
+        platform::setCommitRepairNotice(
+            [&err](const std::string& line) { err << "cloudcover-convert: " << line << std::endl; });
+    }
+    ~WaitNotices() {
+        platform::setPairWait({});
+        platform::setCommitRepairNotice({});
+    }
+    WaitNotices(const WaitNotices&) = delete;
+    WaitNotices& operator=(const WaitNotices&) = delete;
+};
+
+// What the jobs say, in input order. A pair waiting in the batch can still fail when it is put in place,
+// so what its job and every later one say waits until the batch is committed.
+class JobReports {
+public:
+    JobReports(std::ostream& out, std::ostream& err) : m_out(out), m_err(err) {}
+
+    std::ostream& out() { return m_out; }
+    std::ostream& err() { return m_err; }
+    int exitCode() const { return m_exitCode; }
+
+    void failed(const Job& job, std::string error) {
+        if (m_waiting.empty())
+            sayFailure(error);
+        else
+            m_waiting.push_back({&job, std::move(error), {}, {}});
+    }
+
+    void pairWaits(std::size_t pair, const Job& job, std::string warning, std::string result) {
+        m_waitingOfPair[pair] = m_waiting.size();
+        m_waiting.push_back({&job, {}, std::move(warning), std::move(result)});
+    }
+
+    void commit(platform::BatchOfFiles& batch) {
+        batch.commitWaiting([this](std::size_t pair, const std::string& error) {
+            if (error.empty()) return;
+            Said& said = m_waiting[m_waitingOfPair.at(pair)];
+            said.error = shown(said.job->plan.input) + ": " + error;
+        });
+        for (const Said& said : m_waiting) {
+            if (!said.error.empty()) {
+                sayFailure(said.error);
+                continue;
+            }
+            m_err << said.warning;
+            m_out << said.result;
         }
-    } resetWait;
-    // Each output folder is listed once for stale files. The pairs of a call are flushed to the disk
-    // together, a few dozen at a time, and put in place in input order; a job that writes a chart or
-    // details as well puts its pair in place at once, before those.
-    const bool together = !options.plan.plot && !options.plan.details;
-    platform::BatchOfFiles batch(together ? platform::BatchOfFiles::Commits::Together
-                                          : platform::BatchOfFiles::Commits::OneByOne);
-    const bool progress = showProgress && jobs.size() > 1;
-    const std::size_t total = jobs.size();
-    int exitCode = kExitSuccess;
-    // What the jobs since the first pair still waiting say, in their order, once that pair is in place:
-    // a failure, or a warning and the line on stdout.
+        m_waiting.clear();
+        m_waitingOfPair.clear();
+    }
+
+    void sayFailure(const std::string& error) {
+        m_err << error << "\n";
+        m_exitCode = kExitConversionFailed;
+    }
+
+private:
+    // A failure, or a warning and the line for stdout.
     struct Said {
         const Job* job = nullptr;
         std::string error;
         std::string warning;
         std::string result;
     };
-    std::vector<Said> said;
-    std::map<std::size_t, std::size_t> saidOfPair;
-    const auto commitWaiting = [&] {
-        batch.commitWaiting([&](std::size_t pair, const std::string& error) {
-            if (!error.empty())
-                said[saidOfPair.at(pair)].error =
-                    shown(said[saidOfPair.at(pair)].job->plan.input) + ": " + error;
-        });
-        for (const Said& job : said) {
-            if (!job.error.empty()) {
-                err << job.error << "\n";
-                exitCode = kExitConversionFailed;
-                continue;
-            }
-            err << job.warning;
-            out << job.result;
+    std::ostream& m_out;
+    std::ostream& m_err;
+    int m_exitCode = kExitSuccess;
+    std::vector<Said> m_waiting;
+    std::map<std::size_t, std::size_t> m_waitingOfPair;
+};
+
+std::string warningOf(const Job& job, const conversion::RunResults& results) {
+    const std::string doubt = conversion::doubtAbout(results, !job.plan.reference.clearSky);
+    return doubt.empty() ? std::string() : shown(job.plan.input) + ": warning: " + doubt + "\n";
+}
+
+// A script reading the summary gets nothing else on stdout; the summary names the input.
+std::string summaryLineOf(const Job& job, const conversion::ConvertedInput& converted) {
+    return conversion::formatSummaryLine(conversion::summarize(converted.results, job.plan.site),
+                                         job.plan.input, converted.source.station) +
+           "\n";
+}
+
+std::string wroteLineOf(const Job& job, const std::vector<std::string>& written) {
+    return shown(job.plan.input) + ": wrote " + listed(written) + "\n";
+}
+
+// A job whose pair is already in place writes its details and its chart; a failure of either leaves the
+// conversion's own files as written.
+void finishAtOnce(const Options& options, const Job& job, conversion::ConvertedInput& converted,
+                  JobReports& reports) {
+    // Counted before the plot, which lets the days go.
+    const std::string summaryLine = options.summary ? summaryLineOf(job, converted) : std::string();
+    std::vector<std::string> written = {shown(job.plan.outputs.cloudCover), shown(job.plan.outputs.combined)};
+    if (options.plan.details) {
+        try {
+            conversion::WriteDayDetails(job.plan.details, converted.results, job.plan.site);
+            written.push_back(shown(job.plan.details));
+        } catch (const platform::Exception& error) {
+            reports.sayFailure(shown(job.plan.input) + ": " + error.what());
         }
-        said.clear();
-        saidOfPair.clear();
-    };
+    }
+    if (options.plan.plot) {
+        const std::string plotError =
+            writePlot(converted.results, job.plan.site, plotTitle(converted.source), job.plan.plot);
+        if (plotError.empty())
+            written.push_back(shown(job.plan.plot));
+        else
+            reports.sayFailure(shown(job.plan.input) + ": " + plotError);
+    }
+    reports.out() << (options.summary ? summaryLine : wroteLineOf(job, written));
+}
+
+int runJobs(const Options& options, const std::vector<Job>& jobs, std::ostream& out, std::ostream& err,
+            bool showProgress) {
+    const WaitNotices notices(options.wait.value_or(30), err);
+    // Each output folder is listed once for stale files. The pairs of a call are flushed to the disk
+    // together, a few dozen at a time, and put in place in input order; a job that writes a chart or
+    // details as well puts its pair in place at once, before those.
+    const bool together = !options.plan.plot && !options.plan.details;
+    platform::BatchOfFiles batch(together ? platform::BatchOfFiles::Commits::Together
+                                          : platform::BatchOfFiles::Commits::OneByOne);
     // Few enough that their files' locks (four a pair while it is renamed) stay well below the limit of
     // open files, which is 256 on some systems.
     constexpr std::size_t kPairsFlushedTogether = 32;
-    for (std::size_t i = 0; i < total; ++i) {
+    JobReports reports(out, err);
+    const bool progress = showProgress && jobs.size() > 1;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
         const Job& job = jobs[i];
         // The progress line is overwritten by the next one and cleared before anything else is said.
         if (progress)
-            err << "\r\033[K[" << i + 1 << "/" << total << "] " << shown(job.plan.input) << std::flush;
-        std::optional<conversion::ConvertedInput> converted;
+            err << "\r\033[K[" << i + 1 << "/" << jobs.size() << "] " << shown(job.plan.input) << std::flush;
         const std::size_t given = batch.pairsGiven();
+        std::optional<conversion::ConvertedInput> converted;
         // Every run is judged by its months and summed up as it goes, with the suspect days where the
         // summary asks for them; only the chart and the details need its days.
         const std::string error =
@@ -662,69 +742,23 @@ int runJobs(const Options& options, const std::vector<Job>& jobs, std::ostream& 
         if (!error.empty()) {
             // A pair is only given at the end of a conversion, but nothing it says failed is put in place.
             if (batch.pairsGiven() > given) batch.drop(given);
-            if (said.empty()) {
-                err << error << "\n";
-                exitCode = kExitConversionFailed;
-            } else {
-                said.push_back({&job, error, {}, {}});
-            }
+            reports.failed(job, error);
             continue;
         }
-        conversion::RunResults& results = converted->results;
-        const conversion::InputSource& source = converted->source;
-        std::string warning;
-        if (const std::string doubt = conversion::doubtAbout(results, !job.plan.reference.clearSky);
-            !doubt.empty())
-            warning = shown(job.plan.input) + ": warning: " + doubt + "\n";
+        std::string warning = warningOf(job, converted->results);
         if (batch.pairsGiven() > given) {
-            // A script reading the summary gets nothing else on stdout; the summary names the input.
-            std::string result =
-                options.summary
-                    ? conversion::formatSummaryLine(conversion::summarize(results, job.plan.site),
-                                                    job.plan.input, source.station) +
-                          "\n"
-                    : shown(job.plan.input) + ": wrote " +
-                          listed({shown(job.plan.outputs.cloudCover), shown(job.plan.outputs.combined)}) +
-                          "\n";
-            saidOfPair[given] = said.size();
-            said.push_back({&job, {}, std::move(warning), std::move(result)});
-            if (batch.pairsWaiting() >= kPairsFlushedTogether) commitWaiting();
+            reports.pairWaits(given, job, std::move(warning),
+                              options.summary ? summaryLineOf(job, *converted)
+                                              : wroteLineOf(job, {shown(job.plan.outputs.cloudCover),
+                                                                  shown(job.plan.outputs.combined)}));
+            if (batch.pairsWaiting() >= kPairsFlushedTogether) reports.commit(batch);
             continue;
         }
         err << warning;
-        // Counted before the plot, which lets the days go.
-        std::optional<conversion::RunSummary> summary;
-        if (options.summary) summary = conversion::summarize(results, job.plan.site);
-        std::vector<std::string> written = {shown(job.plan.outputs.cloudCover),
-                                            shown(job.plan.outputs.combined)};
-        if (options.plan.details) {
-            try {
-                conversion::WriteDayDetails(job.plan.details, results, job.plan.site);
-                written.push_back(shown(job.plan.details));
-            } catch (const platform::Exception& error) {
-                err << shown(job.plan.input) << ": " << error.what() << "\n";
-                exitCode = kExitConversionFailed;
-            }
-        }
-        // A plot that fails leaves the conversion's own files as written.
-        if (options.plan.plot) {
-            if (const std::string plotError =
-                    writePlot(results, job.plan.site, plotTitle(source), job.plan.plot);
-                plotError.empty()) {
-                written.push_back(shown(job.plan.plot));
-            } else {
-                err << shown(job.plan.input) << ": " << plotError << "\n";
-                exitCode = kExitConversionFailed;
-            }
-        }
-        // A script reading the summary gets nothing else on stdout; the summary names the input.
-        if (options.summary)
-            out << conversion::formatSummaryLine(*summary, job.plan.input, source.station) << "\n";
-        else
-            out << shown(job.plan.input) << ": wrote " << listed(written) << "\n";
+        finishAtOnce(options, job, *converted, reports);
     }
-    commitWaiting();
-    return exitCode;
+    reports.commit(batch);
+    return reports.exitCode();
 }
 
 int convertAll(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
