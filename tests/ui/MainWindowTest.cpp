@@ -424,7 +424,9 @@ private slots:
         const QString folder = QFileInfo(path).absolutePath() + u'/';
         QCOMPARE(lineCount(folder + outputName), 32);
         QCOMPARE(lineCount(folder + "All" + outputName), 32);
-        QVERIFY2(lfinish()->toolTip().startsWith(u"Wrote "_s + folder + outputName + u" and "_s + folder +
+        // Named as the desktop writes paths.
+        const QString shown = chart::shownPath(folder);
+        QVERIFY2(lfinish()->toolTip().startsWith(u"Wrote "_s + shown + outputName + u" and "_s + shown +
                                                  u"All"_s + outputName),
                  qPrintable(lfinish()->toolTip()));
     }
@@ -437,8 +439,9 @@ private slots:
         QCOMPARE(clickBrun(), std::nullopt);
         const QString folder = QFileInfo(path).absolutePath() + u'/';
         QVERIFY(QFileInfo::exists(folder + u"station-cloudcover.csv"_s));
-        QVERIFY2(lfinish()->toolTip().startsWith(u"Wrote "_s + folder + u"station-cloudcover.csv and "_s +
-                                                 folder + u"Allstation-cloudcover.csv"_s),
+        const QString shown = chart::shownPath(folder);
+        QVERIFY2(lfinish()->toolTip().startsWith(u"Wrote "_s + shown + u"station-cloudcover.csv and "_s +
+                                                 shown + u"Allstation-cloudcover.csv"_s),
                  qPrintable(lfinish()->toolTip()));
     }
 
@@ -673,7 +676,7 @@ private slots:
 
         QVERIFY(box);
         // The message names the file as the desktop does; nothing else in these has a slash.
-        QCOMPARE(box->text, chart::shownPath(shown.arg(m_folder->path())));
+        QCOMPARE(box->text, chart::shownPath(shown.contains(u"%1"_s) ? shown.arg(m_folder->path()) : shown));
         QCOMPARE(box->icon, QMessageBox::Critical);
         QCOMPARE(efolder()->text(), chart::shownPath(broken));
         QVERIFY(brun()->isEnabled());
