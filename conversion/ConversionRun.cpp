@@ -349,76 +349,106 @@ void Conversion::closeMonth() {
     days.append({date.day, date.month, date.year, kNoExposure, fraction, kind, capped});
 }
 
+// Hands out the gap days' fills in file order: a gap takes the first fill that no earlier gap took and
+// whose month closes after it.
+class GapFills {
+public:
+    explicit GapFills(const std::vector<Fill>& fills) : m_next(fills.begin()), m_end(fills.end()) {}
+
+    [[gnu::always_inline]] const Fill* next() {
+        while (m_next != m_end && m_next->gapsBefore <= m_gaps)
+            ++m_next;
+        ++m_gaps;
+        return m_next != m_end ? &*m_next : nullptr;
+    }
+
+private:
+    std::vector<Fill>::const_iterator m_next;
+    std::vector<Fill>::const_iterator m_end;
+    std::int64_t m_gaps = 0;
+};
+
+// "%i,%i,%i,%0.3f,%0.3f" and "%i,%i,%i,%0.3f" of day, month, year, (value,) fraction: the combined line is
+// laid out once, and the cloud cover line copied from its date and fraction.
+[[gnu::always_inline]] inline void writeDayLines(ChunkWriter& cloudCover, ChunkWriter& combined,
+                                                 MonthAndYearText& monthAndYear, const Date& date,
+                                                 float value, double fraction) {
+    char* const line = combined.room(ChunkWriter::kLineRoom);
+    char* p = writeInteger(line, date.day);
+    *p++ = ',';
+    p = monthAndYear.write(p, date.month, date.year);
+    const auto dateLength = static_cast<std::size_t>(p - line);
+    p = writeFixed3(p, value);
+    *p++ = ',';
+    char* const fractionStart = p;
+    p = writeFixed3(p, fraction);
+    *p++ = '\r';
+    *p++ = '\n';
+    combined.advance(p);
+    char* q = cloudCover.room(ChunkWriter::kLineRoom);
+    copyIntoLine(q, line, dateLength);
+    q += dateLength;
+    copyIntoLine(q, fractionStart, static_cast<std::size_t>(p - fractionStart));
+    cloudCover.advance(q + (p - fractionStart));
+}
+
+// The results start with each month's reference and slots, before its days are counted in.
+void startResults(RunResults& results, const FractionBasis& basis, const ReferenceChoice& reference,
+                  std::size_t records, const std::array<SlotRow, kMonthCount>& slots,
+                  const std::array<float, kMonthCount>& references) {
+    results.days.restart(basis, results.keepDays, reference.suspectsAt);
+    // Grown by doubling, the list could take nearly twice its size at the end.
+    if (results.keepDays) results.days.reserve(records);
+    for (std::size_t month = 0; month < kMonthCount; ++month)
+        results.months[month] = {
+            references[month], slots[month].offered,
+            static_cast<std::int32_t>(std::count_if(slots[month].slots.begin(), slots[month].slots.end(),
+                                                    [](float slot) { return slot > 0; }))};
+}
+
+[[gnu::always_inline]] inline void countDay(RunResults& results, const FractionBasis& basis, const Date& date,
+                                            float value, double fraction, DayKind kind, bool capped) {
+    MonthResult& month = results.months[static_cast<std::size_t>(date.month)];
+    ++month.days;
+    if (kind == DayKind::Observed || kind == DayKind::Filled) {
+        month.capped += capped ? 1 : 0;
+        results.days.append({date.day, date.month, date.year, value, fraction, kind, capped});
+    } else {
+        appendWithoutExposure(results.days, basis, date, kind);
+    }
+}
+
 // Pass 2: every data line becomes its day's line in both outputs.
 void Conversion::writeDays(ChunkWriter& cloudCover, ChunkWriter& combined, RunResults* results,
                            const ReferenceChoice& reference) {
     cloudCover.writeLine(kCloudCoverHeader);
     combined.writeLine(kCombinedHeader);
     const FractionBasis basis{m_references, reference.clearSky};
-    if (results != nullptr) {
-        results->days.restart(basis, results->keepDays, reference.suspectsAt);
-        // Grown by doubling, the list could take nearly twice its size at the end.
-        if (results->keepDays) results->days.reserve(m_records);
-        for (std::size_t month = 0; month < kMonthCount; ++month)
-            results->months[month] = {m_references[month], m_slots[month].offered,
-                                      static_cast<std::int32_t>(std::count_if(
-                                          m_slots[month].slots.begin(), m_slots[month].slots.end(),
-                                          [](float slot) { return slot > 0; }))};
-    }
+    if (results != nullptr) startResults(*results, basis, reference, m_records, m_slots, m_references);
     Date date = m_date;
-    std::int64_t gaps = 0;
-    auto fill = m_fills.begin();
+    GapFills fills(m_fills);
     MonthAndYearText monthAndYear;
     Records::Cursor cursor(m_log);
     for (Record record; cursor.next(record);) {
         takeDate(record, date);
+        // What the line writes as its exposure, and what kind of day that makes it.
         float value = record.exposure;
         DayKind kind = DayKind::Observed;
         if (record.kind == ValueKind::NoValue) {
             value = kNoValueWritten;
             kind = DayKind::NoValue;
         } else if (record.isGap()) {
-            while (fill != m_fills.end() && fill->gapsBefore <= gaps)
-                ++fill;
-            ++gaps;
-            kind = fill != m_fills.end() ? DayKind::Filled : DayKind::Unfilled;
-            if (kind == DayKind::Filled)
+            const Fill* fill = fills.next();
+            kind = fill != nullptr ? DayKind::Filled : DayKind::Unfilled;
+            if (fill != nullptr)
                 value = fill->value;
             else if (record.kind == ValueKind::NoValueColumn)
                 value = kUnfilledWritten;
         }
         bool capped = false;
         const double fraction = basis.fraction(value, date.year, date.month, date.day, capped);
-
-        // "%i,%i,%i,%0.3f,%0.3f" and "%i,%i,%i,%0.3f" of day, month, year, (value,) fraction.
-        char* const line = combined.room(ChunkWriter::kLineRoom);
-        char* p = writeInteger(line, date.day);
-        *p++ = ',';
-        p = monthAndYear.write(p, date.month, date.year);
-        const auto dateLength = static_cast<std::size_t>(p - line);
-        p = writeFixed3(p, value);
-        *p++ = ',';
-        char* const fractionStart = p;
-        p = writeFixed3(p, fraction);
-        *p++ = '\r';
-        *p++ = '\n';
-        combined.advance(p);
-        char* q = cloudCover.room(ChunkWriter::kLineRoom);
-        copyIntoLine(q, line, dateLength);
-        q += dateLength;
-        copyIntoLine(q, fractionStart, static_cast<std::size_t>(p - fractionStart));
-        cloudCover.advance(q + (p - fractionStart));
-
-        if (results != nullptr) {
-            MonthResult& month = results->months[static_cast<std::size_t>(date.month)];
-            ++month.days;
-            if (kind == DayKind::Observed || kind == DayKind::Filled) {
-                month.capped += capped ? 1 : 0;
-                results->days.append({date.day, date.month, date.year, value, fraction, kind, capped});
-            } else {
-                appendWithoutExposure(results->days, basis, date, kind);
-            }
-        }
+        writeDayLines(cloudCover, combined, monthAndYear, date, value, fraction);
+        if (results != nullptr) countDay(*results, basis, date, value, fraction, kind, capped);
     }
     cloudCover.flush();
     combined.flush();
