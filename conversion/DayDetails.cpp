@@ -31,61 +31,78 @@ void appendNumber(std::string& text, double value) {
 
 constexpr std::size_t kChunk = std::size_t{1} << 16;
 
-// Hands the text to sink a chunk at a time, so a long record never sits in memory as text.
-template <typename Sink>
-void writeDetails(const RunResults& results, const std::optional<solar::Site>& site, Sink&& sink) {
+std::string headerOf(const std::optional<solar::Site>& site) {
     std::string text(kDetailsHeaderStart);
     text += "capped (1 = yes),reference (MJ/m2),fraction (1 = clear)";
     if (site)
         text += ",Ra extraterrestrial (MJ/m2),clear-sky exposure (MJ/m2),clearness index (exposure/Ra),"
                 "day length N (h),sunshine n (h),cloud cover (oktas; 8 = overcast)";
     text += ",suspect (above Ra / below 0.03 Ra)\r\n";
+    return text;
+}
+
+bool hasExposure(const DayResult& day) {
+    return day.kind == DayKind::Observed || day.kind == DayKind::Filled;
+}
+
+// The date, the exposure, the day's kind, its cap, what it was divided by and the fraction. A day without
+// an exposure has no number to give: its cells stay empty.
+void appendDayColumns(std::string& text, const DayResult& day, const RunResults& results) {
+    char date[48];
+    std::snprintf(date, sizeof date, "%04d-%02d-%02d", int(day.year), int(day.month), int(day.day));
+    text += date;
+    if (hasExposure(day))
+        appendNumber(text, day.exposure);
+    else
+        text += ',';
+    text += std::string(",") + kindName(day.kind) + (day.capped ? ",1" : ",0");
     const std::optional<solar::Site>& clearSkyReference = results.days.basis().clearSky;
+    appendNumber(
+        text,
+        clearSkyReference
+            ? solar::clearSkyExposure(*clearSkyReference, day.year, day.month, day.day)
+            : double(isCalendarMonth(day.month) ? results.months[std::size_t(day.month)].reference : 0));
+    if (hasExposure(day))
+        appendNumber(text, day.fraction);
+    else
+        text += ',';
+}
+
+// Where the latitude is known: Ra, the clear sky, the clearness index, the day length, sunshine and
+// oktas, only for a day with an exposure and a day of the year.
+void appendSunColumns(std::string& text, const DayResult& day, const solar::Site& site) {
+    if (!hasExposure(day) || !isCalendarMonth(day.month)) {
+        text += ",,,,,,";
+        return;
+    }
+    const int j = solar::dayOfYear(day.year, day.month, day.day);
+    const double latitude = solar::radiansFromDegrees(site.latitude);
+    const double ra = solar::extraterrestrialRadiation(latitude, j);
+    const double hours = solar::daylightHours(solar::sunsetHourAngle(latitude, solar::declination(j)));
+    const double clearSky = solar::clearSkyExposure(site, day.year, day.month, day.day);
+    appendNumber(text, ra);
+    appendNumber(text, clearSky);
+    // A day of polar night has no sun to measure the exposure against: those cells stay empty.
+    if (ra > 0)
+        appendNumber(text, day.exposure / ra);
+    else
+        text += ',';
+    appendNumber(text, hours);
+    if (ra > 0) {
+        appendNumber(text, solar::sunshineHours(day.exposure, ra, hours));
+        appendNumber(text, solar::cloudOktas(day.exposure, clearSky));
+    } else {
+        text += ",,";
+    }
+}
+
+// Hands the text to sink a chunk at a time, so a long record never sits in memory as text.
+template <typename Sink>
+void writeDetails(const RunResults& results, const std::optional<solar::Site>& site, Sink&& sink) {
+    std::string text = headerOf(site);
     for (const DayResult& day : results.days) {
-        char date[48];
-        std::snprintf(date, sizeof date, "%04d-%02d-%02d", int(day.year), int(day.month), int(day.day));
-        text += date;
-        // A day without an exposure has no number to give: its cells stay empty.
-        const bool exposed = day.kind == DayKind::Observed || day.kind == DayKind::Filled;
-        if (exposed)
-            appendNumber(text, day.exposure);
-        else
-            text += ',';
-        text += std::string(",") + kindName(day.kind) + (day.capped ? ",1" : ",0");
-        const bool calendarMonth = isCalendarMonth(day.month);
-        const double clearSky = site ? solar::clearSkyExposure(*site, day.year, day.month, day.day) : 0;
-        appendNumber(text,
-                     clearSkyReference
-                         ? solar::clearSkyExposure(*clearSkyReference, day.year, day.month, day.day)
-                         : double(calendarMonth ? results.months[std::size_t(day.month)].reference : 0));
-        if (exposed)
-            appendNumber(text, day.fraction);
-        else
-            text += ',';
-        // Sun columns only where the day has an exposure and a day of the year.
-        if (site && exposed && calendarMonth) {
-            const int j = solar::dayOfYear(day.year, day.month, day.day);
-            const double latitude = solar::radiansFromDegrees(site->latitude);
-            const double ra = solar::extraterrestrialRadiation(latitude, j);
-            const double hours =
-                solar::daylightHours(solar::sunsetHourAngle(latitude, solar::declination(j)));
-            appendNumber(text, ra);
-            appendNumber(text, clearSky);
-            // A day of polar night has no sun to measure the exposure against: those cells stay empty.
-            if (ra > 0)
-                appendNumber(text, day.exposure / ra);
-            else
-                text += ',';
-            appendNumber(text, hours);
-            if (ra > 0) {
-                appendNumber(text, solar::sunshineHours(day.exposure, ra, hours));
-                appendNumber(text, solar::cloudOktas(day.exposure, clearSky));
-            } else {
-                text += ",,";
-            }
-        } else if (site) {
-            text += ",,,,,,";
-        }
+        appendDayColumns(text, day, results);
+        if (site) appendSunColumns(text, day, *site);
         // Without a latitude nothing could be checked, and the row says so.
         text += ',';
         if (day.kind == DayKind::Observed)
