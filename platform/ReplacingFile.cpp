@@ -814,6 +814,13 @@ public:
     static void commitAll(std::vector<Waiting>& pairs);
 
 private:
+    using Round = std::vector<std::pair<Waiting*, std::unique_ptr<PairCommit>>>;
+    static void fail(Waiting& pair, std::unique_ptr<PairCommit>& commit);
+    static Round prepareRound(std::vector<Waiting>& pairs, std::size_t& next);
+    static std::vector<std::string> flushRound(Round& round, bool together);
+    static void syncFolders(Round& round, const std::vector<std::string>& folders, bool together);
+    static void renameRound(Round& round);
+
     ReplacingFile& m_first;
     ReplacingFile& m_second;
     std::string m_folder;
@@ -843,72 +850,93 @@ bool flushesTogether() {
 
 } // namespace
 
+void PairCommit::fail(Waiting& pair, std::unique_ptr<PairCommit>& commit) {
+    pair.error = std::current_exception();
+    commit.reset();
+    pair.first->discard();
+    pair.second->discard();
+}
+
+// The pairs from next on whose locks are free, the first waited for if need be: a run that waited while
+// it held other pairs could wait for a run that waits for one of those.
+PairCommit::Round PairCommit::prepareRound(std::vector<Waiting>& pairs, std::size_t& next) {
+    Round round;
+    for (; next < pairs.size(); ++next) {
+        Waiting& pair = pairs[next];
+        auto commit = std::make_unique<PairCommit>(*pair.first, *pair.second);
+        try {
+            if (!commit->prepare(round.empty())) break;
+        } catch (...) {
+            fail(pair, commit);
+            continue;
+        }
+        round.emplace_back(&pair, std::move(commit));
+    }
+    return round;
+}
+
+// Flushes every file and record of the round; returns the folders they are in.
+std::vector<std::string> PairCommit::flushRound(Round& round, bool together) {
+    std::vector<std::string> folders;
+    for (auto& [pair, commit] : round) {
+        try {
+            commit->flush(together);
+        } catch (...) {
+            fail(*pair, commit);
+            continue;
+        }
+        for (std::string& folder : commit->folders())
+            if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+                folders.push_back(std::move(folder));
+    }
+    return folders;
+}
+
+// The records' names too, which a flush of the whole file system includes; a folder that cannot be
+// flushed fails the pairs in it.
+void PairCommit::syncFolders(Round& round, const std::vector<std::string>& folders, bool together) {
+    for (const std::string& folder : folders) {
+        if (together ? os::syncFileSystem(folder) : os::syncFolder(folder)) continue;
+        const int error = errno;
+        for (auto& [pair, commit] : round) {
+            if (!commit) continue;
+            const std::vector<std::string> ofPair = commit->folders();
+            if (std::find(ofPair.begin(), ofPair.end(), folder) == ofPair.end()) continue;
+            try {
+                raiseWriteError(error);
+            } catch (...) {
+                fail(*pair, commit);
+            }
+        }
+    }
+}
+
+void PairCommit::renameRound(Round& round) {
+    for (auto& [pair, commit] : round) {
+        if (!commit) continue;
+        try {
+            commit->rename();
+        } catch (...) {
+            pair->error = std::current_exception();
+        }
+        commit.reset();
+    }
+}
+
 // Every file and record of the pairs reaches the disk before the first rename, and the folders once after
 // the last; a pair that fails leaves both its targets as they were and the others go on.
 void PairCommit::commitAll(std::vector<Waiting>& pairs) {
     // From the first lock to the last rename, another run's pair waits, and so do the signals that end a
     // run: a waiting pair's temporary files go with such a signal, a pair being renamed does not.
     const os::TerminationDeferred deferred;
-    const auto fail = [](Waiting& pair, std::unique_ptr<PairCommit>& commit) {
-        pair.error = std::current_exception();
-        commit.reset();
-        pair.first->discard();
-        pair.second->discard();
-    };
     for (std::size_t next = 0; next < pairs.size();) {
-        // The pairs whose locks are free, the first waited for if need be: a run that waited while it
-        // held other pairs could wait for a run that waits for one of those.
-        std::vector<std::pair<Waiting*, std::unique_ptr<PairCommit>>> round;
-        for (; next < pairs.size(); ++next) {
-            Waiting& pair = pairs[next];
-            auto commit = std::make_unique<PairCommit>(*pair.first, *pair.second);
-            try {
-                if (!commit->prepare(round.empty())) break;
-            } catch (...) {
-                fail(pair, commit);
-                continue;
-            }
-            round.emplace_back(&pair, std::move(commit));
-        }
+        Round round = prepareRound(pairs, next);
         // Flushing each file on its own makes the disk empty its cache for each; several pairs wait for it
         // once, with everything else written to their file system (Linux).
         const bool together = round.size() > 1 && flushesTogether();
-        std::vector<std::string> folders;
-        for (auto& [pair, commit] : round) {
-            try {
-                commit->flush(together);
-            } catch (...) {
-                fail(*pair, commit);
-                continue;
-            }
-            for (std::string& folder : commit->folders())
-                if (std::find(folders.begin(), folders.end(), folder) == folders.end())
-                    folders.push_back(std::move(folder));
-        }
-        // The records' names too, which a flush of the whole file system includes.
-        for (const std::string& folder : folders) {
-            if (together ? os::syncFileSystem(folder) : os::syncFolder(folder)) continue;
-            const int error = errno;
-            for (auto& [pair, commit] : round) {
-                if (!commit) continue;
-                const std::vector<std::string> ofPair = commit->folders();
-                if (std::find(ofPair.begin(), ofPair.end(), folder) == ofPair.end()) continue;
-                try {
-                    raiseWriteError(error);
-                } catch (...) {
-                    fail(*pair, commit);
-                }
-            }
-        }
-        for (auto& [pair, commit] : round) {
-            if (!commit) continue;
-            try {
-                commit->rename();
-            } catch (...) {
-                pair->error = std::current_exception();
-            }
-            commit.reset();
-        }
+        const std::vector<std::string> folders = flushRound(round, together);
+        syncFolders(round, folders, together);
+        renameRound(round);
         // A failure here loses no file: the renames are done, only maybe not yet on the disk.
         for (const std::string& folder : folders)
             os::syncFolder(folder);
