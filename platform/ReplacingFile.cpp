@@ -838,10 +838,6 @@ struct WaitingPairs {
 };
 std::optional<WaitingPairs> g_waitingPairs;
 
-} // namespace
-
-namespace {
-
 // True where the system can write files out and then flush their whole file system at once.
 bool flushesTogether() {
     static const bool can = !os::writeOutFile("") && errno != ENOSYS;

@@ -259,6 +259,8 @@ bool File::syncData() {
     return errno == EINVAL || errno == EROFS;
 }
 
+namespace {
+
 // Flushes an open descriptor with flush and closes it; a file system that cannot flush counts as done.
 bool syncAndClose(int fd, int (*flush)(int)) {
     if (fd < 0) return false;
@@ -269,23 +271,29 @@ bool syncAndClose(int fd, int (*flush)(int)) {
     return synced;
 }
 
+// A file opened again by its path only to flush it: never through a link, never waiting on a pipe.
+int openToFlush(const std::string& path) {
+    return holdsNul(path) ? -1 : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+}
+
+int openFolder(const std::string& folder) {
+    return holdsNul(folder)
+               ? -1
+               : ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECTORY);
+}
+
+} // namespace
+
 bool syncFile(const std::string& path) {
-    if (holdsNul(path)) return false;
-    return syncAndClose(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK), ::fdatasync);
+    return syncAndClose(openToFlush(path), ::fdatasync);
 }
 
 bool writeOutFile(const std::string& path) {
 #ifdef __linux__
-    if (holdsNul(path)) return false;
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
-    if (fd < 0) return false;
-    const bool written =
-        ::sync_file_range(
-            fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER) == 0;
-    const int error = errno;
-    ::close(fd);
-    errno = error;
-    return written;
+    return syncAndClose(openToFlush(path), [](int fd) {
+        return ::sync_file_range(
+            fd, 0, 0, SYNC_FILE_RANGE_WAIT_BEFORE | SYNC_FILE_RANGE_WRITE | SYNC_FILE_RANGE_WAIT_AFTER);
+    });
 #else
     (void)path;
     errno = ENOSYS;
@@ -295,9 +303,7 @@ bool writeOutFile(const std::string& path) {
 
 bool syncFileSystem(const std::string& folder) {
 #ifdef __linux__
-    if (holdsNul(folder)) return false;
-    return syncAndClose(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECTORY),
-                        ::syncfs);
+    return syncAndClose(openFolder(folder), ::syncfs);
 #else
     (void)folder;
     errno = ENOSYS;
@@ -306,9 +312,7 @@ bool syncFileSystem(const std::string& folder) {
 }
 
 bool syncFolder(const std::string& folder) {
-    if (holdsNul(folder)) return false;
-    return syncAndClose(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_CLOEXEC | O_DIRECTORY),
-                        ::fsync);
+    return syncAndClose(openFolder(folder), ::fsync);
 }
 
 void File::startFlush() {
