@@ -519,6 +519,18 @@ pid_t endedProcess() {
     return child;
 }
 
+// Sends signalNumber to child once it has written a byte into the pipe, and returns how the child ended
+// (killed outright if it never got that far).
+int signalWhenReady(pid_t child, int (&pipe)[2], int signalNumber) {
+    char byte = 0;
+    ::kill(child, ::read(pipe[0], &byte, 1) == 1 ? signalNumber : SIGKILL);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ::close(pipe[0]);
+    ::close(pipe[1]);
+    return status;
+}
+
 void writePair(platform::ReplacingFile& a, platform::ReplacingFile& b, const std::string& content) {
     a.write(content);
     b.write(content);
@@ -627,13 +639,7 @@ TEST(ReplacingFile, SignalsThatEndARunRemoveTheTemporaryFiles) {
             for (;;)
                 ::pause();
         }
-        char byte = 0;
-        ASSERT_EQ(::read(ready[0], &byte, 1), 1);
-        ::kill(child, signalNumber);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ::close(ready[0]);
-        ::close(ready[1]);
+        const int status = signalWhenReady(child, ready, signalNumber);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << status;
         EXPECT_EQ(testsupport::folderEntries(dir.path()), std::vector<std::string>{"a.csv"});
         EXPECT_EQ(testsupport::readFile(dir.file("a.csv")), "old a");
@@ -764,13 +770,7 @@ TEST(ReplacingFile, WaitingForAnotherRunsPair) {
             replacePair(dir);
             ::_exit(0);
         }
-        char byte = 0;
-        ASSERT_EQ(::read(waiting[0], &byte, 1), 1);
-        ::kill(child, signalNumber);
-        int status = 0;
-        ::waitpid(child, &status, 0);
-        ::close(waiting[0]);
-        ::close(waiting[1]);
+        const int status = signalWhenReady(child, waiting, signalNumber);
         EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == signalNumber) << status;
         EXPECT_EQ(testsupport::folderEntries(dir.path()), untouched);
         EXPECT_EQ(contentOf(dir, "a.csv"), "old a");
