@@ -38,8 +38,7 @@ namespace {
 
 // A day the figure can draw: observed or filled, on a date the calendar has.
 bool drawable(const conversion::DayResult& day, long long& epochDay) {
-    return (day.kind == conversion::DayKind::Observed || day.kind == conversion::DayKind::Filled) &&
-           daysSinceEpoch(day.year, day.month, day.day, epochDay);
+    return conversion::hasExposure(day.kind) && daysSinceEpoch(day.year, day.month, day.day, epochDay);
 }
 
 // The drawable days of a run in date order (file order among equal dates), read one at a time: from the

@@ -410,7 +410,7 @@ void startResults(RunResults& results, const FractionBasis& basis, const Referen
                                             float value, double fraction, DayKind kind, bool capped) {
     MonthResult& month = results.months[static_cast<std::size_t>(date.month)];
     ++month.days;
-    if (kind == DayKind::Observed || kind == DayKind::Filled) {
+    if (hasExposure(kind)) {
         month.capped += capped ? 1 : 0;
         results.days.append({date.day, date.month, date.year, value, fraction, kind, capped});
     } else {

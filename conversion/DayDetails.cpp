@@ -41,17 +41,13 @@ std::string headerOf(const std::optional<solar::Site>& site) {
     return text;
 }
 
-bool hasExposure(const DayResult& day) {
-    return day.kind == DayKind::Observed || day.kind == DayKind::Filled;
-}
-
 // The date, the exposure, the day's kind, its cap, what it was divided by and the fraction. A day without
 // an exposure has no number to give: its cells stay empty.
 void appendDayColumns(std::string& text, const DayResult& day, const RunResults& results) {
     char date[48];
     std::snprintf(date, sizeof date, "%04d-%02d-%02d", int(day.year), int(day.month), int(day.day));
     text += date;
-    if (hasExposure(day))
+    if (hasExposure(day.kind))
         appendNumber(text, day.exposure);
     else
         text += ',';
@@ -62,7 +58,7 @@ void appendDayColumns(std::string& text, const DayResult& day, const RunResults&
         clearSkyReference
             ? solar::clearSkyExposure(*clearSkyReference, day.year, day.month, day.day)
             : double(isCalendarMonth(day.month) ? results.months[std::size_t(day.month)].reference : 0));
-    if (hasExposure(day))
+    if (hasExposure(day.kind))
         appendNumber(text, day.fraction);
     else
         text += ',';
@@ -71,7 +67,7 @@ void appendDayColumns(std::string& text, const DayResult& day, const RunResults&
 // Where the latitude is known: Ra, the clear sky, the clearness index, the day length, sunshine and
 // oktas, only for a day with an exposure and a day of the year.
 void appendSunColumns(std::string& text, const DayResult& day, const solar::Site& site) {
-    if (!hasExposure(day) || !isCalendarMonth(day.month)) {
+    if (!hasExposure(day.kind) || !isCalendarMonth(day.month)) {
         text += ",,,,,,";
         return;
     }

@@ -24,6 +24,11 @@ enum class DayKind : std::uint8_t {
     NoValue,  // the line had no usable value: no exposure (the outputs write -9999)
 };
 
+// Only these days have an exposure, and so a fraction.
+constexpr bool hasExposure(DayKind kind) {
+    return kind == DayKind::Observed || kind == DayKind::Filled;
+}
+
 // One output day, as written to both files.
 struct DayResult {
     std::int32_t day = 0;
