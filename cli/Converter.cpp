@@ -419,12 +419,9 @@ std::vector<std::string> foreignFilesOf(const std::vector<Job>& jobs) {
 
 // Converts one input; returns the error line for stderr, or an empty text on success. An error that
 // a line of the input caused names it the way compilers do, so that an editor can jump there.
-std::string convertOne(const Job& job, bool keepDays, bool countSuspects,
-                       std::optional<conversion::ConvertedInput>& converted) {
+std::string convertOne(const Job& job, bool keepDays, std::optional<conversion::ConvertedInput>& converted) {
     try {
-        conversion::InputPlan plan = job.plan;
-        if (countSuspects) plan.reference.suspectsAt = plan.site;
-        converted = conversion::ConvertInput(plan, {.keepDays = keepDays});
+        converted = conversion::ConvertInput(job.plan, {.keepDays = keepDays});
         return {};
     } catch (const std::bad_alloc&) {
         return shown(job.plan.input) + ": Out of memory";
@@ -506,6 +503,8 @@ std::string checkJob(const Options& options, Job& job) {
         if (const std::string problem = platform::pathLengthProblem(path); !problem.empty())
             return "cannot write " + quoted(path) + ": " + problem + "; choose a shorter " +
                    std::string(option);
+    // The summary's suspect days are counted as the run goes, where the station's place is known.
+    if (options.summary) job.plan.reference.suspectsAt = job.plan.site;
     // An input that is not there fails on its own later.
     if (!options.clearSky || !job.plan.inputKey) return {};
     const std::string& input = job.plan.input;
@@ -735,9 +734,8 @@ int runJobs(const Options& options, const std::vector<Job>& jobs, std::ostream& 
         const std::size_t given = batch.pairsGiven();
         std::optional<conversion::ConvertedInput> converted;
         // Every run is judged by its months and summed up as it goes, with the suspect days where the
-        // summary asks for them; only the chart and the details need its days.
-        const std::string error =
-            convertOne(job, options.plan.plot || options.plan.details, options.summary, converted);
+        // summary asks for them (see checkJob); only the chart and the details need its days.
+        const std::string error = convertOne(job, options.plan.plot || options.plan.details, converted);
         if (progress) err << "\r\033[K" << std::flush;
         if (!error.empty()) {
             // A pair is only given at the end of a conversion, but nothing it says failed is put in place.
