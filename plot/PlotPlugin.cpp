@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QThreadPool>
 
 #include <cstdio>
 #include <exception>
@@ -49,6 +50,16 @@ const char* ensureApplication() {
     return nullptr;
 }
 
+// Qt draws with a pool of one thread a core, which would idle on for half a minute after the plot. Those
+// threads carry the module's dynamic thread-local storage, which the leak checker cannot walk at exit on
+// every C library; so the host is left with only its own threads between plots, whatever the plot gave.
+struct DrawingThreadsJoined {
+    DrawingThreadsJoined() = default;
+    DrawingThreadsJoined(const DrawingThreadsJoined&) = delete;
+    DrawingThreadsJoined& operator=(const DrawingThreadsJoined&) = delete;
+    ~DrawingThreadsJoined() { QThreadPool::globalInstance()->waitForDone(); }
+};
+
 const char* fail(const std::string& message) {
     g_error = message;
     return g_error.c_str();
@@ -75,6 +86,7 @@ CLOUDCOVER_PLOT_EXPORT const char* cloudcover_render_plot(conversion::RunResults
             chart::buildChartData(*results, site ? std::optional(*site) : std::nullopt);
         results->days.releaseDays();
         if (const char* error = ensureApplication()) return error;
+        const DrawingThreadsJoined joined;
         QCustomPlot plot;
         plot.resize(chart::kExportSize);
         chart::buildFigure(plot, data, QString::fromUtf8(title));

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -131,6 +132,29 @@ TEST(PlotLoader, PluginWritesTheFigureWithoutADisplay) {
     const std::string unwritable = folder.file("missing/station.png");
     const std::string error = cli::writePlot(run, std::nullopt, "station.csv", unwritable, pluginPath());
     EXPECT_EQ(error.rfind("Cannot create file \"" + unwritable + "\". ", 0), 0u) << error;
+}
+
+// Drawing starts Qt's pool of one thread a core; the plugin joins it before it returns, so that no thread of
+// the loaded module outlives the plot (at exit such threads broke the leak checker on machines of 8 cores).
+TEST(PlotLoader, PluginLeavesNoThreadBehind) {
+    if (pluginPath().empty()) GTEST_SKIP() << "built without the window, so without the plot plugin";
+#ifndef __linux__
+    GTEST_SKIP() << "threads are counted from /proc";
+#else
+    const auto threads = [] {
+        return std::distance(std::filesystem::directory_iterator("/proc/self/task"),
+                             std::filesystem::directory_iterator());
+    };
+    const testsupport::TempDir folder;
+    const auto before = threads();
+    for (const char* name : {"f.png", "f.pdf", "f.svg"}) {
+        SCOPED_TRACE(name);
+        if (std::string_view(name).ends_with(".svg") && !pluginWritesSvg()) continue;
+        conversion::RunResults run = smallRun();
+        ASSERT_EQ(cli::writePlot(run, std::nullopt, "station.csv", folder.file(name), pluginPath()), "");
+        EXPECT_EQ(threads(), before);
+    }
+#endif
 }
 
 // The converter plans the plot with the pair: it goes where --plot says (from the working folder, or from
