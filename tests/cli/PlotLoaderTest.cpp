@@ -8,11 +8,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <iterator>
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <thread>
 
 #ifdef _WIN32
 #include <windows.h>
@@ -152,6 +154,9 @@ TEST(PlotLoader, PluginLeavesNoThreadBehind) {
         if (std::string_view(name).ends_with(".svg") && !pluginWritesSvg()) continue;
         conversion::RunResults run = smallRun();
         ASSERT_EQ(cli::writePlot(run, std::nullopt, "station.csv", folder.file(name), pluginPath()), "");
+        // Qt's threads are detached: a joined one may take a moment more to leave the process's list.
+        for (int tries = 0; tries < 500 && threads() != before; ++tries)
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
         EXPECT_EQ(threads(), before);
     }
 #endif
