@@ -465,10 +465,22 @@ void refuseOverwriting(const std::string& inputPath, const OutputPair& outputs) 
 // The one place that writes files: both outputs, after both passes have succeeded. They are replaced
 // together or not at all, so no truncated or mismatched pair is ever left. Inlined into the run with its
 // first pass, the loop of lines took 2 instructions a line more (callgrind, 1 million lines).
-[[gnu::noinline]] void writeOutputs(Conversion& conversion, const OutputPair& outputs, RunResults* results,
+[[gnu::noinline]] void writeOutputs(Conversion& conversion, const std::string& inputPath,
+                                    const OutputPair& outputs, RunResults* results,
                                     const ReferenceChoice& reference, std::uint64_t outputLimit) {
     platform::ReplacingFile cloudCoverFile(outputs.cloudCover);
     platform::ReplacingFile combinedFile(outputs.combined);
+    // An output that another file took the place of while this run waited for its turn is replaced
+    // only when it is one of ours and not the input.
+    const auto recheck = [&inputPath](const std::string& target) -> std::string {
+        if (platform::isSameFile(target, inputPath)) return "It is the input file";
+        if (ownOutputOf(target) == OwnOutput::None)
+            return "It changed while this run waited for its turn and is not a cloudcover output now, so "
+                   "nothing was written: look at it, then run again";
+        return {};
+    };
+    cloudCoverFile.recheckWith(recheck);
+    combinedFile.recheckWith(recheck);
     // A combined path that leads to the cloud cover file (through a link) would overwrite it unseen.
     if (combinedFile.sameTargetAs(cloudCoverFile))
         throw platform::FileCreateError("Cannot create file \"" + outputs.combined +
@@ -491,11 +503,11 @@ void refuseOverwriting(const std::string& inputPath, const OutputPair& outputs) 
     platform::commitPair(cloudCoverFile, combinedFile);
 }
 
-void convert(conversion::LineReader input, const OutputPair& outputs, RunResults* results,
-             const ReferenceChoice& reference,
+void convert(conversion::LineReader input, const std::string& inputPath, const OutputPair& outputs,
+             RunResults* results, const ReferenceChoice& reference,
              std::uint64_t outputLimit = std::numeric_limits<std::uint64_t>::max()) {
     Conversion conversion(input);
-    writeOutputs(conversion, outputs, results, reference, outputLimit);
+    writeOutputs(conversion, inputPath, outputs, results, reference, outputLimit);
 }
 
 } // namespace
@@ -510,7 +522,7 @@ void requireInput(const std::string& path) {
 void convertFile(const std::string& inputPath, const OutputPair& outputs, RunResults* results,
                  const ReferenceChoice& reference) {
     refuseOverwriting(inputPath, outputs);
-    convert(conversion::LineReader::fromFile(inputPath), outputs, results, reference);
+    convert(conversion::LineReader::fromFile(inputPath), inputPath, outputs, results, reference);
 }
 
 void convertContent(platform::ZipEntryReader content, const std::string& inputPath, const OutputPair& outputs,
@@ -519,7 +531,7 @@ void convertContent(platform::ZipEntryReader content, const std::string& inputPa
     const std::uint64_t outputLimit = content.outputLimit();
     convert(
         conversion::LineReader::fromSource(std::make_unique<platform::ZipEntryReader>(std::move(content))),
-        outputs, results, reference, outputLimit);
+        inputPath, outputs, results, reference, outputLimit);
 }
 
 } // namespace detail

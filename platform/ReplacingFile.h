@@ -1,5 +1,6 @@
 #pragma once
 
+#include "ReplaceFaults.h"
 #include "System.h"
 
 #include <chrono>
@@ -47,6 +48,12 @@ public:
     // True when both lead to the same file, whether it exists yet or not.
     bool sameTargetAs(const ReplacingFile& other) const;
 
+    // What the caller checked of the target before its content was made, checked again just before
+    // the target is replaced (once a pair's lock is held, after any wait for another run): check gets
+    // the target when it is there and is no longer the file it was when this one was made, and returns
+    // why it must not be replaced (empty when it may). The path's links are checked again in any case.
+    void recheckWith(std::function<std::string(const std::string& target)> check);
+
 private:
     friend void commitPair(ReplacingFile& first, ReplacingFile& second);
     friend class PairCommit;
@@ -63,6 +70,8 @@ private:
     // records of it to a flush of the whole file system.
     void syncClosed(bool dataOnly);
     void discard();
+    // Raises FileCreateError when the target is no longer what the plan judged (see recheckWith).
+    void recheck() const;
     [[noreturn]] void raiseCreateError(int errorNumber) const;
 
     std::string m_path;
@@ -71,6 +80,8 @@ private:
     os::File m_file;
     os::File m_inUse; // the temporary file's in-use lock, which tells other runs that it lives
     bool m_targetExisted = false;
+    os::FileStatus m_planned; // the target when it existed, as this file was made
+    std::function<std::string(const std::string& target)> m_check;
     int m_signalSlot = -1; // of the temporary file, removed when a signal ends the program
     // Small writes gathered into chunks, so that a file written line by line costs few system calls.
     std::string m_buffer;
@@ -136,21 +147,5 @@ void setPairWait(PairWait wait);
 // nobody is told.
 using CommitRepairNotice = std::function<void(const std::string& line)>;
 void setCommitRepairNotice(CommitRepairNotice notice);
-
-// A seam for tests: the steps where a replacement can fail.
-enum class ReplaceStep {
-    Create,    // creating the temporary file
-    Write,     // one write to the temporary file
-    Sync,      // waiting for the temporary file's data to reach the disk, before any rename of its batch
-    Close,     // closing the temporary file
-    KeepAside, // linking the old first target aside before the pair is renamed
-    Record,    // writing the pair's commit record, before its first rename
-    Rename,    // renaming a temporary file over its target
-    Forget,    // removing the commit record, both files in place (a fault here is not a failure)
-};
-// Called before every step with the target's path as given; an error number other than 0 makes that
-// step fail with it, as if the system had said so. An empty hook (the default) injects nothing.
-using ReplaceFaultHook = std::function<int(ReplaceStep step, const std::string& path)>;
-void setReplaceFaultHook(ReplaceFaultHook hook);
 
 } // namespace platform

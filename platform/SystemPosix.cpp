@@ -11,12 +11,21 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <limits>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+
+#ifdef __linux__
+#include <sys/xattr.h>
+#endif
+#ifdef CLOUDCOVER_WITH_ACL
+#include <acl/libacl.h>
+#include <sys/acl.h>
+#endif
 
 namespace platform::os {
 namespace {
@@ -96,6 +105,57 @@ void installTerminationHandler() {
         action.sa_flags = SA_RESTART;
         ::sigaction(signalNumber, &action, nullptr);
     }
+}
+
+constexpr std::string_view kAccessListAttribute = "system.posix_acl_access";
+
+// The old file's access control list, when it has more than its permission bits say.
+void copyAccessList(const std::string& path, int fd, std::vector<std::string>& lost) {
+#ifdef CLOUDCOVER_WITH_ACL
+    if (::acl_extended_file(path.c_str()) <= 0) return;
+    const acl_t list = ::acl_get_file(path.c_str(), ACL_TYPE_ACCESS);
+    if (list == nullptr || ::acl_set_fd(fd, list) != 0)
+        lost.push_back("its access control list (" + errorText(errno) + ")");
+    if (list != nullptr) ::acl_free(list);
+#else
+    (void)path;
+    (void)fd;
+    (void)lost;
+#endif
+}
+
+// Every extended attribute but the access list, which has its own step; a security label the
+// system gives every new file is kept too where this process may.
+void copyExtendedAttributes(const std::string& path, int fd, std::vector<std::string>& lost) {
+#ifdef __linux__
+    const ssize_t size = ::listxattr(path.c_str(), nullptr, 0);
+    if (size <= 0) return;
+    std::string names(static_cast<std::size_t>(size), '\0');
+    const ssize_t listed = ::listxattr(path.c_str(), names.data(), names.size());
+    if (listed < 0) {
+        lost.push_back("its extended attributes (" + errorText(errno) + ")");
+        return;
+    }
+    names.resize(static_cast<std::size_t>(listed));
+    for (std::size_t start = 0; start < names.size();) {
+        const std::string name = names.c_str() + start;
+        start += name.size() + 1;
+        if (name.empty() || name == kAccessListAttribute) continue;
+        const ssize_t length = ::getxattr(path.c_str(), name.c_str(), nullptr, 0);
+        std::string value(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+        const ssize_t got =
+            length < 0 ? -1 : ::getxattr(path.c_str(), name.c_str(), value.data(), value.size());
+        if (got < 0 || ::fsetxattr(fd, name.c_str(), value.data(), static_cast<std::size_t>(got), 0) != 0) {
+            // The label the system gave the new file stands in for one we may not set.
+            if (name.starts_with("security.") && errno == EPERM) continue;
+            lost.push_back("its extended attribute " + name + " (" + errorText(errno) + ")");
+        }
+    }
+#else
+    (void)path;
+    (void)fd;
+    (void)lost;
+#endif
 }
 
 } // namespace
@@ -223,12 +283,12 @@ File File::openForReading(const std::string& path) {
     return file;
 }
 
-File File::openForWriting(const std::string& path, Creation creation) {
+File File::openForWriting(const std::string& path, Creation creation, std::uint32_t mode) {
     if (holdsNul(path)) return File();
     // Opened without blocking, so that a pipe nobody reads fails at once; the writes then block as usual.
-    const int flags =
-        O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (creation == Creation::New ? O_EXCL : O_TRUNC);
-    const int fd = ::open(path.c_str(), flags, 0666);
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW |
+                      (creation == Creation::New ? O_EXCL : O_TRUNC);
+    const int fd = ::open(path.c_str(), flags, static_cast<mode_t>(mode & 0777));
     if (fd < 0) return File();
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return File(fd);
@@ -236,7 +296,21 @@ File File::openForWriting(const std::string& path, Creation creation) {
 
 File File::openForLocking(const std::string& path) {
     if (holdsNul(path)) return File();
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    // flock needs no write access: another user's lock file can be locked but never written through.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0 && errno == ENOENT)
+            fd =
+                ::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+        if (fd >= 0) return File(fd);
+        if (errno != EEXIST) break;
+    }
+    return File();
+}
+
+File File::openPlanted(const std::string& path) {
+    if (holdsNul(path)) return File();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     return fd < 0 ? File() : File(fd);
 }
 
@@ -394,16 +468,25 @@ bool File::close() {
     return ::close(fd) == 0 || errno == EINTR;
 }
 
-void File::takeModeAndOwner(const FileStatus& of) {
+std::vector<std::string> File::takeAttributesOf(const std::string& path, const FileStatus& of) {
     const int fd = descriptor(m_handle);
-    // Only root may give a file away; anyone else keeps the file as theirs. Changing the owner clears
-    // set-id bits, so the mode comes after it. Both are only kept where they can be: a file system
-    // without modes (FAT) has none to keep.
-    if (of.owner != ::geteuid() || of.group != ::getegid())
-        if (::fchown(fd, of.owner, of.group) != 0) {
-        }
-    if (::fchmod(fd, of.mode) != 0) {
+    std::vector<std::string> lost;
+    const auto lose = [&lost](const char* what) {
+        lost.push_back(std::string(what) + " (" + errorText(errno) + ")");
+    };
+    // Only root may give a file away; anyone else keeps at least the group where they belong to it.
+    // Changing the owner clears set-id bits, so the mode comes after it.
+    FileStatus made;
+    if (status(made) && (made.owner != of.owner || made.group != of.group) &&
+        ::fchown(fd, of.owner, of.group) != 0) {
+        if (made.owner != of.owner) lost.push_back("its owner");
+        if (made.group != of.group && ::fchown(fd, static_cast<uid_t>(-1), of.group) != 0) lose("its group");
     }
+    // A file system without modes (FAT) has none to keep.
+    if (::fchmod(fd, of.mode) != 0 && errno != EPERM && errno != ENOTSUP) lose("its permissions");
+    copyAccessList(path, fd, lost);
+    copyExtendedAttributes(path, fd, lost);
+    return lost;
 }
 
 bool removeFile(const std::string& path) {
@@ -443,6 +526,10 @@ std::vector<std::string> folderEntries(const std::string& folder) {
     }
     ::closedir(listing);
     return names;
+}
+
+std::uint32_t userId() {
+    return static_cast<std::uint32_t>(::geteuid());
 }
 
 std::uint64_t processId() {

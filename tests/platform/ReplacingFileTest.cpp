@@ -144,6 +144,7 @@ TEST(ReplacingFile, EachFaultLeavesBothTargetsAsTheyWere) {
          "Cannot create file \"<dir>b.csv\". Invalid cross-device link"},
         {"no hard links, and nothing else fails", {{ReplaceStep::KeepAside, "a.csv", 1, EPERM}}, "committed"},
         {"writing the commit record", {{ReplaceStep::Record, "a.csv", 1, ENOSPC}}, full},
+        // The record stays, vouching for two files in place: the next run only removes it.
         {"removing the commit record, both files in place",
          {{ReplaceStep::Forget, "a.csv", 1, EIO}},
          "committed"},
@@ -170,6 +171,12 @@ TEST(ReplacingFile, EachFaultLeavesBothTargetsAsTheyWere) {
             const bool committed = row.message == "committed";
             const std::vector<std::string> none;
             const std::vector<std::string> both = {"a.csv", "b.csv"};
+            if (!row.faults.empty() && row.faults.front().step == ReplaceStep::Forget) {
+                EXPECT_EQ(testsupport::folderEntries(dir.path()),
+                          (std::vector<std::string>{".a.csv.cloudcover-commit", ".b.csv.cloudcover-commit",
+                                                    "a.csv", "b.csv"}));
+                EXPECT_EQ(replacePair(dir), "committed");
+            }
             EXPECT_EQ(testsupport::folderEntries(dir.path()), committed || earlier ? both : none);
             if (committed) {
                 EXPECT_EQ(contentOf(dir, "a.csv"), shortForm(newContent("a")));
@@ -274,8 +281,11 @@ TEST(ReplacingFile, ABatchFlushesAllItsPairsBeforeItsFirstRenameAndAFailureCosts
             EXPECT_EQ(contentOf(dir, ("a" + pair + ".csv").c_str()), committed ? "new a" : "old a");
             EXPECT_EQ(contentOf(dir, ("b" + pair + ".csv").c_str()), committed ? "new b" : "old b");
         }
-        EXPECT_EQ(testsupport::folderEntries(dir.path()),
-                  (std::vector<std::string>{"a1.csv", "a2.csv", "a3.csv", "b1.csv", "b2.csv", "b3.csv"}));
+        std::vector<std::string> left{"a1.csv", "a2.csv", "a3.csv", "b1.csv", "b2.csv", "b3.csv"};
+        // A record whose removal failed stays, vouching for two files in place, until the next run.
+        if (row.fault.step == ReplaceStep::Forget)
+            left.insert(left.begin(), {".a2.csv.cloudcover-commit", ".b2.csv.cloudcover-commit"});
+        EXPECT_EQ(testsupport::folderEntries(dir.path()), left);
         // Every file that reached the disk did so before the first rename of any pair.
         const auto firstRename = std::find_if(
             steps.begin(), steps.end(), [&](const std::string& step) { return step.starts_with(rename); });
@@ -778,7 +788,7 @@ TEST(ReplacingFile, WaitingForAnotherRunsPair) {
     }
 }
 // A run killed outright at each step of its commit (SIGKILL, which cannot wait): the next run that
-// replaces either file of the pair first completes the commit or undoes it, says which in one line, and
+// replaces the pair, in either order, first completes the commit or undoes it, says which in one line, and
 // never leaves the new file of one run beside the old file of the other.
 TEST(ReplacingFile, ACommitKilledAtEachStepIsRepairedByTheNextRun) {
     SKIP_ON_WINDOWS("fork and SIGKILL");
@@ -787,7 +797,7 @@ TEST(ReplacingFile, ACommitKilledAtEachStepIsRepairedByTheNextRun) {
         ReplaceStep step; // the killed run dies just before this step for file
         const char* file;
         bool earlier;        // an earlier pair is there
-        const char* touched; // the file the next run replaces
+        const char* touched; // the first file of the next run's pair
         Fault repairFault;   // in the next run
         const char* a;       // after the repair: "new", "old" or "" for no file
         const char* b;
@@ -860,8 +870,10 @@ TEST(ReplacingFile, ACommitKilledAtEachStepIsRepairedByTheNextRun) {
         std::vector<std::string> told;
         platform::setCommitRepairNotice([&](const std::string& line) { told.push_back(line); });
         {
-            FaultPlan plan({row.repairFault});
-            platform::ReplacingFile next(dir.file(row.touched));
+            // The next run's own pair fails once the repair is done, so that the repair shows.
+            const std::string other = std::string(row.touched) == "a.csv" ? "b.csv" : "a.csv";
+            FaultPlan plan({row.repairFault, {ReplaceStep::Record, row.touched, 1, ENOSPC}});
+            EXPECT_EQ(replacePair(dir, row.touched, other), "Stream write error: No space left on device");
         }
         platform::setCommitRepairNotice({});
         std::string notice = row.notice;
