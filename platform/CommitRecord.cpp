@@ -88,12 +88,13 @@ bool readFound(const std::string& path, const std::string& shown, std::uint32_t 
 }
 
 // The hidden file beside the pair that is the one vouched for; empty when there is none.
-std::string findVouched(const std::vector<std::string>& candidates, const Vouched& vouched) {
+std::string findVouched(const std::vector<std::string>& candidates, const Vouched& vouched,
+                        std::uint32_t owner) {
     if (!vouched.present) return {};
     for (const std::string& path : candidates) {
         const os::File file = os::File::openPlanted(path);
         os::FileStatus status;
-        if (file.isOpen() && file.status(status) && status.kind == os::FileKind::Regular &&
+        if (file.isOpen() && file.status(status) && hidden::distrust(status, owner, UINT64_MAX).empty() &&
             vouched.matches(status))
             return path;
     }
@@ -120,7 +121,8 @@ public:
            std::string recordPath)
         : m_record(record), m_first(std::move(first)), m_second(std::move(second)), m_shown(std::move(shown)),
           m_recordPath(std::move(recordPath)),
-          m_pair("\"" + printable(m_first) + "\" and \"" + printable(m_second) + "\"") {
+          m_pair("\"" + printable(m_first) + "\" and \"" + printable(m_second) + "\""),
+          m_owner(hidden::ownerOfOutput(m_first)) {
         const std::string folder(directoryWithSeparator(m_first));
         for (const std::string& target : {m_first, m_second})
             for (const std::string& name : hidden::namesIn(folder, hidden::prefixOf(target), nullptr))
@@ -131,7 +133,7 @@ public:
     std::string run() {
         const bool firstNew = holds(m_first, m_record.firstNew);
         const bool secondNew = holds(m_second, m_record.secondNew);
-        const std::string aside = findVouched(m_candidates, m_record.aside);
+        const std::string aside = findVouched(m_candidates, m_record.aside, m_owner);
         if (firstNew && secondNew) {
             // Killed only after both renames: nothing but the tidying is left.
             removeHidden(aside);
@@ -143,25 +145,24 @@ public:
             "undid the replacement of " + m_pair + " that a run ended part-way: both keep what they held";
         if (firstNew || secondNew) {
             const std::string temporary =
-                findVouched(m_candidates, firstNew ? m_record.secondNew : m_record.firstNew);
+                findVouched(m_candidates, firstNew ? m_record.secondNew : m_record.firstNew, m_owner);
             if (temporary.empty() && !firstNew) unproven();
             if (!temporary.empty() && renamed(temporary, firstNew ? m_second : m_first)) {
                 removeHidden(aside);
                 return completed;
             }
-            // Only the first can go back, to its old content kept aside, or to no file when it had none;
-            // a power cut that kept only the second rename leaves no old second to go back to.
-            const int error = temporary.empty() ? 0 : errno;
-            if (!firstNew) cannot("it can be neither completed nor undone", error);
-            if (m_record.aside.present && aside.empty()) unproven();
-            const bool back = m_record.aside.present ? renamed(aside, m_first) : os::removeFile(m_first);
-            if (!back) cannot("it can be neither completed nor undone", errno);
+            // Only the first can go back, to its old content kept aside. A first that had none stays:
+            // removing it would lose the only copy of that output, and a later run may yet complete it.
+            const int error = temporary.empty() ? ENOENT : errno;
+            if (!firstNew || !m_record.aside.present) cannot("it can be neither completed nor undone", error);
+            if (aside.empty()) unproven();
+            if (!renamed(aside, m_first)) cannot("it can be neither completed nor undone", errno);
             removeHidden(temporary);
             return undone;
         }
         // Killed before its first rename: both new files are still hidden, and both targets as they were.
-        const std::string firstTemporary = findVouched(m_candidates, m_record.firstNew);
-        const std::string secondTemporary = findVouched(m_candidates, m_record.secondNew);
+        const std::string firstTemporary = findVouched(m_candidates, m_record.firstNew, m_owner);
+        const std::string secondTemporary = findVouched(m_candidates, m_record.secondNew, m_owner);
         if (firstTemporary.empty() || secondTemporary.empty()) unproven();
         removeHidden(firstTemporary);
         removeHidden(secondTemporary);
@@ -180,7 +181,9 @@ private:
                               "replacing " +
                               m_pair + ", and " + what + " (" + systemErrorText(error) +
                               "), so nothing was written: look at both files, remove \"" +
-                              printable(m_recordPath) + "\" when they are as they should be, then run again");
+                              printable(hidden::recordPathOf(m_first)) + "\" and \"" +
+                              printable(hidden::recordPathOf(m_second)) +
+                              "\" when they are as they should be, then run again");
     }
 
     [[noreturn]] void unproven() const {
@@ -197,6 +200,7 @@ private:
     std::string m_shown;
     std::string m_recordPath;
     std::string m_pair;
+    std::uint32_t m_owner;
     std::vector<std::string> m_candidates;
 };
 

@@ -801,13 +801,18 @@ TEST(ReplacingFile, ACommitKilledAtEachStepIsRepairedByTheNextRun) {
         Fault repairFault;   // in the next run
         const char* a;       // after the repair: "new", "old" or "" for no file
         const char* b;
-        const char* notice; // "<pair>" for the two paths
+        const char* notice; // "<pair>" for the two paths; the next run's error when it cannot repair
     };
     const Fault none{ReplaceStep::Create, "none", 0, 0};
     const std::string completed =
         "completed the replacement of <pair> that a run ended between its two renames";
     const std::string undone =
         "undid the replacement of <pair> that a run ended part-way: both keep what they held";
+    const std::string stuck =
+        "Cannot create file \"<dir>b.csv\". A run ended part-way through replacing <pair>, and it can be "
+        "neither completed nor undone (Input/output error), so nothing was written: look at both files, remove "
+        "\"<dir>.a.csv.cloudcover-commit\" and \"<dir>.b.csv.cloudcover-commit\" when they are as they should "
+        "be, then run again";
     const Row rows[] = {
         {"before the record", ReplaceStep::Record, "a.csv", true, "a.csv", none, "old", "old", ""},
         {"before the first rename", ReplaceStep::Rename, "a.csv", true, "b.csv", none, "old", "old",
@@ -830,15 +835,16 @@ TEST(ReplacingFile, ACommitKilledAtEachStepIsRepairedByTheNextRun) {
          "", undone.c_str()},
         {"no earlier pair, between the renames", ReplaceStep::Rename, "b.csv", false, "b.csv", none, "new",
          "new", completed.c_str()},
+        // Removing the new first file would lose the only copy of that output: it stays for a later run.
         {"no earlier pair, between the renames, and the repair cannot rename",
          ReplaceStep::Rename,
          "b.csv",
          false,
          "b.csv",
          {ReplaceStep::Rename, "b.csv", 1, EIO},
+         "new",
          "",
-         "",
-         undone.c_str()},
+         stuck.c_str()},
     };
     const auto shown = [](const TempDir& dir, const char* name) -> std::string {
         if (!fs::exists(dir.file(name))) return "";
@@ -868,17 +874,23 @@ TEST(ReplacingFile, ACommitKilledAtEachStepIsRepairedByTheNextRun) {
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
 
         std::vector<std::string> told;
+        std::string outcome;
         platform::setCommitRepairNotice([&](const std::string& line) { told.push_back(line); });
         {
             // The next run's own pair fails once the repair is done, so that the repair shows.
             const std::string other = std::string(row.touched) == "a.csv" ? "b.csv" : "a.csv";
             FaultPlan plan({row.repairFault, {ReplaceStep::Record, row.touched, 1, ENOSPC}});
-            EXPECT_EQ(replacePair(dir, row.touched, other), "Stream write error: No space left on device");
+            outcome = replacePair(dir, row.touched, other);
         }
         platform::setCommitRepairNotice({});
         std::string notice = row.notice;
         if (const auto at = notice.find("<pair>"); at != std::string::npos)
             notice.replace(at, 6, "\"" + dir.file("a.csv") + "\" and \"" + dir.file("b.csv") + "\"");
+        for (auto at = notice.find("<dir>"); at != std::string::npos; at = notice.find("<dir>"))
+            notice.replace(at, 5, dir.dir());
+        const bool stuckRepair = notice.starts_with("Cannot create file");
+        EXPECT_EQ(outcome, stuckRepair ? notice : "Stream write error: No space left on device");
+        if (stuckRepair) notice.clear();
         EXPECT_EQ(told, notice.empty() ? std::vector<std::string>{} : std::vector<std::string>{notice});
         EXPECT_EQ(shown(dir, "a.csv"), row.a);
         EXPECT_EQ(shown(dir, "b.csv"), row.b);
