@@ -810,8 +810,10 @@ TEST(ReplacingFile, ACommitKilledAtEachStepIsRepairedByTheNextRun) {
         "undid the replacement of <pair> that a run ended part-way: both keep what they held";
     const std::string stuck =
         "Cannot create file \"<dir>b.csv\". A run ended part-way through replacing <pair>, and it can be "
-        "neither completed nor undone (Input/output error), so nothing was written: look at both files, remove "
-        "\"<dir>.a.csv.cloudcover-commit\" and \"<dir>.b.csv.cloudcover-commit\" when they are as they should "
+        "neither completed nor undone (Input/output error), so nothing was written: look at both files, "
+        "remove "
+        "\"<dir>.a.csv.cloudcover-commit\" and \"<dir>.b.csv.cloudcover-commit\" when they are as they "
+        "should "
         "be, then run again";
     const Row rows[] = {
         {"before the record", ReplaceStep::Record, "a.csv", true, "a.csv", none, "old", "old", ""},
