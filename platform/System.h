@@ -134,7 +134,7 @@ public:
     bool close();
     // Gives the file the owner (or, when this process may not give it away, the group), the permission
     // bits, the access control list and the extended attributes of the file at path, whose status is of.
-    // Returns what could not be kept, each as a short text such as "its owner" or "its access control
+    // Returns what could not be kept, each as a short text such as "the owner" or "the access control
     // list (Operation not supported)"; where the system has none of them, nothing changes.
     std::vector<std::string> takeAttributesOf(const std::string& path, const FileStatus& of);
 

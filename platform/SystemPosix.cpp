@@ -115,7 +115,7 @@ void copyAccessList(const std::string& path, int fd, std::vector<std::string>& l
     if (::acl_extended_file(path.c_str()) <= 0) return;
     const acl_t list = ::acl_get_file(path.c_str(), ACL_TYPE_ACCESS);
     if (list == nullptr || ::acl_set_fd(fd, list) != 0)
-        lost.push_back("its access control list (" + errorText(errno) + ")");
+        lost.push_back("the access control list (" + errorText(errno) + ")");
     if (list != nullptr) ::acl_free(list);
 #else
     (void)path;
@@ -133,7 +133,7 @@ void copyExtendedAttributes(const std::string& path, int fd, std::vector<std::st
     std::string names(static_cast<std::size_t>(size), '\0');
     const ssize_t listed = ::listxattr(path.c_str(), names.data(), names.size());
     if (listed < 0) {
-        lost.push_back("its extended attributes (" + errorText(errno) + ")");
+        lost.push_back("the extended attributes (" + errorText(errno) + ")");
         return;
     }
     names.resize(static_cast<std::size_t>(listed));
@@ -148,7 +148,7 @@ void copyExtendedAttributes(const std::string& path, int fd, std::vector<std::st
         if (got < 0 || ::fsetxattr(fd, name.c_str(), value.data(), static_cast<std::size_t>(got), 0) != 0) {
             // The label the system gave the new file stands in for one we may not set.
             if (name.starts_with("security.") && errno == EPERM) continue;
-            lost.push_back("its extended attribute " + name + " (" + errorText(errno) + ")");
+            lost.push_back("the extended attribute " + name + " (" + errorText(errno) + ")");
         }
     }
 #else
@@ -479,11 +479,11 @@ std::vector<std::string> File::takeAttributesOf(const std::string& path, const F
     FileStatus made;
     if (status(made) && (made.owner != of.owner || made.group != of.group) &&
         ::fchown(fd, of.owner, of.group) != 0) {
-        if (made.owner != of.owner) lost.push_back("its owner");
-        if (made.group != of.group && ::fchown(fd, static_cast<uid_t>(-1), of.group) != 0) lose("its group");
+        if (made.owner != of.owner) lost.push_back("the owner");
+        if (made.group != of.group && ::fchown(fd, static_cast<uid_t>(-1), of.group) != 0) lose("the group");
     }
     // A file system without modes (FAT) has none to keep.
-    if (::fchmod(fd, of.mode) != 0 && errno != EPERM && errno != ENOTSUP) lose("its permissions");
+    if (::fchmod(fd, of.mode) != 0 && errno != EPERM && errno != ENOTSUP) lose("the permissions");
     copyAccessList(path, fd, lost);
     copyExtendedAttributes(path, fd, lost);
     return lost;

@@ -6,6 +6,7 @@
 #include "FolderEntries.h"
 #include "Portability.h"
 #include "TestFiles.h"
+#include "TestUsers.h"
 #include "platform/Exceptions.h"
 
 #include <gtest/gtest.h>
@@ -45,42 +46,7 @@ std::string replacePair(const std::string& folder) {
     }
 }
 
-// A user of the system made for these tests, once: its user and group ids.
-struct User {
-    ::uid_t uid = 0;
-    ::gid_t gid = 0;
-};
-User testUser(const std::string& name) {
-    if (::getpwnam(name.c_str()) == nullptr)
-        std::system(
-            ("useradd --system --no-create-home --shell /usr/sbin/nologin " + name + " 2>/dev/null").c_str());
-    const passwd* entry = ::getpwnam(name.c_str());
-    return entry ? User{entry->pw_uid, entry->pw_gid} : User{};
-}
-
-// Runs job in a child process acting as user and gives what it returned.
-std::string runAs(const User& user, const std::function<std::string()>& job) {
-    int channel[2];
-    if (::pipe(channel) != 0) return "no pipe";
-    const pid_t child = ::fork();
-    if (child == 0) {
-        ::close(channel[0]);
-        std::string result =
-            ::setgroups(0, nullptr) == 0 && ::setgid(user.gid) == 0 && ::setuid(user.uid) == 0
-                ? job()
-                : "cannot become the user";
-        if (::write(channel[1], result.data(), result.size()) < 0) ::_exit(2);
-        ::_exit(0);
-    }
-    ::close(channel[1]);
-    std::string result;
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(channel[0], buffer, sizeof buffer)) > 0;)
-        result.append(buffer, static_cast<std::size_t>(got));
-    ::close(channel[0]);
-    ::waitpid(child, nullptr, 0);
-    return result;
-}
+using testsupport::User;
 
 // A file's identity as a commit record vouches for it.
 std::string vouchedText(const std::string& path) {
@@ -191,8 +157,8 @@ TEST(HiddenFiles, PlantedFilesLeaveEveryFileOutsideThePairAsItWas) {
     User stranger;
     User victim;
     if (testsupport::runsAsSuperUser()) {
-        stranger = testUser("cloudcover-atk");
-        victim = testUser("cloudcover-vic");
+        stranger = testsupport::testUser("cloudcover-atk");
+        victim = testsupport::testUser("cloudcover-vic");
         ASSERT_NE(stranger.uid, 0u) << "useradd failed";
         ASSERT_NE(victim.uid, 0u) << "useradd failed";
         runners.push_back({"a run by root in a shared folder, planted by another user", true, false, true});
@@ -253,8 +219,9 @@ TEST(HiddenFiles, PlantedFilesLeaveEveryFileOutsideThePairAsItWas) {
             }
             const std::vector<std::string> before = testsupport::folderEntries(dir.path());
 
-            const std::string outcome =
-                runner.asVictim ? runAs(victim, [&] { return replacePair(pub); }) : replacePair(pub);
+            const std::string outcome = runner.asVictim
+                                            ? testsupport::runAs(victim, [&] { return replacePair(pub); })
+                                            : replacePair(pub);
 
             std::string expected = runner.stranger && row.byStranger ? row.byStranger : row.byOwner;
             const auto replaceAll = [&expected](const std::string& mark, const std::string& by) {

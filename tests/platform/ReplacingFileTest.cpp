@@ -6,6 +6,7 @@
 #include "FolderEntries.h"
 #include "Portability.h"
 #include "TestFiles.h"
+#include "TestUsers.h"
 #include "platform/Exceptions.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 #endif
 
@@ -787,6 +789,165 @@ TEST(ReplacingFile, WaitingForAnotherRunsPair) {
         EXPECT_EQ(contentOf(dir, "b.csv"), "old b");
     }
 }
+// A new file keeps what the old one had (owner, or at least its group, mode, access list and extended
+// attributes) and says what it could not keep; it is never readable by more users than the old one.
+TEST(ReplacingFile, TheNewFileKeepsWhatTheOldOneHad) {
+    if (!testsupport::runsAsSuperUser()) GTEST_SKIP() << "files of other users take root";
+    const std::string group = "cloudcover-grp";
+    const testsupport::User owner = testsupport::testUser("cloudcover-vic", group);
+    const testsupport::User member = testsupport::testUser("cloudcover-atk", group);
+    const ::gid_t shared = testsupport::groupId(group);
+    ASSERT_NE(owner.uid, 0u);
+    ASSERT_NE(member.uid, 0u);
+    ASSERT_NE(shared, 0u);
+    struct Row {
+        const char* name;
+        bool byMember;    // the run is the group member's, who cannot give the file to its owner
+        ::uid_t newOwner; // of the new file
+        std::string told; // "<dir>" for the folder
+    };
+    const Row rows[] = {
+        {"a run by root", false, owner.uid, ""},
+        {"a run by another member of the file's group", true, member.uid,
+         "the new \"<dir>a.csv\" could not keep the owner of the file it replaces\nthe new \"<dir>b.csv\" "
+         "could "
+         "not keep the owner of the file it replaces"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        ASSERT_EQ(::chmod(dir.dir().c_str(), 02775), 0);
+        ASSERT_EQ(::chown(dir.dir().c_str(), owner.uid, shared), 0);
+        dir.write("a.csv", "old a");
+        dir.write("b.csv", "old b");
+        for (const char* name : {"a.csv", "b.csv"}) {
+            ASSERT_EQ(::chown(dir.file(name).c_str(), owner.uid, shared), 0);
+            ASSERT_EQ(::chmod(dir.file(name).c_str(), 0660), 0);
+        }
+        // A reader named in the list (not the member, whom it would make a reader only).
+        const std::string acl = "u::rw-,u:65534:r--,g::rw-,m::rw-,o::---";
+        const bool withAcl =
+            std::system(("setfacl --set '" + acl + "' " + dir.file("a.csv") + " 2>/dev/null").c_str()) == 0;
+        const bool withAttribute = ::setxattr(dir.file("a.csv").c_str(), "user.note", "keep", 4, 0) == 0;
+        std::vector<unsigned> modesAtFirstWrite;
+        const auto run = [&] {
+            std::vector<std::string> told;
+            platform::setCommitRepairNotice([&](const std::string& line) { told.push_back(line); });
+            // The temporary file's mode as its first byte is written.
+            platform::setReplaceFaultHook([&](ReplaceStep step, const std::string& path) {
+                if (step != ReplaceStep::Write || !path.ends_with("a.csv")) return 0;
+                for (const auto& entry : fs::directory_iterator(dir.path()))
+                    if (entry.path().filename().string().starts_with(".a.csv.cloudcover-"))
+                        modesAtFirstWrite.push_back(static_cast<unsigned>(entry.status().permissions()));
+                return 0;
+            });
+            std::string outcome = replacePair(dir);
+            platform::setReplaceFaultHook({});
+            platform::setCommitRepairNotice({});
+            for (const std::string& line : told)
+                outcome += "\n" + line;
+            return outcome;
+        };
+        const std::string outcome = row.byMember ? testsupport::runAs(member, run) : run();
+        std::string expected = "committed";
+        if (!row.told.empty()) expected += "\n" + row.told;
+        for (auto at = expected.find("<dir>"); at != std::string::npos; at = expected.find("<dir>"))
+            expected.replace(at, 5, dir.dir());
+        EXPECT_EQ(outcome, expected);
+        struct stat info {};
+        ASSERT_EQ(::stat(dir.file("a.csv").c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, row.newOwner);
+        EXPECT_EQ(info.st_gid, shared);
+        EXPECT_EQ(info.st_mode & 07777, 0660u);
+        if (!row.byMember) {
+            EXPECT_FALSE(modesAtFirstWrite.empty());
+            EXPECT_EQ(std::count(modesAtFirstWrite.begin(), modesAtFirstWrite.end(), 0660u),
+                      static_cast<std::ptrdiff_t>(modesAtFirstWrite.size()));
+        }
+        if (withAcl) {
+            FILE* shown = ::popen(
+                ("getfacl --omit-header --numeric " + dir.file("a.csv") + " 2>/dev/null").c_str(), "r");
+            std::string text;
+            char buffer[256];
+            while (shown && std::fgets(buffer, sizeof buffer, shown))
+                text += buffer;
+            if (shown) ::pclose(shown);
+            EXPECT_NE(text.find("user:65534:r--"), std::string::npos) << text;
+        }
+        if (withAttribute) {
+            char value[16] = {};
+            EXPECT_EQ(::getxattr(dir.file("a.csv").c_str(), "user.note", value, sizeof value), 4);
+            EXPECT_EQ(std::string(value), "keep");
+        }
+    }
+}
+
+// What the plan checked is checked again once the pair's lock is held: a file put at an output's name,
+// or a link put in its place, while the run waited for another run's pair is not written over.
+TEST(ReplacingFile, WhatChangedDuringTheWaitIsCheckedAgain) {
+    SKIP_ON_WINDOWS("fork");
+    struct Row {
+        const char* name;
+        std::function<void(const TempDir&)> meanwhile; // done while the run waits
+        const char* check;   // the caller's own check of a changed target: its refusal, or "" to accept
+        std::string message; // "<dir>" for the folder
+    };
+    const auto moveNotes = [](const TempDir& dir) { fs::rename(dir.file("notes.txt"), dir.file("a.csv")); };
+    const Row rows[] = {
+        {"another file moved to the first output's name, which the caller refuses", moveNotes,
+         "It is not a cloudcover output", "Cannot create file \"<dir>a.csv\". It is not a cloudcover output"},
+        {"the same, which the caller accepts", moveNotes, "", "committed"},
+        {"a link to another file put at the first output's name",
+         [](const TempDir& dir) {
+             fs::remove(dir.file("a.csv"));
+             fs::create_symlink(dir.file("notes.txt"), dir.file("a.csv"));
+         },
+         "",
+         "Cannot create file \"<dir>a.csv\". It led to another file while this run waited for its turn, so "
+         "nothing was written: run again"},
+        {"nothing changed, and the caller's check is not asked", [](const TempDir&) {}, "never asked",
+         "committed"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        dir.write("a.csv", "old a");
+        dir.write("b.csv", "old b");
+        dir.write("notes.txt", "notes");
+        std::optional<LockHolder> holder(std::in_place,
+                                         std::vector<std::string>{dir.file(".a.csv.cloudcover-lock")});
+        platform::setPairWait({.noticeAfter = {},
+                               .limit = std::chrono::seconds(30),
+                               .onWaiting = [&](const std::string&, const std::string&, std::uint64_t) {
+                                   row.meanwhile(dir);
+                                   holder.reset();
+                               }});
+        std::string outcome;
+        try {
+            platform::ReplacingFile a(dir.file("a.csv"));
+            platform::ReplacingFile b(dir.file("b.csv"));
+            a.recheckWith([&](const std::string&) { return std::string(row.check); });
+            a.write("new a");
+            b.write("new b");
+            platform::commitPair(a, b);
+            outcome = "committed";
+        } catch (const platform::Exception& error) {
+            outcome = error.what();
+        }
+        platform::setPairWait({});
+        std::string expected = row.message;
+        if (const auto at = expected.find("<dir>"); at != std::string::npos)
+            expected.replace(at, 5, dir.dir());
+        EXPECT_EQ(outcome, expected);
+        const bool committed = row.message == "committed";
+        EXPECT_EQ(testsupport::readFile(dir.file("b.csv")), committed ? "new b" : "old b");
+        EXPECT_EQ(testsupport::readFile(dir.file("a.csv")), committed ? "new a" : "notes");
+        if (fs::exists(dir.file("notes.txt"))) {
+            EXPECT_EQ(testsupport::readFile(dir.file("notes.txt")), "notes");
+        }
+    }
+}
+
 // A run killed outright at each step of its commit (SIGKILL, which cannot wait): the next run that
 // replaces the pair, in either order, first completes the commit or undoes it, says which in one line, and
 // never leaves the new file of one run beside the old file of the other.
