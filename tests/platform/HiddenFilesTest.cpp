@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
@@ -244,6 +246,50 @@ TEST(HiddenFiles, PlantedFilesLeaveEveryFileOutsideThePairAsItWas) {
             }
         }
     }
+}
+// A folder copied with an interrupted commit in it (cp -a: new file numbers): the record vouches for
+// none of the copies, so the repair changes nothing and says so; the original is still repaired.
+TEST(HiddenFiles, ARecordWhoseFilesWereCopiedRepairsNothing) {
+    TempDir dir;
+    const std::string pub = dir.file("pub/");
+    fs::create_directory(pub);
+    testsupport::writeFile(pub + "a.csv", "old a");
+    testsupport::writeFile(pub + "b.csv", "old b");
+    const pid_t child = ::fork();
+    if (child == 0) {
+        // Killed between the two renames.
+        platform::setReplaceFaultHook([](platform::ReplaceStep step, const std::string& path) {
+            if (step == platform::ReplaceStep::Rename && path.ends_with("b.csv")) ::raise(SIGKILL);
+            return 0;
+        });
+        replacePair(pub);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status)) << status;
+    const std::string copy = dir.file("copy/");
+    ASSERT_EQ(std::system(("cp -a " + pub + " " + copy).c_str()), 0);
+    // Every file with its bytes but the empty lock, which the run takes and removes as its holder.
+    const auto contents = [](const std::string& folder) {
+        std::vector<std::string> all;
+        for (const auto& entry : fs::directory_iterator(folder))
+            if (!entry.path().string().ends_with("-lock"))
+                all.push_back(entry.path().filename().string() + "=" +
+                              testsupport::readFile(entry.path().string()));
+        std::sort(all.begin(), all.end());
+        return all;
+    };
+    const std::vector<std::string> copied = contents(copy);
+    EXPECT_EQ(
+        replacePair(copy),
+        "Cannot create file \"" + copy + "a.csv\". A run ended part-way through replacing \"" + copy +
+            "a.csv\" and \"" + copy + "b.csv\", but the files there are not those its record \"" + copy +
+            ".a.csv.cloudcover-commit\" vouches for (copied or changed since?), so nothing was changed or "
+            "written: look at both files, remove the record when they are as they should be, then run again");
+    EXPECT_EQ(contents(copy), copied);
+    EXPECT_EQ(replacePair(pub), "committed");
+    EXPECT_EQ(testsupport::folderEntries(pub), (std::vector<std::string>{"a.csv", "b.csv"}));
 }
 #endif // links, pipes and owners are POSIX's
 
