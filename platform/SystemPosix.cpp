@@ -187,12 +187,29 @@ bool mayFollow(const std::string& link, const struct stat& linkInfo) {
     return linkInfo.st_uid == ::geteuid() || linkInfo.st_uid == info.st_uid;
 }
 
-// followLinks, stopping with refused set and target at the first link that may not be followed.
+// The first folder on the way to path that is a link mayFollow refuses; empty when there is none.
+std::string untrustedFolderLink(const std::string& path) {
+    for (std::size_t end = path.find('/', 1); end != std::string::npos; end = path.find('/', end + 1)) {
+        const std::string folder = path.substr(0, end);
+        struct stat info {};
+        if (::lstat(folder.c_str(), &info) != 0) return {};
+        if (S_ISLNK(info.st_mode) && !mayFollow(folder, info)) return folder;
+    }
+    return {};
+}
+
+// followLinks, stopping with refused set and target at the first link that may not be followed, the
+// folders on the way included.
 int walkLinks(const std::string& path, std::string& target, FileStatus& status, bool& exists, bool& refused) {
     refused = false;
     if (holdsNul(path)) return EINVAL;
     target = path;
     for (int hop = 0; hop <= kMaxLinks; ++hop) {
+        if (std::string folder = untrustedFolderLink(target); !folder.empty()) {
+            target = std::move(folder);
+            refused = true;
+            return EACCES;
+        }
         struct stat info {};
         if (::lstat(target.c_str(), &info) != 0) {
             if (errno != ENOENT) return errno;
