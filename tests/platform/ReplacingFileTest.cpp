@@ -789,6 +789,23 @@ TEST(ReplacingFile, WaitingForAnotherRunsPair) {
         EXPECT_EQ(contentOf(dir, "b.csv"), "old b");
     }
 }
+// The same for a link to a folder anywhere on the way, as --output-dir shared/out would take.
+TEST(ReplacingFile, AFolderLinkOfAnotherUserInASharedFolderIsNotFollowed) {
+    if (!testsupport::runsAsSuperUser()) GTEST_SKIP() << "giving a link to another user takes root";
+    TempDir dir;
+    fs::create_directory(dir.file("shared"));
+    fs::create_directory(dir.file("private"));
+    ASSERT_EQ(::chmod(dir.file("shared").c_str(), 01777), 0);
+    fs::create_directory_symlink(dir.file("private"), dir.file("shared/out"));
+    ASSERT_EQ(::lchown(dir.file("shared/out").c_str(), 65534, 65534), 0);
+    EXPECT_EQ(replacePair(dir, "shared/out/a.csv", "shared/out/b.csv"),
+              "Cannot create file \"" + dir.file("shared/out/a.csv") + "\". It leads through \"" +
+                  dir.file("shared/out") +
+                  "\", a symbolic link that is not yours, in a folder that everyone may write, so it is not "
+                  "followed: remove the link, or write the file elsewhere");
+    EXPECT_TRUE(fs::is_empty(dir.file("private")));
+}
+
 // A new file keeps what the old one had (owner, or at least its group, mode, access list and extended
 // attributes) and says what it could not keep; it is never readable by more users than the old one.
 TEST(ReplacingFile, TheNewFileKeepsWhatTheOldOneHad) {
