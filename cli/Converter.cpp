@@ -359,11 +359,15 @@ std::vector<std::string> clashesOf(const std::vector<Job>& jobs) {
     std::vector<bool> present(jobs.size());
     std::vector<platform::FileKey> inputKeys(jobs.size());
     std::map<platform::FileKey, std::size_t> inputs; // the first input found at each place
+    std::map<platform::FileKey, std::size_t> notes;  // the notes beside CSV inputs, read for their details
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         present[i] = jobs[i].plan.inputKey.has_value();
         if (!present[i]) continue;
         inputKeys[i] = *jobs[i].plan.inputKey;
         inputs.try_emplace(inputKeys[i], i);
+        if (const std::string note = conversion::NotePathBeside(jobs[i].plan.input);
+            !note.empty() && platform::fileExists(note))
+            notes.try_emplace(platform::fileKeyOf(note), i);
     }
     std::map<platform::FileKey, std::vector<std::size_t>> writers;
     std::vector<std::pair<platform::FileKey, std::string>> outputs; // in the order they are first named
@@ -378,6 +382,9 @@ std::vector<std::string> clashesOf(const std::vector<Job>& jobs) {
             if (const auto input = inputs.find(key); input != inputs.end())
                 clashes.push_back(quoted(jobs[i].plan.input) + " would write " + quoted(output) +
                                   ", which is the input " + quoted(jobs[input->second].plan.input));
+            else if (const auto note = notes.find(key); note != notes.end())
+                clashes.push_back(quoted(jobs[i].plan.input) + " would write " + quoted(output) +
+                                  ", which is the note read with " + quoted(jobs[note->second].plan.input));
         }
     }
     for (const auto& [key, path] : outputs) {

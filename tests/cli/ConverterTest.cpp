@@ -444,8 +444,9 @@ void checkClashes(const std::vector<ClashRow>& rows, bool withLinks) {
     for (const ClashRow& row : rows) {
         SCOPED_TRACE(row.name);
         TempDir dir;
-        std::vector<std::string> inputs = {"Allc.csv", "a-2.csv", "a.csv",    "b.csv",   "c.csv",
-                                           "d.csv",    "e.csv",   "data.csv", "data.svg"};
+        std::vector<std::string> inputs = {"Allc.csv", "X_Data.csv", "X_Note.txt", "a-2.csv",
+                                           "a.csv",    "b.csv",      "c.csv",      "d.csv",
+                                           "e.csv",    "data.csv",   "data.svg"};
         for (const std::string& input : inputs)
             testsupport::writeFile(dir.file(input), kInput);
         testsupport::writeFile(dir.file("a.out"), "earlier");
@@ -555,6 +556,14 @@ TEST(Converter, ClashingOutputsWriteNothing) {
          {"--name", "{stem}.svg", "--plot", "<dir>{stem}-2.svg", "<dir>a.csv", "<dir>a-2.csv"},
          2,
          "cloudcover-convert: '<dir>a-2.svg' would be written by '<dir>a.csv' and '<dir>a-2.csv'\n" + nothing,
+         {}},
+        // Even with --force: the note is read for the station's details.
+        {"details over the note read with the input",
+         {"--force", "--details", "<dir>X_Note.txt", "<dir>X_Data.csv"},
+         2,
+         "cloudcover-convert: '<dir>X_Data.csv' would write '<dir>X_Note.txt', which is the note read with "
+         "'<dir>X_Data.csv'\n" +
+             nothing,
          {}},
         {"a missing input writes nothing, so it clashes with nothing",
          {"--name", "x.csv", "<dir>a.csv", "<dir>missing.csv"},
