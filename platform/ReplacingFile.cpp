@@ -140,6 +140,11 @@ ReplacingFile::ReplacingFile(const std::string& path) : m_path(path) {
         if (!os::mayWrite(m_target)) raiseCreateError(errno);
     }
     if (const int error = injectedFault(ReplaceStep::Create, m_path); error != 0) raiseCreateError(error);
+    // Its hidden file could be made but never renamed or removed again.
+    if (os::isAppendOnly(std::string(directoryWithSeparator(m_target))))
+        throw FileCreateError("Cannot create file \"" + printable(path) +
+                              "\". Its folder is append-only (chattr +a): files can be added to it but not "
+                              "replaced, so nothing was written");
     if (m_targetExisted) m_planned = info;
     hidden::tidyBeside(m_target, g_batchListings ? &*g_batchListings : nullptr);
     keepReserve(m_path, m_target, 0);

@@ -65,6 +65,10 @@ std::string comparablePath(const std::string& path);
 // False (errno set) when this process may not write the file at path.
 bool mayWrite(const std::string& path);
 
+// True when files can be added to the folder ("" for the working folder) but none of its names removed
+// or replaced (Linux's append-only attribute, chattr +a).
+bool isAppendOnly(const std::string& folder);
+
 // True when the path names a folder (links followed).
 bool isDirectory(const std::string& path);
 

@@ -20,6 +20,8 @@
 #include <unistd.h>
 
 #ifdef __linux__
+#include <linux/fs.h>
+#include <sys/ioctl.h>
 #include <sys/xattr.h>
 #endif
 #ifdef CLOUDCOVER_WITH_ACL
@@ -93,6 +95,11 @@ extern "C" void onTerminationSignal(int signalNumber) {
 
 void installTerminationHandler() {
     if (g_handlerInstalled.exchange(true)) return;
+    // A file that reaches the size limit (ulimit -f) fails its write with EFBIG, which the run reports
+    // and cleans up after, instead of ending the program on the spot with its hidden files left.
+    struct sigaction sizeLimit {};
+    if (::sigaction(SIGXFSZ, nullptr, &sizeLimit) == 0 && sizeLimit.sa_handler == SIG_DFL)
+        ::signal(SIGXFSZ, SIG_IGN);
     for (const int signalNumber : kTerminationSignals) {
         struct sigaction current {};
         // A program that ignores or handles the signal itself keeps it so.
@@ -261,6 +268,22 @@ std::string comparablePath(const std::string& path) {
 
 bool mayWrite(const std::string& path) {
     return !holdsNul(path) && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
+}
+
+bool isAppendOnly(const std::string& folder) {
+#ifdef __linux__
+    const int fd = holdsNul(folder) ? -1
+                                    : ::open(folder.empty() ? "." : folder.c_str(),
+                                             O_RDONLY | O_CLOEXEC | O_DIRECTORY | O_NONBLOCK);
+    if (fd < 0) return false;
+    int flags = 0;
+    const bool appendOnly = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
+    ::close(fd);
+    return appendOnly;
+#else
+    (void)folder;
+    return false;
+#endif
 }
 
 bool isDirectory(const std::string& path) {

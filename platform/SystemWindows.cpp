@@ -290,6 +290,10 @@ bool mayWrite(const std::string& path) {
     return true;
 }
 
+bool isAppendOnly(const std::string&) {
+    return false;
+}
+
 bool isDirectory(const std::string& path) {
     std::wstring wide;
     if (!widePath(path, wide)) return false;

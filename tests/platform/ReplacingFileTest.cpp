@@ -28,6 +28,10 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <sys/xattr.h>
+#ifdef __linux__
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#endif
 #include <unistd.h>
 #endif
 
@@ -804,6 +808,65 @@ TEST(ReplacingFile, AFolderLinkOfAnotherUserInASharedFolderIsNotFollowed) {
                   "\", a symbolic link that is not yours, in a folder that everyone may write, so it is not "
                   "followed: remove the link, or write the file elsewhere");
     EXPECT_TRUE(fs::is_empty(dir.file("private")));
+}
+
+// Limits that would leave hidden files behind end the run with a clear error instead, both targets
+// untouched: the file size limit (ulimit -f), which by default kills the process, and an append-only
+// folder, where a hidden file could be made but never renamed or removed again.
+TEST(ReplacingFile, LimitsOfTheSystemEndWithAClearErrorAndNoHiddenFile) {
+    SKIP_ON_WINDOWS("fork and resource limits");
+    {
+        SCOPED_TRACE("the file size limit");
+        TempDir dir;
+        dir.write("a.csv", "old a");
+        dir.write("b.csv", "old b");
+        int channel[2];
+        ASSERT_EQ(::pipe(channel), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const struct rlimit limit { 1 << 20, 1 << 20 };
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            const std::string outcome = replacePair(dir);
+            if (::write(channel[1], outcome.data(), outcome.size()) < 0) ::_exit(2);
+            ::_exit(0);
+        }
+        ::close(channel[1]);
+        char buffer[512] = {};
+        const ssize_t got = ::read(channel[0], buffer, sizeof buffer - 1);
+        ::close(channel[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<std::size_t>(got) : 0),
+                  "Stream write error: File too large");
+        EXPECT_EQ(testsupport::folderEntries(dir.path()), (std::vector<std::string>{"a.csv", "b.csv"}));
+        EXPECT_EQ(contentOf(dir, "a.csv"), "old a");
+    }
+#ifdef __linux__
+    if (testsupport::runsAsSuperUser()) {
+        SCOPED_TRACE("an append-only folder");
+        TempDir dir;
+        fs::create_directory(dir.file("log"));
+        dir.write("log/a.csv", "old a");
+        dir.write("log/b.csv", "old b");
+        const auto setFlags = [&](int flags) {
+            const int fd = ::open(dir.file("log").c_str(), O_RDONLY | O_DIRECTORY);
+            const bool done = fd >= 0 && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+            if (fd >= 0) ::close(fd);
+            return done;
+        };
+        if (setFlags(FS_APPEND_FL)) {
+            EXPECT_EQ(
+                replacePair(dir, "log/a.csv", "log/b.csv"),
+                "Cannot create file \"" + dir.file("log/a.csv") +
+                    "\". Its folder is append-only (chattr +a): files can be added to it but not replaced, "
+                    "so nothing was written");
+            setFlags(0);
+            EXPECT_EQ(testsupport::folderEntries(dir.path()),
+                      (std::vector<std::string>{"log/", "log/a.csv", "log/b.csv"}));
+        }
+    }
+#endif
 }
 
 // A new file keeps what the old one had (owner, or at least its group, mode, access list and extended
