@@ -962,6 +962,22 @@ TEST(ReplacingFile, TheNewFileKeepsWhatTheOldOneHad) {
     }
 }
 
+// A reader's lock on the old file (flock on cloudcover.csv) lies on any second name of it too, which then
+// cannot be held as ours: the old content is copied aside instead, and no hidden name is left.
+TEST(ReplacingFile, AReadersLockOnTheOldFileCostsNoHiddenFiles) {
+    SKIP_ON_WINDOWS("fork");
+    TempDir dir;
+    dir.write("a.csv", "old a");
+    dir.write("b.csv", "old b");
+    {
+        const LockHolder reader({dir.file("a.csv")});
+        ASSERT_GT(reader.process(), 0);
+        EXPECT_EQ(replacePair(dir), "committed");
+    }
+    EXPECT_EQ(testsupport::folderEntries(dir.path()), (std::vector<std::string>{"a.csv", "b.csv"}));
+    EXPECT_EQ(contentOf(dir, "a.csv"), shortForm(newContent("a")));
+}
+
 // What the plan checked is checked again once the pair's lock is held: a file put at an output's name,
 // or a link put in its place, while the run waited for another run's pair is not written over.
 TEST(ReplacingFile, WhatChangedDuringTheWaitIsCheckedAgain) {
