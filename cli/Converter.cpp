@@ -426,9 +426,10 @@ std::vector<std::string> foreignFilesOf(const std::vector<Job>& jobs) {
 
 // Converts one input; returns the error line for stderr, or an empty text on success. An error that
 // a line of the input caused names it the way compilers do, so that an editor can jump there.
-std::string convertOne(const Job& job, bool keepDays, std::optional<conversion::ConvertedInput>& converted) {
+std::string convertOne(const Job& job, bool keepDays, platform::BatchOfFiles& batch,
+                       std::optional<conversion::ConvertedInput>& converted) {
     try {
-        converted = conversion::ConvertInput(job.plan, {.keepDays = keepDays});
+        converted = conversion::ConvertInput(job.plan, {.keepDays = keepDays, .batch = &batch});
         return {};
     } catch (const std::bad_alloc&) {
         return shown(job.plan.input) + ": Out of memory";
@@ -640,11 +641,11 @@ public:
     }
 
     void commit(platform::BatchOfFiles& batch) {
-        batch.commitWaiting([this](std::size_t pair, const std::string& error) {
-            if (error.empty()) return;
-            Said& said = m_waiting[m_waitingOfPair.at(pair)];
-            said.error = shown(said.job->plan.input) + ": " + error;
-        });
+        for (const platform::BatchOfFiles::Outcome& outcome : batch.commitWaiting()) {
+            if (outcome.error.empty()) continue;
+            Said& said = m_waiting[m_waitingOfPair.at(outcome.pair)];
+            said.error = shown(said.job->plan.input) + ": " + outcome.error;
+        }
         for (const Said& said : m_waiting) {
             if (!said.error.empty()) {
                 sayFailure(said.error);
@@ -738,21 +739,19 @@ int runJobs(const Options& options, const std::vector<Job>& jobs, std::ostream& 
         // The progress line is overwritten by the next one and cleared before anything else is said.
         if (progress)
             err << "\r\033[K[" << i + 1 << "/" << jobs.size() << "] " << shown(job.plan.input) << std::flush;
-        const std::size_t given = batch.pairsGiven();
         std::optional<conversion::ConvertedInput> converted;
         // Every run is judged by its months and summed up as it goes, with the suspect days where the
         // summary asks for them (see checkJob); only the chart and the details need its days.
-        const std::string error = convertOne(job, options.plan.plot || options.plan.details, converted);
+        const std::string error =
+            convertOne(job, options.plan.plot || options.plan.details, batch, converted);
         if (progress) err << "\r\033[K" << std::flush;
         if (!error.empty()) {
-            // A pair is only given at the end of a conversion, but nothing it says failed is put in place.
-            if (batch.pairsGiven() > given) batch.drop(given);
             reports.failed(job, error);
             continue;
         }
         std::string warning = warningOf(job, converted->results);
-        if (batch.pairsGiven() > given) {
-            reports.pairWaits(given, job, std::move(warning),
+        if (converted->waitingPair) {
+            reports.pairWaits(*converted->waitingPair, job, std::move(warning),
                               options.summary ? summaryLineOf(job, *converted)
                                               : wroteLineOf(job, {shown(job.plan.outputs.cloudCover),
                                                                   shown(job.plan.outputs.combined)}));

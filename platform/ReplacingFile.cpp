@@ -28,9 +28,6 @@ using hidden::writeFully;
 
 constexpr std::size_t kWriteChunk = std::size_t{1} << 20;
 
-// The folders a batch lists once for the hidden files that runs killed earlier left there.
-std::optional<hidden::FolderListings> g_batchListings;
-
 // The old content of a target, kept under a hidden name beside it until the new pair is in place.
 class KeptAside {
 public:
@@ -125,7 +122,7 @@ private:
 
 } // namespace
 
-ReplacingFile::ReplacingFile(const std::string& path) : m_path(path) {
+ReplacingFile::ReplacingFile(const std::string& path, BatchOfFiles* batch) : m_path(path) {
     // A path holding a NUL, which the system would cut short, is refused here by the seam (EINVAL).
     if (const std::string planted = plantedLinkError(path); !planted.empty()) throw FileCreateError(planted);
     os::FileStatus info;
@@ -146,7 +143,7 @@ ReplacingFile::ReplacingFile(const std::string& path) : m_path(path) {
                               "\". Its folder is append-only (chattr +a): files can be added to it but not "
                               "replaced, so nothing was written");
     if (m_targetExisted) m_planned = info;
-    hidden::tidyBeside(m_target, g_batchListings ? &*g_batchListings : nullptr);
+    hidden::tidyBeside(m_target, batch ? &batch->listings() : nullptr);
     keepReserve(m_path, m_target, 0);
     std::vector<std::string> lost;
     m_file =
@@ -377,6 +374,7 @@ public:
         std::size_t number = 0;
         std::exception_ptr error; // why it failed, once it is through
     };
+    static Waiting handOver(ReplacingFile& first, ReplacingFile& second, std::size_t number);
     static void commitAll(std::vector<Waiting>& pairs);
 
 private:
@@ -409,23 +407,6 @@ private:
     std::optional<KeptAside> m_keptAside;
     std::optional<record::RecordFile> m_record;
 };
-
-namespace {
-
-// The pairs that a batch committing together keeps waiting, and how many it was given.
-struct WaitingPairs {
-    std::vector<PairCommit::Waiting> pairs;
-    std::size_t given = 0;
-};
-std::optional<WaitingPairs> g_waitingPairs;
-
-// True where the system can write files out and then flush their whole file system at once.
-bool flushesTogether() {
-    static const bool can = !os::writeOutFile("") && errno != ENOSYS;
-    return can;
-}
-
-} // namespace
 
 void PairCommit::fail(Waiting& pair, std::unique_ptr<PairCommit>& commit) {
     pair.error = std::current_exception();
@@ -510,7 +491,7 @@ void PairCommit::commitAll(std::vector<Waiting>& pairs) {
         Round round = prepareRound(pairs, next);
         // Flushing each file on its own makes the disk empty its cache for each; several pairs wait for it
         // once, with everything else written to their file system (Linux).
-        const bool together = round.size() > 1 && flushesTogether();
+        const bool together = round.size() > 1 && os::flushesFileSystemAtOnce();
         const std::vector<std::string> folders = flushRound(round, together);
         syncFolders(round, folders, together);
         renameRound(round);
@@ -520,7 +501,8 @@ void PairCommit::commitAll(std::vector<Waiting>& pairs) {
     }
 }
 
-void commitPair(ReplacingFile& first, ReplacingFile& second) {
+// A pair's two written files, closed and handed over to wait for their commit.
+PairCommit::Waiting PairCommit::handOver(ReplacingFile& first, ReplacingFile& second, std::size_t number) {
     try {
         if (first.m_file.isOpen()) first.closeWritten();
         if (second.m_file.isOpen()) second.closeWritten();
@@ -533,63 +515,66 @@ void commitPair(ReplacingFile& first, ReplacingFile& second) {
         second.discard();
         throw;
     }
-    PairCommit::Waiting pair{ReplacingFile::takeOver(first), ReplacingFile::takeOver(second), 0, nullptr};
-    if (g_waitingPairs) {
-        pair.number = g_waitingPairs->given++;
-        g_waitingPairs->pairs.push_back(std::move(pair));
-        return;
-    }
+    return {ReplacingFile::takeOver(first), ReplacingFile::takeOver(second), number, nullptr};
+}
+
+void commitPair(ReplacingFile& first, ReplacingFile& second) {
     std::vector<PairCommit::Waiting> pairs;
-    pairs.push_back(std::move(pair));
+    pairs.push_back(PairCommit::handOver(first, second, 0));
     PairCommit::commitAll(pairs);
     if (pairs.front().error) std::rethrow_exception(pairs.front().error);
 }
 
-BatchOfFiles::BatchOfFiles(Commits commits) : m_nested(g_batchListings.has_value()) {
-    if (m_nested) return;
-    g_batchListings.emplace();
-    m_together = commits == Commits::Together;
-    if (m_together) g_waitingPairs.emplace();
+struct BatchOfFiles::State {
+    bool together = false;
+    hidden::FolderListings listings;
+    std::vector<PairCommit::Waiting> waiting;
+    std::size_t given = 0;
+};
+
+BatchOfFiles::BatchOfFiles(Commits commits) : m_state(std::make_unique<State>()) {
+    m_state->together = commits == Commits::Together;
 }
 
-BatchOfFiles::~BatchOfFiles() {
-    if (m_nested) return;
-    g_waitingPairs.reset();
-    g_batchListings.reset();
+BatchOfFiles::~BatchOfFiles() = default;
+
+std::optional<std::size_t> BatchOfFiles::commitPair(ReplacingFile& first, ReplacingFile& second) {
+    if (!m_state->together) {
+        platform::commitPair(first, second);
+        return std::nullopt;
+    }
+    const std::size_t number = m_state->given;
+    m_state->waiting.push_back(PairCommit::handOver(first, second, number));
+    ++m_state->given;
+    return number;
 }
 
-std::size_t BatchOfFiles::pairsGiven() const {
-    return m_together ? g_waitingPairs->given : 0;
+hidden::FolderListings& BatchOfFiles::listings() {
+    return m_state->listings;
 }
 
 std::size_t BatchOfFiles::pairsWaiting() const {
-    return m_together ? g_waitingPairs->pairs.size() : 0;
+    return m_state->waiting.size();
 }
 
-void BatchOfFiles::drop(std::size_t pair) {
-    if (!m_together) return;
-    std::erase_if(g_waitingPairs->pairs,
-                  [pair](const PairCommit::Waiting& waiting) { return waiting.number == pair; });
-}
-
-void BatchOfFiles::commitWaiting(
-    const std::function<void(std::size_t pair, const std::string& error)>& done) {
-    if (!m_together) return;
-    std::vector<PairCommit::Waiting> pairs = std::exchange(g_waitingPairs->pairs, {});
+std::vector<BatchOfFiles::Outcome> BatchOfFiles::commitWaiting() {
+    std::vector<PairCommit::Waiting> pairs = std::exchange(m_state->waiting, {});
     PairCommit::commitAll(pairs);
+    std::vector<Outcome> outcomes;
     for (const PairCommit::Waiting& pair : pairs) {
-        std::string error;
+        Outcome outcome{pair.number, {}};
         if (pair.error) {
             try {
                 std::rethrow_exception(pair.error);
             } catch (const std::bad_alloc&) {
-                error = "Out of memory";
+                outcome.error = "Out of memory";
             } catch (const std::exception& failure) {
-                error = failure.what();
+                outcome.error = failure.what();
             }
         }
-        done(pair.number, error);
+        outcomes.push_back(std::move(outcome));
     }
+    return outcomes;
 }
 
 } // namespace platform

@@ -8,10 +8,17 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
+
+class BatchOfFiles;
+namespace hidden {
+class FolderListings;
+}
 
 // The new content of a file, written into a hidden temporary file beside it and put in its place only
 // when it is complete and on the disk, so that a failed run never leaves a truncated file where a good
@@ -29,7 +36,8 @@ namespace platform {
 // Until it is committed, the destructor removes the temporary file and the target is untouched.
 class ReplacingFile {
 public:
-    explicit ReplacingFile(const std::string& path);
+    // With a batch, the target's folder is listed once for the whole batch (see BatchOfFiles).
+    explicit ReplacingFile(const std::string& path, BatchOfFiles* batch = nullptr);
     ~ReplacingFile();
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
@@ -56,6 +64,7 @@ public:
 
 private:
     friend void commitPair(ReplacingFile& first, ReplacingFile& second);
+    friend class BatchOfFiles;
     friend class PairCommit;
 
     ReplacingFile() = default;
@@ -98,17 +107,19 @@ private:
 // folder are on the disk before the first rename, and the folder is flushed again after the second.
 void commitPair(ReplacingFile& first, ReplacingFile& second);
 
-// While one lives, each folder is listed only once for the hidden files that runs killed earlier left
-// there, however many files this process then writes into it: a batch of many inputs in one folder takes
-// time in proportion to it, not to its square. Hidden files left meanwhile wait for a later run.
+// The state one call that writes many pairs keeps for them: the call owns it and hands it to each
+// ReplacingFile it makes and to commitPair below; nothing of it is global. Each folder is listed only
+// once for the hidden files that runs killed earlier left there, however many files the batch writes
+// into it: a batch of many inputs in one folder takes time in proportion to it, not to its square.
+// Hidden files left meanwhile wait for a later run.
 //
 // With Commits::Together, commitPair puts no pair in place: it closes the pair's written files and keeps
 // them waiting (their targets untouched) until commitWaiting, which first flushes the files and commit
 // records of all the waiting pairs to the disk, then renames pair by pair in the order they came, each
-// pair with the guarantee commitPair gives it. Waiting on the disk one file after another is what a
-// batch of small files spends most of its time on. The owner calls commitWaiting often enough to keep
-// the pairs waiting few (a temporary file keeps its lock open while it waits); a batch that ends drops
-// the pairs still waiting, whose targets keep what they held.
+// pair with the guarantee the free commitPair gives it. Waiting on the disk one file after another is
+// what a batch of small files spends most of its time on. The owner calls commitWaiting often enough to
+// keep the pairs waiting few (a temporary file keeps its lock open while it waits); a batch that ends
+// drops the pairs still waiting, whose targets keep what they held.
 class BatchOfFiles {
 public:
     enum class Commits { OneByOne, Together };
@@ -117,18 +128,26 @@ public:
     BatchOfFiles(const BatchOfFiles&) = delete;
     BatchOfFiles& operator=(const BatchOfFiles&) = delete;
 
-    // The pairs commitPair has given this batch so far, and those of them still waiting.
-    std::size_t pairsGiven() const;
+    // Puts the pair in place at once, as the free commitPair does (OneByOne), and returns nothing; or
+    // keeps it waiting (Together) and returns its number among the pairs this batch was given, from 0.
+    std::optional<std::size_t> commitPair(ReplacingFile& first, ReplacingFile& second);
     std::size_t pairsWaiting() const;
-    // Drops a pair by its number among those given, if it still waits: its targets keep what they held.
-    void drop(std::size_t pair);
-    // Tells done, for each waiting pair in the order they came, its number among those given (from 0) and
-    // why it failed (empty when it is in place, the message of the error commitPair would have raised).
-    void commitWaiting(const std::function<void(std::size_t pair, const std::string& error)>& done);
+
+    // What became of one waiting pair: its number, and why it failed (the message of the error the free
+    // commitPair would have raised), empty when it is in place.
+    struct Outcome {
+        std::size_t pair = 0;
+        std::string error;
+        bool operator==(const Outcome&) const = default;
+    };
+    // Puts the waiting pairs in place; their outcomes in the order they came.
+    std::vector<Outcome> commitWaiting();
 
 private:
-    bool m_nested = false;
-    bool m_together = false;
+    friend class ReplacingFile;
+    hidden::FolderListings& listings();
+    struct State;
+    std::unique_ptr<State> m_state;
 };
 
 // How commitPair waits for another run that is replacing the same pair: it tells onWaiting (the paths of

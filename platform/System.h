@@ -160,6 +160,10 @@ bool syncFile(const std::string& path);
 // (errno set) on a failure; ENOSYS where the system has no such call.
 bool writeOutFile(const std::string& path);
 
+// True where writeOutFile and syncFileSystem do their work (Linux), so that many files can be written out
+// one by one and then flushed with one wait.
+bool flushesFileSystemAtOnce();
+
 // Waits until everything written to the file system that holds folder is on the disk, its records
 // included: one wait for many files. False (errno set) on a failure; ENOSYS where the system has no
 // such call.

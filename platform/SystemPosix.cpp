@@ -415,6 +415,14 @@ bool writeOutFile(const std::string& path) {
 #endif
 }
 
+bool flushesFileSystemAtOnce() {
+#ifdef __linux__
+    return true;
+#else
+    return false;
+#endif
+}
+
 bool syncFileSystem(const std::string& folder) {
 #ifdef __linux__
     return syncAndClose(openFolder(folder), ::syncfs);

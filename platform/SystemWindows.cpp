@@ -471,6 +471,10 @@ bool writeOutFile(const std::string&) {
     return false;
 }
 
+bool flushesFileSystemAtOnce() {
+    return false;
+}
+
 bool syncFileSystem(const std::string&) {
     errno = ENOSYS;
     return false;

@@ -80,10 +80,10 @@ private:
 
 // Replaces a.csv and b.csv as a pair; "committed" or the message of the error raised.
 std::string replacePair(const TempDir& dir, const std::string& first = "a.csv",
-                        const std::string& second = "b.csv") {
+                        const std::string& second = "b.csv", platform::BatchOfFiles* batch = nullptr) {
     try {
-        platform::ReplacingFile a(dir.file(first));
-        platform::ReplacingFile b(dir.file(second));
+        platform::ReplacingFile a(dir.file(first), batch);
+        platform::ReplacingFile b(dir.file(second), batch);
         for (int i = 0; i < 3; ++i) {
             a.write(kPart);
             b.write(kPart);
@@ -201,13 +201,15 @@ TEST(ReplacingFile, EachFaultLeavesBothTargetsAsTheyWere) {
 }
 
 // The same with a line in each file.
-std::string replaceSmallPair(const TempDir& dir, const std::string& first, const std::string& second) {
+// Into a batch: number tells the pair's number there while it waits.
+std::string replaceSmallPair(const TempDir& dir, const std::string& first, const std::string& second,
+                             platform::BatchOfFiles& batch, std::optional<std::size_t>& number) {
     try {
-        platform::ReplacingFile a(dir.file(first));
-        platform::ReplacingFile b(dir.file(second));
+        platform::ReplacingFile a(dir.file(first), &batch);
+        platform::ReplacingFile b(dir.file(second), &batch);
         a.write("new a");
         b.write("new b");
-        platform::commitPair(a, b);
+        number = batch.commitPair(a, b);
         return "committed";
     } catch (const platform::Exception& error) {
         return error.what();
@@ -268,14 +270,16 @@ TEST(ReplacingFile, ABatchFlushesAllItsPairsBeforeItsFirstRenameAndAFailureCosts
             std::map<std::size_t, std::size_t> pairOfNumber;
             for (std::size_t pair = 0; pair < 3; ++pair) {
                 const std::string number = std::to_string(pair + 1);
-                outcomes[pair] = replaceSmallPair(dir, "a" + number + ".csv", "b" + number + ".csv");
-                if (outcomes[pair] == "committed") pairOfNumber[batch.pairsGiven() - 1] = pair;
+                std::optional<std::size_t> waiting;
+                outcomes[pair] =
+                    replaceSmallPair(dir, "a" + number + ".csv", "b" + number + ".csv", batch, waiting);
+                if (waiting) pairOfNumber[*waiting] = pair;
             }
             // Nothing is in place before the batch commits.
             EXPECT_EQ(testsupport::readFile(dir.file("a1.csv")), "old a");
-            batch.commitWaiting([&](std::size_t number, const std::string& error) {
-                if (!error.empty()) outcomes[pairOfNumber.at(number)] = error;
-            });
+            EXPECT_EQ(batch.pairsWaiting(), pairOfNumber.size());
+            for (const platform::BatchOfFiles::Outcome& outcome : batch.commitWaiting())
+                if (!outcome.error.empty()) outcomes[pairOfNumber.at(outcome.pair)] = outcome.error;
         }
         std::string expected = row.message;
         if (const auto at = expected.find("<dir>"); at != std::string::npos)
@@ -626,9 +630,8 @@ TEST(ReplacingFile, HiddenFilesOfEndedRunsAreRemovedAndLiveOnesKept) {
         std::sort(expected.begin(), expected.end());
         const LockHolder holder(held);
         ASSERT_GT(holder.process(), 0);
-        std::optional<platform::BatchOfFiles> files;
-        if (batch) files.emplace();
-        EXPECT_EQ(replacePair(dir), "committed");
+        platform::BatchOfFiles files;
+        EXPECT_EQ(replacePair(dir, "a.csv", "b.csv", batch ? &files : nullptr), "committed");
         EXPECT_EQ(testsupport::folderEntries(dir.path()), expected);
     }
 }
