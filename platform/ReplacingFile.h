@@ -1,5 +1,13 @@
 #pragma once
 
+// Replacing files so that a failure never leaves a truncated file or a mismatched pair: the file
+// (ReplacingFile.cpp), the pair's commit and the batch (PairCommit.cpp), on top of the hidden names and
+// their clean-up (HiddenFiles.h), the commit record and its repair (CommitRecord.h), the pair's lock
+// (PairLock.h) and the fault seams for tests (ReplaceFaults.h).
+//
+// Trusts the paths its caller gives and what the caller checked of them (which this layer checks again
+// under the pair's lock where a wait came between, see recheckWith); trusts nothing it finds beside them.
+
 #include "ReplaceFaults.h"
 #include "System.h"
 
@@ -28,10 +36,13 @@ class FolderListings;
 // and SIGQUIT remove it before the program ends.
 //
 // A target that is a symbolic link is followed: the file it points to is replaced and the link stays;
-// a link that another user planted in a folder everyone may write is refused (see plantedLinkError).
-// An existing target keeps its permissions. A target that exists but is no regular file (a folder, a
-// pipe, a device) is refused. Errors are raised as FileCreateError "Cannot create file "<path>".
-// <reason>" and WriteError "Stream write error: <reason>", naming the path as given.
+// a link that another user planted in a folder everyone may write, as the last part of the path or as
+// any folder on the way, is refused (see plantedLinkError). The temporary file is born with an existing
+// target's permission bits, then gets its owner (or at least its group), access control list and
+// extended attributes; what it cannot keep is told through the notice (setCommitRepairNotice). A target that
+// exists but is no regular file (a folder, a pipe, a device) is refused. Errors are raised as FileCreateError
+// "Cannot create file "<path>". <reason>" and WriteError "Stream write error: <reason>", naming the path as
+// given.
 //
 // Until it is committed, the destructor removes the temporary file and the target is untouched.
 class ReplacingFile {
@@ -101,10 +112,13 @@ private:
 // is left. Two processes replacing one pair take turns (a lock on a hidden file beside the first
 // target), and a signal that ends the program waits until both are in place. The old first target is
 // kept aside until the second is in place, so that a failing second rename can put it back. For a kill
-// that cannot wait (SIGKILL, a power cut), a commit record beside the first target
-// (".<name>.cloudcover-commit", naming the four files) lets the next run that replaces either file
-// complete the commit, or undo it, before anything else. Both files, the record and its name in the
-// folder are on the disk before the first rename, and the folder is flushed again after the second.
+// that cannot wait (SIGKILL, a power cut), a commit record beside both targets
+// (".<name>.cloudcover-commit", vouching for the new files and the old one kept aside by identity) lets
+// the next run that replaces the same pair complete the commit, or undo it, under the pair's lock before
+// anything else (see CommitRecord.h). Something at the lock's or a record's name that may not be used
+// stops the pair with FileCreateError naming it, nothing written. Both files, the record and its name
+// in the folder are on the disk before the first rename, and the folder is flushed again after the
+// second.
 void commitPair(ReplacingFile& first, ReplacingFile& second);
 
 // The state one call that writes many pairs keeps for them: the call owns it and hands it to each
@@ -162,8 +176,8 @@ struct PairWait {
 };
 void setPairWait(PairWait wait);
 
-// Told, in one line, what a run did about a pair's commit that an ended run left half done; by default
-// nobody is told.
+// Told, in one line, what a run did about a pair's commit that an ended run left half done, and what a
+// new file could not keep of the one it replaces; by default nobody is told.
 using CommitRepairNotice = std::function<void(const std::string& line)>;
 void setCommitRepairNotice(CommitRepairNotice notice);
 
