@@ -114,6 +114,16 @@ bool renamed(const std::string& from, const std::string& to) {
     return os::replaceFile(from, to);
 }
 
+// ""first" and "second"", built by appending (GCC 12 sees a false overlap in "\"" + a + ...).
+std::string pairText(const std::string& first, const std::string& second) {
+    std::string text = "\"";
+    text += printable(first);
+    text += "\" and \"";
+    text += printable(second);
+    text += '"';
+    return text;
+}
+
 // One repair of one record: the pair's two targets in the roles the record gives them.
 class Repair {
 public:
@@ -121,7 +131,7 @@ public:
            std::string recordPath)
         : m_record(record), m_first(std::move(first)), m_second(std::move(second)), m_shown(std::move(shown)),
           m_recordPath(std::move(recordPath)),
-          m_pair("\"" + printable(m_first) + "\" and \"" + printable(m_second) + "\""),
+          m_pair(pairText(m_first, m_second)),
           m_owner(hidden::ownerOfOutput(m_first)) {
         const std::string folder(directoryWithSeparator(m_first));
         for (const std::string& target : {m_first, m_second})
