@@ -130,8 +130,7 @@ public:
     Repair(const CommitRecord& record, std::string first, std::string second, std::string shown,
            std::string recordPath)
         : m_record(record), m_first(std::move(first)), m_second(std::move(second)), m_shown(std::move(shown)),
-          m_recordPath(std::move(recordPath)),
-          m_pair(pairText(m_first, m_second)),
+          m_recordPath(std::move(recordPath)), m_pair(pairText(m_first, m_second)),
           m_owner(hidden::ownerOfOutput(m_first)) {
         const std::string folder(directoryWithSeparator(m_first));
         for (const std::string& target : {m_first, m_second})
