@@ -317,41 +317,49 @@ void RecordFile::remove() {
 void repairPair(const std::string& firstTarget, const std::string& secondTarget,
                 const std::string& shownFirst) {
     const std::uint32_t owner = hidden::ownerOfOutput(firstTarget);
-    for (const std::string& path : {hidden::recordPathOf(firstTarget), hidden::recordPathOf(secondTarget)}) {
+    // Both names are judged before anything changes: what may not be used at either stops the run.
+    struct Found {
+        std::string path;
+        bool present = false;
         std::string content;
         os::FileIdentity identity;
-        if (!readFound(path, shownFirst, owner, content, identity)) continue;
+    };
+    Found found[2];
+    found[0].path = hidden::recordPathOf(firstTarget);
+    found[1].path = hidden::recordPathOf(secondTarget);
+    for (Found& name : found)
+        name.present = readFound(name.path, shownFirst, owner, name.content, name.identity);
+    for (const Found& name : found) {
+        if (!name.present) continue;
         CommitRecord record;
-        if (!record.read(content)) {
-            if (!isPartial(content)) blocked(shownFirst, path, "is no commit record of this version");
-            hidden::removeIfStill(path, identity);
+        if (!record.read(name.content)) {
+            if (!isPartial(name.content))
+                blocked(shownFirst, name.path, "is no commit record of this version");
+            hidden::removeIfStill(name.path, name.identity);
             continue;
         }
         const std::string firstName(hidden::fileNameOf(firstTarget));
         const std::string secondName(hidden::fileNameOf(secondTarget));
         const bool asGiven = record.first == firstName && record.second == secondName;
         if (!asGiven && !(record.first == secondName && record.second == firstName))
-            blocked(shownFirst, path,
+            blocked(shownFirst, name.path,
                     "is the commit record of another pair (\"" + printable(record.first) + "\" and \"" +
                         printable(record.second) + "\")",
                     "replace that pair to repair it, or " + kFix);
         const std::string& first = asGiven ? firstTarget : secondTarget;
         const std::string& second = asGiven ? secondTarget : firstTarget;
-        const std::string done = Repair(record, first, second, shownFirst, path).run();
-        for (const std::string& name : {hidden::recordPathOf(first), hidden::recordPathOf(second)}) {
-            // The other name is a link to this record or, without hard links, a copy of it.
-            std::string other;
-            os::FileIdentity otherIdentity;
-            if (!readFound(name, shownFirst, owner, other, otherIdentity) ||
-                (otherIdentity != identity && other != content))
+        const std::string done = Repair(record, first, second, shownFirst, name.path).run();
+        // The other name is a link to this record or, without hard links, a copy of it.
+        for (const Found& other : found) {
+            if (!other.present || (other.identity != name.identity && other.content != name.content))
                 continue;
-            if (!hidden::removeIfStill(name, otherIdentity))
-                throw FileCreateError("Cannot create file \"" + printable(shownFirst) +
-                                      "\". The replacement of \"" + printable(first) + "\" and \"" +
-                                      printable(second) +
-                                      "\" that a run ended part-way is repaired, but its record \"" +
-                                      printable(name) + "\" cannot be removed (" + systemErrorText(errno) +
-                                      "), so nothing was written: remove it, then run again");
+            if (!hidden::removeIfStill(other.path, other.identity))
+                throw FileCreateError(
+                    "Cannot create file \"" + printable(shownFirst) + "\". The replacement of \"" +
+                    printable(first) + "\" and \"" + printable(second) +
+                    "\" that a run ended part-way is repaired, but its record \"" + printable(other.path) +
+                    "\" cannot be removed (" + systemErrorText(errno) +
+                    "), so nothing was written: remove it, then run again");
         }
         if (!done.empty()) hidden::tell(done);
         return;
