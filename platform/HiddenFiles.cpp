@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <iostream>
 #include <random>
 #include <utility>
 
@@ -75,7 +76,11 @@ CommitRepairNotice& notice() {
 } // namespace
 
 void tell(const std::string& line) {
-    if (notice()) notice()(line);
+    // Never silently: a program that shows no notice of its own (the window) leaves it on stderr.
+    if (notice())
+        notice()(line);
+    else
+        std::cerr << "cloudcover: " << line << std::endl;
 }
 
 void raiseWriteError(int errorNumber) {

@@ -62,7 +62,8 @@ std::string blockedMessage(const std::string& shown, const std::string& hidden, 
 bool removeIfStill(const std::string& path, const os::FileIdentity& identity);
 
 // Told, in one line, what a replacement did that its caller did not ask for: a repair of what an ended
-// run left, or what a new file could not keep of the one it replaces. By default nobody is told.
+// run left, or what a new file could not keep of the one it replaces; stderr unless the program set a
+// notice (setCommitRepairNotice).
 void tell(const std::string& line);
 
 // Holds a hidden file just made in use (os::File::holdInUse); false when another run's clean-up took it

@@ -177,7 +177,7 @@ struct PairWait {
 void setPairWait(PairWait wait);
 
 // Told, in one line, what a run did about a pair's commit that an ended run left half done, and what a
-// new file could not keep of the one it replaces; by default nobody is told.
+// new file could not keep of the one it replaces; by default the line goes to stderr.
 using CommitRepairNotice = std::function<void(const std::string& line)>;
 void setCommitRepairNotice(CommitRepairNotice notice);
 
