@@ -9,12 +9,14 @@
 #include "conversion/OwnOutputs.h"
 #include "conversion/RunSummary.h"
 #include "conversion/StationDetails.h"
+#include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 #include "platform/ReplacingFile.h"
 #include "platform/System.h"
 #include "platform/TextEncoding.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <exception>
@@ -583,10 +585,21 @@ std::optional<int> planCall(Options& options, std::vector<Job>& jobs, std::ostre
             }
     if (options.force) return std::nullopt;
     if (const std::vector<std::string> foreign = foreignFilesOf(jobs); !foreign.empty()) {
-        for (const std::string& file : foreign)
-            err << "cloudcover-convert: \"" << shown(file)
-                << "\" exists and is not a cloudcover output; nothing was written (remove it, or add --force "
-                   "to replace it)\n";
+        for (const std::string& file : foreign) {
+            // A file this user may not read cannot be told as ours or not: say that, not that it is foreign.
+            const platform::os::File readable = platform::os::File::openForReading(file);
+            if (!readable.isOpen())
+                err << "cloudcover-convert: \"" << shown(file)
+                    << "\" exists and cannot be read to tell whether it is a cloudcover output ("
+                    << platform::systemErrorText(errno)
+                    << "); nothing was written (ask its owner, or add --force "
+                    << "to replace it)\n";
+            else
+                err << "cloudcover-convert: \"" << shown(file)
+                    << "\" exists and is not a cloudcover output; nothing was written (remove it, or add "
+                       "--force "
+                       "to replace it)\n";
+        }
         return kExitUsage;
     }
     return std::nullopt;

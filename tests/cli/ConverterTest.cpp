@@ -2,6 +2,7 @@
 #include "FolderEntries.h"
 #include "Portability.h"
 #include "TestFiles.h"
+#include "TestUsers.h"
 #if CLOUDCOVER_TESTS_WITH_LIBZIP
 #include "ZipFiles.h"
 #endif
@@ -890,6 +891,28 @@ std::map<std::string, std::string> folderContents(const TempDir& dir) {
 }
 
 } // namespace
+
+#ifndef _WIN32
+// An existing output that this user may not read cannot be told as ours or not: the call says so, rather
+// than that the file is someone else's.
+TEST(Converter, AnOutputThatCannotBeReadIsNotCalledForeign) {
+    if (!testsupport::runsAsSuperUser()) GTEST_SKIP() << "a file another user may not read takes root";
+    const testsupport::User user = testsupport::testUser("cloudcover-atk");
+    ASSERT_NE(user.uid, 0u);
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.dir().c_str(), 0777), 0);
+    testsupport::writeFile(dir.file("A.csv"), stationFile("009021"));
+    testsupport::writeFile(dir.file("cloudcover.csv"), "#cloud,daily,fraction\r\n");
+    ASSERT_EQ(::chmod(dir.file("cloudcover.csv").c_str(), 0600), 0);
+    const std::string err = testsupport::runAs(user, [&] { return run({dir.file("A.csv")}).err; });
+    EXPECT_EQ(
+        err,
+        "cloudcover-convert: \"" + dir.file("cloudcover.csv") +
+            "\" exists and cannot be read to tell whether it is a cloudcover output (Permission denied); "
+            "nothing was written (ask its owner, or add --force to replace it)\n");
+    EXPECT_EQ(testsupport::readFile(dir.file("cloudcover.csv")), "#cloud,daily,fraction\r\n");
+}
+#endif
 
 // An ordinary typing slip (a value forgotten, an input named where an output belongs, a place meant for
 // one station) stops the call before anything is read or written, and says what to do.
