@@ -9,12 +9,14 @@
 #include "conversion/OwnOutputs.h"
 #include "conversion/RunSummary.h"
 #include "conversion/StationDetails.h"
+#include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 #include "platform/ReplacingFile.h"
 #include "platform/System.h"
 #include "platform/TextEncoding.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <charconv>
 #include <cmath>
 #include <exception>
@@ -359,11 +361,15 @@ std::vector<std::string> clashesOf(const std::vector<Job>& jobs) {
     std::vector<bool> present(jobs.size());
     std::vector<platform::FileKey> inputKeys(jobs.size());
     std::map<platform::FileKey, std::size_t> inputs; // the first input found at each place
+    std::map<platform::FileKey, std::size_t> notes;  // the notes beside CSV inputs, read for their details
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         present[i] = jobs[i].plan.inputKey.has_value();
         if (!present[i]) continue;
         inputKeys[i] = *jobs[i].plan.inputKey;
         inputs.try_emplace(inputKeys[i], i);
+        if (const std::string note = conversion::NotePathBeside(jobs[i].plan.input);
+            !note.empty() && platform::fileExists(note))
+            notes.try_emplace(platform::fileKeyOf(note), i);
     }
     std::map<platform::FileKey, std::vector<std::size_t>> writers;
     std::vector<std::pair<platform::FileKey, std::string>> outputs; // in the order they are first named
@@ -378,6 +384,9 @@ std::vector<std::string> clashesOf(const std::vector<Job>& jobs) {
             if (const auto input = inputs.find(key); input != inputs.end())
                 clashes.push_back(quoted(jobs[i].plan.input) + " would write " + quoted(output) +
                                   ", which is the input " + quoted(jobs[input->second].plan.input));
+            else if (const auto note = notes.find(key); note != notes.end())
+                clashes.push_back(quoted(jobs[i].plan.input) + " would write " + quoted(output) +
+                                  ", which is the note read with " + quoted(jobs[note->second].plan.input));
         }
     }
     for (const auto& [key, path] : outputs) {
@@ -419,9 +428,10 @@ std::vector<std::string> foreignFilesOf(const std::vector<Job>& jobs) {
 
 // Converts one input; returns the error line for stderr, or an empty text on success. An error that
 // a line of the input caused names it the way compilers do, so that an editor can jump there.
-std::string convertOne(const Job& job, bool keepDays, std::optional<conversion::ConvertedInput>& converted) {
+std::string convertOne(const Job& job, bool keepDays, platform::BatchOfFiles& batch,
+                       std::optional<conversion::ConvertedInput>& converted) {
     try {
-        converted = conversion::ConvertInput(job.plan, {.keepDays = keepDays});
+        converted = conversion::ConvertInput(job.plan, {.keepDays = keepDays, .batch = &batch});
         return {};
     } catch (const std::bad_alloc&) {
         return shown(job.plan.input) + ": Out of memory";
@@ -575,10 +585,21 @@ std::optional<int> planCall(Options& options, std::vector<Job>& jobs, std::ostre
             }
     if (options.force) return std::nullopt;
     if (const std::vector<std::string> foreign = foreignFilesOf(jobs); !foreign.empty()) {
-        for (const std::string& file : foreign)
-            err << "cloudcover-convert: \"" << shown(file)
-                << "\" exists and is not a cloudcover output; nothing was written (remove it, or add --force "
-                   "to replace it)\n";
+        for (const std::string& file : foreign) {
+            // A file this user may not read cannot be told as ours or not: say that, not that it is foreign.
+            const platform::os::File readable = platform::os::File::openForReading(file);
+            if (!readable.isOpen())
+                err << "cloudcover-convert: \"" << shown(file)
+                    << "\" exists and cannot be read to tell whether it is a cloudcover output ("
+                    << platform::systemErrorText(errno)
+                    << "); nothing was written (ask its owner, or add --force "
+                    << "to replace it)\n";
+            else
+                err << "cloudcover-convert: \"" << shown(file)
+                    << "\" exists and is not a cloudcover output; nothing was written (remove it, or add "
+                       "--force "
+                       "to replace it)\n";
+        }
         return kExitUsage;
     }
     return std::nullopt;
@@ -633,11 +654,11 @@ public:
     }
 
     void commit(platform::BatchOfFiles& batch) {
-        batch.commitWaiting([this](std::size_t pair, const std::string& error) {
-            if (error.empty()) return;
-            Said& said = m_waiting[m_waitingOfPair.at(pair)];
-            said.error = shown(said.job->plan.input) + ": " + error;
-        });
+        for (const platform::BatchOfFiles::Outcome& outcome : batch.commitWaiting()) {
+            if (outcome.error.empty()) continue;
+            Said& said = m_waiting[m_waitingOfPair.at(outcome.pair)];
+            said.error = shown(said.job->plan.input) + ": " + outcome.error;
+        }
         for (const Said& said : m_waiting) {
             if (!said.error.empty()) {
                 sayFailure(said.error);
@@ -731,21 +752,19 @@ int runJobs(const Options& options, const std::vector<Job>& jobs, std::ostream& 
         // The progress line is overwritten by the next one and cleared before anything else is said.
         if (progress)
             err << "\r\033[K[" << i + 1 << "/" << jobs.size() << "] " << shown(job.plan.input) << std::flush;
-        const std::size_t given = batch.pairsGiven();
         std::optional<conversion::ConvertedInput> converted;
         // Every run is judged by its months and summed up as it goes, with the suspect days where the
         // summary asks for them (see checkJob); only the chart and the details need its days.
-        const std::string error = convertOne(job, options.plan.plot || options.plan.details, converted);
+        const std::string error =
+            convertOne(job, options.plan.plot || options.plan.details, batch, converted);
         if (progress) err << "\r\033[K" << std::flush;
         if (!error.empty()) {
-            // A pair is only given at the end of a conversion, but nothing it says failed is put in place.
-            if (batch.pairsGiven() > given) batch.drop(given);
             reports.failed(job, error);
             continue;
         }
         std::string warning = warningOf(job, converted->results);
-        if (batch.pairsGiven() > given) {
-            reports.pairWaits(given, job, std::move(warning),
+        if (converted->waitingPair) {
+            reports.pairWaits(*converted->waitingPair, job, std::move(warning),
                               options.summary ? summaryLineOf(job, *converted)
                                               : wroteLineOf(job, {shown(job.plan.outputs.cloudCover),
                                                                   shown(job.plan.outputs.combined)}));

@@ -465,10 +465,23 @@ void refuseOverwriting(const std::string& inputPath, const OutputPair& outputs) 
 // The one place that writes files: both outputs, after both passes have succeeded. They are replaced
 // together or not at all, so no truncated or mismatched pair is ever left. Inlined into the run with its
 // first pass, the loop of lines took 2 instructions a line more (callgrind, 1 million lines).
-[[gnu::noinline]] void writeOutputs(Conversion& conversion, const OutputPair& outputs, RunResults* results,
-                                    const ReferenceChoice& reference, std::uint64_t outputLimit) {
-    platform::ReplacingFile cloudCoverFile(outputs.cloudCover);
-    platform::ReplacingFile combinedFile(outputs.combined);
+[[gnu::noinline]] std::optional<std::size_t>
+writeOutputs(Conversion& conversion, const std::string& inputPath, const OutputPair& outputs,
+             RunResults* results, const ReferenceChoice& reference, std::uint64_t outputLimit,
+             platform::BatchOfFiles* batch) {
+    platform::ReplacingFile cloudCoverFile(outputs.cloudCover, batch);
+    platform::ReplacingFile combinedFile(outputs.combined, batch);
+    // An output that another file took the place of while this run waited for its turn is replaced
+    // only when it is one of ours and not the input.
+    const auto recheck = [&inputPath](const std::string& target) -> std::string {
+        if (platform::isSameFile(target, inputPath)) return "It is the input file";
+        if (ownOutputOf(target) == OwnOutput::None)
+            return "It changed while this run waited for its turn and is not a cloudcover output now, so "
+                   "nothing was written: look at it, then run again";
+        return {};
+    };
+    cloudCoverFile.recheckWith(recheck);
+    combinedFile.recheckWith(recheck);
     // A combined path that leads to the cloud cover file (through a link) would overwrite it unseen.
     if (combinedFile.sameTargetAs(cloudCoverFile))
         throw platform::FileCreateError("Cannot create file \"" + outputs.combined +
@@ -488,14 +501,17 @@ void refuseOverwriting(const std::string& inputPath, const OutputPair& outputs) 
     ChunkWriter cloudCover(bounded(cloudCoverFile), conversion.encoding());
     ChunkWriter combined(bounded(combinedFile), platform::TextEncoding::Ansi);
     conversion.writeDays(cloudCover, combined, results, reference);
+    if (batch) return batch->commitPair(cloudCoverFile, combinedFile);
     platform::commitPair(cloudCoverFile, combinedFile);
+    return std::nullopt;
 }
 
-void convert(conversion::LineReader input, const OutputPair& outputs, RunResults* results,
-             const ReferenceChoice& reference,
-             std::uint64_t outputLimit = std::numeric_limits<std::uint64_t>::max()) {
+std::optional<std::size_t> convert(conversion::LineReader input, const std::string& inputPath,
+                                   const OutputPair& outputs, RunResults* results,
+                                   const ReferenceChoice& reference, platform::BatchOfFiles* batch,
+                                   std::uint64_t outputLimit = std::numeric_limits<std::uint64_t>::max()) {
     Conversion conversion(input);
-    writeOutputs(conversion, outputs, results, reference, outputLimit);
+    return writeOutputs(conversion, inputPath, outputs, results, reference, outputLimit, batch);
 }
 
 } // namespace
@@ -507,19 +523,22 @@ void requireInput(const std::string& path) {
         throw MissingInputError(platform::os::isDirectory(path) ? "Is a directory" : "No such file");
 }
 
-void convertFile(const std::string& inputPath, const OutputPair& outputs, RunResults* results,
-                 const ReferenceChoice& reference) {
+std::optional<std::size_t> convertFile(const std::string& inputPath, const OutputPair& outputs,
+                                       RunResults* results, const ReferenceChoice& reference,
+                                       platform::BatchOfFiles* batch) {
     refuseOverwriting(inputPath, outputs);
-    convert(conversion::LineReader::fromFile(inputPath), outputs, results, reference);
+    return convert(conversion::LineReader::fromFile(inputPath), inputPath, outputs, results, reference,
+                   batch);
 }
 
-void convertContent(platform::ZipEntryReader content, const std::string& inputPath, const OutputPair& outputs,
-                    RunResults* results, const ReferenceChoice& reference) {
+std::optional<std::size_t> convertContent(platform::ZipEntryReader content, const std::string& inputPath,
+                                          const OutputPair& outputs, RunResults* results,
+                                          const ReferenceChoice& reference, platform::BatchOfFiles* batch) {
     refuseOverwriting(inputPath, outputs);
     const std::uint64_t outputLimit = content.outputLimit();
-    convert(
+    return convert(
         conversion::LineReader::fromSource(std::make_unique<platform::ZipEntryReader>(std::move(content))),
-        outputs, results, reference, outputLimit);
+        inputPath, outputs, results, reference, batch, outputLimit);
 }
 
 } // namespace detail

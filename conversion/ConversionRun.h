@@ -5,6 +5,7 @@
 #include "RunResults.h"
 #include "SolarRadiation.h"
 #include "platform/Exceptions.h"
+#include "platform/ReplacingFile.h"
 #include "platform/ZipArchive.h"
 
 #include <optional>
@@ -58,10 +59,14 @@ void RunConversion(const std::string& inputPath, const std::string& outputDirect
 namespace detail {
 // Raises MissingInputError when path names no file to convert.
 void requireInput(const std::string& path);
-void convertFile(const std::string& inputPath, const OutputPair& outputs, RunResults* results,
-                 const ReferenceChoice& reference);
-void convertContent(platform::ZipEntryReader content, const std::string& inputPath, const OutputPair& outputs,
-                    RunResults* results, const ReferenceChoice& reference);
+// With a batch, the pair joins it; its number there while it waits.
+std::optional<std::size_t> convertFile(const std::string& inputPath, const OutputPair& outputs,
+                                       RunResults* results, const ReferenceChoice& reference,
+                                       platform::BatchOfFiles* batch = nullptr);
+std::optional<std::size_t> convertContent(platform::ZipEntryReader content, const std::string& inputPath,
+                                          const OutputPair& outputs, RunResults* results,
+                                          const ReferenceChoice& reference,
+                                          platform::BatchOfFiles* batch = nullptr);
 } // namespace detail
 
 } // namespace conversion

@@ -93,17 +93,19 @@ InputPlan PlanInput(const std::string& inputPath, const PlanRequest& request) {
 }
 
 std::optional<ConvertedInput> ConvertInput(const InputPlan& plan, const InputChoices& choices) {
-    ConvertedInput converted{OpenInput(plan.input), {}};
+    ConvertedInput converted{OpenInput(plan.input), {}, {}};
     converted.source.station = plan.station;
     if (!converted.source.content) detail::requireInput(plan.input);
     if (choices.mayWrite && !choices.mayWrite()) return std::nullopt;
     converted.results.keepDays = choices.keepDays;
     // A downloaded archive is converted from its data entry as it is read; anything else from its path.
     if (converted.source.content)
-        detail::convertContent(std::move(*converted.source.content), plan.input, plan.outputs,
-                               &converted.results, plan.reference);
+        converted.waitingPair =
+            detail::convertContent(std::move(*converted.source.content), plan.input, plan.outputs,
+                                   &converted.results, plan.reference, choices.batch);
     else
-        detail::convertFile(plan.input, plan.outputs, &converted.results, plan.reference);
+        converted.waitingPair =
+            detail::convertFile(plan.input, plan.outputs, &converted.results, plan.reference, choices.batch);
     converted.source.content.reset();
     return converted;
 }

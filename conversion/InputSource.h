@@ -86,12 +86,17 @@ struct InputChoices {
     // Asked once the input is known to be there and before anything is written; false ends the run, which
     // then writes nothing.
     std::function<bool()> mayWrite = {};
+    // The batch of a call that writes many pairs, which the pair then joins (see platform::BatchOfFiles);
+    // none puts the pair in place before the run returns.
+    platform::BatchOfFiles* batch = nullptr;
 };
 
 // An input converted: where it came from and what the run found.
 struct ConvertedInput {
     InputSource source;
     RunResults results;
+    // The pair's number in choices.batch while it waits there to be put in place; none once it is.
+    std::optional<std::size_t> waitingPair;
 };
 
 // The one way from a plan to the two files, for the window and the converter alike: opens a CSV file or a

@@ -1,5 +1,14 @@
 #pragma once
 
+// Replacing files so that a failure never leaves a truncated file or a mismatched pair: the file
+// (ReplacingFile.cpp), the pair's commit and the batch (PairCommit.cpp), on top of the hidden names and
+// their clean-up (HiddenFiles.h), the commit record and its repair (CommitRecord.h), the pair's lock
+// (PairLock.h) and the fault seams for tests (ReplaceFaults.h).
+//
+// Trusts the paths its caller gives and what the caller checked of them (which this layer checks again
+// under the pair's lock where a wait came between, see recheckWith); trusts nothing it finds beside them.
+
+#include "ReplaceFaults.h"
 #include "System.h"
 
 #include <chrono>
@@ -7,10 +16,17 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
+
+class BatchOfFiles;
+namespace hidden {
+class FolderListings;
+}
 
 // The new content of a file, written into a hidden temporary file beside it and put in its place only
 // when it is complete and on the disk, so that a failed run never leaves a truncated file where a good
@@ -20,15 +36,19 @@ namespace platform {
 // and SIGQUIT remove it before the program ends.
 //
 // A target that is a symbolic link is followed: the file it points to is replaced and the link stays;
-// a link that another user planted in a folder everyone may write is refused (see plantedLinkError).
-// An existing target keeps its permissions. A target that exists but is no regular file (a folder, a
-// pipe, a device) is refused. Errors are raised as FileCreateError "Cannot create file "<path>".
-// <reason>" and WriteError "Stream write error: <reason>", naming the path as given.
+// a link that another user planted in a folder everyone may write, as the last part of the path or as
+// any folder on the way, is refused (see plantedLinkError). The temporary file is born with an existing
+// target's permission bits, then gets its owner (or at least its group), access control list and
+// extended attributes; what it cannot keep is told through the notice (setCommitRepairNotice). A target that
+// exists but is no regular file (a folder, a pipe, a device) is refused. Errors are raised as FileCreateError
+// "Cannot create file "<path>". <reason>" and WriteError "Stream write error: <reason>", naming the path as
+// given.
 //
 // Until it is committed, the destructor removes the temporary file and the target is untouched.
 class ReplacingFile {
 public:
-    explicit ReplacingFile(const std::string& path);
+    // With a batch, the target's folder is listed once for the whole batch (see BatchOfFiles).
+    explicit ReplacingFile(const std::string& path, BatchOfFiles* batch = nullptr);
     ~ReplacingFile();
     ReplacingFile(const ReplacingFile&) = delete;
     ReplacingFile& operator=(const ReplacingFile&) = delete;
@@ -47,8 +67,15 @@ public:
     // True when both lead to the same file, whether it exists yet or not.
     bool sameTargetAs(const ReplacingFile& other) const;
 
+    // What the caller checked of the target before its content was made, checked again just before
+    // the target is replaced (once a pair's lock is held, after any wait for another run): check gets
+    // the target when it is there and is no longer the file it was when this one was made, and returns
+    // why it must not be replaced (empty when it may). The path's links are checked again in any case.
+    void recheckWith(std::function<std::string(const std::string& target)> check);
+
 private:
     friend void commitPair(ReplacingFile& first, ReplacingFile& second);
+    friend class BatchOfFiles;
     friend class PairCommit;
 
     ReplacingFile() = default;
@@ -63,6 +90,8 @@ private:
     // records of it to a flush of the whole file system.
     void syncClosed(bool dataOnly);
     void discard();
+    // Raises FileCreateError when the target is no longer what the plan judged (see recheckWith).
+    void recheck() const;
     [[noreturn]] void raiseCreateError(int errorNumber) const;
 
     std::string m_path;
@@ -71,6 +100,8 @@ private:
     os::File m_file;
     os::File m_inUse; // the temporary file's in-use lock, which tells other runs that it lives
     bool m_targetExisted = false;
+    os::FileStatus m_planned; // the target when it existed, as this file was made
+    std::function<std::string(const std::string& target)> m_check;
     int m_signalSlot = -1; // of the temporary file, removed when a signal ends the program
     // Small writes gathered into chunks, so that a file written line by line costs few system calls.
     std::string m_buffer;
@@ -81,23 +112,28 @@ private:
 // is left. Two processes replacing one pair take turns (a lock on a hidden file beside the first
 // target), and a signal that ends the program waits until both are in place. The old first target is
 // kept aside until the second is in place, so that a failing second rename can put it back. For a kill
-// that cannot wait (SIGKILL, a power cut), a commit record beside the first target
-// (".<name>.cloudcover-commit", naming the four files) lets the next run that replaces either file
-// complete the commit, or undo it, before anything else. Both files, the record and its name in the
-// folder are on the disk before the first rename, and the folder is flushed again after the second.
+// that cannot wait (SIGKILL, a power cut), a commit record beside both targets
+// (".<name>.cloudcover-commit", vouching for the new files and the old one kept aside by identity) lets
+// the next run that replaces the same pair complete the commit, or undo it, under the pair's lock before
+// anything else (see CommitRecord.h). Something at the lock's or a record's name that may not be used
+// stops the pair with FileCreateError naming it, nothing written. Both files, the record and its name
+// in the folder are on the disk before the first rename, and the folder is flushed again after the
+// second.
 void commitPair(ReplacingFile& first, ReplacingFile& second);
 
-// While one lives, each folder is listed only once for the hidden files that runs killed earlier left
-// there, however many files this process then writes into it: a batch of many inputs in one folder takes
-// time in proportion to it, not to its square. Hidden files left meanwhile wait for a later run.
+// The state one call that writes many pairs keeps for them: the call owns it and hands it to each
+// ReplacingFile it makes and to commitPair below; nothing of it is global. Each folder is listed only
+// once for the hidden files that runs killed earlier left there, however many files the batch writes
+// into it: a batch of many inputs in one folder takes time in proportion to it, not to its square.
+// Hidden files left meanwhile wait for a later run.
 //
 // With Commits::Together, commitPair puts no pair in place: it closes the pair's written files and keeps
 // them waiting (their targets untouched) until commitWaiting, which first flushes the files and commit
 // records of all the waiting pairs to the disk, then renames pair by pair in the order they came, each
-// pair with the guarantee commitPair gives it. Waiting on the disk one file after another is what a
-// batch of small files spends most of its time on. The owner calls commitWaiting often enough to keep
-// the pairs waiting few (a temporary file keeps its lock open while it waits); a batch that ends drops
-// the pairs still waiting, whose targets keep what they held.
+// pair with the guarantee the free commitPair gives it. Waiting on the disk one file after another is
+// what a batch of small files spends most of its time on. The owner calls commitWaiting often enough to
+// keep the pairs waiting few (a temporary file keeps its lock open while it waits); a batch that ends
+// drops the pairs still waiting, whose targets keep what they held.
 class BatchOfFiles {
 public:
     enum class Commits { OneByOne, Together };
@@ -106,18 +142,26 @@ public:
     BatchOfFiles(const BatchOfFiles&) = delete;
     BatchOfFiles& operator=(const BatchOfFiles&) = delete;
 
-    // The pairs commitPair has given this batch so far, and those of them still waiting.
-    std::size_t pairsGiven() const;
+    // Puts the pair in place at once, as the free commitPair does (OneByOne), and returns nothing; or
+    // keeps it waiting (Together) and returns its number among the pairs this batch was given, from 0.
+    std::optional<std::size_t> commitPair(ReplacingFile& first, ReplacingFile& second);
     std::size_t pairsWaiting() const;
-    // Drops a pair by its number among those given, if it still waits: its targets keep what they held.
-    void drop(std::size_t pair);
-    // Tells done, for each waiting pair in the order they came, its number among those given (from 0) and
-    // why it failed (empty when it is in place, the message of the error commitPair would have raised).
-    void commitWaiting(const std::function<void(std::size_t pair, const std::string& error)>& done);
+
+    // What became of one waiting pair: its number, and why it failed (the message of the error the free
+    // commitPair would have raised), empty when it is in place.
+    struct Outcome {
+        std::size_t pair = 0;
+        std::string error;
+        bool operator==(const Outcome&) const = default;
+    };
+    // Puts the waiting pairs in place; their outcomes in the order they came.
+    std::vector<Outcome> commitWaiting();
 
 private:
-    bool m_nested = false;
-    bool m_together = false;
+    friend class ReplacingFile;
+    hidden::FolderListings& listings();
+    struct State;
+    std::unique_ptr<State> m_state;
 };
 
 // How commitPair waits for another run that is replacing the same pair: it tells onWaiting (the paths of
@@ -132,25 +176,9 @@ struct PairWait {
 };
 void setPairWait(PairWait wait);
 
-// Told, in one line, what a run did about a pair's commit that an ended run left half done; by default
-// nobody is told.
+// Told, in one line, what a run did about a pair's commit that an ended run left half done, and what a
+// new file could not keep of the one it replaces; by default the line goes to stderr.
 using CommitRepairNotice = std::function<void(const std::string& line)>;
 void setCommitRepairNotice(CommitRepairNotice notice);
-
-// A seam for tests: the steps where a replacement can fail.
-enum class ReplaceStep {
-    Create,    // creating the temporary file
-    Write,     // one write to the temporary file
-    Sync,      // waiting for the temporary file's data to reach the disk, before any rename of its batch
-    Close,     // closing the temporary file
-    KeepAside, // linking the old first target aside before the pair is renamed
-    Record,    // writing the pair's commit record, before its first rename
-    Rename,    // renaming a temporary file over its target
-    Forget,    // removing the commit record, both files in place (a fault here is not a failure)
-};
-// Called before every step with the target's path as given; an error number other than 0 makes that
-// step fail with it, as if the system had said so. An empty hook (the default) injects nothing.
-using ReplaceFaultHook = std::function<int(ReplaceStep step, const std::string& path)>;
-void setReplaceFaultHook(ReplaceFaultHook hook);
 
 } // namespace platform

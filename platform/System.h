@@ -65,6 +65,10 @@ std::string comparablePath(const std::string& path);
 // False (errno set) when this process may not write the file at path.
 bool mayWrite(const std::string& path);
 
+// True when files can be added to the folder ("" for the working folder) but none of its names removed
+// or replaced (Linux's append-only attribute, chattr +a).
+bool isAppendOnly(const std::string& folder);
+
 // True when the path names a folder (links followed).
 bool isDirectory(const std::string& path);
 
@@ -88,10 +92,18 @@ public:
         // Created; fails with EEXIST when the name is taken.
         New,
     };
-    // A file for writing, as bytes. A pipe that nobody reads fails at once instead of waiting.
-    static File openForWriting(const std::string& path, Creation creation);
-    // A file held only for its lock: created when missing, never emptied.
+    // A file for writing, as bytes, never through a symbolic link at path (ELOOP). A created file starts
+    // with the permission bits mode (less the process's umask), so that it is never, even for a moment,
+    // readable by more users than it should be. A pipe that nobody reads fails at once instead of waiting.
+    static File openForWriting(const std::string& path, Creation creation, std::uint32_t mode = 0666);
+    // A file held only for its lock: an existing one opened for reading, else created; never through a
+    // symbolic link, never waiting on a pipe and never emptied. The caller judges what it opened by its
+    // status (a folder opens too).
     static File openForLocking(const std::string& path);
+    // An existing file that anyone who may write its folder could have put there, opened for reading
+    // without following a symbolic link at path (ELOOP) and without waiting (a pipe opens at once): the
+    // caller judges it by its status before it reads a byte.
+    static File openPlanted(const std::string& path);
     // Tells other runs that an existing hidden file is in use for as long as the File returned is open:
     // a lock they can take only once its holder has ended, however it ended, whichever PID namespace
     // or host it ran in. Not open, errno set (EWOULDBLOCK: another holds it), when it cannot be had.
@@ -124,9 +136,11 @@ public:
     std::uint64_t lockHolder() const;
     // Closes, reporting a failure that the system only tells at the end.
     bool close();
-    // Gives the file the permission bits and owner of another, as far as this process may; where the
-    // system has none of them, nothing changes.
-    void takeModeAndOwner(const FileStatus& of);
+    // Gives the file the owner (or, when this process may not give it away, the group), the permission
+    // bits, the access control list and the extended attributes of the file at path, whose status is of.
+    // Returns what could not be kept, each as a short text such as "the owner" or "the access control
+    // list (Operation not supported)"; where the system has none of them, nothing changes.
+    std::vector<std::string> takeAttributesOf(const std::string& path, const FileStatus& of);
 
 private:
     explicit File(std::intptr_t handle) : m_handle(handle) {}
@@ -145,6 +159,10 @@ bool syncFile(const std::string& path);
 // leaves the file system's own records of it (its size, where its blocks are) to syncFileSystem. False
 // (errno set) on a failure; ENOSYS where the system has no such call.
 bool writeOutFile(const std::string& path);
+
+// True where writeOutFile and syncFileSystem do their work (Linux), so that many files can be written out
+// one by one and then flushed with one wait.
+bool flushesFileSystemAtOnce();
 
 // Waits until everything written to the file system that holds folder is on the disk, its records
 // included: one wait for many files. False (errno set) on a failure; ENOSYS where the system has no
@@ -172,6 +190,10 @@ bool hardLink(const std::string& existing, const std::string& newName);
 
 // The names in a folder, without "." and ".."; empty when it cannot be read.
 std::vector<std::string> folderEntries(const std::string& folder);
+
+// The user this process acts for (its effective user id); 0 is the super-user, who may give files away.
+// 0 on Windows, whose files here have no owner.
+std::uint32_t userId();
 
 // This process's number, different from any other running process's.
 std::uint64_t processId();

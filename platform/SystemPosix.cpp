@@ -11,12 +11,23 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <limits>
+#include <string_view>
 #include <sys/file.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+
+#ifdef __linux__
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <sys/xattr.h>
+#endif
+#ifdef CLOUDCOVER_WITH_ACL
+#include <acl/libacl.h>
+#include <sys/acl.h>
+#endif
 
 namespace platform::os {
 namespace {
@@ -84,6 +95,11 @@ extern "C" void onTerminationSignal(int signalNumber) {
 
 void installTerminationHandler() {
     if (g_handlerInstalled.exchange(true)) return;
+    // A file that reaches the size limit (ulimit -f) fails its write with EFBIG, which the run reports
+    // and cleans up after, instead of ending the program on the spot with its hidden files left.
+    struct sigaction sizeLimit {};
+    if (::sigaction(SIGXFSZ, nullptr, &sizeLimit) == 0 && sizeLimit.sa_handler == SIG_DFL)
+        ::signal(SIGXFSZ, SIG_IGN);
     for (const int signalNumber : kTerminationSignals) {
         struct sigaction current {};
         // A program that ignores or handles the signal itself keeps it so.
@@ -96,6 +112,57 @@ void installTerminationHandler() {
         action.sa_flags = SA_RESTART;
         ::sigaction(signalNumber, &action, nullptr);
     }
+}
+
+constexpr std::string_view kAccessListAttribute = "system.posix_acl_access";
+
+// The old file's access control list, when it has more than its permission bits say.
+void copyAccessList(const std::string& path, int fd, std::vector<std::string>& lost) {
+#ifdef CLOUDCOVER_WITH_ACL
+    if (::acl_extended_file(path.c_str()) <= 0) return;
+    const acl_t list = ::acl_get_file(path.c_str(), ACL_TYPE_ACCESS);
+    if (list == nullptr || ::acl_set_fd(fd, list) != 0)
+        lost.push_back("the access control list (" + errorText(errno) + ")");
+    if (list != nullptr) ::acl_free(list);
+#else
+    (void)path;
+    (void)fd;
+    (void)lost;
+#endif
+}
+
+// Every extended attribute but the access list, which has its own step; a security label the
+// system gives every new file is kept too where this process may.
+void copyExtendedAttributes(const std::string& path, int fd, std::vector<std::string>& lost) {
+#ifdef __linux__
+    const ssize_t size = ::listxattr(path.c_str(), nullptr, 0);
+    if (size <= 0) return;
+    std::string names(static_cast<std::size_t>(size), '\0');
+    const ssize_t listed = ::listxattr(path.c_str(), names.data(), names.size());
+    if (listed < 0) {
+        lost.push_back("the extended attributes (" + errorText(errno) + ")");
+        return;
+    }
+    names.resize(static_cast<std::size_t>(listed));
+    for (std::size_t start = 0; start < names.size();) {
+        const std::string name = names.c_str() + start;
+        start += name.size() + 1;
+        if (name.empty() || name == kAccessListAttribute) continue;
+        const ssize_t length = ::getxattr(path.c_str(), name.c_str(), nullptr, 0);
+        std::string value(length > 0 ? static_cast<std::size_t>(length) : 0, '\0');
+        const ssize_t got =
+            length < 0 ? -1 : ::getxattr(path.c_str(), name.c_str(), value.data(), value.size());
+        if (got < 0 || ::fsetxattr(fd, name.c_str(), value.data(), static_cast<std::size_t>(got), 0) != 0) {
+            // The label the system gave the new file stands in for one we may not set.
+            if (name.starts_with("security.") && errno == EPERM) continue;
+            lost.push_back("the extended attribute " + name + " (" + errorText(errno) + ")");
+        }
+    }
+#else
+    (void)path;
+    (void)fd;
+    (void)lost;
+#endif
 }
 
 } // namespace
@@ -127,12 +194,29 @@ bool mayFollow(const std::string& link, const struct stat& linkInfo) {
     return linkInfo.st_uid == ::geteuid() || linkInfo.st_uid == info.st_uid;
 }
 
-// followLinks, stopping with refused set and target at the first link that may not be followed.
+// The first folder on the way to path that is a link mayFollow refuses; empty when there is none.
+std::string untrustedFolderLink(const std::string& path) {
+    for (std::size_t end = path.find('/', 1); end != std::string::npos; end = path.find('/', end + 1)) {
+        const std::string folder = path.substr(0, end);
+        struct stat info {};
+        if (::lstat(folder.c_str(), &info) != 0) return {};
+        if (S_ISLNK(info.st_mode) && !mayFollow(folder, info)) return folder;
+    }
+    return {};
+}
+
+// followLinks, stopping with refused set and target at the first link that may not be followed, the
+// folders on the way included.
 int walkLinks(const std::string& path, std::string& target, FileStatus& status, bool& exists, bool& refused) {
     refused = false;
     if (holdsNul(path)) return EINVAL;
     target = path;
     for (int hop = 0; hop <= kMaxLinks; ++hop) {
+        if (std::string folder = untrustedFolderLink(target); !folder.empty()) {
+            target = std::move(folder);
+            refused = true;
+            return EACCES;
+        }
         struct stat info {};
         if (::lstat(target.c_str(), &info) != 0) {
             if (errno != ENOENT) return errno;
@@ -186,6 +270,22 @@ bool mayWrite(const std::string& path) {
     return !holdsNul(path) && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
+bool isAppendOnly(const std::string& folder) {
+#ifdef __linux__
+    const int fd = holdsNul(folder) ? -1
+                                    : ::open(folder.empty() ? "." : folder.c_str(),
+                                             O_RDONLY | O_CLOEXEC | O_DIRECTORY | O_NONBLOCK);
+    if (fd < 0) return false;
+    int flags = 0;
+    const bool appendOnly = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0 && (flags & FS_APPEND_FL) != 0;
+    ::close(fd);
+    return appendOnly;
+#else
+    (void)folder;
+    return false;
+#endif
+}
+
 bool isDirectory(const std::string& path) {
     FileStatus status;
     return statusOf(path, status) && status.kind == FileKind::Directory;
@@ -223,12 +323,12 @@ File File::openForReading(const std::string& path) {
     return file;
 }
 
-File File::openForWriting(const std::string& path, Creation creation) {
+File File::openForWriting(const std::string& path, Creation creation, std::uint32_t mode) {
     if (holdsNul(path)) return File();
     // Opened without blocking, so that a pipe nobody reads fails at once; the writes then block as usual.
-    const int flags =
-        O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | (creation == Creation::New ? O_EXCL : O_TRUNC);
-    const int fd = ::open(path.c_str(), flags, 0666);
+    const int flags = O_WRONLY | O_CREAT | O_CLOEXEC | O_NONBLOCK | O_NOFOLLOW |
+                      (creation == Creation::New ? O_EXCL : O_TRUNC);
+    const int fd = ::open(path.c_str(), flags, static_cast<mode_t>(mode & 0777));
     if (fd < 0) return File();
     ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
     return File(fd);
@@ -236,7 +336,21 @@ File File::openForWriting(const std::string& path, Creation creation) {
 
 File File::openForLocking(const std::string& path) {
     if (holdsNul(path)) return File();
-    const int fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
+    // flock needs no write access: another user's lock file can be locked but never written through.
+    for (int attempt = 0; attempt < 2; ++attempt) {
+        int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+        if (fd < 0 && errno == ENOENT)
+            fd =
+                ::open(path.c_str(), O_RDONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0666);
+        if (fd >= 0) return File(fd);
+        if (errno != EEXIST) break;
+    }
+    return File();
+}
+
+File File::openPlanted(const std::string& path) {
+    if (holdsNul(path)) return File();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
     return fd < 0 ? File() : File(fd);
 }
 
@@ -297,6 +411,14 @@ bool writeOutFile(const std::string& path) {
 #else
     (void)path;
     errno = ENOSYS;
+    return false;
+#endif
+}
+
+bool flushesFileSystemAtOnce() {
+#ifdef __linux__
+    return true;
+#else
     return false;
 #endif
 }
@@ -394,16 +516,25 @@ bool File::close() {
     return ::close(fd) == 0 || errno == EINTR;
 }
 
-void File::takeModeAndOwner(const FileStatus& of) {
+std::vector<std::string> File::takeAttributesOf(const std::string& path, const FileStatus& of) {
     const int fd = descriptor(m_handle);
-    // Only root may give a file away; anyone else keeps the file as theirs. Changing the owner clears
-    // set-id bits, so the mode comes after it. Both are only kept where they can be: a file system
-    // without modes (FAT) has none to keep.
-    if (of.owner != ::geteuid() || of.group != ::getegid())
-        if (::fchown(fd, of.owner, of.group) != 0) {
-        }
-    if (::fchmod(fd, of.mode) != 0) {
+    std::vector<std::string> lost;
+    const auto lose = [&lost](const char* what) {
+        lost.push_back(std::string(what) + " (" + errorText(errno) + ")");
+    };
+    // Only root may give a file away; anyone else keeps at least the group where they belong to it.
+    // Changing the owner clears set-id bits, so the mode comes after it.
+    FileStatus made;
+    if (status(made) && (made.owner != of.owner || made.group != of.group) &&
+        ::fchown(fd, of.owner, of.group) != 0) {
+        if (made.owner != of.owner) lost.push_back("the owner");
+        if (made.group != of.group && ::fchown(fd, static_cast<uid_t>(-1), of.group) != 0) lose("the group");
     }
+    // A file system without modes (FAT) has none to keep.
+    if (::fchmod(fd, of.mode) != 0 && errno != EPERM && errno != ENOTSUP) lose("the permissions");
+    copyAccessList(path, fd, lost);
+    copyExtendedAttributes(path, fd, lost);
+    return lost;
 }
 
 bool removeFile(const std::string& path) {
@@ -443,6 +574,10 @@ std::vector<std::string> folderEntries(const std::string& folder) {
     }
     ::closedir(listing);
     return names;
+}
+
+std::uint32_t userId() {
+    return static_cast<std::uint32_t>(::geteuid());
 }
 
 std::uint64_t processId() {

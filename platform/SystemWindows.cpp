@@ -290,6 +290,10 @@ bool mayWrite(const std::string& path) {
     return true;
 }
 
+bool isAppendOnly(const std::string&) {
+    return false;
+}
+
 bool isDirectory(const std::string& path) {
     std::wstring wide;
     if (!widePath(path, wide)) return false;
@@ -328,7 +332,7 @@ File File::openForReading(const std::string& path) {
     return File(valueOf(handle));
 }
 
-File File::openForWriting(const std::string& path, Creation creation) {
+File File::openForWriting(const std::string& path, Creation creation, std::uint32_t) {
     std::wstring wide;
     if (!widePath(path, wide)) return File();
     const DWORD disposition = creation == Creation::New ? CREATE_NEW : CREATE_ALWAYS;
@@ -352,6 +356,11 @@ File File::openForLocking(const std::string& path) {
         return File();
     }
     return File(valueOf(handle));
+}
+
+File File::openPlanted(const std::string& path) {
+    // Windows follows no link it was not asked to, and a pipe here is no file of a folder.
+    return openForReading(path);
 }
 
 File File::holdInUse(const std::string&) {
@@ -438,8 +447,9 @@ bool File::close() {
     return CloseHandle(handle) || failed();
 }
 
-void File::takeModeAndOwner(const FileStatus&) {
+std::vector<std::string> File::takeAttributesOf(const std::string&, const FileStatus&) {
     // A new file in a folder takes the folder's access rules, as the one it replaces did.
+    return {};
 }
 
 bool syncFile(const std::string& path) {
@@ -458,6 +468,10 @@ bool syncFile(const std::string& path) {
 
 bool writeOutFile(const std::string&) {
     errno = ENOSYS;
+    return false;
+}
+
+bool flushesFileSystemAtOnce() {
     return false;
 }
 
@@ -508,6 +522,10 @@ std::vector<std::string> folderEntries(const std::string& folder) {
     } while (FindNextFileW(search, &found));
     FindClose(search);
     return names;
+}
+
+std::uint32_t userId() {
+    return 0;
 }
 
 std::uint64_t processId() {

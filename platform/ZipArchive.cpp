@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <memory>
 #include <string_view>
 #include <utility>
 
@@ -51,6 +53,85 @@ std::uint64_t declaredDirectorySize(os::File& file, std::uint64_t fileSize) {
         std::string_view(record.data(), 4) != std::string_view("PK\x06\x06", 4))
         return size;
     return littleEndian(std::string_view(record.data(), record.size()), 40, 8);
+}
+
+// The archive as libzip reads it: from the file already opened and checked, never again by its path,
+// which may lead to another file (or a pipe) by now.
+struct OpenedFile {
+    std::shared_ptr<os::File> file;
+    std::uint64_t size = 0;
+    std::uint64_t offset = 0;
+    zip_error_t error{};
+};
+
+zip_int64_t readOpenedFile(void* state, void* data, zip_uint64_t length, zip_source_cmd_t command) {
+    auto* source = static_cast<OpenedFile*>(state);
+    switch (command) {
+    case ZIP_SOURCE_OPEN:
+        source->offset = 0;
+        return 0;
+    case ZIP_SOURCE_READ: {
+        const std::uint64_t left = source->size > source->offset ? source->size - source->offset : 0;
+        const std::int64_t got = source->file->readAt(static_cast<char*>(data),
+                                                      std::min<std::uint64_t>(length, left), source->offset);
+        if (got < 0) {
+            zip_error_set(&source->error, ZIP_ER_READ, errno);
+            return -1;
+        }
+        source->offset += static_cast<std::uint64_t>(got);
+        return got;
+    }
+    case ZIP_SOURCE_CLOSE:
+        return 0;
+    case ZIP_SOURCE_STAT: {
+        auto* status = static_cast<zip_stat_t*>(data);
+        zip_stat_init(status);
+        status->size = source->size;
+        status->valid |= ZIP_STAT_SIZE;
+        return sizeof(*status);
+    }
+    case ZIP_SOURCE_ERROR:
+        return zip_error_to_data(&source->error, data, length);
+    case ZIP_SOURCE_FREE:
+        zip_error_fini(&source->error);
+        delete source;
+        return 0;
+    case ZIP_SOURCE_SEEK: {
+        const zip_int64_t to =
+            zip_source_seek_compute_offset(source->offset, source->size, data, length, &source->error);
+        if (to < 0) return -1;
+        source->offset = static_cast<std::uint64_t>(to);
+        return 0;
+    }
+    case ZIP_SOURCE_TELL:
+        return static_cast<zip_int64_t>(source->offset);
+    case ZIP_SOURCE_SUPPORTS:
+        return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ, ZIP_SOURCE_CLOSE,
+                                              ZIP_SOURCE_STAT, ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE,
+                                              ZIP_SOURCE_SEEK, ZIP_SOURCE_TELL, ZIP_SOURCE_SUPPORTS, -1);
+    default:
+        zip_error_set(&source->error, ZIP_ER_OPNOTSUPP, 0);
+        return -1;
+    }
+}
+
+zip* openArchive(const std::shared_ptr<os::File>& file, std::uint64_t size, int& errorCode) {
+    auto* state = new OpenedFile{file, size};
+    zip_error_init(&state->error);
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_function_create(readOpenedFile, state, &error);
+    if (source == nullptr) {
+        zip_error_fini(&state->error);
+        delete state;
+    }
+    zip* archive = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+    if (archive == nullptr) {
+        if (source) zip_source_free(source);
+        errorCode = zip_error_code_zip(&error);
+    }
+    zip_error_fini(&error);
+    return archive;
 }
 
 [[noreturn]] void raiseEntryError(const std::string& entryName, const std::string& reason) {
@@ -146,7 +227,12 @@ ZipArchive::ZipArchive(const std::string& path) {
     } else {
         auto file = std::make_shared<os::File>(os::File::openForReading(path));
         os::FileStatus& status = m_opened;
-        if (file->isOpen() && file->status(status)) {
+        if (!file->isOpen() || !file->status(status)) {
+            errorCode = errno == ENOENT ? ZIP_ER_NOENT : ZIP_ER_OPEN;
+        } else if (status.kind != os::FileKind::Regular) {
+            // A pipe has no end to read the list of entries from.
+            refuse(systemErrorText(EINVAL));
+        } else {
             m_file = file;
             m_archiveSize = status.size;
             // libzip reads the whole list into memory, and each entry's record again: a list of
@@ -155,9 +241,9 @@ ZipArchive::ZipArchive(const std::string& path) {
             if (directory > kMaxDirectorySize)
                 refuse("Its list of entries takes " + std::to_string(directory) + " bytes, the limit is " +
                        std::to_string(kMaxDirectorySize) + " bytes");
+            if (zip* archive = openArchive(file, status.size, errorCode))
+                m_archive.reset(archive, zip_discard);
         }
-        if (zip* archive = zip_open(path.c_str(), ZIP_RDONLY, &errorCode))
-            m_archive.reset(archive, zip_discard);
     }
     if (!m_archive) {
         zip_error_t error;

@@ -2,6 +2,7 @@
 #include "FolderEntries.h"
 #include "Portability.h"
 #include "TestFiles.h"
+#include "TestUsers.h"
 #if CLOUDCOVER_TESTS_WITH_LIBZIP
 #include "ZipFiles.h"
 #endif
@@ -444,8 +445,9 @@ void checkClashes(const std::vector<ClashRow>& rows, bool withLinks) {
     for (const ClashRow& row : rows) {
         SCOPED_TRACE(row.name);
         TempDir dir;
-        std::vector<std::string> inputs = {"Allc.csv", "a-2.csv", "a.csv",    "b.csv",   "c.csv",
-                                           "d.csv",    "e.csv",   "data.csv", "data.svg"};
+        std::vector<std::string> inputs = {"Allc.csv", "X_Data.csv", "X_Note.txt", "a-2.csv",
+                                           "a.csv",    "b.csv",      "c.csv",      "d.csv",
+                                           "e.csv",    "data.csv",   "data.svg"};
         for (const std::string& input : inputs)
             testsupport::writeFile(dir.file(input), kInput);
         testsupport::writeFile(dir.file("a.out"), "earlier");
@@ -555,6 +557,14 @@ TEST(Converter, ClashingOutputsWriteNothing) {
          {"--name", "{stem}.svg", "--plot", "<dir>{stem}-2.svg", "<dir>a.csv", "<dir>a-2.csv"},
          2,
          "cloudcover-convert: '<dir>a-2.svg' would be written by '<dir>a.csv' and '<dir>a-2.csv'\n" + nothing,
+         {}},
+        // Even with --force: the note is read for the station's details.
+        {"details over the note read with the input",
+         {"--force", "--details", "<dir>X_Note.txt", "<dir>X_Data.csv"},
+         2,
+         "cloudcover-convert: '<dir>X_Data.csv' would write '<dir>X_Note.txt', which is the note read with "
+         "'<dir>X_Data.csv'\n" +
+             nothing,
          {}},
         {"a missing input writes nothing, so it clashes with nothing",
          {"--name", "x.csv", "<dir>a.csv", "<dir>missing.csv"},
@@ -881,6 +891,28 @@ std::map<std::string, std::string> folderContents(const TempDir& dir) {
 }
 
 } // namespace
+
+#ifndef _WIN32
+// An existing output that this user may not read cannot be told as ours or not: the call says so, rather
+// than that the file is someone else's.
+TEST(Converter, AnOutputThatCannotBeReadIsNotCalledForeign) {
+    if (!testsupport::runsAsSuperUser()) GTEST_SKIP() << "a file another user may not read takes root";
+    const testsupport::User user = testsupport::testUser("cloudcover-atk");
+    ASSERT_NE(user.uid, 0u);
+    TempDir dir;
+    ASSERT_EQ(::chmod(dir.dir().c_str(), 0777), 0);
+    testsupport::writeFile(dir.file("A.csv"), stationFile("009021"));
+    testsupport::writeFile(dir.file("cloudcover.csv"), "#cloud,daily,fraction\r\n");
+    ASSERT_EQ(::chmod(dir.file("cloudcover.csv").c_str(), 0600), 0);
+    const std::string err = testsupport::runAs(user, [&] { return run({dir.file("A.csv")}).err; });
+    EXPECT_EQ(
+        err,
+        "cloudcover-convert: \"" + dir.file("cloudcover.csv") +
+            "\" exists and cannot be read to tell whether it is a cloudcover output (Permission denied); "
+            "nothing was written (ask its owner, or add --force to replace it)\n");
+    EXPECT_EQ(testsupport::readFile(dir.file("cloudcover.csv")), "#cloud,daily,fraction\r\n");
+}
+#endif
 
 // An ordinary typing slip (a value forgotten, an input named where an output belongs, a place meant for
 // one station) stops the call before anything is read or written, and says what to do.

@@ -30,6 +30,12 @@
 #include <string>
 #include <vector>
 
+#ifndef _WIN32
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+#endif
+
 using conversion::RunConversion;
 using testsupport::crlfLines;
 using testsupport::readFile;
@@ -1363,3 +1369,55 @@ TEST(ConversionRunReference, KeptDaysTakeTheOtherReferenceAsARunWould) {
 }
 
 } // namespace
+
+#ifndef _WIN32
+// An output that another file took the place of while the run waited for another run's turn is replaced
+// only when it is one of ours: the run checks again, under the pair's lock, what it checked before.
+TEST_F(ConversionRun, AnOutputReplacedWhileTheRunWaitsIsCheckedAgain) {
+    struct Row {
+        const char* name;
+        const char* movedIn; // the file moved to cloudcover.csv during the wait
+        bool replaced;
+    };
+    const Row rows[] = {
+        {"notes of the user's", "notes.txt", false},
+        {"the input itself", "in.csv", false},
+        {"an earlier cloud cover file", "earlier.csv", true},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const testsupport::TempDir dir;
+        testsupport::writeFile(dir.file("in.csv"), kTwoDays);
+        testsupport::writeFile(dir.file("notes.txt"), "my notes");
+        testsupport::writeFile(dir.file("earlier.csv"), "#cloud,daily,fraction\r\n");
+        conversion::RunConversion(dir.file("in.csv"), dir.dir(), "cloudcover.csv");
+        const std::string moved = testsupport::readFile(dir.file(row.movedIn));
+        // Another run's turn: its lock held by this process through a description of its own.
+        int holder = ::open(dir.file(".cloudcover.csv.cloudcover-lock").c_str(), O_RDWR | O_CREAT, 0644);
+        ASSERT_EQ(::flock(holder, LOCK_EX), 0);
+        platform::setPairWait({.noticeAfter = {},
+                               .limit = std::chrono::seconds(30),
+                               .onWaiting = [&](const std::string&, const std::string&, std::uint64_t) {
+                                   std::filesystem::rename(dir.file(row.movedIn), dir.file("cloudcover.csv"));
+                                   ::close(std::exchange(holder, -1));
+                               }});
+        std::string outcome = "replaced";
+        try {
+            conversion::RunConversion(dir.file("in.csv"), dir.dir(), "cloudcover.csv");
+        } catch (const platform::Exception& error) {
+            outcome = error.what();
+        }
+        platform::setPairWait({});
+        if (holder >= 0) ::close(holder);
+        EXPECT_EQ(outcome, row.replaced
+                               ? "replaced"
+                               : "Cannot create file \"" + dir.file("cloudcover.csv") +
+                                     "\". It changed while this run waited for its turn and is not a "
+                                     "cloudcover output now, so nothing was written: look at it, then "
+                                     "run again");
+        if (!row.replaced) {
+            EXPECT_EQ(testsupport::readFile(dir.file("cloudcover.csv")), moved);
+        }
+    }
+}
+#endif

@@ -6,6 +6,7 @@
 #include "FolderEntries.h"
 #include "Portability.h"
 #include "TestFiles.h"
+#include "TestUsers.h"
 #include "platform/Exceptions.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,11 @@
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
+#include <sys/xattr.h>
+#ifdef __linux__
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#endif
 #include <unistd.h>
 #endif
 
@@ -74,10 +80,10 @@ private:
 
 // Replaces a.csv and b.csv as a pair; "committed" or the message of the error raised.
 std::string replacePair(const TempDir& dir, const std::string& first = "a.csv",
-                        const std::string& second = "b.csv") {
+                        const std::string& second = "b.csv", platform::BatchOfFiles* batch = nullptr) {
     try {
-        platform::ReplacingFile a(dir.file(first));
-        platform::ReplacingFile b(dir.file(second));
+        platform::ReplacingFile a(dir.file(first), batch);
+        platform::ReplacingFile b(dir.file(second), batch);
         for (int i = 0; i < 3; ++i) {
             a.write(kPart);
             b.write(kPart);
@@ -144,6 +150,7 @@ TEST(ReplacingFile, EachFaultLeavesBothTargetsAsTheyWere) {
          "Cannot create file \"<dir>b.csv\". Invalid cross-device link"},
         {"no hard links, and nothing else fails", {{ReplaceStep::KeepAside, "a.csv", 1, EPERM}}, "committed"},
         {"writing the commit record", {{ReplaceStep::Record, "a.csv", 1, ENOSPC}}, full},
+        // The record stays, vouching for two files in place: the next run only removes it.
         {"removing the commit record, both files in place",
          {{ReplaceStep::Forget, "a.csv", 1, EIO}},
          "committed"},
@@ -170,6 +177,12 @@ TEST(ReplacingFile, EachFaultLeavesBothTargetsAsTheyWere) {
             const bool committed = row.message == "committed";
             const std::vector<std::string> none;
             const std::vector<std::string> both = {"a.csv", "b.csv"};
+            if (!row.faults.empty() && row.faults.front().step == ReplaceStep::Forget) {
+                EXPECT_EQ(testsupport::folderEntries(dir.path()),
+                          (std::vector<std::string>{".a.csv.cloudcover-commit", ".b.csv.cloudcover-commit",
+                                                    "a.csv", "b.csv"}));
+                EXPECT_EQ(replacePair(dir), "committed");
+            }
             EXPECT_EQ(testsupport::folderEntries(dir.path()), committed || earlier ? both : none);
             if (committed) {
                 EXPECT_EQ(contentOf(dir, "a.csv"), shortForm(newContent("a")));
@@ -188,13 +201,15 @@ TEST(ReplacingFile, EachFaultLeavesBothTargetsAsTheyWere) {
 }
 
 // The same with a line in each file.
-std::string replaceSmallPair(const TempDir& dir, const std::string& first, const std::string& second) {
+// Into a batch: number tells the pair's number there while it waits.
+std::string replaceSmallPair(const TempDir& dir, const std::string& first, const std::string& second,
+                             platform::BatchOfFiles& batch, std::optional<std::size_t>& number) {
     try {
-        platform::ReplacingFile a(dir.file(first));
-        platform::ReplacingFile b(dir.file(second));
+        platform::ReplacingFile a(dir.file(first), &batch);
+        platform::ReplacingFile b(dir.file(second), &batch);
         a.write("new a");
         b.write("new b");
-        platform::commitPair(a, b);
+        number = batch.commitPair(a, b);
         return "committed";
     } catch (const platform::Exception& error) {
         return error.what();
@@ -255,14 +270,16 @@ TEST(ReplacingFile, ABatchFlushesAllItsPairsBeforeItsFirstRenameAndAFailureCosts
             std::map<std::size_t, std::size_t> pairOfNumber;
             for (std::size_t pair = 0; pair < 3; ++pair) {
                 const std::string number = std::to_string(pair + 1);
-                outcomes[pair] = replaceSmallPair(dir, "a" + number + ".csv", "b" + number + ".csv");
-                if (outcomes[pair] == "committed") pairOfNumber[batch.pairsGiven() - 1] = pair;
+                std::optional<std::size_t> waiting;
+                outcomes[pair] =
+                    replaceSmallPair(dir, "a" + number + ".csv", "b" + number + ".csv", batch, waiting);
+                if (waiting) pairOfNumber[*waiting] = pair;
             }
             // Nothing is in place before the batch commits.
             EXPECT_EQ(testsupport::readFile(dir.file("a1.csv")), "old a");
-            batch.commitWaiting([&](std::size_t number, const std::string& error) {
-                if (!error.empty()) outcomes[pairOfNumber.at(number)] = error;
-            });
+            EXPECT_EQ(batch.pairsWaiting(), pairOfNumber.size());
+            for (const platform::BatchOfFiles::Outcome& outcome : batch.commitWaiting())
+                if (!outcome.error.empty()) outcomes[pairOfNumber.at(outcome.pair)] = outcome.error;
         }
         std::string expected = row.message;
         if (const auto at = expected.find("<dir>"); at != std::string::npos)
@@ -274,8 +291,11 @@ TEST(ReplacingFile, ABatchFlushesAllItsPairsBeforeItsFirstRenameAndAFailureCosts
             EXPECT_EQ(contentOf(dir, ("a" + pair + ".csv").c_str()), committed ? "new a" : "old a");
             EXPECT_EQ(contentOf(dir, ("b" + pair + ".csv").c_str()), committed ? "new b" : "old b");
         }
-        EXPECT_EQ(testsupport::folderEntries(dir.path()),
-                  (std::vector<std::string>{"a1.csv", "a2.csv", "a3.csv", "b1.csv", "b2.csv", "b3.csv"}));
+        std::vector<std::string> left{"a1.csv", "a2.csv", "a3.csv", "b1.csv", "b2.csv", "b3.csv"};
+        // A record whose removal failed stays, vouching for two files in place, until the next run.
+        if (row.fault.step == ReplaceStep::Forget)
+            left.insert(left.begin(), {".a2.csv.cloudcover-commit", ".b2.csv.cloudcover-commit"});
+        EXPECT_EQ(testsupport::folderEntries(dir.path()), left);
         // Every file that reached the disk did so before the first rename of any pair.
         const auto firstRename = std::find_if(
             steps.begin(), steps.end(), [&](const std::string& step) { return step.starts_with(rename); });
@@ -610,9 +630,8 @@ TEST(ReplacingFile, HiddenFilesOfEndedRunsAreRemovedAndLiveOnesKept) {
         std::sort(expected.begin(), expected.end());
         const LockHolder holder(held);
         ASSERT_GT(holder.process(), 0);
-        std::optional<platform::BatchOfFiles> files;
-        if (batch) files.emplace();
-        EXPECT_EQ(replacePair(dir), "committed");
+        platform::BatchOfFiles files;
+        EXPECT_EQ(replacePair(dir, "a.csv", "b.csv", batch ? &files : nullptr), "committed");
         EXPECT_EQ(testsupport::folderEntries(dir.path()), expected);
     }
 }
@@ -777,8 +796,259 @@ TEST(ReplacingFile, WaitingForAnotherRunsPair) {
         EXPECT_EQ(contentOf(dir, "b.csv"), "old b");
     }
 }
+// The same for a link to a folder anywhere on the way, as --output-dir shared/out would take.
+TEST(ReplacingFile, AFolderLinkOfAnotherUserInASharedFolderIsNotFollowed) {
+    if (!testsupport::runsAsSuperUser()) GTEST_SKIP() << "giving a link to another user takes root";
+    TempDir dir;
+    fs::create_directory(dir.file("shared"));
+    fs::create_directory(dir.file("private"));
+    ASSERT_EQ(::chmod(dir.file("shared").c_str(), 01777), 0);
+    fs::create_directory_symlink(dir.file("private"), dir.file("shared/out"));
+    ASSERT_EQ(::lchown(dir.file("shared/out").c_str(), 65534, 65534), 0);
+    EXPECT_EQ(replacePair(dir, "shared/out/a.csv", "shared/out/b.csv"),
+              "Cannot create file \"" + dir.file("shared/out/a.csv") + "\". It leads through \"" +
+                  dir.file("shared/out") +
+                  "\", a symbolic link that is not yours, in a folder that everyone may write, so it is not "
+                  "followed: remove the link, or write the file elsewhere");
+    EXPECT_TRUE(fs::is_empty(dir.file("private")));
+}
+
+// Limits that would leave hidden files behind end the run with a clear error instead, both targets
+// untouched: the file size limit (ulimit -f), which by default kills the process, and an append-only
+// folder, where a hidden file could be made but never renamed or removed again.
+TEST(ReplacingFile, LimitsOfTheSystemEndWithAClearErrorAndNoHiddenFile) {
+    SKIP_ON_WINDOWS("fork and resource limits");
+    {
+        SCOPED_TRACE("the file size limit");
+        TempDir dir;
+        dir.write("a.csv", "old a");
+        dir.write("b.csv", "old b");
+        int channel[2];
+        ASSERT_EQ(::pipe(channel), 0);
+        const pid_t child = ::fork();
+        if (child == 0) {
+            const struct rlimit limit { 1 << 20, 1 << 20 };
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            const std::string outcome = replacePair(dir);
+            if (::write(channel[1], outcome.data(), outcome.size()) < 0) ::_exit(2);
+            ::_exit(0);
+        }
+        ::close(channel[1]);
+        char buffer[512] = {};
+        const ssize_t got = ::read(channel[0], buffer, sizeof buffer - 1);
+        ::close(channel[0]);
+        int status = 0;
+        ::waitpid(child, &status, 0);
+        EXPECT_TRUE(WIFEXITED(status)) << status;
+        EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<std::size_t>(got) : 0),
+                  "Stream write error: File too large");
+        EXPECT_EQ(testsupport::folderEntries(dir.path()), (std::vector<std::string>{"a.csv", "b.csv"}));
+        EXPECT_EQ(contentOf(dir, "a.csv"), "old a");
+    }
+#ifdef __linux__
+    if (testsupport::runsAsSuperUser()) {
+        SCOPED_TRACE("an append-only folder");
+        TempDir dir;
+        fs::create_directory(dir.file("log"));
+        dir.write("log/a.csv", "old a");
+        dir.write("log/b.csv", "old b");
+        const auto setFlags = [&](int flags) {
+            const int fd = ::open(dir.file("log").c_str(), O_RDONLY | O_DIRECTORY);
+            const bool done = fd >= 0 && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+            if (fd >= 0) ::close(fd);
+            return done;
+        };
+        if (setFlags(FS_APPEND_FL)) {
+            EXPECT_EQ(
+                replacePair(dir, "log/a.csv", "log/b.csv"),
+                "Cannot create file \"" + dir.file("log/a.csv") +
+                    "\". Its folder is append-only (chattr +a): files can be added to it but not replaced, "
+                    "so nothing was written");
+            setFlags(0);
+            EXPECT_EQ(testsupport::folderEntries(dir.path()),
+                      (std::vector<std::string>{"log/", "log/a.csv", "log/b.csv"}));
+        }
+    }
+#endif
+}
+
+// A new file keeps what the old one had (owner, or at least its group, mode, access list and extended
+// attributes) and says what it could not keep; it is never readable by more users than the old one.
+TEST(ReplacingFile, TheNewFileKeepsWhatTheOldOneHad) {
+    if (!testsupport::runsAsSuperUser()) GTEST_SKIP() << "files of other users take root";
+    const std::string group = "cloudcover-grp";
+    const testsupport::User owner = testsupport::testUser("cloudcover-vic", group);
+    const testsupport::User member = testsupport::testUser("cloudcover-atk", group);
+    const ::gid_t shared = testsupport::groupId(group);
+    ASSERT_NE(owner.uid, 0u);
+    ASSERT_NE(member.uid, 0u);
+    ASSERT_NE(shared, 0u);
+    struct Row {
+        const char* name;
+        bool byMember;    // the run is the group member's, who cannot give the file to its owner
+        ::uid_t newOwner; // of the new file
+        std::string told; // "<dir>" for the folder
+    };
+    const Row rows[] = {
+        {"a run by root", false, owner.uid, ""},
+        {"a run by another member of the file's group", true, member.uid,
+         "the new \"<dir>a.csv\" could not keep the owner of the file it replaces\nthe new \"<dir>b.csv\" "
+         "could "
+         "not keep the owner of the file it replaces"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        ASSERT_EQ(::chmod(dir.dir().c_str(), 02775), 0);
+        ASSERT_EQ(::chown(dir.dir().c_str(), owner.uid, shared), 0);
+        dir.write("a.csv", "old a");
+        dir.write("b.csv", "old b");
+        for (const char* name : {"a.csv", "b.csv"}) {
+            ASSERT_EQ(::chown(dir.file(name).c_str(), owner.uid, shared), 0);
+            ASSERT_EQ(::chmod(dir.file(name).c_str(), 0660), 0);
+        }
+        // A reader named in the list (not the member, whom it would make a reader only).
+        const std::string acl = "u::rw-,u:65534:r--,g::rw-,m::rw-,o::---";
+        const bool withAcl =
+            std::system(("setfacl --set '" + acl + "' " + dir.file("a.csv") + " 2>/dev/null").c_str()) == 0;
+        const bool withAttribute = ::setxattr(dir.file("a.csv").c_str(), "user.note", "keep", 4, 0) == 0;
+        std::vector<unsigned> modesAtFirstWrite;
+        const auto run = [&] {
+            std::vector<std::string> told;
+            platform::setCommitRepairNotice([&](const std::string& line) { told.push_back(line); });
+            // The temporary file's mode as its first byte is written.
+            platform::setReplaceFaultHook([&](ReplaceStep step, const std::string& path) {
+                if (step != ReplaceStep::Write || !path.ends_with("a.csv")) return 0;
+                for (const auto& entry : fs::directory_iterator(dir.path()))
+                    if (entry.path().filename().string().starts_with(".a.csv.cloudcover-"))
+                        modesAtFirstWrite.push_back(static_cast<unsigned>(entry.status().permissions()));
+                return 0;
+            });
+            std::string outcome = replacePair(dir);
+            platform::setReplaceFaultHook({});
+            platform::setCommitRepairNotice({});
+            for (const std::string& line : told)
+                outcome += "\n" + line;
+            return outcome;
+        };
+        const std::string outcome = row.byMember ? testsupport::runAs(member, run) : run();
+        std::string expected = "committed";
+        if (!row.told.empty()) expected += "\n" + row.told;
+        for (auto at = expected.find("<dir>"); at != std::string::npos; at = expected.find("<dir>"))
+            expected.replace(at, 5, dir.dir());
+        EXPECT_EQ(outcome, expected);
+        struct stat info {};
+        ASSERT_EQ(::stat(dir.file("a.csv").c_str(), &info), 0);
+        EXPECT_EQ(info.st_uid, row.newOwner);
+        EXPECT_EQ(info.st_gid, shared);
+        EXPECT_EQ(info.st_mode & 07777, 0660u);
+        if (!row.byMember) {
+            EXPECT_FALSE(modesAtFirstWrite.empty());
+            EXPECT_EQ(std::count(modesAtFirstWrite.begin(), modesAtFirstWrite.end(), 0660u),
+                      static_cast<std::ptrdiff_t>(modesAtFirstWrite.size()));
+        }
+        if (withAcl) {
+            FILE* shown = ::popen(
+                ("getfacl --omit-header --numeric " + dir.file("a.csv") + " 2>/dev/null").c_str(), "r");
+            std::string text;
+            char buffer[256];
+            while (shown && std::fgets(buffer, sizeof buffer, shown))
+                text += buffer;
+            if (shown) ::pclose(shown);
+            EXPECT_NE(text.find("user:65534:r--"), std::string::npos) << text;
+        }
+        if (withAttribute) {
+            char value[16] = {};
+            EXPECT_EQ(::getxattr(dir.file("a.csv").c_str(), "user.note", value, sizeof value), 4);
+            EXPECT_EQ(std::string(value), "keep");
+        }
+    }
+}
+
+// A reader's lock on the old file (flock on cloudcover.csv) lies on any second name of it too, which then
+// cannot be held as ours: the old content is copied aside instead, and no hidden name is left.
+TEST(ReplacingFile, AReadersLockOnTheOldFileCostsNoHiddenFiles) {
+    SKIP_ON_WINDOWS("fork");
+    TempDir dir;
+    dir.write("a.csv", "old a");
+    dir.write("b.csv", "old b");
+    {
+        const LockHolder reader({dir.file("a.csv")});
+        ASSERT_GT(reader.process(), 0);
+        EXPECT_EQ(replacePair(dir), "committed");
+    }
+    EXPECT_EQ(testsupport::folderEntries(dir.path()), (std::vector<std::string>{"a.csv", "b.csv"}));
+    EXPECT_EQ(contentOf(dir, "a.csv"), shortForm(newContent("a")));
+}
+
+// What the plan checked is checked again once the pair's lock is held: a file put at an output's name,
+// or a link put in its place, while the run waited for another run's pair is not written over.
+TEST(ReplacingFile, WhatChangedDuringTheWaitIsCheckedAgain) {
+    SKIP_ON_WINDOWS("fork");
+    struct Row {
+        const char* name;
+        std::function<void(const TempDir&)> meanwhile; // done while the run waits
+        const char* check;   // the caller's own check of a changed target: its refusal, or "" to accept
+        std::string message; // "<dir>" for the folder
+    };
+    const auto moveNotes = [](const TempDir& dir) { fs::rename(dir.file("notes.txt"), dir.file("a.csv")); };
+    const Row rows[] = {
+        {"another file moved to the first output's name, which the caller refuses", moveNotes,
+         "It is not a cloudcover output", "Cannot create file \"<dir>a.csv\". It is not a cloudcover output"},
+        {"the same, which the caller accepts", moveNotes, "", "committed"},
+        {"a link to another file put at the first output's name",
+         [](const TempDir& dir) {
+             fs::remove(dir.file("a.csv"));
+             fs::create_symlink(dir.file("notes.txt"), dir.file("a.csv"));
+         },
+         "",
+         "Cannot create file \"<dir>a.csv\". It led to another file while this run waited for its turn, so "
+         "nothing was written: run again"},
+        {"nothing changed, and the caller's check is not asked", [](const TempDir&) {}, "never asked",
+         "committed"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        dir.write("a.csv", "old a");
+        dir.write("b.csv", "old b");
+        dir.write("notes.txt", "notes");
+        std::optional<LockHolder> holder(std::in_place,
+                                         std::vector<std::string>{dir.file(".a.csv.cloudcover-lock")});
+        platform::setPairWait({.noticeAfter = {},
+                               .limit = std::chrono::seconds(30),
+                               .onWaiting = [&](const std::string&, const std::string&, std::uint64_t) {
+                                   row.meanwhile(dir);
+                                   holder.reset();
+                               }});
+        std::string outcome;
+        try {
+            platform::ReplacingFile a(dir.file("a.csv"));
+            platform::ReplacingFile b(dir.file("b.csv"));
+            a.recheckWith([&](const std::string&) { return std::string(row.check); });
+            a.write("new a");
+            b.write("new b");
+            platform::commitPair(a, b);
+            outcome = "committed";
+        } catch (const platform::Exception& error) {
+            outcome = error.what();
+        }
+        platform::setPairWait({});
+        std::string expected = row.message;
+        if (const auto at = expected.find("<dir>"); at != std::string::npos)
+            expected.replace(at, 5, dir.dir());
+        EXPECT_EQ(outcome, expected);
+        const bool committed = row.message == "committed";
+        EXPECT_EQ(testsupport::readFile(dir.file("b.csv")), committed ? "new b" : "old b");
+        EXPECT_EQ(testsupport::readFile(dir.file("a.csv")), committed ? "new a" : "notes");
+        if (fs::exists(dir.file("notes.txt"))) {
+            EXPECT_EQ(testsupport::readFile(dir.file("notes.txt")), "notes");
+        }
+    }
+}
+
 // A run killed outright at each step of its commit (SIGKILL, which cannot wait): the next run that
-// replaces either file of the pair first completes the commit or undoes it, says which in one line, and
+// replaces the pair, in either order, first completes the commit or undoes it, says which in one line, and
 // never leaves the new file of one run beside the old file of the other.
 TEST(ReplacingFile, ACommitKilledAtEachStepIsRepairedByTheNextRun) {
     SKIP_ON_WINDOWS("fork and SIGKILL");
@@ -787,17 +1057,24 @@ TEST(ReplacingFile, ACommitKilledAtEachStepIsRepairedByTheNextRun) {
         ReplaceStep step; // the killed run dies just before this step for file
         const char* file;
         bool earlier;        // an earlier pair is there
-        const char* touched; // the file the next run replaces
+        const char* touched; // the first file of the next run's pair
         Fault repairFault;   // in the next run
         const char* a;       // after the repair: "new", "old" or "" for no file
         const char* b;
-        const char* notice; // "<pair>" for the two paths
+        const char* notice; // "<pair>" for the two paths; the next run's error when it cannot repair
     };
     const Fault none{ReplaceStep::Create, "none", 0, 0};
     const std::string completed =
         "completed the replacement of <pair> that a run ended between its two renames";
     const std::string undone =
         "undid the replacement of <pair> that a run ended part-way: both keep what they held";
+    const std::string stuck =
+        "Cannot create file \"<dir>b.csv\". A run ended part-way through replacing <pair>, and it can be "
+        "neither completed nor undone (Input/output error), so nothing was written: look at both files, "
+        "remove "
+        "\"<dir>.a.csv.cloudcover-commit\" and \"<dir>.b.csv.cloudcover-commit\" when they are as they "
+        "should "
+        "be, then run again";
     const Row rows[] = {
         {"before the record", ReplaceStep::Record, "a.csv", true, "a.csv", none, "old", "old", ""},
         {"before the first rename", ReplaceStep::Rename, "a.csv", true, "b.csv", none, "old", "old",
@@ -820,15 +1097,16 @@ TEST(ReplacingFile, ACommitKilledAtEachStepIsRepairedByTheNextRun) {
          "", undone.c_str()},
         {"no earlier pair, between the renames", ReplaceStep::Rename, "b.csv", false, "b.csv", none, "new",
          "new", completed.c_str()},
+        // Removing the new first file would lose the only copy of that output: it stays for a later run.
         {"no earlier pair, between the renames, and the repair cannot rename",
          ReplaceStep::Rename,
          "b.csv",
          false,
          "b.csv",
          {ReplaceStep::Rename, "b.csv", 1, EIO},
+         "new",
          "",
-         "",
-         undone.c_str()},
+         stuck.c_str()},
     };
     const auto shown = [](const TempDir& dir, const char* name) -> std::string {
         if (!fs::exists(dir.file(name))) return "";
@@ -858,15 +1136,23 @@ TEST(ReplacingFile, ACommitKilledAtEachStepIsRepairedByTheNextRun) {
         ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
 
         std::vector<std::string> told;
+        std::string outcome;
         platform::setCommitRepairNotice([&](const std::string& line) { told.push_back(line); });
         {
-            FaultPlan plan({row.repairFault});
-            platform::ReplacingFile next(dir.file(row.touched));
+            // The next run's own pair fails once the repair is done, so that the repair shows.
+            const std::string other = std::string(row.touched) == "a.csv" ? "b.csv" : "a.csv";
+            FaultPlan plan({row.repairFault, {ReplaceStep::Record, row.touched, 1, ENOSPC}});
+            outcome = replacePair(dir, row.touched, other);
         }
         platform::setCommitRepairNotice({});
         std::string notice = row.notice;
         if (const auto at = notice.find("<pair>"); at != std::string::npos)
             notice.replace(at, 6, "\"" + dir.file("a.csv") + "\" and \"" + dir.file("b.csv") + "\"");
+        for (auto at = notice.find("<dir>"); at != std::string::npos; at = notice.find("<dir>"))
+            notice.replace(at, 5, dir.dir());
+        const bool stuckRepair = notice.starts_with("Cannot create file");
+        EXPECT_EQ(outcome, stuckRepair ? notice : "Stream write error: No space left on device");
+        if (stuckRepair) notice.clear();
         EXPECT_EQ(told, notice.empty() ? std::vector<std::string>{} : std::vector<std::string>{notice});
         EXPECT_EQ(shown(dir, "a.csv"), row.a);
         EXPECT_EQ(shown(dir, "b.csv"), row.b);

@@ -15,6 +15,10 @@
 #include <memory>
 #include <utility>
 
+#ifndef _WIN32
+#include <sys/stat.h>
+#endif
+
 using testsupport::TempDir;
 
 TEST(ZipArchive, IsZipFileByItsFirstBytes) {
@@ -163,5 +167,28 @@ TEST(ZipArchive, AChangeOfTheArchiveWhileAnEntryIsReadIsRefused) {
         } catch (const platform::ReadError& error) {
             EXPECT_STREQ(error.what(), "The archive changed while it was being read");
         }
+    }
+}
+
+// The archive is read from the file opened and checked, never again by its path: a pipe put in its
+// place after the check, or at its name from the start, cannot make the run wait for a writer.
+TEST(ZipArchive, IsReadFromTheFileOpenedNotByItsPathAgain) {
+    SKIP_ON_WINDOWS("pipes in folders");
+    TempDir dir;
+    testsupport::writeZip(dir.file("a.zip"), {{"a.csv", "x,y\n"}});
+    {
+        const platform::ZipArchive archive(dir.file("a.zip"));
+        std::filesystem::rename(dir.file("a.zip"), dir.file("b.zip"));
+        ASSERT_EQ(::mkfifo(dir.file("a.zip").c_str(), 0666), 0);
+        platform::ZipEntryReader reader = archive.open("a.csv");
+        char buffer[16];
+        EXPECT_EQ(reader.read(buffer, sizeof buffer), 4u);
+    }
+    try {
+        const platform::ZipArchive archive(dir.file("a.zip"));
+        ADD_FAILURE() << "a pipe was taken for an archive";
+    } catch (const platform::Exception& error) {
+        EXPECT_EQ(std::string(error.what()),
+                  "Cannot open archive \"" + dir.file("a.zip") + "\". Invalid argument");
     }
 }

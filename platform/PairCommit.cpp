@@ -1,0 +1,416 @@
+#include "ReplacingFile.h"
+
+#include "CommitRecord.h"
+#include "Exceptions.h"
+#include "FileSystem.h"
+#include "HiddenFiles.h"
+#include "PairLock.h"
+#include "System.h"
+#include "TextEncoding.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdint>
+#include <exception>
+#include <memory>
+#include <new>
+#include <optional>
+#include <utility>
+#include <vector>
+
+// One pair's commit (its lock, the old first target kept aside, the commit record, the renames), the
+// rounds in which a batch commits its waiting pairs, and the batch itself.
+namespace platform {
+namespace {
+
+using detail::injectedFault;
+using hidden::keepReserve;
+using hidden::raiseWriteError;
+using hidden::writeFully;
+
+constexpr std::size_t kCopyChunk = std::size_t{1} << 20;
+
+// The old content of a target, kept under a hidden name beside it until the new pair is in place.
+class KeptAside {
+public:
+    explicit KeptAside(const ReplacingFile& file) : m_target(file.target()) {
+        if (linkAside(file.path())) return;
+        copyAside(file);
+    }
+    ~KeptAside() {
+        if (!m_name.empty()) os::removeFile(m_name);
+    }
+    KeptAside(const KeptAside&) = delete;
+    KeptAside& operator=(const KeptAside&) = delete;
+
+    // Puts the old content back; false, leaving it under its hidden name, when the system refuses.
+    bool restore() {
+        const bool restored = os::replaceFile(m_name, m_target);
+        m_name.clear();
+        m_inUse = os::File();
+        return restored;
+    }
+    const std::string& name() const { return m_name; }
+    const os::FileStatus& status() const { return m_status; }
+
+    // A copy's data on the disk, as the pair's files are, before the first rename.
+    void flush(bool dataOnly) {
+        if (m_copied && !(dataOnly ? os::writeOutFile(m_name) : os::syncFile(m_name))) raiseWriteError(errno);
+    }
+
+private:
+    // A second hard link costs nothing, where the file system has them.
+    bool linkAside(const std::string& path) {
+        if (injectedFault(ReplaceStep::KeepAside, path) != 0) return false;
+        os::FileStatus old;
+        if (!os::statusOf(m_target, old)) return false;
+        for (int attempt = 0; attempt < hidden::kNameAttempts; ++attempt) {
+            m_name = hidden::temporaryNameBeside(m_target);
+            if (!os::hardLink(m_target, m_name)) {
+                if (errno == EEXIST) continue;
+                break;
+            }
+            if (hidden::holdAsOurs(m_name, old, m_inUse)) {
+                os::statusOf(m_name, m_status);
+                return true;
+            }
+            // A reader's lock on the old file (flock -s) is on the link too, which then cannot be held
+            // in use: a copy of its own can.
+            const bool stillOurs = hidden::removeIfStill(m_name, old.identity);
+            if (!stillOurs && hidden::takenByAnother()) continue;
+            break;
+        }
+        m_name.clear();
+        return false;
+    }
+
+    // Written a chunk at a time, counted against the disk's reserve, and flushed with the pair.
+    void copyAside(const ReplacingFile& file) {
+        const auto cannotCreate = [&file](int error) {
+            throw FileCreateError("Cannot create file \"" + printable(file.path()) + "\". " +
+                                  systemErrorText(error));
+        };
+        os::File old = os::File::openForReading(m_target);
+        os::FileStatus info;
+        if (!old.isOpen() || !old.status(info)) cannotCreate(errno);
+        keepReserve(file.path(), m_target, info.size);
+        std::string name;
+        std::vector<std::string> lost;
+        os::File aside = hidden::createHiddenFile(m_target, &info, name, m_inUse, lost);
+        if (!aside.isOpen()) cannotCreate(errno);
+        m_name = name;
+        m_copied = true;
+        std::string chunk(kCopyChunk, '\0');
+        int error = 0;
+        for (;;) {
+            const std::int64_t got = old.read(chunk.data(), chunk.size());
+            if (got < 0) error = errno;
+            if (got <= 0) break;
+            if (!writeFully(aside, std::string_view(chunk.data(), static_cast<std::size_t>(got)), error))
+                break;
+        }
+        if (error == 0) aside.startFlush();
+        if (!aside.close() && error == 0) error = errno;
+        if (error != 0) raiseWriteError(error);
+        os::statusOf(m_name, m_status);
+    }
+
+    std::string m_target;
+    std::string m_name;
+    os::FileStatus m_status;
+    bool m_copied = false;
+    os::File m_inUse; // the lock on the hidden file, held while it lives
+};
+
+} // namespace
+
+// One pair's commit: its lock, the old first target kept aside and the commit record, then the renames.
+class PairCommit {
+public:
+    PairCommit(ReplacingFile& first, ReplacingFile& second)
+        : m_first(first), m_second(second), m_folder(directoryWithSeparator(first.m_target)),
+          m_lock(first.m_target, first.m_path, second.m_path) {}
+
+    // Takes the pair's lock (false at once when another run holds it and wait is false), completes or
+    // undoes what an ended run left of the pair, checks again what the plan checked, keeps the old first
+    // target aside and writes the commit record, not yet flushed.
+    bool prepare(bool wait) {
+        // The record names both files in one folder; a pair split over two folders goes without one.
+        const bool recorded = m_folder == directoryWithSeparator(m_second.m_target);
+        const PairLock::Outcome lock = m_lock.take(wait);
+        if (lock == PairLock::Outcome::Busy) return false;
+        // A record that no live run holds the lock for is one an ended run left.
+        if (lock == PairLock::Outcome::Held && recorded)
+            record::repairPair(m_first.m_target, m_second.m_target, m_first.m_path);
+        // Whatever was checked before the wait, before this run's turn, is checked again.
+        m_first.recheck();
+        m_second.recheck();
+        os::FileStatus status;
+        if (os::statusOf(m_first.m_target, status)) m_keptAside.emplace(m_first);
+        if (recorded) m_record.emplace(m_first.m_target, m_second.m_target, m_first.m_path, recordOf());
+        return true;
+    }
+
+    // Both files and the record on the disk, as they must be before the first rename; with dataOnly,
+    // the file system's records of them wait for one flush of the whole file system.
+    void flush(bool dataOnly) {
+        m_first.syncClosed(dataOnly);
+        m_second.syncClosed(dataOnly);
+        if (m_keptAside) m_keptAside->flush(dataOnly);
+        if (m_record) m_record->flush(dataOnly);
+    }
+
+    // The folders whose names the renames change.
+    std::vector<std::string> folders() const {
+        std::vector<std::string> folders{m_folder};
+        if (const std::string second(directoryWithSeparator(m_second.m_target)); second != m_folder)
+            folders.push_back(second);
+        return folders;
+    }
+
+    void rename() {
+        try {
+            m_first.commit();
+        } catch (...) {
+            m_second.discard();
+            throw;
+        }
+        // On a failure of the second, the first target goes back to what it was: its old content, or no
+        // file. Returns the hidden name the old content stays under when even that fails, which the
+        // record then keeps for the next run to put back.
+        const auto putFirstBack = [&]() -> std::string {
+            if (!m_keptAside) {
+                if (!os::removeFile(m_first.m_target) && m_record) m_record->keep();
+                return {};
+            }
+            std::string aside = m_keptAside->name();
+            if (!m_keptAside->restore()) {
+                if (m_record) m_record->keep();
+                return aside;
+            }
+            return {};
+        };
+        try {
+            m_second.commit();
+        } catch (const Exception& error) {
+            const std::string aside = putFirstBack();
+            if (aside.empty()) throw;
+            throw FileCreateError(std::string(error.what()) + ". The earlier \"" + printable(m_first.m_path) +
+                                  "\" is kept as \"" + printable(aside) + "\"");
+        } catch (...) {
+            putFirstBack();
+            throw;
+        }
+        if (m_record) m_record->done(m_first.m_path);
+    }
+
+    struct Waiting {
+        std::unique_ptr<ReplacingFile> first;
+        std::unique_ptr<ReplacingFile> second;
+        std::size_t number = 0;
+        std::exception_ptr error; // why it failed, once it is through
+    };
+    static Waiting handOver(ReplacingFile& first, ReplacingFile& second, std::size_t number);
+    static void commitAll(std::vector<Waiting>& pairs);
+
+private:
+    using Round = std::vector<std::pair<Waiting*, std::unique_ptr<PairCommit>>>;
+
+    // What the record vouches for: the two new files and the old first target kept aside.
+    record::CommitRecord recordOf() const {
+        record::CommitRecord made;
+        made.first = hidden::fileNameOf(m_first.m_target);
+        made.second = hidden::fileNameOf(m_second.m_target);
+        os::FileStatus status;
+        if (!os::statusOf(m_first.m_temporary, status)) raiseWriteError(errno);
+        made.firstNew = record::Vouched::of(status);
+        if (!os::statusOf(m_second.m_temporary, status)) raiseWriteError(errno);
+        made.secondNew = record::Vouched::of(status);
+        if (m_keptAside) made.aside = record::Vouched::of(m_keptAside->status());
+        return made;
+    }
+
+    static void fail(Waiting& pair, std::unique_ptr<PairCommit>& commit);
+    static Round prepareRound(std::vector<Waiting>& pairs, std::size_t& next);
+    static std::vector<std::string> flushRound(Round& round, bool together);
+    static void syncFolders(Round& round, const std::vector<std::string>& folders, bool together);
+    static void renameRound(Round& round);
+
+    ReplacingFile& m_first;
+    ReplacingFile& m_second;
+    std::string m_folder;
+    PairLock m_lock;
+    std::optional<KeptAside> m_keptAside;
+    std::optional<record::RecordFile> m_record;
+};
+
+void PairCommit::fail(Waiting& pair, std::unique_ptr<PairCommit>& commit) {
+    pair.error = std::current_exception();
+    commit.reset();
+    pair.first->discard();
+    pair.second->discard();
+}
+
+// The pairs from next on whose locks are free, the first waited for if need be: a run that waited while
+// it held other pairs could wait for a run that waits for one of those.
+PairCommit::Round PairCommit::prepareRound(std::vector<Waiting>& pairs, std::size_t& next) {
+    Round round;
+    for (; next < pairs.size(); ++next) {
+        Waiting& pair = pairs[next];
+        auto commit = std::make_unique<PairCommit>(*pair.first, *pair.second);
+        try {
+            if (!commit->prepare(round.empty())) break;
+        } catch (...) {
+            fail(pair, commit);
+            continue;
+        }
+        round.emplace_back(&pair, std::move(commit));
+    }
+    return round;
+}
+
+// Flushes every file and record of the round; returns the folders they are in.
+std::vector<std::string> PairCommit::flushRound(Round& round, bool together) {
+    std::vector<std::string> folders;
+    for (auto& [pair, commit] : round) {
+        try {
+            commit->flush(together);
+        } catch (...) {
+            fail(*pair, commit);
+            continue;
+        }
+        for (std::string& folder : commit->folders())
+            if (std::find(folders.begin(), folders.end(), folder) == folders.end())
+                folders.push_back(std::move(folder));
+    }
+    return folders;
+}
+
+// The records' names too, which a flush of the whole file system includes; a folder that cannot be
+// flushed fails the pairs in it.
+void PairCommit::syncFolders(Round& round, const std::vector<std::string>& folders, bool together) {
+    for (const std::string& folder : folders) {
+        if (together ? os::syncFileSystem(folder) : os::syncFolder(folder)) continue;
+        const int error = errno;
+        for (auto& [pair, commit] : round) {
+            if (!commit) continue;
+            const std::vector<std::string> ofPair = commit->folders();
+            if (std::find(ofPair.begin(), ofPair.end(), folder) == ofPair.end()) continue;
+            try {
+                raiseWriteError(error);
+            } catch (...) {
+                fail(*pair, commit);
+            }
+        }
+    }
+}
+
+void PairCommit::renameRound(Round& round) {
+    for (auto& [pair, commit] : round) {
+        if (!commit) continue;
+        try {
+            commit->rename();
+        } catch (...) {
+            pair->error = std::current_exception();
+        }
+        commit.reset();
+    }
+}
+
+// Every file and record of the pairs reaches the disk before the first rename, and the folders once after
+// the last; a pair that fails leaves both its targets as they were and the others go on.
+void PairCommit::commitAll(std::vector<Waiting>& pairs) {
+    // From the first lock to the last rename, another run's pair waits, and so do the signals that end a
+    // run: a waiting pair's temporary files go with such a signal, a pair being renamed does not.
+    const os::TerminationDeferred deferred;
+    for (std::size_t next = 0; next < pairs.size();) {
+        Round round = prepareRound(pairs, next);
+        // Flushing each file on its own makes the disk empty its cache for each; several pairs wait for it
+        // once, with everything else written to their file system (Linux).
+        const bool together = round.size() > 1 && os::flushesFileSystemAtOnce();
+        const std::vector<std::string> folders = flushRound(round, together);
+        syncFolders(round, folders, together);
+        renameRound(round);
+        // A failure here loses no file: the renames are done, only maybe not yet on the disk.
+        for (const std::string& folder : folders)
+            os::syncFolder(folder);
+    }
+}
+
+// A pair's two written files, closed and handed over to wait for their commit.
+PairCommit::Waiting PairCommit::handOver(ReplacingFile& first, ReplacingFile& second, std::size_t number) {
+    try {
+        if (first.m_file.isOpen()) first.closeWritten();
+        if (second.m_file.isOpen()) second.closeWritten();
+        // Renaming both over one file would leave only the second.
+        if (first.sameTargetAs(second))
+            throw FileCreateError("Cannot create file \"" + printable(second.m_path) +
+                                  "\". It is the file \"" + printable(first.m_path) + "\"");
+    } catch (...) {
+        first.discard();
+        second.discard();
+        throw;
+    }
+    return {ReplacingFile::takeOver(first), ReplacingFile::takeOver(second), number, nullptr};
+}
+
+void commitPair(ReplacingFile& first, ReplacingFile& second) {
+    std::vector<PairCommit::Waiting> pairs;
+    pairs.push_back(PairCommit::handOver(first, second, 0));
+    PairCommit::commitAll(pairs);
+    if (pairs.front().error) std::rethrow_exception(pairs.front().error);
+}
+
+struct BatchOfFiles::State {
+    bool together = false;
+    hidden::FolderListings listings;
+    std::vector<PairCommit::Waiting> waiting;
+    std::size_t given = 0;
+};
+
+BatchOfFiles::BatchOfFiles(Commits commits) : m_state(std::make_unique<State>()) {
+    m_state->together = commits == Commits::Together;
+}
+
+BatchOfFiles::~BatchOfFiles() = default;
+
+std::optional<std::size_t> BatchOfFiles::commitPair(ReplacingFile& first, ReplacingFile& second) {
+    if (!m_state->together) {
+        platform::commitPair(first, second);
+        return std::nullopt;
+    }
+    const std::size_t number = m_state->given;
+    m_state->waiting.push_back(PairCommit::handOver(first, second, number));
+    ++m_state->given;
+    return number;
+}
+
+hidden::FolderListings& BatchOfFiles::listings() {
+    return m_state->listings;
+}
+
+std::size_t BatchOfFiles::pairsWaiting() const {
+    return m_state->waiting.size();
+}
+
+std::vector<BatchOfFiles::Outcome> BatchOfFiles::commitWaiting() {
+    std::vector<PairCommit::Waiting> pairs = std::exchange(m_state->waiting, {});
+    PairCommit::commitAll(pairs);
+    std::vector<Outcome> outcomes;
+    for (const PairCommit::Waiting& pair : pairs) {
+        Outcome outcome{pair.number, {}};
+        if (pair.error) {
+            try {
+                std::rethrow_exception(pair.error);
+            } catch (const std::bad_alloc&) {
+                outcome.error = "Out of memory";
+            } catch (const std::exception& failure) {
+                outcome.error = failure.what();
+            }
+        }
+        outcomes.push_back(std::move(outcome));
+    }
+    return outcomes;
+}
+
+} // namespace platform
