@@ -1,5 +1,6 @@
 #include "Converter.h"
 
+#include "OptionNames.h"
 #include "PlotLoader.h"
 #include "conversion/ConversionRun.h"
 #include "conversion/DayDetails.h"
@@ -229,44 +230,20 @@ std::string helpText() {
     return help;
 }
 
-// The option a command-line word names, with or without "=VALUE" after it.
-const Option* optionNamed(std::string_view word) {
-    if (word == "-h") return optionNamed("--help");
-    for (const Option& option : kOptions)
-        if (word == option.name || (!option.value.empty() && word.starts_with(option.name) &&
-                                    word.size() > option.name.size() && word[option.name.size()] == '='))
-            return &option;
-    return nullptr;
+// Every option's name, in the table's order.
+const std::vector<std::string_view>& optionTableNames() {
+    static const std::vector<std::string_view> names = [] {
+        std::vector<std::string_view> list;
+        for (const Option& option : kOptions)
+            list.push_back(option.name);
+        return list;
+    }();
+    return names;
 }
 
-std::size_t editDistance(std::string_view a, std::string_view b) {
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j)
-        row[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
-
-std::string unknownOption(const std::string& word) {
-    std::string message = "unknown option '" + platform::printable(word) + "'";
-    const std::string_view name = std::string_view(word).substr(0, word.find('='));
-    const Option* closest = nullptr;
-    std::size_t best = 3; // a slip of a letter or two
-    for (const Option& option : kOptions)
-        if (const std::size_t distance = editDistance(name, option.name); distance < best) {
-            best = distance;
-            closest = &option;
-        }
-    if (closest) message += "; did you mean '" + std::string(closest->name) + "'?";
-    return message;
+// A word that stands for an option (or several), so it is no value of the option before it.
+bool isOptionWord(std::string_view word) {
+    return word.starts_with('-') && !optionsNamed(nameIn(word), optionTableNames()).empty();
 }
 
 // One input and every file it writes.
@@ -302,25 +279,28 @@ std::string parseArguments(const std::vector<std::string>& arguments, Options& o
             optionsEnded = true;
             continue;
         }
-        const Option* option = optionNamed(word);
-        if (!option) {
-            const std::string_view name = std::string_view(word).substr(0, word.find('='));
-            const Option* named = optionNamed(name);
-            if (named && named->value.empty())
-                return "option '" + std::string(named->name) + "' takes no value";
-            return unknownOption(word);
+        const std::string_view name = nameIn(word);
+        const std::vector<std::size_t> named = optionsNamed(name, optionTableNames());
+        if (named.empty()) return unknownOption(word, optionTableNames());
+        if (named.size() > 1) {
+            std::vector<std::string_view> candidates;
+            for (const std::size_t k : named)
+                candidates.push_back(kOptions[k].name);
+            return ambiguousOption(name, candidates);
         }
+        const Option* option = &kOptions[named.front()];
+        const bool valueInWord = word.size() > name.size();
         std::string value;
-        if (!option->value.empty()) {
-            if (word.size() > option->name.size()) {
-                value = word.substr(option->name.size() + 1);
-            } else {
-                // A forgotten value must not take the next word: a file name or an option in its place
-                // would be written over or lost.
-                if (i + 1 == arguments.size() || optionNamed(arguments[i + 1]))
-                    return "option '" + std::string(option->name) + "' needs a value";
-                value = arguments[++i];
-            }
+        if (option->value.empty()) {
+            if (valueInWord) return "option '" + std::string(option->name) + "' takes no value";
+        } else if (valueInWord) {
+            value = word.substr(name.size() + 1);
+        } else {
+            // A forgotten value must not take the next word: a file name or an option in its place would be
+            // written over or lost.
+            if (i + 1 == arguments.size() || isOptionWord(arguments[i + 1]))
+                return "option '" + std::string(option->name) + "' needs a value";
+            value = arguments[++i];
         }
         if (const std::string error = option->take(options, value); !error.empty()) return error;
         if (options.help || options.version) return {};
@@ -551,7 +531,7 @@ std::optional<int> planCall(Options& options, std::vector<Job>& jobs, std::ostre
             return usageError(err, error);
     if (const std::string error = checkOptions(options); !error.empty()) return usageError(err, error);
     try {
-        conversion::checkOutputName(options.plan.name);
+        conversion::checkRequest(options.plan);
         for (const std::string& input : options.inputs)
             jobs.push_back(planJob(options, input));
     } catch (const conversion::OutputNameError& error) {
@@ -780,10 +760,7 @@ int convertAll(const std::vector<std::string>& arguments, std::ostream& out, std
 } // namespace
 
 std::vector<std::string> optionNames() {
-    std::vector<std::string> names;
-    for (const Option& option : kOptions)
-        names.emplace_back(option.name);
-    return names;
+    return {optionTableNames().begin(), optionTableNames().end()};
 }
 
 int runConverter(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,

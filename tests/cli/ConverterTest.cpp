@@ -884,6 +884,15 @@ std::map<std::string, std::string> folderContents(const TempDir& dir) {
 
 // An ordinary typing slip (a value forgotten, an input named where an output belongs, a place meant for
 // one station) stops the call before anything is read or written, and says what to do.
+TEST(Converter, AnUnambiguousPrefixIsTheOptionItStarts) {
+    TempDir dir;
+    dir.write("in.csv", kInput);
+    const Result result = run({"--na", "march.csv", "--out=" + dir.dir(), "--sum", dir.file("in.csv")});
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_TRUE(result.out.starts_with("first=2020-03-01 ")) << result.out;
+    EXPECT_TRUE(std::filesystem::exists(dir.file("Allmarch.csv")));
+}
+
 TEST(Converter, ASlipCostsNoFile) {
     struct Row {
         const char* name;
@@ -914,6 +923,34 @@ TEST(Converter, ASlipCostsNoFile) {
         {"a misspelt option is named with the one meant",
          {"--nmae", "x.csv", "<dir>A.csv"},
          "cloudcover-convert: unknown option '--nmae'; did you mean '--name'?\n" + tryHelp},
+        {"a blank name",
+         {"--name", " ", "<dir>A.csv"},
+         "cloudcover-convert: The output name \" \" is blank\n" + tryHelp},
+        {"a name with a space at its end",
+         {"--name", "cloud.csv ", "<dir>A.csv"},
+         "cloudcover-convert: The output name \"cloud.csv \" must not begin or end with a space\n" + tryHelp},
+        {"a name with a space at its start",
+         {"--name= cloud.csv", "<dir>A.csv"},
+         "cloudcover-convert: The output name \" cloud.csv\" must not begin or end with a space\n" + tryHelp},
+        {"a placeholder in the wrong case",
+         {"--name", "{Stem}-cc.csv", "<dir>A.csv"},
+         "cloudcover-convert: The output name \"{Stem}-cc.csv\" holds {Stem}, which stands for nothing: only "
+         "{stem} is replaced, by the input's file name without its extension\n" +
+             tryHelp},
+        {"a placeholder that stands for nothing in a table's path",
+         {"--details", "<dir>{station}.csv", "<dir>A.csv"},
+         "cloudcover-convert: The details file \"<dir>{station}.csv\" holds {station}, which stands for "
+         "nothing: "
+         "only {stem} is replaced, by the input's file name without its extension\n" +
+             tryHelp},
+        {"a placeholder that stands for nothing in the chart's path",
+         {"--plot", "{stem}-{date}.svg", "<dir>A.csv"},
+         "cloudcover-convert: The chart file \"{stem}-{date}.svg\" holds {date}, which stands for nothing: "
+         "only {stem} is replaced, by the input's file name without its extension\n" +
+             tryHelp},
+        {"a prefix of an option where a value belongs",
+         {"--details", "--ref", "clear-sky", "<dir>A.csv"},
+         "cloudcover-convert: option '--details' needs a value\n" + tryHelp},
         {"one latitude for two stations",
          {"--reference", "clear-sky", "--latitude", "-31.93", "<dir>A.csv", "<dir>B.csv"},
          "cloudcover-convert: --latitude gives one station's place, but the inputs hold the stations 009021 "
