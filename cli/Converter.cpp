@@ -1,9 +1,9 @@
 #include "Converter.h"
 
+#include "CallTables.h"
 #include "OptionNames.h"
 #include "PlotLoader.h"
 #include "conversion/ConversionRun.h"
-#include "conversion/DayDetails.h"
 #include "conversion/Formatter.h"
 #include "conversion/InputSource.h"
 #include "conversion/OutputNames.h"
@@ -41,8 +41,9 @@ constexpr std::string_view kHelpIntroduction =
     "NAME and AllNAME into the folder of INPUT (or into DIR):\n"
     "  NAME     day, month, year and the day's cloud-cover fraction\n"
     "  AllNAME  day, month, year, the day's exposure and its fraction\n"
-    "The fraction is the day's share of its clear-sky reference: 1 = clear,\n"
-    "0 = overcast (the other way round from oktas).\n"
+    "The fraction is the day's exposure over its reference, capped at 1: by\n"
+    "default its calendar month's reference, from the file's high values (see\n"
+    "--reference). 1 = clear, 0 = overcast (the other way round from oktas).\n"
     "The two files are replaced together: when either cannot be written (a full\n"
     "disk, say), both keep what they held before.\n";
 
@@ -140,12 +141,19 @@ constexpr Option kOptions[] = {
      "FILE is taken from the working folder, or from DIR\n",
      keep<&conversion::PlanRequest::plot>},
     {"--details", "FILE",
-     "also write a per-day CSV for analysis to FILE ({stem} as in\n"
-     "--name, a relative FILE as for --plot): date, exposure, day\n"
-     "kind, capped, reference, fraction, and with a latitude Ra,\n"
-     "clear-sky exposure, clearness index, day length, sunshine hours\n"
-     "and cloud cover in oktas\n",
+     "also write a table of one row a day for analysis to FILE: date,\n"
+     "station, reference, exposure, day kind, capped, fraction, and\n"
+     "with a latitude the sun and the sky (Ra, clear-sky exposure,\n"
+     "clearness index, day length, sunshine hours, cloud oktas and\n"
+     "fraction); with {stem} (as in --name) one table per input, else\n"
+     "one for all inputs; a relative FILE as for --plot\n",
      keep<&conversion::PlanRequest::details>},
+    {"--monthly", "FILE",
+     "also write a table of one row per station and month to FILE:\n"
+     "days observed and filled, mean exposure in MJ/m2 and kWh/m2 a\n"
+     "day, mean fraction, and with a latitude mean sunshine and cloud\n"
+     "cover; {stem} and FILE as for --details\n",
+     keep<&conversion::PlanRequest::monthly>},
     {"--summary", "",
      "print one line of key=value counts for each input converted,\n"
      "instead of the line that names the files written\n",
@@ -249,16 +257,26 @@ bool isOptionWord(std::string_view word) {
 // One input and every file it writes.
 struct Job {
     conversion::InputPlan plan;
+    // A table the whole call writes is named among one job's files only (see planCall), so that the plan
+    // checks it once, against every other file of the call.
+    bool namesDetails = true;
+    bool namesMonthly = true;
 
     // Every file the job writes and the option that named it: a new kind of output is one more line here.
     std::vector<std::pair<std::string, std::string_view>> writes() const {
         std::vector<std::pair<std::string, std::string_view>> files = {{plan.outputs.cloudCover, "--name"},
                                                                        {plan.outputs.combined, "--name"}};
-        if (!plan.details.empty()) files.emplace_back(plan.details, "--details");
+        if (!plan.details.empty() && namesDetails) files.emplace_back(plan.details, "--details");
+        if (!plan.monthly.empty() && namesMonthly) files.emplace_back(plan.monthly, "--monthly");
         if (!plan.plot.empty()) files.emplace_back(plan.plot, "--plot");
         return files;
     }
 };
+
+// A table without {stem} is one for the whole call.
+bool tableForTheCall(const std::optional<std::string>& pattern) {
+    return pattern && pattern->find(conversion::kStem) == std::string::npos;
+}
 
 int usageError(std::ostream& err, const std::string& message) {
     err << "cloudcover-convert: " << message << "\n"
@@ -521,6 +539,17 @@ std::string checkOnePlace(const Options& options) {
            ": run them one by one, or keep each station's note beside its file and leave the option out";
 }
 
+// A table for the whole call is named among the files of the first input that is there (an input that is
+// not there writes nothing and is checked against nothing).
+void nameCallTablesOnce(const Options& options, std::vector<Job>& jobs) {
+    const auto holder =
+        std::find_if(jobs.begin(), jobs.end(), [](const Job& job) { return job.plan.inputKey.has_value(); });
+    for (auto job = jobs.begin(); job != jobs.end(); ++job) {
+        if (tableForTheCall(options.plan.details)) job->namesDetails = job == holder;
+        if (tableForTheCall(options.plan.monthly)) job->namesMonthly = job == holder;
+    }
+}
+
 // Turns what the user gave into one job per input, checked; the exit code when the call must stop first.
 std::optional<int> planCall(Options& options, std::vector<Job>& jobs, std::ostream& err) {
     if (options.inputs.empty()) return usageError(err, "no input file given");
@@ -537,6 +566,7 @@ std::optional<int> planCall(Options& options, std::vector<Job>& jobs, std::ostre
     } catch (const conversion::OutputNameError& error) {
         return usageError(err, error.what());
     }
+    nameCallTablesOnce(options, jobs);
     for (Job& job : jobs)
         if (const std::string error = checkJob(options, job); !error.empty()) return usageError(err, error);
     if (const std::string error = checkOnePlace(options); !error.empty()) return usageError(err, error);
@@ -666,21 +696,37 @@ std::string wroteLineOf(const Job& job, const std::vector<std::string>& written)
     return shown(job.plan.input) + ": wrote " + listed(written) + "\n";
 }
 
-// A job whose pair is already in place writes its details and its chart; a failure of either leaves the
-// conversion's own files as written.
-void finishAtOnce(const Options& options, const Job& job, conversion::ConvertedInput& converted,
-                  JobReports& reports) {
-    // Counted before the plot, which lets the days go.
-    const std::string summaryLine = options.summary ? summaryLineOf(job, converted) : std::string();
-    std::vector<std::string> written = {shown(job.plan.outputs.cloudCover), shown(job.plan.outputs.combined)};
-    if (options.plan.details) {
+// An input's rows go into the call's tables, and into tables of its own where {stem} asks for them; a
+// failure leaves the conversion's own files as written.
+void writeTablesOf(const Options& options, const Job& job, const conversion::RunResults& results,
+                   CallTables& callTables, JobReports& reports, std::vector<std::string>& written) {
+    using Kind = conversion::AnalysisTable::Kind;
+    const std::pair<const std::optional<std::string>*, std::pair<const std::string*, Kind>> tables[] = {
+        {&options.plan.details, {&job.plan.details, Kind::Details}},
+        {&options.plan.monthly, {&job.plan.monthly, Kind::Monthly}}};
+    const conversion::TableSource source{conversion::StationOf(job.plan), job.plan.site};
+    if (!callTables.empty())
+        for (const std::string& error : callTables.add(results, source))
+            reports.sayFailure("cloudcover-convert: " + error);
+    for (const auto& [pattern, table] : tables) {
+        if (!*pattern || tableForTheCall(*pattern)) continue;
         try {
-            conversion::WriteDayDetails(job.plan.details, converted.results, job.plan.site);
-            written.push_back(shown(job.plan.details));
+            writeTable(*table.first, table.second, results, source);
+            written.push_back(shown(*table.first));
         } catch (const platform::Exception& error) {
             reports.sayFailure(shown(job.plan.input) + ": " + error.what());
         }
     }
+}
+
+// A job whose pair is already in place writes its tables and its chart; a failure of either leaves the
+// conversion's own files as written.
+void finishAtOnce(const Options& options, const Job& job, conversion::ConvertedInput& converted,
+                  CallTables& callTables, JobReports& reports) {
+    // Counted before the plot, which lets the days go.
+    const std::string summaryLine = options.summary ? summaryLineOf(job, converted) : std::string();
+    std::vector<std::string> written = {shown(job.plan.outputs.cloudCover), shown(job.plan.outputs.combined)};
+    writeTablesOf(options, job, converted.results, callTables, reports, written);
     if (options.plan.plot) {
         const std::string plotError =
             writePlot(converted.results, job.plan.site, plotTitle(converted.source), job.plan.plot);
@@ -692,19 +738,36 @@ void finishAtOnce(const Options& options, const Job& job, conversion::ConvertedI
     reports.out() << (options.summary ? summaryLine : wroteLineOf(job, written));
 }
 
+// The tables of the whole call, once every input has given its rows: the line that names them, after
+// the inputs' own lines.
+void commitCallTables(const Options& options, CallTables& callTables, JobReports& reports) {
+    std::vector<std::string> written;
+    for (const std::string& error : callTables.commit(written))
+        reports.sayFailure("cloudcover-convert: " + error);
+    if (written.empty() || options.summary) return;
+    for (std::string& path : written)
+        path = shown(path);
+    const std::size_t inputs = callTables.inputs();
+    reports.out() << "cloudcover-convert: wrote " << listed(written) << " with the rows of " << inputs
+                  << (inputs == 1 ? " input\n" : " inputs\n");
+}
+
 int runJobs(const Options& options, const std::vector<Job>& jobs, std::ostream& out, std::ostream& err,
             bool showProgress) {
     const WaitNotices notices(options.wait.value_or(30), err);
     // Each output folder is listed once for stale files. The pairs of a call are flushed to the disk
     // together, a few dozen at a time, and put in place in input order; a job that writes a chart or
     // details as well puts its pair in place at once, before those.
-    const bool together = !options.plan.plot && !options.plan.details;
+    const bool keepDays = options.plan.plot || options.plan.details || options.plan.monthly;
+    const bool together = !keepDays;
     platform::BatchOfFiles batch(together ? platform::BatchOfFiles::Commits::Together
                                           : platform::BatchOfFiles::Commits::OneByOne);
     // Few enough that their files' locks (four a pair while it is renamed) stay well below the limit of
     // open files, which is 256 on some systems.
     constexpr std::size_t kPairsFlushedTogether = 32;
     JobReports reports(out, err);
+    CallTables callTables(tableForTheCall(options.plan.details) ? jobs.front().plan.details : std::string(),
+                          tableForTheCall(options.plan.monthly) ? jobs.front().plan.monthly : std::string());
     const bool progress = showProgress && jobs.size() > 1;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         const Job& job = jobs[i];
@@ -714,8 +777,8 @@ int runJobs(const Options& options, const std::vector<Job>& jobs, std::ostream& 
         const std::size_t given = batch.pairsGiven();
         std::optional<conversion::ConvertedInput> converted;
         // Every run is judged by its months and summed up as it goes, with the suspect days where the
-        // summary asks for them (see checkJob); only the chart and the details need its days.
-        const std::string error = convertOne(job, options.plan.plot || options.plan.details, converted);
+        // summary asks for them (see checkJob); only the chart and the tables need its days.
+        const std::string error = convertOne(job, keepDays, converted);
         if (progress) err << "\r\033[K" << std::flush;
         if (!error.empty()) {
             // A pair is only given at the end of a conversion, but nothing it says failed is put in place.
@@ -733,9 +796,10 @@ int runJobs(const Options& options, const std::vector<Job>& jobs, std::ostream& 
             continue;
         }
         err << warning;
-        finishAtOnce(options, job, *converted, reports);
+        finishAtOnce(options, job, *converted, callTables, reports);
     }
     reports.commit(batch);
+    commitCallTables(options, callTables, reports);
     return reports.exitCode();
 }
 

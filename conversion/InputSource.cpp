@@ -105,6 +105,12 @@ InputPlan PlanInput(const std::string& inputPath, const PlanRequest& request) {
     return plan;
 }
 
+std::string StationOf(const InputPlan& plan) {
+    const std::string number =
+        plan.station.number.empty() ? StationNumberOf(plan.input) : plan.station.number;
+    return platform::printable(bureauStationNumber(number));
+}
+
 std::optional<ConvertedInput> ConvertInput(const InputPlan& plan, const InputChoices& choices) {
     ConvertedInput converted{OpenInput(plan.input), {}};
     converted.source.station = plan.station;

@@ -85,6 +85,10 @@ void checkRequest(const PlanRequest& request);
 // that is not there is planned too, and its run says so.
 InputPlan PlanInput(const std::string& inputPath, const PlanRequest& request = {});
 
+// The station of a planned input as the Bureau writes its number (072150): the note's, else that of its
+// first data line; empty when neither gives one. Shown safely: a control character becomes '?'.
+std::string StationOf(const InputPlan& plan);
+
 // How a run of a planned input is carried out.
 struct InputChoices {
     // Every run is judged by its months and summed up as it goes; only a chart or a details file needs its

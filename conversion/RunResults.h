@@ -63,6 +63,11 @@ struct FractionBasis {
     }
 };
 
+// The reference as the converter's option names it: "monthly" or "clear-sky".
+inline const char* referenceName(const FractionBasis& basis) {
+    return basis.clearSky ? "clear-sky" : "monthly";
+}
+
 // Measured days whose exposure no sky gives (see suspicionOf in RunSummary.h).
 struct SuspectCounts {
     std::int64_t aboveExtraterrestrial = 0;

@@ -103,6 +103,13 @@ std::optional<std::string> FindNoteText(const std::string& inputPath) {
     }
 }
 
+std::string bureauStationNumber(std::string_view number) {
+    constexpr std::size_t kDigits = 6;
+    const bool digits = !number.empty() && number.find_first_not_of("0123456789") == std::string_view::npos;
+    if (!digits || number.size() >= kDigits) return std::string(number);
+    return std::string(kDigits - number.size(), '0') + std::string(number);
+}
+
 std::optional<double> DecimalOf(std::string_view text) {
     while (!text.empty() && text.front() == ' ')
         text.remove_prefix(1);

@@ -21,6 +21,10 @@ struct StationDetails {
     bool operator==(const StationDetails&) const = default;
 };
 
+// A station number as the Bureau writes it, six digits with leading zeros: a note may give 72150 for
+// 072150. Anything but a number of one to five digits is kept as it is.
+std::string bureauStationNumber(std::string_view number);
+
 // Reads the "Station details" lines of a note: "Station name:", "Bureau of Meteorology station
 // number:", "Latitude ...:", "Longitude ...:" and "Height of station above mean sea level ...:". Keys are
 // matched without regard to case or spacing, the value is what follows the line's first colon; LF and CR LF

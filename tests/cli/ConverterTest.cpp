@@ -321,12 +321,12 @@ TEST(Converter, MarksSuspectDaysInTheDetailsAndTheSummary) {
         const char* why;
     };
     const Row rows[] = {
-        {"IDCJAC0016,1,2021,09,03,12.0", "", "an ordinary day"},
-        {"IDCJAC0016,1,2021,09,04,40.0", "above Ra", "above Ra (32.4): no sky gives it"},
-        {"IDCJAC0016,1,2021,09,05,0.5", "below 0.03 Ra", "a clearness index of 0.015"},
-        {"IDCJAC0016,1,2021,09,06,1.0", "", "just above 0.03 Ra (0.98)"},
+        {"IDCJAC0016,1,2021,09,03,12.0", "no", "an ordinary day"},
+        {"IDCJAC0016,1,2021,09,04,40.0", "above_ra", "above Ra (32.4): no sky gives it"},
+        {"IDCJAC0016,1,2021,09,05,0.5", "below_kt", "a clearness index of 0.015"},
+        {"IDCJAC0016,1,2021,09,06,1.0", "no", "just above 0.03 Ra (0.98)"},
         {"IDCJAC0016,1,2021,09,07,", "", "a gap day is filled, not measured"},
-        {"IDCJAC0016,1,2021,09,08,0.1", "below 0.03 Ra", "as Melbourne's 0.1 in midsummer"},
+        {"IDCJAC0016,1,2021,09,08,0.1", "below_kt", "as Melbourne's 0.1 in midsummer"},
     };
     std::string text = "h\r\n";
     for (const Row& row : rows)
@@ -361,15 +361,14 @@ TEST(Converter, MarksSuspectDaysInTheDetailsAndTheSummary) {
     EXPECT_EQ(testsupport::readFile(input), before);
 }
 
-// The per-day file names every column with its unit; the sun's columns need the latitude. The values of
-// every day were worked out apart from the program from FAO-56 eqs. 21-25, 34, 35 and 37 and Kasten-Czeplak.
+// The per-day table names every column with its unit in short words a script needs not quote, and leaves
+// empty what is not known: the sun without a latitude, the sky of a filled day (its exposure is a month's
+// mean), the suspect mark where nothing was checked. The values of every day were worked out apart from the
+// program from FAO-56 eqs. 21-25, 34, 35 and 37 and Kasten-Czeplak.
 TEST(Converter, DetailsNameEveryColumnAndItsUnit) {
-    const std::string base = "date (YYYY-MM-DD),exposure (MJ/m2),day kind,capped (1 = yes),reference (MJ/m2),"
-                             "fraction (1 = clear)";
-    const std::string sun =
-        ",Ra extraterrestrial (MJ/m2),clear-sky exposure (MJ/m2),clearness index (exposure/Ra),"
-        "day length N (h),sunshine n (h),cloud cover (oktas; 8 = overcast)";
-    const std::string suspect = ",suspect (above Ra / below 0.03 Ra)";
+    const std::string header =
+        "date,station,reference,exposure_mj_m2,day_kind,capped,reference_mj_m2,fraction,ra_mj_m2,"
+        "clear_sky_mj_m2,clearness_index,day_length_h,sunshine_h,cloud_oktas,cloud_fraction,suspect";
     struct Row {
         const char* name;
         std::vector<std::string> options;
@@ -378,20 +377,27 @@ TEST(Converter, DetailsNameEveryColumnAndItsUnit) {
     const Row rows[] = {
         {"clear-sky reference with the sun's columns",
          {"--reference", "clear-sky", "--latitude", "-20", "--elevation", "100"},
-         {base + sun + suspect,
-          "2021-09-03,12.000,observed,0,24.210,0.496,32.194,24.210,0.373,11.666,2.864,7.119,",
-          "2021-09-04,21.000,filled,0,24.340,0.863,32.368,24.340,0.649,11.685,9.320,4.855,",
-          "2021-09-05,30.000,observed,1,24.471,1.000,32.541,24.471,0.922,11.704,11.704,0.000,"}},
+         {header,
+          "2021-09-03,000001,clear-sky,12.000,observed,0,24.210,0.496,32.194,24.210,0.373,11.666,2.864,7.119,"
+          "0.890,no",
+          "2021-09-04,000001,clear-sky,21.000,filled,0,24.340,0.863,32.368,24.340,,11.685,,,,",
+          "2021-09-05,000001,clear-sky,30.000,observed,1,24.471,1.000,32.541,24.471,0.922,11.704,11.704,0."
+          "000,"
+          "0.000,no"}},
         {"monthly reference, a latitude known",
          {"--latitude", "-20", "--elevation", "100"},
-         {base + sun + suspect,
-          "2021-09-03,12.000,observed,1,1.500,1.000,32.194,24.210,0.373,11.666,2.864,7.119,",
-          "2021-09-04,21.000,filled,1,1.500,1.000,32.368,24.340,0.649,11.685,9.320,4.855,",
-          "2021-09-05,30.000,observed,1,1.500,1.000,32.541,24.471,0.922,11.704,11.704,0.000,"}},
+         {header,
+          "2021-09-03,000001,monthly,12.000,observed,1,1.500,1.000,32.194,24.210,0.373,11.666,2.864,7.119,0."
+          "890,"
+          "no",
+          "2021-09-04,000001,monthly,21.000,filled,1,1.500,1.000,32.368,24.340,,11.685,,,,",
+          "2021-09-05,000001,monthly,30.000,observed,1,1.500,1.000,32.541,24.471,0.922,11.704,11.704,0.000,"
+          "0.000,no"}},
         {"no latitude, no sun, and the observed days not checked",
          {},
-         {base + suspect, "2021-09-03,12.000,observed,1,1.500,1.000,unchecked",
-          "2021-09-04,21.000,filled,1,1.500,1.000,", "2021-09-05,30.000,observed,1,1.500,1.000,unchecked"}},
+         {header, "2021-09-03,000001,monthly,12.000,observed,1,1.500,1.000,,,,,,,,",
+          "2021-09-04,000001,monthly,21.000,filled,1,1.500,1.000,,,,,,,,",
+          "2021-09-05,000001,monthly,30.000,observed,1,1.500,1.000,,,,,,,,"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -1094,11 +1100,12 @@ TEST(Converter, PolarDaysGiveNoInfinityInTheDetails) {
             EXPECT_EQ(details.find(bad), std::string::npos) << details;
         // One day of each pole's winter: no sun, so no clearness index, sunshine or oktas, and an exposure
         // there is marked as above its Ra.
-        const std::string night = latitude[0] == '-' ? "2022-06-21,9.000" : "2021-12-22,3.000";
+        const std::string night =
+            latitude[0] == '-' ? "2022-06-21,000001,monthly,9.000" : "2021-12-22,000001,monthly,3.000";
         const std::size_t at = details.find(night);
         ASSERT_NE(at, std::string::npos) << details;
         const std::string line = details.substr(at, details.find('\r', at) - at);
-        EXPECT_TRUE(line.ends_with(",0.000,0.000,,0.000,,,above Ra")) << line;
+        EXPECT_TRUE(line.ends_with(",0.000,0.000,,0.000,,,,above_ra")) << line;
     }
 }
 
@@ -1207,8 +1214,9 @@ TEST(Converter, DaysWithoutAnExposureAreNeitherNumbersNorCapped) {
     EXPECT_NE(result.out.find(" observed=2 filled=0 unfilled=2 novalue=1 capped=2 "), std::string::npos)
         << result.out;
     const std::string details = testsupport::readFile(dir.file("days.csv"));
-    for (const char* line : {"\r\n2021-03-03,,no value,0,1.000,,", "\r\n2021-04-01,,unfilled,0,0.000,,",
-                             "\r\n2021-04-02,,unfilled,0,0.000,,"})
+    for (const char* line : {"\r\n2021-03-03,000001,monthly,,no_value,,1.000,,",
+                             "\r\n2021-04-01,000001,monthly,,unfilled,,0.000,,",
+                             "\r\n2021-04-02,000001,monthly,,unfilled,,0.000,,"})
         EXPECT_NE(details.find(line), std::string::npos) << line << " in\n" << details;
     EXPECT_EQ(details.find("9999"), std::string::npos) << details;
     // The files keep their markers, byte for byte as ever.
