@@ -1016,7 +1016,13 @@ TEST(Converter, ReplacesOnlyItsOwnOutputsUnlessForced) {
         {"a cloud cover file in UTF-16, as a UTF-16 input gives", utf16, {}, 0},
         {"a cloud cover file with a UTF-8 mark", "\xEF\xBB\xBF#cloud,daily,fraction\n", {}, 0},
         {"a combined file", "#solar exposure-cloud cover,daily,fraction,fraction\r\n", {}, 0},
-        {"a details file", "date (YYYY-MM-DD),exposure (MJ/m2),day kind,capped (1 = yes)\r\n", {}, 0},
+        {"a details file of an earlier version",
+         "date (YYYY-MM-DD),exposure (MJ/m2),day kind,capped (1 = yes)\r\n",
+         {},
+         0},
+        {"a details table", "date,station,reference,exposure_mj_m2,day_kind,capped\r\n", {}, 0},
+        {"a monthly table", "month,station,reference,days,observed,filled\r\n", {}, 0},
+        {"someone's table of dates", "date,station,value\r\n", {}, 2},
         {"an SVG figure of ours", "<?xml version=\"1.0\"?>\n<!-- made by cloudcover -->\n<svg/>", {}, 0},
         {"an empty file", "", {}, 0},
         {"a station file", stationFile("009021"), {}, 2},
@@ -1080,6 +1086,12 @@ TEST(Converter, ARunOverItsOwnResultsRunsAgain) {
     EXPECT_EQ(result.code, 1);
     EXPECT_EQ(result.err, dir.file("A-cc.csv") +
                               ": This is a cloud cover file written by this program, not a daily solar "
+                              "exposure file\n");
+    ASSERT_EQ(run({"--monthly", dir.file("months.csv"), first}).code, 0);
+    result = run({"--name", "m.csv", dir.file("months.csv")});
+    EXPECT_EQ(result.code, 1);
+    EXPECT_EQ(result.err, dir.file("months.csv") +
+                              ": This is a monthly table written by this program, not a daily solar "
                               "exposure file\n");
 }
 
@@ -1224,4 +1236,108 @@ TEST(Converter, DaysWithoutAnExposureAreNeitherNumbersNorCapped) {
               std::string::npos);
     EXPECT_NE(testsupport::readFile(dir.file("Allcloudcover.csv")).find("1,4,2021,9999.000,1.000"),
               std::string::npos);
+}
+
+// One row per month of the file, counted and averaged over its measured days: March's gap is filled with
+// the mean of its two days (15), April's second line has no value, and April collects no reference, so its
+// one day is capped. The monthly reference is 20/20 = 1 in March.
+TEST(Converter, MonthlyTableHasARowPerStationAndMonth) {
+    TempDir dir;
+    const std::string input = dir.write(
+        "s.csv", testsupport::crlfLines({"h", "IDCJAC0016,1,2021,03,01,10.0", "IDCJAC0016,1,2021,03,02,20.0",
+                                         "IDCJAC0016,1,2021,03,03,", "IDCJAC0016,1,2021,04,01,12.0",
+                                         "IDCJAC0016,1,2021,04,02,n/a,"}));
+    Result result = run({"--monthly", dir.file("months.csv"), input});
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.out, input + ": wrote " + dir.file("cloudcover.csv") + " and " +
+                              dir.file("Allcloudcover.csv") + "\ncloudcover-convert: wrote " +
+                              dir.file("months.csv") + " with the rows of 1 input\n");
+    EXPECT_EQ(
+        testsupport::readFile(dir.file("months.csv")),
+        testsupport::crlfLines({"month,station,reference,days,observed,filled,missing,mean_exposure_mj_m2,"
+                                "mean_exposure_kwh_m2,mean_fraction,mean_clearness_index,mean_sunshine_h,"
+                                "mean_cloud_oktas,mean_cloud_fraction",
+                                "2021-03,000001,monthly,3,2,1,0,15.000,4.167,1.000,,,,",
+                                "2021-04,000001,monthly,2,1,0,1,12.000,3.333,1.000,,,,"}));
+    // With a latitude, April's sky is that of its one measured day in the details, and the cloud share is
+    // the oktas over 8.
+    result = run(
+        {"--latitude", "-20", "--monthly", dir.file("months.csv"), "--details", dir.file("days.csv"), input});
+    EXPECT_EQ(result.code, 0) << result.err;
+    const std::string days = testsupport::readFile(dir.file("days.csv"));
+    const std::size_t at = days.find("2021-04-01,");
+    ASSERT_NE(at, std::string::npos) << days;
+    std::vector<std::string> day;
+    std::istringstream cells(days.substr(at, days.find('\r', at) - at));
+    for (std::string cell; std::getline(cells, cell, ',');)
+        day.push_back(cell);
+    ASSERT_EQ(day.size(), 16u) << days;
+    const std::string months = testsupport::readFile(dir.file("months.csv"));
+    EXPECT_NE(months.find("\r\n2021-04,000001,monthly,2,1,0,1,12.000,3.333,1.000," + day[10] + "," + day[12] +
+                          "," + day[13] + "," + day[14] + "\r\n"),
+              std::string::npos)
+        << months << days;
+}
+
+// Without {stem}, --details and --monthly write one table for all inputs of the call, told apart by the
+// station (as the Bureau writes it); with it, one table each. A table for the call is one more file of the
+// plan, checked against every other.
+TEST(Converter, ATableWithoutStemHoldsEveryInput) {
+    TempDir dir;
+    const std::string a = dir.write("A.csv", stationFile("009021"));
+    const std::string b = dir.write("B.csv", stationFile("40913", "04"));
+    Result result = run({"--name", "{stem}-cc.csv", "--details", dir.file("days.csv"), "--monthly",
+                         dir.file("months.csv"), a, b});
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_TRUE(result.out.ends_with("cloudcover-convert: wrote " + dir.file("days.csv") + " and " +
+                                     dir.file("months.csv") + " with the rows of 2 inputs\n"))
+        << result.out;
+    const std::string days = testsupport::readFile(dir.file("days.csv"));
+    EXPECT_EQ(std::count(days.begin(), days.end(), '\n'), 7) << days; // a header and three days each
+    EXPECT_NE(days.find("\r\n2020-03-01,009021,monthly,10.000,observed,"), std::string::npos) << days;
+    EXPECT_NE(days.find("\r\n2020-04-21,040913,monthly,15.000,observed,"), std::string::npos) << days;
+    const std::string months = testsupport::readFile(dir.file("months.csv"));
+    EXPECT_NE(months.find("\r\n2020-03,009021,monthly,3,3,0,0,15.000,4.167,"), std::string::npos) << months;
+    EXPECT_NE(months.find("\r\n2020-04,040913,monthly,3,3,0,0,15.000,4.167,"), std::string::npos) << months;
+
+    // An input that fails leaves its rows out; the others' are written.
+    result = run({"--name", "{stem}-cc.csv", "--details", dir.file("days.csv"), a, dir.file("missing.csv")});
+    EXPECT_EQ(result.code, 1);
+    EXPECT_TRUE(result.out.ends_with("with the rows of 1 input\n")) << result.out;
+    EXPECT_EQ(testsupport::readFile(dir.file("days.csv")).find("040913"), std::string::npos);
+
+    // With {stem} each input has its own.
+    result = run({"--name", "{stem}-cc.csv", "--details", dir.file("{stem}-days.csv"), a, b});
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_NE(testsupport::readFile(dir.file("B-days.csv")).find(",040913,"), std::string::npos);
+    EXPECT_EQ(testsupport::readFile(dir.file("A-days.csv")).find(",040913,"), std::string::npos);
+
+    struct Row {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string err;
+    };
+    const Row rows[] = {
+        {"both tables in one file",
+         {"--name", "{stem}-cc.csv", "--details", "<dir>t.csv", "--monthly", "<dir>t.csv", "<dir>A.csv",
+          "<dir>B.csv"},
+         "cloudcover-convert: '<dir>t.csv' would be written twice by '<dir>A.csv'\n"},
+        {"a table over another input's pair",
+         {"--name", "{stem}-cc.csv", "--monthly", "<dir>B-cc.csv", "<dir>A.csv", "<dir>B.csv"},
+         "cloudcover-convert: '<dir>B-cc.csv' would be written by '<dir>A.csv' and '<dir>B.csv'\n"},
+        {"a table over an input",
+         {"--name", "{stem}-cc.csv", "--details", "<dir>B.csv", "<dir>A.csv", "<dir>B.csv"},
+         "cloudcover-convert: '<dir>A.csv' would write '<dir>B.csv', which is the input '<dir>B.csv'\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> arguments = row.arguments;
+        for (std::string& argument : arguments)
+            argument = withFolder(argument, dir.dir());
+        const std::map<std::string, std::string> before = folderContents(dir);
+        result = run(arguments);
+        EXPECT_EQ(result.code, 2);
+        EXPECT_TRUE(result.err.starts_with(withFolder(row.err, dir.dir()))) << result.err;
+        EXPECT_EQ(folderContents(dir), before);
+    }
 }
