@@ -687,8 +687,10 @@ std::string warningOf(const Job& job, const conversion::RunResults& results) {
 
 // A script reading the summary gets nothing else on stdout; the summary names the input.
 std::string summaryLineOf(const Job& job, const conversion::ConvertedInput& converted) {
+    const conversion::SummarySource source{converted.source.station, conversion::StationOf(job.plan),
+                                           job.plan.site, job.plan.placeSources, CLOUDCOVER_VERSION};
     return conversion::formatSummaryLine(conversion::summarize(converted.results, job.plan.site),
-                                         job.plan.input, converted.source.station) +
+                                         job.plan.input, source) +
            "\n";
 }
 

@@ -102,6 +102,7 @@ InputPlan PlanInput(const std::string& inputPath, const PlanRequest& request) {
     if (const std::optional<std::string> note = FindNoteText(inputPath))
         plan.station = ParseStationDetails(*note);
     plan.site = SiteOf(plan.station, request.latitude, request.elevation);
+    plan.placeSources = PlaceSourcesOf(plan.station, request.latitude, request.elevation);
     return plan;
 }
 

@@ -72,6 +72,7 @@ struct InputPlan {
     std::string plot;    // empty without a chart
     // Where the station lies, for the clear-sky reference, the details, the chart and the suspect days.
     std::optional<solar::Site> site;
+    PlaceSources placeSources; // where the site's latitude and height came from
     // Monthly unless the caller, having checked the site, chooses the clear sky there.
     ReferenceChoice reference;
 };

@@ -123,11 +123,33 @@ std::optional<double> DecimalOf(std::string_view text) {
     return value;
 }
 
+namespace {
+
+// The note's latitude, when it is one.
+std::optional<double> notedLatitude(const StationDetails& station) {
+    const std::optional<double> noted = DecimalOf(station.latitude);
+    return noted && std::abs(*noted) <= 90 ? noted : std::nullopt;
+}
+
+} // namespace
+
+PlaceSources PlaceSourcesOf(const StationDetails& station, std::optional<double> latitude,
+                            std::optional<double> elevation) {
+    PlaceSources sources;
+    if (latitude)
+        sources.latitude = PlaceSource::Option;
+    else if (notedLatitude(station))
+        sources.latitude = PlaceSource::Note;
+    if (elevation)
+        sources.elevation = PlaceSource::Option;
+    else if (DecimalOf(station.height))
+        sources.elevation = PlaceSource::Note;
+    return sources;
+}
+
 std::optional<solar::Site> SiteOf(const StationDetails& station, std::optional<double> latitude,
                                   std::optional<double> elevation) {
-    if (!latitude)
-        if (const std::optional<double> noted = DecimalOf(station.latitude); noted && std::abs(*noted) <= 90)
-            latitude = noted;
+    if (!latitude) latitude = notedLatitude(station);
     if (!latitude) return std::nullopt;
     if (!elevation) elevation = DecimalOf(station.height);
     return solar::Site{*latitude, elevation.value_or(0)};

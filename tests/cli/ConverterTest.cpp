@@ -304,11 +304,12 @@ TEST(Converter, SummaryCountsTheHighDaysOfAShortRecord) {
     const std::string yearInput = dir.write("in.csv", firstYear);
     const Result result = run({"--summary", yearInput});
     EXPECT_EQ(result.code, 0);
-    EXPECT_NE(result.out.find(
-                  " slots_offered=27,24,22,22,27,22,25,20,24,26,22,26 slots_filled=8,9,8,9,12,5,9,8,5,7,6,6 "
-                  "months_with_empty_slots=1,2,3,4,5,6,7,8,9,10,11,12 capped_percent=96.2 "
-                  "suspect_above_ra=unchecked suspect_below_kt=unchecked input="),
-              std::string::npos)
+    EXPECT_NE(
+        result.out.find(
+            " slots_offered=27,24,22,22,27,22,25,20,24,26,22,26 slots_filled=8,9,8,9,12,5,9,8,5,7,6,6 "
+            "months_with_empty_slots=1,2,3,4,5,6,7,8,9,10,11,12 capped_percent=96.2 mean_fraction=0.986 "
+            "reference=monthly suspect_above_ra=unchecked suspect_below_kt=unchecked version="),
+        std::string::npos)
         << result.out;
 }
 
@@ -336,7 +337,7 @@ TEST(Converter, MarksSuspectDaysInTheDetailsAndTheSummary) {
     const std::string before = testsupport::readFile(input);
     Result result = run({"--summary", "--latitude", "-20", "--details", dir.file("{stem}-days.csv"), input});
     EXPECT_EQ(result.code, 0) << result.err;
-    EXPECT_NE(result.out.find(" suspect_above_ra=1 suspect_below_kt=2 input="), std::string::npos)
+    EXPECT_NE(result.out.find(" suspect_above_ra=1 suspect_below_kt=2 version="), std::string::npos)
         << result.out;
     std::istringstream details(testsupport::readFile(dir.file("s-days.csv")));
     std::string line;
@@ -349,12 +350,12 @@ TEST(Converter, MarksSuspectDaysInTheDetailsAndTheSummary) {
     }
     // Without the details no day is kept: the run counts them as it goes.
     result = run({"--summary", "--latitude", "-20", input});
-    EXPECT_NE(result.out.find(" suspect_above_ra=1 suspect_below_kt=2 input="), std::string::npos)
+    EXPECT_NE(result.out.find(" suspect_above_ra=1 suspect_below_kt=2 version="), std::string::npos)
         << result.out;
     // Marked, never changed: the same outputs as a run without a latitude, which checks nothing.
     const std::string combined = testsupport::readFile(dir.file("Allcloudcover.csv"));
     result = run({"--summary", input});
-    EXPECT_NE(result.out.find(" suspect_above_ra=unchecked suspect_below_kt=unchecked input="),
+    EXPECT_NE(result.out.find(" suspect_above_ra=unchecked suspect_below_kt=unchecked version="),
               std::string::npos)
         << result.out;
     EXPECT_EQ(testsupport::readFile(dir.file("Allcloudcover.csv")), combined);
@@ -616,12 +617,14 @@ TEST(Converter, SummaryIsTheOneLineOfEachInput) {
                                                                        "X,Y,2020,3,2,", "X,Y,2020,3,3,20"}));
     const Result result = run({"--summary", dir.file("in.csv")});
     EXPECT_EQ(result.code, 0);
-    EXPECT_EQ(result.out, "first=2020-03-01 last=2020-03-03 days=3 observed=2 filled=1 unfilled=0 novalue=0 "
-                          "capped=3 months_without_reference=none slots_offered=0,0,2,0,0,0,0,0,0,0,0,0 "
-                          "slots_filled=0,0,1,0,0,0,0,0,0,0,0,0 months_with_empty_slots=3 "
-                          "capped_percent=100.0 suspect_above_ra=unchecked suspect_below_kt=unchecked "
-                          "input=" +
-                              dir.file("in.csv") + "\n");
+    const std::string version = run({"--version"}).out.substr(std::string_view("cloudcover-convert ").size());
+    EXPECT_EQ(result.out,
+              "first=2020-03-01 last=2020-03-03 days=3 observed=2 filled=1 unfilled=0 novalue=0 "
+              "capped=3 months_without_reference=none station_number=Y "
+              "slots_offered=0,0,2,0,0,0,0,0,0,0,0,0 slots_filled=0,0,1,0,0,0,0,0,0,0,0,0 "
+              "months_with_empty_slots=3 capped_percent=100.0 mean_fraction=1.000 reference=monthly "
+              "suspect_above_ra=unchecked suspect_below_kt=unchecked version=" +
+                  version.substr(0, version.size() - 1) + " input=" + dir.file("in.csv") + "\n");
 }
 
 #if CLOUDCOVER_TESTS_WITH_LIBZIP
@@ -1339,5 +1342,42 @@ TEST(Converter, ATableWithoutStemHoldsEveryInput) {
         EXPECT_EQ(result.code, 2);
         EXPECT_TRUE(result.err.starts_with(withFolder(row.err, dir.dir()))) << result.err;
         EXPECT_EQ(folderContents(dir), before);
+    }
+}
+
+// The summary says what made its numbers: the station as the Bureau writes its number, the place and where
+// each part of it came from, and the reference.
+TEST(Converter, SummaryTellsTheStationThePlaceAndTheReference) {
+    TempDir dir;
+    const std::string input = dir.write("IDCJAC0016_072150_1800_Data.csv", stationFile("072150"));
+    dir.write("IDCJAC0016_072150_1800_Note.txt",
+              "Bureau of Meteorology station number: 72150\r\nLatitude (decimal degrees, south negative): "
+              "-35.1583\r\nHeight of station above mean sea level (metres): 212.0\r\n");
+    struct Row {
+        std::vector<std::string> options;
+        std::string keys;
+        std::string reference;
+    };
+    const Row rows[] = {
+        {{},
+         "station_number=072150 latitude=-35.1583 latitude_source=note elevation=212 elevation_source=note",
+         "monthly"},
+        {{"--elev", "300", "--reference", "clear-sky"},
+         "station_number=072150 latitude=-35.1583 latitude_source=note elevation=300 elevation_source=option",
+         "clear-sky"},
+        {{"--latitude=-35.2"},
+         "station_number=072150 latitude=-35.2 latitude_source=option elevation=212 elevation_source=note",
+         "monthly"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.keys);
+        std::vector<std::string> arguments = row.options;
+        arguments.insert(arguments.end(), {"--summary", input});
+        const Result result = run(arguments);
+        EXPECT_EQ(result.code, 0) << result.err;
+        EXPECT_NE(result.out.find(" months_without_reference=none " + row.keys + " slots_offered="),
+                  std::string::npos)
+            << result.out;
+        EXPECT_NE(result.out.find(" reference=" + row.reference + " "), std::string::npos) << result.out;
     }
 }
