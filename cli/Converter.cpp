@@ -48,7 +48,8 @@ constexpr std::string_view kHelpIntroduction =
     "disk, say), both keep what they held before.\n";
 
 constexpr std::string_view kHelpEnd =
-    "Each option that takes a value also takes it as --option=VALUE.\n"
+    "Each option that takes a value also takes it as --option=VALUE. An option\n"
+    "may be shortened to a start that no other option shares (--lat).\n"
     "\n"
     "Example, one pair of files for each station file in a folder (run it again:\n"
     "the pairs it wrote are left out of the inputs and replaced):\n"
@@ -132,8 +133,8 @@ constexpr Option kOptions[] = {
      keep<&conversion::PlanRequest::name>},
     {"--output-dir", "DIR",
      "write the files into the folder DIR, which must exist, instead\n"
-     "of beside each INPUT; a relative --plot or --details FILE goes\n"
-     "there too\n",
+     "of beside each INPUT; a relative --plot, --details or --monthly\n"
+     "FILE goes there too\n",
      keep<&conversion::PlanRequest::folder>},
     {"--plot", "FILE",
      "also write the chart of each input to FILE (.svg, .png or .pdf;\n"
@@ -702,19 +703,22 @@ std::string wroteLineOf(const Job& job, const std::vector<std::string>& written)
 // failure leaves the conversion's own files as written.
 void writeTablesOf(const Options& options, const Job& job, const conversion::RunResults& results,
                    CallTables& callTables, JobReports& reports, std::vector<std::string>& written) {
-    using Kind = conversion::AnalysisTable::Kind;
-    const std::pair<const std::optional<std::string>*, std::pair<const std::string*, Kind>> tables[] = {
-        {&options.plan.details, {&job.plan.details, Kind::Details}},
-        {&options.plan.monthly, {&job.plan.monthly, Kind::Monthly}}};
     const conversion::TableSource source{conversion::StationOf(job.plan), job.plan.site};
     if (!callTables.empty())
         for (const std::string& error : callTables.add(results, source))
             reports.sayFailure("cloudcover-convert: " + error);
-    for (const auto& [pattern, table] : tables) {
-        if (!*pattern || tableForTheCall(*pattern)) continue;
+    struct Own {
+        const std::optional<std::string>& pattern;
+        const std::string& path;
+        conversion::AnalysisTable::Kind kind;
+    };
+    const Own tables[] = {{options.plan.details, job.plan.details, conversion::AnalysisTable::Kind::Details},
+                          {options.plan.monthly, job.plan.monthly, conversion::AnalysisTable::Kind::Monthly}};
+    for (const Own& table : tables) {
+        if (!table.pattern || tableForTheCall(table.pattern)) continue;
         try {
-            writeTable(*table.first, table.second, results, source);
-            written.push_back(shown(*table.first));
+            writeTable(table.path, table.kind, results, source);
+            written.push_back(shown(table.path));
         } catch (const platform::Exception& error) {
             reports.sayFailure(shown(job.plan.input) + ": " + error.what());
         }
