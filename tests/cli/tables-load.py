@@ -39,13 +39,18 @@ def write(path, lines):
 def recipe(document, first_line):
     """The indented block of a document that starts with first_line, as a reader copies it."""
     lines = open(document, encoding="utf-8").read().split("\n")
-    start = lines.index("    " + first_line)
+    start = next(i for i, line in enumerate(lines) if line.strip() == first_line and line.startswith("    "))
+    indent = lines[start][: len(lines[start]) - len(lines[start].lstrip())]
     block = []
     for line in lines[start:]:
-        if not line.startswith("    "):
+        if not line.startswith(indent):
             break
-        block.append(line[4:])
+        block.append(line[len(indent):])
     return "\n".join(block) + "\n"
+
+
+TABLES_IN_PANDAS = 'days = pd.read_csv("days.csv", parse_dates=["date"], dtype={"station": str})'
+TABLES_IN_R = 'days <- read.csv("days.csv", colClasses = c(station = "character"))'
 
 
 def convert(converter, work):
@@ -81,20 +86,22 @@ def with_pandas(work, documents):
                 check(pd.api.types.is_numeric_dtype(table[column]), name + ": " + column + " is " + str(table[column].dtype))
         pd.to_datetime(table[date], format="%Y-%m" if date == "month" else "%Y-%m-%d")  # raises if one does not parse
         check(sorted(table["station"].unique()) == [9021, 66062], name + ": the stations, as numbers by default")
-    days = pd.read_csv("days.csv", parse_dates=["date"], dtype={"station": str})  # as the documents say
-    months = pd.read_csv("months.csv", parse_dates=["month"], dtype={"station": str})
-    check(pd.api.types.is_datetime64_any_dtype(days["date"]), "details dates")
-    check(pd.api.types.is_datetime64_any_dtype(months["month"]), "monthly months")
-    check(sorted(days["station"].unique()) == ["009021", "066062"], "the stations keep their zeros")
-    unknown = days[days["day_kind"].isin(["unfilled", "no_value"])]
-    check(len(unknown) == 4 and unknown["exposure_mj_m2"].isna().all() and unknown["fraction"].isna().all(),
-          "days without an exposure are empty")
-    filled = days[days["day_kind"] == "filled"]
-    check(len(filled) == 1 and filled["exposure_mj_m2"].notna().all() and filled["cloud_oktas"].isna().all(),
-          "a filled day keeps its exposure and has no sky")
-    sydney = days[(days["station"] == "066062") & (days["day_kind"] == "observed")]
-    check((sydney["cloud_fraction"] - sydney["cloud_oktas"] / 8).abs().max() < 0.001, "cloud share is oktas/8")
-    check(months[months["station"] == "009021"]["mean_cloud_oktas"].isna().all(), "no sky without a place")
+    for document in documents:  # as the documents say
+        scope = {"pd": pd}
+        exec(recipe(document, TABLES_IN_PANDAS), scope)
+        days, months = scope["days"], scope["months"]
+        check(pd.api.types.is_datetime64_any_dtype(days["date"]), document + ": details dates")
+        check(pd.api.types.is_datetime64_any_dtype(months["month"]), "monthly months")
+        check(sorted(days["station"].unique()) == ["009021", "066062"], "the stations keep their zeros")
+        unknown = days[days["day_kind"].isin(["unfilled", "no_value"])]
+        check(len(unknown) == 4 and unknown["exposure_mj_m2"].isna().all() and unknown["fraction"].isna().all(),
+              "days without an exposure are empty")
+        filled = days[days["day_kind"] == "filled"]
+        check(len(filled) == 1 and filled["exposure_mj_m2"].notna().all() and filled["cloud_oktas"].isna().all(),
+              "a filled day keeps its exposure and has no sky")
+        sydney = days[(days["station"] == "066062") & (days["day_kind"] == "observed")]
+        check((sydney["cloud_fraction"] - sydney["cloud_oktas"] / 8).abs().max() < 0.001, "cloud share is oktas/8")
+        check(months[months["station"] == "009021"]["mean_cloud_oktas"].isna().all(), "no sky without a place")
     for document in documents:
         scope = {}
         exec(recipe(document, "import pandas as pd"), scope)
@@ -119,9 +126,7 @@ for (name in c("days.csv", "months.csv")) {
     text <- c("date", "month", "station", "reference", "day_kind", "suspect")
     for (column in setdiff(names(table), text)) check(is.numeric(table[[column]]), paste(name, column))
 }
-days <- read.csv("days.csv", colClasses = c(station = "character"))
-days$date <- as.Date(days$date)
-check(!anyNA(days$date), "dates")
+check(inherits(days$date, "Date") && !anyNA(days$date), "dates")
 check(setequal(unique(days$station), c("009021", "066062")), "stations keep their zeros")
 check(sum(is.na(days$exposure_mj_m2)) == 4, "days without an exposure")
 check(sum(is.na(both$exposure_mj_m2)) == 3 && sum(is.na(both$fraction)) == 3, "markers as missing")
@@ -137,10 +142,13 @@ def with_r(work, documents):
         print("R is not installed")
         sys.exit(77)
     checks = R_CHECKS % (",".join(DETAILS), ",".join(MONTHLY))
+    # The tables' lines for R are in the converter's document only.
+    tables = recipe(documents[1], TABLES_IN_R)
     for document in documents:
         script = os.path.join(work, "load.R")
         with open(script, "w") as f:
-            f.write(recipe(document, 'markers <- c("9999.000", "-9999.000", "-NAN", "+NAN", "-INF", "+INF")') + checks)
+            f.write(recipe(document, 'markers <- c("9999.000", "-9999.000", "-NAN", "+NAN", "-INF", "+INF")') + tables +
+                    checks)
         result = subprocess.run([rscript, "--vanilla", script], cwd=work)
         check(result.returncode == 0, document + ": R")
 
