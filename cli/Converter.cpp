@@ -1,8 +1,9 @@
 #include "Converter.h"
 
+#include "CallTables.h"
+#include "OptionNames.h"
 #include "PlotLoader.h"
 #include "conversion/ConversionRun.h"
-#include "conversion/DayDetails.h"
 #include "conversion/Formatter.h"
 #include "conversion/InputSource.h"
 #include "conversion/OutputNames.h"
@@ -42,13 +43,15 @@ constexpr std::string_view kHelpIntroduction =
     "NAME and AllNAME into the folder of INPUT (or into DIR):\n"
     "  NAME     day, month, year and the day's cloud-cover fraction\n"
     "  AllNAME  day, month, year, the day's exposure and its fraction\n"
-    "The fraction is the day's share of its clear-sky reference: 1 = clear,\n"
-    "0 = overcast (the other way round from oktas).\n"
+    "The fraction is the day's exposure over its reference, capped at 1: by\n"
+    "default its calendar month's reference, from the file's high values (see\n"
+    "--reference). 1 = clear, 0 = overcast (the other way round from oktas).\n"
     "The two files are replaced together: when either cannot be written (a full\n"
     "disk, say), both keep what they held before.\n";
 
 constexpr std::string_view kHelpEnd =
-    "Each option that takes a value also takes it as --option=VALUE.\n"
+    "Each option that takes a value also takes it as --option=VALUE. An option\n"
+    "may be shortened to a start that no other option shares (--lat).\n"
     "\n"
     "Example, one pair of files for each station file in a folder (run it again:\n"
     "the pairs it wrote are left out of the inputs and replaced):\n"
@@ -132,8 +135,8 @@ constexpr Option kOptions[] = {
      keep<&conversion::PlanRequest::name>},
     {"--output-dir", "DIR",
      "write the files into the folder DIR, which must exist, instead\n"
-     "of beside each INPUT; a relative --plot or --details FILE goes\n"
-     "there too\n",
+     "of beside each INPUT; a relative --plot, --details or --monthly\n"
+     "FILE goes there too\n",
      keep<&conversion::PlanRequest::folder>},
     {"--plot", "FILE",
      "also write the chart of each input to FILE (.svg, .png or .pdf;\n"
@@ -141,12 +144,19 @@ constexpr Option kOptions[] = {
      "FILE is taken from the working folder, or from DIR\n",
      keep<&conversion::PlanRequest::plot>},
     {"--details", "FILE",
-     "also write a per-day CSV for analysis to FILE ({stem} as in\n"
-     "--name, a relative FILE as for --plot): date, exposure, day\n"
-     "kind, capped, reference, fraction, and with a latitude Ra,\n"
-     "clear-sky exposure, clearness index, day length, sunshine hours\n"
-     "and cloud cover in oktas\n",
+     "also write a table of one row a day for analysis to FILE: date,\n"
+     "station, reference, exposure, day kind, capped, fraction, and\n"
+     "with a latitude the sun and the sky (Ra, clear-sky exposure,\n"
+     "clearness index, day length, sunshine hours, cloud oktas and\n"
+     "fraction); with {stem} (as in --name) one table per input, else\n"
+     "one for all inputs; a relative FILE as for --plot\n",
      keep<&conversion::PlanRequest::details>},
+    {"--monthly", "FILE",
+     "also write a table of one row per station and month to FILE:\n"
+     "days observed and filled, mean exposure in MJ/m2 and kWh/m2 a\n"
+     "day, mean fraction, and with a latitude mean sunshine and cloud\n"
+     "cover; {stem} and FILE as for --details\n",
+     keep<&conversion::PlanRequest::monthly>},
     {"--summary", "",
      "print one line of key=value counts for each input converted,\n"
      "instead of the line that names the files written\n",
@@ -231,59 +241,45 @@ std::string helpText() {
     return help;
 }
 
-// The option a command-line word names, with or without "=VALUE" after it.
-const Option* optionNamed(std::string_view word) {
-    if (word == "-h") return optionNamed("--help");
-    for (const Option& option : kOptions)
-        if (word == option.name || (!option.value.empty() && word.starts_with(option.name) &&
-                                    word.size() > option.name.size() && word[option.name.size()] == '='))
-            return &option;
-    return nullptr;
+// Every option's name, in the table's order.
+const std::vector<std::string_view>& optionTableNames() {
+    static const std::vector<std::string_view> names = [] {
+        std::vector<std::string_view> list;
+        for (const Option& option : kOptions)
+            list.push_back(option.name);
+        return list;
+    }();
+    return names;
 }
 
-std::size_t editDistance(std::string_view a, std::string_view b) {
-    std::vector<std::size_t> row(b.size() + 1);
-    for (std::size_t j = 0; j <= b.size(); ++j)
-        row[j] = j;
-    for (std::size_t i = 1; i <= a.size(); ++i) {
-        std::size_t diagonal = row[0];
-        row[0] = i;
-        for (std::size_t j = 1; j <= b.size(); ++j) {
-            const std::size_t above = row[j];
-            row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
-            diagonal = above;
-        }
-    }
-    return row[b.size()];
-}
-
-std::string unknownOption(const std::string& word) {
-    std::string message = "unknown option '" + platform::printable(word) + "'";
-    const std::string_view name = std::string_view(word).substr(0, word.find('='));
-    const Option* closest = nullptr;
-    std::size_t best = 3; // a slip of a letter or two
-    for (const Option& option : kOptions)
-        if (const std::size_t distance = editDistance(name, option.name); distance < best) {
-            best = distance;
-            closest = &option;
-        }
-    if (closest) message += "; did you mean '" + std::string(closest->name) + "'?";
-    return message;
+// A word that stands for an option (or several), so it is no value of the option before it.
+bool isOptionWord(std::string_view word) {
+    return word.starts_with('-') && !optionsNamed(nameIn(word), optionTableNames()).empty();
 }
 
 // One input and every file it writes.
 struct Job {
     conversion::InputPlan plan;
+    // A table the whole call writes is named among one job's files only (see planCall), so that the plan
+    // checks it once, against every other file of the call.
+    bool namesDetails = true;
+    bool namesMonthly = true;
 
     // Every file the job writes and the option that named it: a new kind of output is one more line here.
     std::vector<std::pair<std::string, std::string_view>> writes() const {
         std::vector<std::pair<std::string, std::string_view>> files = {{plan.outputs.cloudCover, "--name"},
                                                                        {plan.outputs.combined, "--name"}};
-        if (!plan.details.empty()) files.emplace_back(plan.details, "--details");
+        if (!plan.details.empty() && namesDetails) files.emplace_back(plan.details, "--details");
+        if (!plan.monthly.empty() && namesMonthly) files.emplace_back(plan.monthly, "--monthly");
         if (!plan.plot.empty()) files.emplace_back(plan.plot, "--plot");
         return files;
     }
 };
+
+// A table without {stem} is one for the whole call.
+bool tableForTheCall(const std::optional<std::string>& pattern) {
+    return pattern && pattern->find(conversion::kStem) == std::string::npos;
+}
 
 int usageError(std::ostream& err, const std::string& message) {
     err << "cloudcover-convert: " << message << "\n"
@@ -304,25 +300,28 @@ std::string parseArguments(const std::vector<std::string>& arguments, Options& o
             optionsEnded = true;
             continue;
         }
-        const Option* option = optionNamed(word);
-        if (!option) {
-            const std::string_view name = std::string_view(word).substr(0, word.find('='));
-            const Option* named = optionNamed(name);
-            if (named && named->value.empty())
-                return "option '" + std::string(named->name) + "' takes no value";
-            return unknownOption(word);
+        const std::string_view name = nameIn(word);
+        const std::vector<std::size_t> named = optionsNamed(name, optionTableNames());
+        if (named.empty()) return unknownOption(word, optionTableNames());
+        if (named.size() > 1) {
+            std::vector<std::string_view> candidates;
+            for (const std::size_t k : named)
+                candidates.push_back(kOptions[k].name);
+            return ambiguousOption(name, candidates);
         }
+        const Option* option = &kOptions[named.front()];
+        const bool valueInWord = word.size() > name.size();
         std::string value;
-        if (!option->value.empty()) {
-            if (word.size() > option->name.size()) {
-                value = word.substr(option->name.size() + 1);
-            } else {
-                // A forgotten value must not take the next word: a file name or an option in its place
-                // would be written over or lost.
-                if (i + 1 == arguments.size() || optionNamed(arguments[i + 1]))
-                    return "option '" + std::string(option->name) + "' needs a value";
-                value = arguments[++i];
-            }
+        if (option->value.empty()) {
+            if (valueInWord) return "option '" + std::string(option->name) + "' takes no value";
+        } else if (valueInWord) {
+            value = word.substr(name.size() + 1);
+        } else {
+            // A forgotten value must not take the next word: a file name or an option in its place would be
+            // written over or lost.
+            if (i + 1 == arguments.size() || isOptionWord(arguments[i + 1]))
+                return "option '" + std::string(option->name) + "' needs a value";
+            value = arguments[++i];
         }
         if (const std::string error = option->take(options, value); !error.empty()) return error;
         if (options.help || options.version) return {};
@@ -551,6 +550,17 @@ std::string checkOnePlace(const Options& options) {
            ": run them one by one, or keep each station's note beside its file and leave the option out";
 }
 
+// A table for the whole call is named among the files of the first input that is there (an input that is
+// not there writes nothing and is checked against nothing).
+void nameCallTablesOnce(const Options& options, std::vector<Job>& jobs) {
+    const auto holder =
+        std::find_if(jobs.begin(), jobs.end(), [](const Job& job) { return job.plan.inputKey.has_value(); });
+    for (auto job = jobs.begin(); job != jobs.end(); ++job) {
+        if (tableForTheCall(options.plan.details)) job->namesDetails = job == holder;
+        if (tableForTheCall(options.plan.monthly)) job->namesMonthly = job == holder;
+    }
+}
+
 // Turns what the user gave into one job per input, checked; the exit code when the call must stop first.
 std::optional<int> planCall(Options& options, std::vector<Job>& jobs, std::ostream& err) {
     if (options.inputs.empty()) return usageError(err, "no input file given");
@@ -561,12 +571,13 @@ std::optional<int> planCall(Options& options, std::vector<Job>& jobs, std::ostre
             return usageError(err, error);
     if (const std::string error = checkOptions(options); !error.empty()) return usageError(err, error);
     try {
-        conversion::checkOutputName(options.plan.name);
+        conversion::checkRequest(options.plan);
         for (const std::string& input : options.inputs)
             jobs.push_back(planJob(options, input));
     } catch (const conversion::OutputNameError& error) {
         return usageError(err, error.what());
     }
+    nameCallTablesOnce(options, jobs);
     for (Job& job : jobs)
         if (const std::string error = checkJob(options, job); !error.empty()) return usageError(err, error);
     if (const std::string error = checkOnePlace(options); !error.empty()) return usageError(err, error);
@@ -698,8 +709,10 @@ std::string warningOf(const Job& job, const conversion::RunResults& results) {
 
 // A script reading the summary gets nothing else on stdout; the summary names the input.
 std::string summaryLineOf(const Job& job, const conversion::ConvertedInput& converted) {
+    const conversion::SummarySource source{converted.source.station, conversion::StationOf(job.plan),
+                                           job.plan.site, job.plan.placeSources, CLOUDCOVER_VERSION};
     return conversion::formatSummaryLine(conversion::summarize(converted.results, job.plan.site),
-                                         job.plan.input, converted.source.station) +
+                                         job.plan.input, source) +
            "\n";
 }
 
@@ -707,21 +720,40 @@ std::string wroteLineOf(const Job& job, const std::vector<std::string>& written)
     return shown(job.plan.input) + ": wrote " + listed(written) + "\n";
 }
 
-// A job whose pair is already in place writes its details and its chart; a failure of either leaves the
-// conversion's own files as written.
-void finishAtOnce(const Options& options, const Job& job, conversion::ConvertedInput& converted,
-                  JobReports& reports) {
-    // Counted before the plot, which lets the days go.
-    const std::string summaryLine = options.summary ? summaryLineOf(job, converted) : std::string();
-    std::vector<std::string> written = {shown(job.plan.outputs.cloudCover), shown(job.plan.outputs.combined)};
-    if (options.plan.details) {
+// An input's rows go into the call's tables, and into tables of its own where {stem} asks for them; a
+// failure leaves the conversion's own files as written.
+void writeTablesOf(const Options& options, const Job& job, const conversion::RunResults& results,
+                   CallTables& callTables, JobReports& reports, std::vector<std::string>& written) {
+    const conversion::TableSource source{conversion::StationOf(job.plan), job.plan.site};
+    if (!callTables.empty())
+        for (const std::string& error : callTables.add(results, source))
+            reports.sayFailure("cloudcover-convert: " + error);
+    struct Own {
+        const std::optional<std::string>& pattern;
+        const std::string& path;
+        conversion::AnalysisTable::Kind kind;
+    };
+    const Own tables[] = {{options.plan.details, job.plan.details, conversion::AnalysisTable::Kind::Details},
+                          {options.plan.monthly, job.plan.monthly, conversion::AnalysisTable::Kind::Monthly}};
+    for (const Own& table : tables) {
+        if (!table.pattern || tableForTheCall(table.pattern)) continue;
         try {
-            conversion::WriteDayDetails(job.plan.details, converted.results, job.plan.site);
-            written.push_back(shown(job.plan.details));
+            writeTable(table.path, table.kind, results, source);
+            written.push_back(shown(table.path));
         } catch (const platform::Exception& error) {
             reports.sayFailure(shown(job.plan.input) + ": " + error.what());
         }
     }
+}
+
+// A job whose pair is already in place writes its tables and its chart; a failure of either leaves the
+// conversion's own files as written.
+void finishAtOnce(const Options& options, const Job& job, conversion::ConvertedInput& converted,
+                  CallTables& callTables, JobReports& reports) {
+    // Counted before the plot, which lets the days go.
+    const std::string summaryLine = options.summary ? summaryLineOf(job, converted) : std::string();
+    std::vector<std::string> written = {shown(job.plan.outputs.cloudCover), shown(job.plan.outputs.combined)};
+    writeTablesOf(options, job, converted.results, callTables, reports, written);
     if (options.plan.plot) {
         const std::string plotError =
             writePlot(converted.results, job.plan.site, plotTitle(converted.source), job.plan.plot);
@@ -733,19 +765,36 @@ void finishAtOnce(const Options& options, const Job& job, conversion::ConvertedI
     reports.out() << (options.summary ? summaryLine : wroteLineOf(job, written));
 }
 
+// The tables of the whole call, once every input has given its rows: the line that names them, after
+// the inputs' own lines.
+void commitCallTables(const Options& options, CallTables& callTables, JobReports& reports) {
+    std::vector<std::string> written;
+    for (const std::string& error : callTables.commit(written))
+        reports.sayFailure("cloudcover-convert: " + error);
+    if (written.empty() || options.summary) return;
+    for (std::string& path : written)
+        path = shown(path);
+    const std::size_t inputs = callTables.inputs();
+    reports.out() << "cloudcover-convert: wrote " << listed(written) << " with the rows of " << inputs
+                  << (inputs == 1 ? " input\n" : " inputs\n");
+}
+
 int runJobs(const Options& options, const std::vector<Job>& jobs, std::ostream& out, std::ostream& err,
             bool showProgress) {
     const WaitNotices notices(options.wait.value_or(30), err);
     // Each output folder is listed once for stale files. The pairs of a call are flushed to the disk
     // together, a few dozen at a time, and put in place in input order; a job that writes a chart or
     // details as well puts its pair in place at once, before those.
-    const bool together = !options.plan.plot && !options.plan.details;
+    const bool keepDays = options.plan.plot || options.plan.details || options.plan.monthly;
+    const bool together = !keepDays;
     platform::BatchOfFiles batch(together ? platform::BatchOfFiles::Commits::Together
                                           : platform::BatchOfFiles::Commits::OneByOne);
     // Few enough that their files' locks (four a pair while it is renamed) stay well below the limit of
     // open files, which is 256 on some systems.
     constexpr std::size_t kPairsFlushedTogether = 32;
     JobReports reports(out, err);
+    CallTables callTables(tableForTheCall(options.plan.details) ? jobs.front().plan.details : std::string(),
+                          tableForTheCall(options.plan.monthly) ? jobs.front().plan.monthly : std::string());
     const bool progress = showProgress && jobs.size() > 1;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         const Job& job = jobs[i];
@@ -754,9 +803,8 @@ int runJobs(const Options& options, const std::vector<Job>& jobs, std::ostream& 
             err << "\r\033[K[" << i + 1 << "/" << jobs.size() << "] " << shown(job.plan.input) << std::flush;
         std::optional<conversion::ConvertedInput> converted;
         // Every run is judged by its months and summed up as it goes, with the suspect days where the
-        // summary asks for them (see checkJob); only the chart and the details need its days.
-        const std::string error =
-            convertOne(job, options.plan.plot || options.plan.details, batch, converted);
+        // summary asks for them (see checkJob); only the chart and the tables need its days.
+        const std::string error = convertOne(job, keepDays, batch, converted);
         if (progress) err << "\r\033[K" << std::flush;
         if (!error.empty()) {
             reports.failed(job, error);
@@ -772,9 +820,10 @@ int runJobs(const Options& options, const std::vector<Job>& jobs, std::ostream& 
             continue;
         }
         err << warning;
-        finishAtOnce(options, job, *converted, reports);
+        finishAtOnce(options, job, *converted, callTables, reports);
     }
     reports.commit(batch);
+    commitCallTables(options, callTables, reports);
     return reports.exitCode();
 }
 
@@ -799,10 +848,7 @@ int convertAll(const std::vector<std::string>& arguments, std::ostream& out, std
 } // namespace
 
 std::vector<std::string> optionNames() {
-    std::vector<std::string> names;
-    for (const Option& option : kOptions)
-        names.emplace_back(option.name);
-    return names;
+    return {optionTableNames().begin(), optionTableNames().end()};
 }
 
 int runConverter(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,

@@ -145,9 +145,12 @@ void refuseOwnOutput(std::string_view header) {
     if (header == kCombinedHeader)
         throw NotSolarExposureError("This is a combined exposure and cloud cover file written by this "
                                     "program, not a daily solar exposure file");
-    if (header.starts_with(kDetailsHeaderStart))
+    if (isDetailsHeader(header))
         throw NotSolarExposureError(
             "This is a details file written by this program, not a daily solar exposure file");
+    if (header.starts_with(kMonthlyHeaderStart))
+        throw NotSolarExposureError(
+            "This is a monthly table written by this program, not a daily solar exposure file");
 }
 
 Record readRecord(std::string_view line, Index index) {

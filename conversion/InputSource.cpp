@@ -75,7 +75,19 @@ std::string StationNumberOf(const std::string& inputPath) {
     }
 }
 
+void checkRequest(const PlanRequest& request) {
+    checkOutputName(request.name);
+    checkPlaceholders(request.name, "output name");
+    const std::pair<const std::optional<std::string>*, std::string_view> paths[] = {
+        {&request.details, "details file"},
+        {&request.monthly, "monthly file"},
+        {&request.plot, "chart file"}};
+    for (const auto& [path, what] : paths)
+        if (*path) checkPlaceholders(**path, what);
+}
+
 InputPlan PlanInput(const std::string& inputPath, const PlanRequest& request) {
+    checkRequest(request);
     InputPlan plan;
     plan.input = inputPath;
     const std::string name = expandName(request.name, inputPath);
@@ -84,12 +96,20 @@ InputPlan PlanInput(const std::string& inputPath, const PlanRequest& request) {
     plan.outputs =
         outputPairIn(request.folder ? asDirectory(*request.folder) : outputFolderOf(inputPath), name);
     if (request.details) plan.details = extraOutput(request, *request.details, inputPath);
+    if (request.monthly) plan.monthly = extraOutput(request, *request.monthly, inputPath);
     if (request.plot) plan.plot = extraOutput(request, *request.plot, inputPath);
     if (platform::fileExists(inputPath)) plan.inputKey = platform::fileKeyOf(inputPath);
     if (const std::optional<std::string> note = FindNoteText(inputPath))
         plan.station = ParseStationDetails(*note);
     plan.site = SiteOf(plan.station, request.latitude, request.elevation);
+    plan.placeSources = PlaceSourcesOf(plan.station, request.latitude, request.elevation);
     return plan;
+}
+
+std::string StationOf(const InputPlan& plan) {
+    const std::string number =
+        plan.station.number.empty() ? StationNumberOf(plan.input) : plan.station.number;
+    return platform::printable(bureauStationNumber(number));
 }
 
 std::optional<ConvertedInput> ConvertInput(const InputPlan& plan, const InputChoices& choices) {

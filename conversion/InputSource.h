@@ -48,8 +48,10 @@ struct PlanRequest {
     std::string name{kDefaultOutputName};
     // The folder of the outputs instead of each input's own; a relative details or plot path goes there too.
     std::optional<std::string> folder = {};
-    // Paths of the per-day details file and of the chart, "{stem}" as in name; none when not asked for.
+    // Paths of the per-day details table, of the monthly table and of the chart, "{stem}" as in name; none
+    // when not asked for.
     std::optional<std::string> details = {};
+    std::optional<std::string> monthly = {};
     std::optional<std::string> plot = {};
     // The station's place when the user gives it; else the note's.
     std::optional<double> latitude = {};
@@ -65,18 +67,28 @@ struct InputPlan {
     std::optional<platform::FileKey> inputKey;
     StationDetails station; // from the note inside the archive or beside the CSV
     OutputPair outputs;
-    std::string details; // empty without a details file
+    std::string details; // empty without a details table
+    std::string monthly; // empty without a monthly table
     std::string plot;    // empty without a chart
     // Where the station lies, for the clear-sky reference, the details, the chart and the suspect days.
     std::optional<solar::Site> site;
+    PlaceSources placeSources; // where the site's latitude and height came from
     // Monthly unless the caller, having checked the site, chooses the clear sky there.
     ReferenceChoice reference;
 };
 
-// The plan of one input: {stem} expanded, the output name checked (OutputNameError saying why), the outputs
-// placed, and the station's note read. Reads nothing else; an input that is not there is planned too, and
-// its run says so.
+// Refuses, with OutputNameError saying why, a request whose output name is no file name or whose names
+// hold a "{...}" other than {stem}, before any input is looked at.
+void checkRequest(const PlanRequest& request);
+
+// The plan of one input: the request checked (checkRequest), {stem} expanded, the output name checked
+// (OutputNameError saying why), the outputs placed, and the station's note read. Reads nothing else; an input
+// that is not there is planned too, and its run says so.
 InputPlan PlanInput(const std::string& inputPath, const PlanRequest& request = {});
+
+// The station of a planned input as the Bureau writes its number (072150): the note's, else that of its
+// first data line; empty when neither gives one. Shown safely: a control character becomes '?'.
+std::string StationOf(const InputPlan& plan);
 
 // How a run of a planned input is carried out.
 struct InputChoices {

@@ -19,10 +19,17 @@ public:
     using Exception::Exception;
 };
 
-// The name given for the cloud cover file must name one file in the output folder: not empty, not
-// "." or "..", without a folder separator and without a NUL (which the system would cut the name at).
-// Raises OutputNameError saying why.
+// The name given for the cloud cover file must name one file in the output folder: not empty or blank,
+// without a space at either end (a slip nobody sees in a listing), not "." or "..", without a folder
+// separator and without a NUL (which the system would cut the name at). Raises OutputNameError saying why.
 void checkOutputName(std::string_view name);
+
+// The first "{...}" in a name or path as the user gave it that is not "{stem}", which would otherwise be
+// written literally; empty when there is none.
+std::string_view unknownPlaceholderIn(std::string_view pattern);
+
+// Raises OutputNameError naming what (e.g. "output name") and the unknown placeholder, if pattern has one.
+void checkPlaceholders(std::string_view pattern, std::string_view what);
 
 // The name of the combined file that goes with a cloud cover file name.
 std::string combinedName(std::string_view name);

@@ -95,7 +95,8 @@ OwnOutput ownOutputOf(const std::string& path) {
     const std::string line = firstLine(head);
     if (line == kCloudCoverHeader) return OwnOutput::CloudCover;
     if (line == kCombinedHeader) return OwnOutput::Combined;
-    if (line.starts_with(kDetailsHeaderStart)) return OwnOutput::Details;
+    if (isDetailsHeader(line)) return OwnOutput::Details;
+    if (line.starts_with(kMonthlyHeaderStart)) return OwnOutput::Monthly;
     return OwnOutput::None;
 }
 

@@ -11,8 +11,14 @@ namespace conversion {
 // replace and as inputs that hold no exposure.
 inline constexpr std::string_view kCloudCoverHeader = "#cloud,daily,fraction";
 inline constexpr std::string_view kCombinedHeader = "#solar exposure-cloud cover,daily,fraction,fraction";
-// The details file's header starts so; columns may be added after these.
-inline constexpr std::string_view kDetailsHeaderStart = "date (YYYY-MM-DD),exposure (MJ/m2),day kind,";
+// The analysis tables' headers start so; columns may be added after these. Details tables of earlier
+// versions are known by their own start.
+inline constexpr std::string_view kDetailsHeaderStart = "date,station,reference,exposure_mj_m2,day_kind,";
+inline constexpr std::string_view kEarlierDetailsHeaderStart = "date (YYYY-MM-DD),exposure (MJ/m2),day kind,";
+inline constexpr std::string_view kMonthlyHeaderStart = "month,station,reference,days,observed,";
+inline bool isDetailsHeader(std::string_view line) {
+    return line.starts_with(kDetailsHeaderStart) || line.starts_with(kEarlierDetailsHeaderStart);
+}
 
 // The mark every figure carries: the PNG's "Software" text and the PDF's creator are kFigureMaker, and an
 // SVG holds kSvgMark as a comment after its XML declaration.
@@ -25,7 +31,7 @@ inline bool isFigureFormat(std::string_view extension) {
     return std::find(kFigureFormats.begin(), kFigureFormats.end(), extension) != kFigureFormats.end();
 }
 
-enum class OwnOutput { None, Empty, CloudCover, Combined, Details, Figure };
+enum class OwnOutput { None, Empty, CloudCover, Combined, Details, Monthly, Figure };
 
 // Which of this program's outputs the existing file at path is, by its first line or its figure's mark,
 // whichever program wrote it. None for anything else, and for what cannot be read as a plain file.

@@ -63,6 +63,11 @@ struct FractionBasis {
     }
 };
 
+// The reference as the converter's option names it: "monthly" or "clear-sky".
+inline const char* referenceName(const FractionBasis& basis) {
+    return basis.clearSky ? "clear-sky" : "monthly";
+}
+
 // Measured days whose exposure no sky gives (see suspicionOf in RunSummary.h).
 struct SuspectCounts {
     std::int64_t aboveExtraterrestrial = 0;
@@ -77,6 +82,9 @@ struct DayTally {
     DayResult first;
     DayResult last;
     std::array<bool, kMonthCount> monthSeen{}; // month numbers 1 to 12 that some day has
+    // The fractions of the measured days that have one (a reference of 0 can leave it no number).
+    double observedFractionSum = 0;
+    std::int64_t observedFractions = 0;
     // Only when the list judges its days at a site, which is given beside the counts.
     std::optional<solar::Site> judgedAt;
     SuspectCounts suspects;
@@ -159,6 +167,10 @@ private:
         ++m_tally.kinds[std::size_t(day.kind)];
         m_tally.capped += day.capped ? 1 : 0;
         if (isCalendarMonth(day.month)) m_tally.monthSeen[std::size_t(day.month)] = true;
+        if (day.kind == DayKind::Observed && std::isfinite(day.fraction)) {
+            m_tally.observedFractionSum += day.fraction;
+            ++m_tally.observedFractions;
+        }
     }
     void keepOrJudge(const DayResult& day);
     void judge(const DayResult& day);

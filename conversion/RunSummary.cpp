@@ -1,9 +1,11 @@
 #include "conversion/RunSummary.h"
 
 #include "conversion/Calendar.h"
+#include "conversion/Formatter.h"
 #include "platform/TextEncoding.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <utility>
@@ -84,6 +86,9 @@ RunSummary summarize(const RunResults& results, const std::optional<solar::Site>
     summary.unfilled = tally.kinds[std::size_t(DayKind::Unfilled)];
     summary.noValue = tally.kinds[std::size_t(DayKind::NoValue)];
     summary.capped = tally.capped;
+    if (tally.observedFractions > 0)
+        summary.meanFraction = tally.observedFractionSum / double(tally.observedFractions);
+    summary.reference = referenceName(results.days.basis());
     const std::array<bool, kMonthCount>& monthSeen = tally.monthSeen;
     for (int month = 1; month <= 12; ++month) {
         const MonthResult& result = results.months[std::size_t(month)];
@@ -96,8 +101,45 @@ RunSummary summarize(const RunResults& results, const std::optional<solar::Site>
     return summary;
 }
 
+namespace {
+
+// A value of the summary, free of blanks, which would split it.
+std::string valueText(std::string text) {
+    std::replace_if(
+        text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; }, '_');
+    return platform::printable(text);
+}
+
+// A number in its shortest exact form: -31.9275 as the note has it, -31.93 as typed.
+std::string shortestText(double value) {
+    char text[64];
+    const auto result = std::to_chars(text, text + sizeof text, value);
+    return std::string(text, result.ptr);
+}
+
+std::string stationText(const SummarySource& source) {
+    std::vector<std::pair<const char*, std::string>> keys;
+    if (!source.stationNumber.empty()) keys.emplace_back("station_number", source.stationNumber);
+    if (source.site) {
+        keys.emplace_back("latitude", shortestText(source.site->latitude));
+        keys.emplace_back("latitude_source", placeSourceName(source.placeSources.latitude));
+    }
+    if (!source.station.longitude.empty()) keys.emplace_back("longitude", source.station.longitude);
+    if (source.site) {
+        keys.emplace_back("elevation", shortestText(source.site->elevation));
+        keys.emplace_back("elevation_source", placeSourceName(source.placeSources.elevation));
+    }
+    if (!source.station.name.empty()) keys.emplace_back("station_name", source.station.name);
+    std::string text;
+    for (const auto& [key, value] : keys)
+        text += std::string(" ") + key + "=" + valueText(value);
+    return text;
+}
+
+} // namespace
+
 std::string formatSummaryLine(const RunSummary& summary, const std::string& input,
-                              const StationDetails& station) {
+                              const SummarySource& source) {
     const bool empty = summary.days == 0;
     std::string line = "first=" + (empty ? std::string("none") : dateText(summary.first));
     line += " last=" + (empty ? std::string("none") : dateText(summary.last));
@@ -108,30 +150,21 @@ std::string formatSummaryLine(const RunSummary& summary, const std::string& inpu
     line += " novalue=" + std::to_string(summary.noValue);
     line += " capped=" + std::to_string(summary.capped);
     line += " months_without_reference=" + listText(summary.monthsWithoutReference);
-    const std::pair<const char*, const std::string*> details[] = {{"station_number", &station.number},
-                                                                  {"latitude", &station.latitude},
-                                                                  {"longitude", &station.longitude},
-                                                                  {"station_name", &station.name}};
-    for (const auto& [key, value] : details) {
-        if (value->empty()) continue;
-        line += std::string(" ") + key + "=";
-        std::string text = *value;
-        std::replace_if(
-            text.begin(), text.end(), [](char c) { return c == ' ' || c == '\t'; }, '_');
-        line += platform::printable(text);
-    }
+    line += stationText(source);
     line += " slots_offered=" + listText(summary.offered);
     line += " slots_filled=" + listText(summary.filledSlots);
     line += " months_with_empty_slots=" + listText(summary.monthsWithEmptySlots);
     line += " capped_percent=" +
             percentText(summary.days == 0 ? 0 : double(summary.capped) / double(summary.days));
+    line += " mean_fraction=" +
+            (summary.meanFraction ? formatText("%0.3f", {*summary.meanFraction}) : std::string("none"));
+    line += std::string(" reference=") + summary.reference;
     line += " suspect_above_ra=" + (summary.suspects ? std::to_string(summary.suspects->aboveExtraterrestrial)
                                                      : std::string("unchecked"));
     line += " suspect_below_kt=" + (summary.suspects ? std::to_string(summary.suspects->belowLowestClearness)
                                                      : std::string("unchecked"));
-    if (!input.empty()) {
-        line += " input=" + platform::printable(input);
-    }
+    if (!source.version.empty()) line += " version=" + valueText(source.version);
+    if (!input.empty()) line += " input=" + platform::printable(input);
     return line;
 }
 

@@ -62,6 +62,18 @@ struct RunSummary {
     std::vector<int> monthsWithEmptySlots;
     // Counted where the latitude is known, as the run went or from the days kept; nothing means not checked.
     std::optional<SuspectCounts> suspects;
+    // Over the measured days with a fraction; nothing without one.
+    std::optional<double> meanFraction;
+    const char* reference = "monthly"; // as referenceName gives it
+};
+
+// What a summary says of where its numbers came from, beside the counts.
+struct SummarySource {
+    StationDetails station;    // the note's: the name and the longitude
+    std::string stationNumber; // as the Bureau writes it (072150)
+    std::optional<solar::Site> site;
+    PlaceSources placeSources;
+    std::string version; // of the program; left out when empty
 };
 
 // Above this share of capped days, the references are too low for the fractions to mean much.
@@ -89,17 +101,24 @@ RunSummary summarize(const RunResults& results, const std::optional<solar::Site>
 // read "none". months_without_reference is a comma-separated list of month numbers, or "none". No value
 // contains a space except that of input, which comes last and runs to the end of the line; a line break in
 // it is written as "?" so the summary stays one line. Without an input name the input key is left out.
-// When the download names its station, station_number, latitude, longitude and station_name follow, each
-// only when given; blanks in them are written as "_" so that no value but input holds one. Then what the
-// fractions rest on:
+// Then the station: station_number as the Bureau writes it, and with a site its latitude and elevation
+// and where each came from, the longitude and station_name, each only when known; blanks in them are
+// written as "_" so that no value but input holds one:
+//
+//   station_number=072150 latitude=-35.16 latitude_source=note longitude=147.46 elevation=212
+//   elevation_source=note station_name=WAGGA_WAGGA_AMO
+//
+// Then what the fractions rest on, twelve counts each, January first, and months_with_empty_slots a list
+// like months_without_reference, the mean fraction of the measured days ("none" without one) and the
+// reference:
 //
 //   slots_offered=310,290,...,300 slots_filled=20,20,...,20 months_with_empty_slots=none capped_percent=2.3
+//   mean_fraction=0.712 reference=monthly
 //
-// twelve counts each, January first, and months_with_empty_slots a list like months_without_reference.
-// Then the suspect days, or "unchecked" for both without a latitude:
+// Then the suspect days, or "unchecked" for both without a latitude, and the program's version if given:
 //
-//   suspect_above_ra=0 suspect_below_kt=2
+//   suspect_above_ra=0 suspect_below_kt=2 version=1.0.0
 std::string formatSummaryLine(const RunSummary& summary, const std::string& input = {},
-                              const StationDetails& station = {});
+                              const SummarySource& source = {});
 
 } // namespace conversion

@@ -103,6 +103,13 @@ std::optional<std::string> FindNoteText(const std::string& inputPath) {
     }
 }
 
+std::string bureauStationNumber(std::string_view number) {
+    constexpr std::size_t kDigits = 6;
+    const bool digits = !number.empty() && number.find_first_not_of("0123456789") == std::string_view::npos;
+    if (!digits || number.size() >= kDigits) return std::string(number);
+    return std::string(kDigits - number.size(), '0') + std::string(number);
+}
+
 std::optional<double> DecimalOf(std::string_view text) {
     while (!text.empty() && text.front() == ' ')
         text.remove_prefix(1);
@@ -116,11 +123,33 @@ std::optional<double> DecimalOf(std::string_view text) {
     return value;
 }
 
+namespace {
+
+// The note's latitude, when it is one.
+std::optional<double> notedLatitude(const StationDetails& station) {
+    const std::optional<double> noted = DecimalOf(station.latitude);
+    return noted && std::abs(*noted) <= 90 ? noted : std::nullopt;
+}
+
+} // namespace
+
+PlaceSources PlaceSourcesOf(const StationDetails& station, std::optional<double> latitude,
+                            std::optional<double> elevation) {
+    PlaceSources sources;
+    if (latitude)
+        sources.latitude = PlaceSource::Option;
+    else if (notedLatitude(station))
+        sources.latitude = PlaceSource::Note;
+    if (elevation)
+        sources.elevation = PlaceSource::Option;
+    else if (DecimalOf(station.height))
+        sources.elevation = PlaceSource::Note;
+    return sources;
+}
+
 std::optional<solar::Site> SiteOf(const StationDetails& station, std::optional<double> latitude,
                                   std::optional<double> elevation) {
-    if (!latitude)
-        if (const std::optional<double> noted = DecimalOf(station.latitude); noted && std::abs(*noted) <= 90)
-            latitude = noted;
+    if (!latitude) latitude = notedLatitude(station);
     if (!latitude) return std::nullopt;
     if (!elevation) elevation = DecimalOf(station.height);
     return solar::Site{*latitude, elevation.value_or(0)};

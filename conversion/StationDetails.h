@@ -2,6 +2,7 @@
 
 #include "SolarRadiation.h"
 
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,6 +22,10 @@ struct StationDetails {
     bool operator==(const StationDetails&) const = default;
 };
 
+// A station number as the Bureau writes it, six digits with leading zeros: a note may give 72150 for
+// 072150. Anything but a number of one to five digits is kept as it is.
+std::string bureauStationNumber(std::string_view number);
+
 // Reads the "Station details" lines of a note: "Station name:", "Bureau of Meteorology station
 // number:", "Latitude ...:", "Longitude ...:" and "Height of station above mean sea level ...:". Keys are
 // matched without regard to case or spacing, the value is what follows the line's first colon; LF and CR LF
@@ -38,6 +43,32 @@ std::optional<std::string> FindNoteText(const std::string& inputPath);
 // A decimal number as a note or a command line writes it ("-31.93", "+15", spaces around), whatever the
 // locale; nothing for any other text.
 std::optional<double> DecimalOf(std::string_view text);
+
+// Where a detail of the station's place came from: the download's note or the command line; more sources
+// may come. None for a height nobody gave, which counts as sea level.
+enum class PlaceSource : std::uint8_t { None, Note, Option };
+// As the summary writes it: "note", "option", "none". Inline, so that a reader of summaries (the chart's
+// plugin) links no note reading.
+constexpr const char* placeSourceName(PlaceSource source) {
+    switch (source) {
+    case PlaceSource::None:
+        return "none";
+    case PlaceSource::Note:
+        return "note";
+    case PlaceSource::Option:
+        return "option";
+    }
+    return "none";
+}
+
+struct PlaceSources {
+    PlaceSource latitude = PlaceSource::None;
+    PlaceSource elevation = PlaceSource::None;
+};
+
+// Where SiteOf takes the latitude and height from, for the same arguments.
+PlaceSources PlaceSourcesOf(const StationDetails& station, std::optional<double> latitude = {},
+                            std::optional<double> elevation = {});
 
 // The station's place for the sun: the latitude and height given, else the note's. Nothing without a
 // latitude from -90 to 90; a height nobody gives counts as sea level.

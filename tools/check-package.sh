@@ -56,6 +56,9 @@ required=(
     /usr/share/bash-completion/completions/cloudcover-convert
     /usr/share/doc/cloudcover/copyright
     /usr/share/doc/cloudcover/changelog.gz
+    /usr/share/doc/cloudcover/README.md
+    /usr/share/doc/cloudcover/docs/converter.md
+    /usr/share/doc/cloudcover/docs/chart.png
 )
 for file in "${required[@]}"; do
     grep -qxF "$file" "$root/files" || { echo "missing from the package: $file"; status=1; }
@@ -65,6 +68,8 @@ if grep -vE '^/usr/(bin|share|lib)/' "$root/files"; then
     echo "files outside /usr/bin, /usr/share and /usr/lib"
     status=1
 fi
+
+dpkg-deb -f "$deb" Recommends | grep -qw bash-completion || { echo "the package does not recommend bash-completion"; status=1; }
 
 echo "== lintian"
 # Errors fail the check; warnings and notes are printed for the record.

@@ -9,6 +9,7 @@ packages=(
     qt6-base-dev libgl-dev fonts-liberation2
     libqcustomplot-dev libqcustomplot2.1-qt6 qt6-svg-dev
     xvfb xauth
+    python3-pandas
     xdotool imagemagick openbox x11-utils
     "$@"
 )

@@ -305,11 +305,12 @@ TEST(Converter, SummaryCountsTheHighDaysOfAShortRecord) {
     const std::string yearInput = dir.write("in.csv", firstYear);
     const Result result = run({"--summary", yearInput});
     EXPECT_EQ(result.code, 0);
-    EXPECT_NE(result.out.find(
-                  " slots_offered=27,24,22,22,27,22,25,20,24,26,22,26 slots_filled=8,9,8,9,12,5,9,8,5,7,6,6 "
-                  "months_with_empty_slots=1,2,3,4,5,6,7,8,9,10,11,12 capped_percent=96.2 "
-                  "suspect_above_ra=unchecked suspect_below_kt=unchecked input="),
-              std::string::npos)
+    EXPECT_NE(
+        result.out.find(
+            " slots_offered=27,24,22,22,27,22,25,20,24,26,22,26 slots_filled=8,9,8,9,12,5,9,8,5,7,6,6 "
+            "months_with_empty_slots=1,2,3,4,5,6,7,8,9,10,11,12 capped_percent=96.2 mean_fraction=0.986 "
+            "reference=monthly suspect_above_ra=unchecked suspect_below_kt=unchecked version="),
+        std::string::npos)
         << result.out;
 }
 
@@ -322,12 +323,12 @@ TEST(Converter, MarksSuspectDaysInTheDetailsAndTheSummary) {
         const char* why;
     };
     const Row rows[] = {
-        {"IDCJAC0016,1,2021,09,03,12.0", "", "an ordinary day"},
-        {"IDCJAC0016,1,2021,09,04,40.0", "above Ra", "above Ra (32.4): no sky gives it"},
-        {"IDCJAC0016,1,2021,09,05,0.5", "below 0.03 Ra", "a clearness index of 0.015"},
-        {"IDCJAC0016,1,2021,09,06,1.0", "", "just above 0.03 Ra (0.98)"},
+        {"IDCJAC0016,1,2021,09,03,12.0", "no", "an ordinary day"},
+        {"IDCJAC0016,1,2021,09,04,40.0", "above_ra", "above Ra (32.4): no sky gives it"},
+        {"IDCJAC0016,1,2021,09,05,0.5", "below_kt", "a clearness index of 0.015"},
+        {"IDCJAC0016,1,2021,09,06,1.0", "no", "just above 0.03 Ra (0.98)"},
         {"IDCJAC0016,1,2021,09,07,", "", "a gap day is filled, not measured"},
-        {"IDCJAC0016,1,2021,09,08,0.1", "below 0.03 Ra", "as Melbourne's 0.1 in midsummer"},
+        {"IDCJAC0016,1,2021,09,08,0.1", "below_kt", "as Melbourne's 0.1 in midsummer"},
     };
     std::string text = "h\r\n";
     for (const Row& row : rows)
@@ -337,7 +338,7 @@ TEST(Converter, MarksSuspectDaysInTheDetailsAndTheSummary) {
     const std::string before = testsupport::readFile(input);
     Result result = run({"--summary", "--latitude", "-20", "--details", dir.file("{stem}-days.csv"), input});
     EXPECT_EQ(result.code, 0) << result.err;
-    EXPECT_NE(result.out.find(" suspect_above_ra=1 suspect_below_kt=2 input="), std::string::npos)
+    EXPECT_NE(result.out.find(" suspect_above_ra=1 suspect_below_kt=2 version="), std::string::npos)
         << result.out;
     std::istringstream details(testsupport::readFile(dir.file("s-days.csv")));
     std::string line;
@@ -350,27 +351,26 @@ TEST(Converter, MarksSuspectDaysInTheDetailsAndTheSummary) {
     }
     // Without the details no day is kept: the run counts them as it goes.
     result = run({"--summary", "--latitude", "-20", input});
-    EXPECT_NE(result.out.find(" suspect_above_ra=1 suspect_below_kt=2 input="), std::string::npos)
+    EXPECT_NE(result.out.find(" suspect_above_ra=1 suspect_below_kt=2 version="), std::string::npos)
         << result.out;
     // Marked, never changed: the same outputs as a run without a latitude, which checks nothing.
     const std::string combined = testsupport::readFile(dir.file("Allcloudcover.csv"));
     result = run({"--summary", input});
-    EXPECT_NE(result.out.find(" suspect_above_ra=unchecked suspect_below_kt=unchecked input="),
+    EXPECT_NE(result.out.find(" suspect_above_ra=unchecked suspect_below_kt=unchecked version="),
               std::string::npos)
         << result.out;
     EXPECT_EQ(testsupport::readFile(dir.file("Allcloudcover.csv")), combined);
     EXPECT_EQ(testsupport::readFile(input), before);
 }
 
-// The per-day file names every column with its unit; the sun's columns need the latitude. The values of
-// every day were worked out apart from the program from FAO-56 eqs. 21-25, 34, 35 and 37 and Kasten-Czeplak.
+// The per-day table names every column with its unit in short words a script needs not quote, and leaves
+// empty what is not known: the sun without a latitude, the sky of a filled day (its exposure is a month's
+// mean), the suspect mark where nothing was checked. The values of every day were worked out apart from the
+// program from FAO-56 eqs. 21-25, 34, 35 and 37 and Kasten-Czeplak.
 TEST(Converter, DetailsNameEveryColumnAndItsUnit) {
-    const std::string base = "date (YYYY-MM-DD),exposure (MJ/m2),day kind,capped (1 = yes),reference (MJ/m2),"
-                             "fraction (1 = clear)";
-    const std::string sun =
-        ",Ra extraterrestrial (MJ/m2),clear-sky exposure (MJ/m2),clearness index (exposure/Ra),"
-        "day length N (h),sunshine n (h),cloud cover (oktas; 8 = overcast)";
-    const std::string suspect = ",suspect (above Ra / below 0.03 Ra)";
+    const std::string header =
+        "date,station,reference,exposure_mj_m2,day_kind,capped,reference_mj_m2,fraction,ra_mj_m2,"
+        "clear_sky_mj_m2,clearness_index,day_length_h,sunshine_h,cloud_oktas,cloud_fraction,suspect";
     struct Row {
         const char* name;
         std::vector<std::string> options;
@@ -379,20 +379,27 @@ TEST(Converter, DetailsNameEveryColumnAndItsUnit) {
     const Row rows[] = {
         {"clear-sky reference with the sun's columns",
          {"--reference", "clear-sky", "--latitude", "-20", "--elevation", "100"},
-         {base + sun + suspect,
-          "2021-09-03,12.000,observed,0,24.210,0.496,32.194,24.210,0.373,11.666,2.864,7.119,",
-          "2021-09-04,21.000,filled,0,24.340,0.863,32.368,24.340,0.649,11.685,9.320,4.855,",
-          "2021-09-05,30.000,observed,1,24.471,1.000,32.541,24.471,0.922,11.704,11.704,0.000,"}},
+         {header,
+          "2021-09-03,000001,clear-sky,12.000,observed,0,24.210,0.496,32.194,24.210,0.373,11.666,2.864,7.119,"
+          "0.890,no",
+          "2021-09-04,000001,clear-sky,21.000,filled,0,24.340,0.863,32.368,24.340,,11.685,,,,",
+          "2021-09-05,000001,clear-sky,30.000,observed,1,24.471,1.000,32.541,24.471,0.922,11.704,11.704,0."
+          "000,"
+          "0.000,no"}},
         {"monthly reference, a latitude known",
          {"--latitude", "-20", "--elevation", "100"},
-         {base + sun + suspect,
-          "2021-09-03,12.000,observed,1,1.500,1.000,32.194,24.210,0.373,11.666,2.864,7.119,",
-          "2021-09-04,21.000,filled,1,1.500,1.000,32.368,24.340,0.649,11.685,9.320,4.855,",
-          "2021-09-05,30.000,observed,1,1.500,1.000,32.541,24.471,0.922,11.704,11.704,0.000,"}},
+         {header,
+          "2021-09-03,000001,monthly,12.000,observed,1,1.500,1.000,32.194,24.210,0.373,11.666,2.864,7.119,0."
+          "890,"
+          "no",
+          "2021-09-04,000001,monthly,21.000,filled,1,1.500,1.000,32.368,24.340,,11.685,,,,",
+          "2021-09-05,000001,monthly,30.000,observed,1,1.500,1.000,32.541,24.471,0.922,11.704,11.704,0.000,"
+          "0.000,no"}},
         {"no latitude, no sun, and the observed days not checked",
          {},
-         {base + suspect, "2021-09-03,12.000,observed,1,1.500,1.000,unchecked",
-          "2021-09-04,21.000,filled,1,1.500,1.000,", "2021-09-05,30.000,observed,1,1.500,1.000,unchecked"}},
+         {header, "2021-09-03,000001,monthly,12.000,observed,1,1.500,1.000,,,,,,,,",
+          "2021-09-04,000001,monthly,21.000,filled,1,1.500,1.000,,,,,,,,",
+          "2021-09-05,000001,monthly,30.000,observed,1,1.500,1.000,,,,,,,,"}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
@@ -620,12 +627,14 @@ TEST(Converter, SummaryIsTheOneLineOfEachInput) {
                                                                        "X,Y,2020,3,2,", "X,Y,2020,3,3,20"}));
     const Result result = run({"--summary", dir.file("in.csv")});
     EXPECT_EQ(result.code, 0);
-    EXPECT_EQ(result.out, "first=2020-03-01 last=2020-03-03 days=3 observed=2 filled=1 unfilled=0 novalue=0 "
-                          "capped=3 months_without_reference=none slots_offered=0,0,2,0,0,0,0,0,0,0,0,0 "
-                          "slots_filled=0,0,1,0,0,0,0,0,0,0,0,0 months_with_empty_slots=3 "
-                          "capped_percent=100.0 suspect_above_ra=unchecked suspect_below_kt=unchecked "
-                          "input=" +
-                              dir.file("in.csv") + "\n");
+    const std::string version = run({"--version"}).out.substr(std::string_view("cloudcover-convert ").size());
+    EXPECT_EQ(result.out,
+              "first=2020-03-01 last=2020-03-03 days=3 observed=2 filled=1 unfilled=0 novalue=0 "
+              "capped=3 months_without_reference=none station_number=Y "
+              "slots_offered=0,0,2,0,0,0,0,0,0,0,0,0 slots_filled=0,0,1,0,0,0,0,0,0,0,0,0 "
+              "months_with_empty_slots=3 capped_percent=100.0 mean_fraction=1.000 reference=monthly "
+              "suspect_above_ra=unchecked suspect_below_kt=unchecked version=" +
+                  version.substr(0, version.size() - 1) + " input=" + dir.file("in.csv") + "\n");
 }
 
 #if CLOUDCOVER_TESTS_WITH_LIBZIP
@@ -916,6 +925,15 @@ TEST(Converter, AnOutputThatCannotBeReadIsNotCalledForeign) {
 
 // An ordinary typing slip (a value forgotten, an input named where an output belongs, a place meant for
 // one station) stops the call before anything is read or written, and says what to do.
+TEST(Converter, AnUnambiguousPrefixIsTheOptionItStarts) {
+    TempDir dir;
+    dir.write("in.csv", kInput);
+    const Result result = run({"--na", "march.csv", "--out=" + dir.dir(), "--sum", dir.file("in.csv")});
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_TRUE(result.out.starts_with("first=2020-03-01 ")) << result.out;
+    EXPECT_TRUE(std::filesystem::exists(dir.file("Allmarch.csv")));
+}
+
 TEST(Converter, ASlipCostsNoFile) {
     struct Row {
         const char* name;
@@ -946,6 +964,34 @@ TEST(Converter, ASlipCostsNoFile) {
         {"a misspelt option is named with the one meant",
          {"--nmae", "x.csv", "<dir>A.csv"},
          "cloudcover-convert: unknown option '--nmae'; did you mean '--name'?\n" + tryHelp},
+        {"a blank name",
+         {"--name", " ", "<dir>A.csv"},
+         "cloudcover-convert: The output name \" \" is blank\n" + tryHelp},
+        {"a name with a space at its end",
+         {"--name", "cloud.csv ", "<dir>A.csv"},
+         "cloudcover-convert: The output name \"cloud.csv \" must not begin or end with a space\n" + tryHelp},
+        {"a name with a space at its start",
+         {"--name= cloud.csv", "<dir>A.csv"},
+         "cloudcover-convert: The output name \" cloud.csv\" must not begin or end with a space\n" + tryHelp},
+        {"a placeholder in the wrong case",
+         {"--name", "{Stem}-cc.csv", "<dir>A.csv"},
+         "cloudcover-convert: The output name \"{Stem}-cc.csv\" holds {Stem}, which stands for nothing: only "
+         "{stem} is replaced, by the input's file name without its extension\n" +
+             tryHelp},
+        {"a placeholder that stands for nothing in a table's path",
+         {"--details", "<dir>{station}.csv", "<dir>A.csv"},
+         "cloudcover-convert: The details file \"<dir>{station}.csv\" holds {station}, which stands for "
+         "nothing: "
+         "only {stem} is replaced, by the input's file name without its extension\n" +
+             tryHelp},
+        {"a placeholder that stands for nothing in the chart's path",
+         {"--plot", "{stem}-{date}.svg", "<dir>A.csv"},
+         "cloudcover-convert: The chart file \"{stem}-{date}.svg\" holds {date}, which stands for nothing: "
+         "only {stem} is replaced, by the input's file name without its extension\n" +
+             tryHelp},
+        {"a prefix of an option where a value belongs",
+         {"--details", "--ref", "clear-sky", "<dir>A.csv"},
+         "cloudcover-convert: option '--details' needs a value\n" + tryHelp},
         {"one latitude for two stations",
          {"--reference", "clear-sky", "--latitude", "-31.93", "<dir>A.csv", "<dir>B.csv"},
          "cloudcover-convert: --latitude gives one station's place, but the inputs hold the stations 009021 "
@@ -1005,7 +1051,13 @@ TEST(Converter, ReplacesOnlyItsOwnOutputsUnlessForced) {
         {"a cloud cover file in UTF-16, as a UTF-16 input gives", utf16, {}, 0},
         {"a cloud cover file with a UTF-8 mark", "\xEF\xBB\xBF#cloud,daily,fraction\n", {}, 0},
         {"a combined file", "#solar exposure-cloud cover,daily,fraction,fraction\r\n", {}, 0},
-        {"a details file", "date (YYYY-MM-DD),exposure (MJ/m2),day kind,capped (1 = yes)\r\n", {}, 0},
+        {"a details file of an earlier version",
+         "date (YYYY-MM-DD),exposure (MJ/m2),day kind,capped (1 = yes)\r\n",
+         {},
+         0},
+        {"a details table", "date,station,reference,exposure_mj_m2,day_kind,capped\r\n", {}, 0},
+        {"a monthly table", "month,station,reference,days,observed,filled\r\n", {}, 0},
+        {"someone's table of dates", "date,station,value\r\n", {}, 2},
         {"an SVG figure of ours", "<?xml version=\"1.0\"?>\n<!-- made by cloudcover -->\n<svg/>", {}, 0},
         {"an empty file", "", {}, 0},
         {"a station file", stationFile("009021"), {}, 2},
@@ -1070,6 +1122,12 @@ TEST(Converter, ARunOverItsOwnResultsRunsAgain) {
     EXPECT_EQ(result.err, dir.file("A-cc.csv") +
                               ": This is a cloud cover file written by this program, not a daily solar "
                               "exposure file\n");
+    ASSERT_EQ(run({"--monthly", dir.file("months.csv"), first}).code, 0);
+    result = run({"--name", "m.csv", dir.file("months.csv")});
+    EXPECT_EQ(result.code, 1);
+    EXPECT_EQ(result.err, dir.file("months.csv") +
+                              ": This is a monthly table written by this program, not a daily solar "
+                              "exposure file\n");
 }
 
 // No cell of the details holds an infinity or NAN, at a pole's night or its midnight sun: a day without
@@ -1089,11 +1147,12 @@ TEST(Converter, PolarDaysGiveNoInfinityInTheDetails) {
             EXPECT_EQ(details.find(bad), std::string::npos) << details;
         // One day of each pole's winter: no sun, so no clearness index, sunshine or oktas, and an exposure
         // there is marked as above its Ra.
-        const std::string night = latitude[0] == '-' ? "2022-06-21,9.000" : "2021-12-22,3.000";
+        const std::string night =
+            latitude[0] == '-' ? "2022-06-21,000001,monthly,9.000" : "2021-12-22,000001,monthly,3.000";
         const std::size_t at = details.find(night);
         ASSERT_NE(at, std::string::npos) << details;
         const std::string line = details.substr(at, details.find('\r', at) - at);
-        EXPECT_TRUE(line.ends_with(",0.000,0.000,,0.000,,,above Ra")) << line;
+        EXPECT_TRUE(line.ends_with(",0.000,0.000,,0.000,,,,above_ra")) << line;
     }
 }
 
@@ -1202,8 +1261,9 @@ TEST(Converter, DaysWithoutAnExposureAreNeitherNumbersNorCapped) {
     EXPECT_NE(result.out.find(" observed=2 filled=0 unfilled=2 novalue=1 capped=2 "), std::string::npos)
         << result.out;
     const std::string details = testsupport::readFile(dir.file("days.csv"));
-    for (const char* line : {"\r\n2021-03-03,,no value,0,1.000,,", "\r\n2021-04-01,,unfilled,0,0.000,,",
-                             "\r\n2021-04-02,,unfilled,0,0.000,,"})
+    for (const char* line : {"\r\n2021-03-03,000001,monthly,,no_value,,1.000,,",
+                             "\r\n2021-04-01,000001,monthly,,unfilled,,0.000,,",
+                             "\r\n2021-04-02,000001,monthly,,unfilled,,0.000,,"})
         EXPECT_NE(details.find(line), std::string::npos) << line << " in\n" << details;
     EXPECT_EQ(details.find("9999"), std::string::npos) << details;
     // The files keep their markers, byte for byte as ever.
@@ -1211,4 +1271,145 @@ TEST(Converter, DaysWithoutAnExposureAreNeitherNumbersNorCapped) {
               std::string::npos);
     EXPECT_NE(testsupport::readFile(dir.file("Allcloudcover.csv")).find("1,4,2021,9999.000,1.000"),
               std::string::npos);
+}
+
+// One row per month of the file, counted and averaged over its measured days: March's gap is filled with
+// the mean of its two days (15), April's second line has no value, and April collects no reference, so its
+// one day is capped. The monthly reference is 20/20 = 1 in March.
+TEST(Converter, MonthlyTableHasARowPerStationAndMonth) {
+    TempDir dir;
+    const std::string input = dir.write(
+        "s.csv", testsupport::crlfLines({"h", "IDCJAC0016,1,2021,03,01,10.0", "IDCJAC0016,1,2021,03,02,20.0",
+                                         "IDCJAC0016,1,2021,03,03,", "IDCJAC0016,1,2021,04,01,12.0",
+                                         "IDCJAC0016,1,2021,04,02,n/a,"}));
+    Result result = run({"--monthly", dir.file("months.csv"), input});
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_EQ(result.out, input + ": wrote " + dir.file("cloudcover.csv") + " and " +
+                              dir.file("Allcloudcover.csv") + "\ncloudcover-convert: wrote " +
+                              dir.file("months.csv") + " with the rows of 1 input\n");
+    EXPECT_EQ(
+        testsupport::readFile(dir.file("months.csv")),
+        testsupport::crlfLines({"month,station,reference,days,observed,filled,missing,mean_exposure_mj_m2,"
+                                "mean_exposure_kwh_m2,mean_fraction,mean_clearness_index,mean_sunshine_h,"
+                                "mean_cloud_oktas,mean_cloud_fraction",
+                                "2021-03,000001,monthly,3,2,1,0,15.000,4.167,1.000,,,,",
+                                "2021-04,000001,monthly,2,1,0,1,12.000,3.333,1.000,,,,"}));
+    // With a latitude, April's sky is that of its one measured day in the details, and the cloud share is
+    // the oktas over 8.
+    result = run(
+        {"--latitude", "-20", "--monthly", dir.file("months.csv"), "--details", dir.file("days.csv"), input});
+    EXPECT_EQ(result.code, 0) << result.err;
+    const std::string days = testsupport::readFile(dir.file("days.csv"));
+    const std::size_t at = days.find("2021-04-01,");
+    ASSERT_NE(at, std::string::npos) << days;
+    std::vector<std::string> day;
+    std::istringstream cells(days.substr(at, days.find('\r', at) - at));
+    for (std::string cell; std::getline(cells, cell, ',');)
+        day.push_back(cell);
+    ASSERT_EQ(day.size(), 16u) << days;
+    const std::string months = testsupport::readFile(dir.file("months.csv"));
+    EXPECT_NE(months.find("\r\n2021-04,000001,monthly,2,1,0,1,12.000,3.333,1.000," + day[10] + "," + day[12] +
+                          "," + day[13] + "," + day[14] + "\r\n"),
+              std::string::npos)
+        << months << days;
+}
+
+// Without {stem}, --details and --monthly write one table for all inputs of the call, told apart by the
+// station (as the Bureau writes it); with it, one table each. A table for the call is one more file of the
+// plan, checked against every other.
+TEST(Converter, ATableWithoutStemHoldsEveryInput) {
+    TempDir dir;
+    const std::string a = dir.write("A.csv", stationFile("009021"));
+    const std::string b = dir.write("B.csv", stationFile("40913", "04"));
+    Result result = run({"--name", "{stem}-cc.csv", "--details", dir.file("days.csv"), "--monthly",
+                         dir.file("months.csv"), a, b});
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_TRUE(result.out.ends_with("cloudcover-convert: wrote " + dir.file("days.csv") + " and " +
+                                     dir.file("months.csv") + " with the rows of 2 inputs\n"))
+        << result.out;
+    const std::string days = testsupport::readFile(dir.file("days.csv"));
+    EXPECT_EQ(std::count(days.begin(), days.end(), '\n'), 7) << days; // a header and three days each
+    EXPECT_NE(days.find("\r\n2020-03-01,009021,monthly,10.000,observed,"), std::string::npos) << days;
+    EXPECT_NE(days.find("\r\n2020-04-21,040913,monthly,15.000,observed,"), std::string::npos) << days;
+    const std::string months = testsupport::readFile(dir.file("months.csv"));
+    EXPECT_NE(months.find("\r\n2020-03,009021,monthly,3,3,0,0,15.000,4.167,"), std::string::npos) << months;
+    EXPECT_NE(months.find("\r\n2020-04,040913,monthly,3,3,0,0,15.000,4.167,"), std::string::npos) << months;
+
+    // An input that fails leaves its rows out; the others' are written.
+    result = run({"--name", "{stem}-cc.csv", "--details", dir.file("days.csv"), a, dir.file("missing.csv")});
+    EXPECT_EQ(result.code, 1);
+    EXPECT_TRUE(result.out.ends_with("with the rows of 1 input\n")) << result.out;
+    EXPECT_EQ(testsupport::readFile(dir.file("days.csv")).find("040913"), std::string::npos);
+
+    // With {stem} each input has its own.
+    result = run({"--name", "{stem}-cc.csv", "--details", dir.file("{stem}-days.csv"), a, b});
+    EXPECT_EQ(result.code, 0) << result.err;
+    EXPECT_NE(testsupport::readFile(dir.file("B-days.csv")).find(",040913,"), std::string::npos);
+    EXPECT_EQ(testsupport::readFile(dir.file("A-days.csv")).find(",040913,"), std::string::npos);
+
+    struct Row {
+        const char* name;
+        std::vector<std::string> arguments;
+        std::string err;
+    };
+    const Row rows[] = {
+        {"both tables in one file",
+         {"--name", "{stem}-cc.csv", "--details", "<dir>t.csv", "--monthly", "<dir>t.csv", "<dir>A.csv",
+          "<dir>B.csv"},
+         "cloudcover-convert: '<dir>t.csv' would be written twice by '<dir>A.csv'\n"},
+        {"a table over another input's pair",
+         {"--name", "{stem}-cc.csv", "--monthly", "<dir>B-cc.csv", "<dir>A.csv", "<dir>B.csv"},
+         "cloudcover-convert: '<dir>B-cc.csv' would be written by '<dir>A.csv' and '<dir>B.csv'\n"},
+        {"a table over an input",
+         {"--name", "{stem}-cc.csv", "--details", "<dir>B.csv", "<dir>A.csv", "<dir>B.csv"},
+         "cloudcover-convert: '<dir>A.csv' would write '<dir>B.csv', which is the input '<dir>B.csv'\n"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::vector<std::string> arguments = row.arguments;
+        for (std::string& argument : arguments)
+            argument = withFolder(argument, dir.dir());
+        const std::map<std::string, std::string> before = folderContents(dir);
+        result = run(arguments);
+        EXPECT_EQ(result.code, 2);
+        EXPECT_TRUE(result.err.starts_with(withFolder(row.err, dir.dir()))) << result.err;
+        EXPECT_EQ(folderContents(dir), before);
+    }
+}
+
+// The summary says what made its numbers: the station as the Bureau writes its number, the place and where
+// each part of it came from, and the reference.
+TEST(Converter, SummaryTellsTheStationThePlaceAndTheReference) {
+    TempDir dir;
+    const std::string input = dir.write("IDCJAC0016_072150_1800_Data.csv", stationFile("072150"));
+    dir.write("IDCJAC0016_072150_1800_Note.txt",
+              "Bureau of Meteorology station number: 72150\r\nLatitude (decimal degrees, south negative): "
+              "-35.1583\r\nHeight of station above mean sea level (metres): 212.0\r\n");
+    struct Row {
+        std::vector<std::string> options;
+        std::string keys;
+        std::string reference;
+    };
+    const Row rows[] = {
+        {{},
+         "station_number=072150 latitude=-35.1583 latitude_source=note elevation=212 elevation_source=note",
+         "monthly"},
+        {{"--elev", "300", "--reference", "clear-sky"},
+         "station_number=072150 latitude=-35.1583 latitude_source=note elevation=300 elevation_source=option",
+         "clear-sky"},
+        {{"--latitude=-35.2"},
+         "station_number=072150 latitude=-35.2 latitude_source=option elevation=212 elevation_source=note",
+         "monthly"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.keys);
+        std::vector<std::string> arguments = row.options;
+        arguments.insert(arguments.end(), {"--summary", input});
+        const Result result = run(arguments);
+        EXPECT_EQ(result.code, 0) << result.err;
+        EXPECT_NE(result.out.find(" months_without_reference=none " + row.keys + " slots_offered="),
+                  std::string::npos)
+            << result.out;
+        EXPECT_NE(result.out.find(" reference=" + row.reference + " "), std::string::npos) << result.out;
+    }
 }

@@ -40,7 +40,12 @@ TEST(OutputNames, OnlyPlainFileNamesAreTaken) {
         {"a|b?.csv", "",
          "The output name \"a|b?.csv\" must not contain a control character or any of < > : \" | ? *, which "
          "Windows keeps for itself"},
-        {"cc.csv ", "", "The output name \"cc.csv \" must not end in a dot or a space, which Windows drops"},
+        {"cc.csv ", "The output name \"cc.csv \" must not begin or end with a space"}, // unseen in a listing
+        {" cc.csv", "The output name \" cc.csv\" must not begin or end with a space"},
+        {"\tcc.csv", "The output name \"?cc.csv\" must not begin or end with a space"},
+        {" ", "The output name \" \" is blank"},
+        {"  \t", "The output name \"  ?\" is blank"},
+        {"a b.csv", ""},
         {"NUL", "", "The output name \"NUL\" is the name of a device on Windows"},
         {"con.csv", "", "The output name \"con.csv\" is the name of a device on Windows"},
         {"Com7.csv", "", "The output name \"Com7.csv\" is the name of a device on Windows"},
@@ -121,3 +126,26 @@ TEST(OutputNames, OutputsGoIntoTheInputsFolder) {
 }
 
 } // namespace
+
+TEST(OutputNames, OnlyStemStandsForSomething) {
+    struct Row {
+        const char* pattern;
+        const char* unknown;
+    };
+    const Row rows[] = {
+        {"cloudcover.csv", ""},
+        {"{stem}-{stem}.csv", ""},
+        {"{STEM}.csv", "{STEM}"},
+        {"{stem}-{Stem}.csv", "{Stem}"},
+        {"{}.csv", "{}"},
+        {"{stem", ""},       // no closing brace: a plain character
+        {"a}b{.csv", ""},    // nor a brace that closes nothing
+        {"{{stem}.csv", ""}, // the inner one is {stem}
+        {"{x{stem}}", ""},   // likewise; the rest are plain characters
+        {"dir/{date}/a.svg", "{date}"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.pattern);
+        EXPECT_EQ(conversion::unknownPlaceholderIn(row.pattern), row.unknown);
+    }
+}

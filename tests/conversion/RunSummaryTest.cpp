@@ -47,6 +47,7 @@ TEST(RunSummary, CountsAndFormatsOneLine) {
          "first=1990-01-01 last=1990-02-02 days=5 observed=2 filled=1 unfilled=1 novalue=1 capped=1 "
          "months_without_reference=none slots_offered=25,25,0,0,0,0,0,0,0,0,0,0 "
          "slots_filled=20,20,0,0,0,0,0,0,0,0,0,0 months_with_empty_slots=none capped_percent=20.0 "
+         "mean_fraction=0.750 reference=monthly "
          "suspect_above_ra=unchecked suspect_below_kt=unchecked "
          "input=in.csv"},
         // Months the file never reaches (March to December here) are not reported.
@@ -57,23 +58,27 @@ TEST(RunSummary, CountsAndFormatsOneLine) {
          "first=2001-07-01 last=2001-12-31 days=3 observed=1 filled=0 unfilled=1 novalue=1 capped=0 "
          "months_without_reference=2,7,12 slots_offered=0,0,0,0,0,0,0,0,0,0,0,0 "
          "slots_filled=0,0,0,0,0,0,0,0,0,0,0,0 months_with_empty_slots=2,7,12 capped_percent=0.0 "
+         "mean_fraction=0.500 reference=monthly "
          "suspect_above_ra=unchecked suspect_below_kt=unchecked"},
         // The order is the file's, even when it runs backwards; month 0 is no calendar month.
         {"dates in file order, month 0", results({day(2020, 5, 9), day(1999, 0, 3)}, {5}), "",
          "first=2020-05-09 last=1999-00-03 days=2 observed=2 filled=0 unfilled=0 novalue=0 capped=0 "
          "months_without_reference=none slots_offered=0,0,0,0,25,0,0,0,0,0,0,0 "
          "slots_filled=0,0,0,0,20,0,0,0,0,0,0,0 months_with_empty_slots=none capped_percent=0.0 "
+         "mean_fraction=0.500 reference=monthly "
          "suspect_above_ra=unchecked suspect_below_kt=unchecked"},
         {"no data line", results({}, {}), "x",
          "first=none last=none days=0 observed=0 filled=0 unfilled=0 novalue=0 capped=0 "
          "months_without_reference=none slots_offered=0,0,0,0,0,0,0,0,0,0,0,0 "
          "slots_filled=0,0,0,0,0,0,0,0,0,0,0,0 months_with_empty_slots=none capped_percent=0.0 "
+         "mean_fraction=none reference=monthly "
          "suspect_above_ra=unchecked suspect_below_kt=unchecked input=x"},
         // Spaces stay (input runs to the end of the line); a line break would split the line.
         {"input with a space and a line break", results({day(1990, 1, 1)}, {1}), "/data/my station\n.csv",
          "first=1990-01-01 last=1990-01-01 days=1 observed=1 filled=0 unfilled=0 novalue=0 capped=0 "
          "months_without_reference=none slots_offered=25,0,0,0,0,0,0,0,0,0,0,0 "
          "slots_filled=20,0,0,0,0,0,0,0,0,0,0,0 months_with_empty_slots=none capped_percent=0.0 "
+         "mean_fraction=0.500 reference=monthly "
          "suspect_above_ra=unchecked suspect_below_kt=unchecked "
          "input=/data/my station?.csv"},
     };
@@ -83,19 +88,53 @@ TEST(RunSummary, CountsAndFormatsOneLine) {
     }
 }
 
-TEST(RunSummary, StationDetailsComeBeforeTheInput) {
+TEST(RunSummary, TheStationAndThePlaceComeBeforeWhatTheFractionsRestOn) {
     conversion::StationDetails station;
     station.name = "PERTH AIRPORT";
-    station.number = "009021";
+    station.number = "9021";
     station.longitude = "115.98";
-    // The missing latitude is left out rather than written empty; the name's blank would split its value.
-    EXPECT_EQ(conversion::formatSummaryLine(conversion::summarize(results({day(1990, 1, 1)}, {1})), "in.zip",
-                                            station),
-              "first=1990-01-01 last=1990-01-01 days=1 observed=1 filled=0 unfilled=0 novalue=0 capped=0 "
-              "months_without_reference=none station_number=009021 longitude=115.98 "
-              "station_name=PERTH_AIRPORT slots_offered=25,0,0,0,0,0,0,0,0,0,0,0 "
-              "slots_filled=20,0,0,0,0,0,0,0,0,0,0,0 months_with_empty_slots=none capped_percent=0.0 "
-              "suspect_above_ra=unchecked suspect_below_kt=unchecked input=in.zip");
+    const std::string start =
+        "first=1990-01-01 last=1990-01-01 days=1 observed=1 filled=0 unfilled=0 novalue=0 "
+        "capped=0 months_without_reference=none";
+    const std::string rest = " slots_offered=25,0,0,0,0,0,0,0,0,0,0,0 slots_filled=20,0,0,0,0,0,0,0,0,0,0,0 "
+                             "months_with_empty_slots=none capped_percent=0.0 mean_fraction=0.500 "
+                             "reference=monthly suspect_above_ra=unchecked suspect_below_kt=unchecked";
+    struct Row {
+        const char* name;
+        conversion::SummarySource source;
+        std::string keys; // between the counts and the slots
+        std::string end;  // after the suspect days
+    };
+    const Row rows[] = {
+        // The missing latitude is left out rather than written empty; the name's blank would split its value.
+        {"the note without a latitude",
+         {station, "009021", std::nullopt, {}, ""},
+         " station_number=009021 longitude=115.98 station_name=PERTH_AIRPORT",
+         " input=in.zip"},
+        {"the note's place",
+         {station,
+          "009021",
+          conversion::solar::Site{-31.9275, 20},
+          {conversion::PlaceSource::Note, conversion::PlaceSource::Note},
+          "1.2.3"},
+         " station_number=009021 latitude=-31.9275 latitude_source=note longitude=115.98 elevation=20 "
+         "elevation_source=note station_name=PERTH_AIRPORT",
+         " version=1.2.3 input=in.zip"},
+        {"a latitude typed, no height anywhere",
+         {{},
+          "",
+          conversion::solar::Site{-31.93, 0},
+          {conversion::PlaceSource::Option, conversion::PlaceSource::None},
+          "1.2.3"},
+         " latitude=-31.93 latitude_source=option elevation=0 elevation_source=none",
+         " version=1.2.3 input=in.zip"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        EXPECT_EQ(conversion::formatSummaryLine(conversion::summarize(results({day(1990, 1, 1)}, {1})),
+                                                "in.zip", row.source),
+                  start + row.keys + rest + row.end);
+    }
 }
 
 // The doubt reads only the months, so it holds when the days were not kept: one sentence for each kind,

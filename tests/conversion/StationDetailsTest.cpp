@@ -79,3 +79,55 @@ TEST(StationDetails, NoteBesideIsReadOnlyWhenItIsAPlainFileOfANotesSize) {
     dir.write("X_Note.txt", std::string((1 << 20) + 1, 'x'));
     EXPECT_FALSE(conversion::FindNoteText(csv).has_value()) << "a note above 1 MiB";
 }
+
+TEST(StationDetails, NumbersAsTheBureauWritesThem) {
+    struct Row {
+        const char* given;
+        const char* written;
+    };
+    const Row rows[] = {
+        {"72150", "072150"},    {"9021", "009021"}, {"066037", "066037"},
+        {"1234567", "1234567"}, {"", ""}, // none given stays none
+        {"72150A", "72150A"},             // not a number: kept as it is
+        {" 72150", " 72150"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.given);
+        EXPECT_EQ(conversion::bureauStationNumber(row.given), row.written);
+    }
+}
+
+TEST(StationDetails, ThePlaceSaysWhereEachPartCameFrom) {
+    using conversion::PlaceSource;
+    StationDetails noted;
+    noted.latitude = "-35.16";
+    noted.height = "212.0";
+    StationDetails bare;
+    bare.latitude = "north"; // no number: as if not given
+    struct Row {
+        const char* name;
+        StationDetails station;
+        std::optional<double> latitude;
+        std::optional<double> elevation;
+        PlaceSource latitudeFrom;
+        PlaceSource elevationFrom;
+    };
+    const Row rows[] = {
+        {"the note's", noted, {}, {}, PlaceSource::Note, PlaceSource::Note},
+        {"both typed", noted, -35.2, 300.0, PlaceSource::Option, PlaceSource::Option},
+        {"a height typed", noted, {}, 300.0, PlaceSource::Note, PlaceSource::Option},
+        {"a latitude typed, no height anywhere", bare, -31.9, {}, PlaceSource::Option, PlaceSource::None},
+        {"nothing", bare, {}, {}, PlaceSource::None, PlaceSource::None},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const conversion::PlaceSources sources =
+            conversion::PlaceSourcesOf(row.station, row.latitude, row.elevation);
+        EXPECT_EQ(sources.latitude, row.latitudeFrom);
+        EXPECT_EQ(sources.elevation, row.elevationFrom);
+        // The same choice as the site's.
+        const std::optional<conversion::solar::Site> site =
+            conversion::SiteOf(row.station, row.latitude, row.elevation);
+        EXPECT_EQ(site.has_value(), row.latitudeFrom != PlaceSource::None);
+    }
+}
