@@ -6,10 +6,12 @@
 #include "RunResults.h"
 #include "SolarRadiation.h"
 #include "StationDetails.h"
+#include "StationTable.h"
 #include "platform/FileSystem.h"
 #include "platform/ZipArchive.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -51,9 +53,12 @@ struct PlanRequest {
     // Paths of the per-day details file and of the chart, "{stem}" as in name; none when not asked for.
     std::optional<std::string> details = {};
     std::optional<std::string> plot = {};
-    // The station's place when the user gives it; else the note's.
+    // The station's place when the user gives it; else the note's, else the table's.
     std::optional<double> latitude = {};
     std::optional<double> elevation = {};
+    // Stations the user knows (--stations FILE): looked up before the shipped table, so they add to it
+    // and override its entries.
+    std::shared_ptr<const StationTable> stations = {};
 };
 
 // One input and everything its run writes and reads, worked out and checked once, at the edge (the converter
@@ -63,19 +68,23 @@ struct InputPlan {
     // The file there, as the engine tells one file from another; none when nothing is there to convert (the
     // run then raises MissingInputError).
     std::optional<platform::FileKey> inputKey;
-    StationDetails station; // from the note inside the archive or beside the CSV
+    // From the note inside the archive or beside the CSV; what the note leaves out, the table of stations
+    // gives for the number of the input's data lines.
+    StationDetails station;
     OutputPair outputs;
     std::string details; // empty without a details file
     std::string plot;    // empty without a chart
     // Where the station lies, for the clear-sky reference, the details, the chart and the suspect days.
     std::optional<solar::Site> site;
+    PlaceSource placeSource = PlaceSource::None; // where the site's latitude came from
     // Monthly unless the caller, having checked the site, chooses the clear sky there.
     ReferenceChoice reference;
 };
 
 // The plan of one input: {stem} expanded, the output name checked (OutputNameError saying why), the outputs
-// placed, and the station's note read. Reads nothing else; an input that is not there is planned too, and
-// its run says so.
+// placed, the station's note read, and the station looked up by the number of the input's first data line
+// where the note does not tell all. Reads nothing else; an input that is not there is planned too, and its
+// run says so.
 InputPlan PlanInput(const std::string& inputPath, const PlanRequest& request = {});
 
 // How a run of a planned input is carried out.

@@ -111,7 +111,8 @@ std::string formatSummaryLine(const RunSummary& summary, const std::string& inpu
     const std::pair<const char*, const std::string*> details[] = {{"station_number", &station.number},
                                                                   {"latitude", &station.latitude},
                                                                   {"longitude", &station.longitude},
-                                                                  {"station_name", &station.name}};
+                                                                  {"station_name", &station.name},
+                                                                  {"place_source", &station.placeSource}};
     for (const auto& [key, value] : details) {
         if (value->empty()) continue;
         line += std::string(" ") + key + "=";

@@ -90,7 +90,9 @@ RunSummary summarize(const RunResults& results, const std::optional<solar::Site>
 // contains a space except that of input, which comes last and runs to the end of the line; a line break in
 // it is written as "?" so the summary stays one line. Without an input name the input key is left out.
 // When the download names its station, station_number, latitude, longitude and station_name follow, each
-// only when given; blanks in them are written as "_" so that no value but input holds one. Then what the
+// only when given (by the note, else by the table of stations), and place_source: where the latitude the
+// run used came from (option, note, stations-file, table, or none); blanks in them are written as "_" so
+// that no value but input holds one. Then what the
 // fractions rest on:
 //
 //   slots_offered=310,290,...,300 slots_filled=20,20,...,20 months_with_empty_slots=none capped_percent=2.3

@@ -16,6 +16,9 @@ struct StationDetails {
     std::string latitude;
     std::string longitude;
     std::string height; // metres above mean sea level
+    // Where the plan found the station's place: "option", "note", "stations-file", "table" or "none";
+    // empty where no plan looked.
+    std::string placeSource = {};
 
     bool empty() const { return name.empty() && number.empty() && latitude.empty() && longitude.empty(); }
     bool operator==(const StationDetails&) const = default;

@@ -1108,8 +1108,8 @@ private slots:
         QTRY_VERIFY(openChart() == nullptr);
     }
 
-    // The chart takes the station's place from the note beside the input, for its clear-sky curve; an
-    // input without one has no curve.
+    // The chart takes the station's place from the note beside the input, for its clear-sky curve, else
+    // from the table of stations; an input of a station neither knows has no curve.
     void chartTakesTheClearSkyCurveFromTheNote() {
         const QString noted = writeFile(QStringLiteral("X_Data.csv"), validInput());
         writeFile(QStringLiteral("X_Note.txt"), "Latitude (decimal degrees, south negative): -31.93\n"
@@ -1127,6 +1127,13 @@ private slots:
         clickEfolder(writeFile(QStringLiteral("other/plain.csv"), validInput()));
         QCOMPARE(clickBrun(), std::nullopt);
         QTRY_VERIFY(chart->windowTitle().contains(u"plain.csv"_s));
+        QVERIFY(chart->data().site.has_value());
+        QCOMPARE(chart->data().site->latitude, -33.9465); // 066037, Sydney Airport
+
+        clickEfolder(
+            writeFile(QStringLiteral("third/unknown.csv"), validInput().replace(",066037,", ",999999,")));
+        QCOMPARE(clickBrun(), std::nullopt);
+        QTRY_VERIFY(chart->windowTitle().contains(u"unknown.csv"_s));
         QVERIFY(!chart->data().site.has_value());
         QVERIFY(chart->data().clearSky.empty());
     }
