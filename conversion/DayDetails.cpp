@@ -1,5 +1,6 @@
 #include "DayDetails.h"
 
+#include "CloudOktas.h"
 #include "Formatter.h"
 #include "OwnOutputs.h"
 #include "RunSummary.h"
@@ -86,7 +87,7 @@ void appendSunColumns(std::string& text, const DayResult& day, const solar::Site
     appendNumber(text, hours);
     if (ra > 0) {
         appendNumber(text, solar::sunshineHours(day.exposure, ra, hours));
-        appendNumber(text, solar::cloudOktas(day.exposure, clearSky));
+        appendNumber(text, oktas::cloudOktas(day.exposure, clearSky, site.latitude));
     } else {
         text += ",,";
     }

@@ -1,6 +1,7 @@
 #include "conversion/RunSummary.h"
 
 #include "conversion/Calendar.h"
+#include "conversion/CloudOktas.h"
 #include "platform/TextEncoding.h"
 
 #include <algorithm>
@@ -78,6 +79,7 @@ RunSummary summarize(const RunResults& results, const std::optional<solar::Site>
         summary.first = {tally.first.year, tally.first.month, tally.first.day};
         summary.last = {tally.last.year, tally.last.month, tally.last.day};
     }
+    if (site) summary.oktasMethod = oktas::methodText(oktas::methodAt(site->latitude));
     summary.days = tally.days;
     summary.observed = tally.kinds[std::size_t(DayKind::Observed)];
     summary.filled = tally.kinds[std::size_t(DayKind::Filled)];
@@ -108,11 +110,10 @@ std::string formatSummaryLine(const RunSummary& summary, const std::string& inpu
     line += " novalue=" + std::to_string(summary.noValue);
     line += " capped=" + std::to_string(summary.capped);
     line += " months_without_reference=" + listText(summary.monthsWithoutReference);
-    const std::pair<const char*, const std::string*> details[] = {{"station_number", &station.number},
-                                                                  {"latitude", &station.latitude},
-                                                                  {"longitude", &station.longitude},
-                                                                  {"station_name", &station.name},
-                                                                  {"place_source", &station.placeSource}};
+    const std::pair<const char*, const std::string*> details[] = {
+        {"station_number", &station.number},    {"latitude", &station.latitude},
+        {"longitude", &station.longitude},      {"station_name", &station.name},
+        {"place_source", &station.placeSource}, {"oktas_method", &summary.oktasMethod}};
     for (const auto& [key, value] : details) {
         if (value->empty()) continue;
         line += std::string(" ") + key + "=";

@@ -62,6 +62,9 @@ struct RunSummary {
     std::vector<int> monthsWithEmptySlots;
     // Counted where the latitude is known, as the run went or from the days kept; nothing means not checked.
     std::optional<SuspectCounts> suspects;
+    // How --details works out the oktas at the site's latitude: "fitted", "blended" or "published"
+    // (see CloudOktas.h); empty without a site.
+    std::string oktasMethod;
 };
 
 // Above this share of capped days, the references are too low for the fractions to mean much.
@@ -91,9 +94,9 @@ RunSummary summarize(const RunResults& results, const std::optional<solar::Site>
 // it is written as "?" so the summary stays one line. Without an input name the input key is left out.
 // When the download names its station, station_number, latitude, longitude and station_name follow, each
 // only when given (by the note, else by the table of stations), and place_source: where the latitude the
-// run used came from (option, note, stations-file, table, or none); blanks in them are written as "_" so
-// that no value but input holds one. Then what the
-// fractions rest on:
+// run used came from (option, note, stations-file, table, or none), and with a latitude oktas_method: how
+// --details works out the oktas there (fitted, blended or published, see CloudOktas.h); blanks in them are
+// written as "_" so that no value but input holds one. Then what the fractions rest on:
 //
 //   slots_offered=310,290,...,300 slots_filled=20,20,...,20 months_with_empty_slots=none capped_percent=2.3
 //
