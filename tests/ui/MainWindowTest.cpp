@@ -288,12 +288,13 @@ private slots:
         QHash<const QWidget*, QRect> before;
         for (const QWidget* child : m_form->findChildren<QWidget*>())
             before[child] = child->geometry();
-        QCOMPARE(m_form->minimumSize(), QSize(617, 175));
-        QCOMPARE(m_form->maximumSize(), QSize(617, 175));
+        // The designed 617 x 175 and the reference's row below it.
+        QCOMPARE(m_form->minimumSize(), QSize(617, 215));
+        QCOMPARE(m_form->maximumSize(), QSize(617, 215));
         for (const QSize asked : {QSize(900, 400), QSize(300, 100)}) {
             m_form->resize(asked);
             QCoreApplication::processEvents();
-            QCOMPARE(m_form->size(), QSize(617, 175));
+            QCOMPARE(m_form->size(), QSize(617, 215));
         }
         for (const QWidget* child : m_form->findChildren<QWidget*>())
             QCOMPARE(child->geometry(), before.value(child));
@@ -554,9 +555,12 @@ private slots:
         QTest::keyClicks(efolder(), shown(typed));
         const auto box = clickBrun(QMessageBox::Yes);
         QVERIFY(box);
-        QCOMPARE(box->text, u"The files \"%1\" and \"%2\" already exist. Replace them?"_s.arg(
-                                shown(m_folder->filePath(u"native/cloudcover.csv"_s)),
-                                shown(m_folder->filePath(u"native/Allcloudcover.csv"_s))));
+        QCOMPARE(box->text,
+                 u"The files \"%1\" and \"%2\" already exist. They hold the results of SYDNEY "
+                 "AIRPORT AMO (066037) against the monthly reference. Replace them?\n\nOr write this "
+                 "file's results as \"typed-cloudcover.csv\" and \"Alltyped-cloudcover.csv\" instead."_s.arg(
+                     shown(m_folder->filePath(u"native/cloudcover.csv"_s)),
+                     shown(m_folder->filePath(u"native/Allcloudcover.csv"_s))));
         QVERIFY(lfinish()->isVisible());
         QCOMPARE(edirto()->text(), m_folder->filePath(u"native/"_s));
     }
@@ -751,8 +755,18 @@ private slots:
         QTest::addColumn<QString>("box");
         QTest::addColumn<bool>("written");
         QTest::addColumn<bool>("outside"); // another program writes the pair after the earlier runs
-        const QString both =
-            u"The files \"%1/cloudcover.csv\" and \"%1/Allcloudcover.csv\" already exist. Replace them?"_s;
+        // The question names what this window wrote there from another input, and offers a name of this
+        // input's own as the third answer.
+        const auto question = [](const QString& start, const QString& holds, const QString& own) {
+            return start + holds +
+                   u" Replace them?\n\nOr write this file's results as \"%1\" and \"All%1\" instead."_s.arg(
+                       own);
+        };
+        const QString files =
+            u"The files \"%1/cloudcover.csv\" and \"%1/Allcloudcover.csv\" already exist."_s;
+        const QString sydney =
+            u" They hold the results of SYDNEY AIRPORT AMO (066037) against the monthly reference."_s;
+        const QString both = question(files, sydney, u"b-cloudcover.csv"_s);
         QTest::newRow("another input's results, Replace")
             << QStringList{} << QStringList{u"a.csv"_s} << u"b.csv"_s << u"cloudcover.csv"_s
             << int(QMessageBox::Yes) << both << true << false;
@@ -767,16 +781,20 @@ private slots:
             << int(QMessageBox::Cancel) << u""_s << true << false;
         QTest::newRow("the first input after another replaced its results")
             << QStringList{} << QStringList{u"a.csv"_s, u"b.csv"_s} << u"a.csv"_s << u"cloudcover.csv"_s
-            << int(QMessageBox::Yes) << both << true << false;
+            << int(QMessageBox::Yes) << question(files, sydney, u"a-cloudcover.csv"_s) << true << false;
+        // What another program wrote is not known to be ours: the question names no station.
         QTest::newRow("the same input after another program wrote the pair")
             << QStringList{} << QStringList{u"a.csv"_s} << u"a.csv"_s << u"cloudcover.csv"_s
-            << int(QMessageBox::Yes) << both << true << true;
+            << int(QMessageBox::Yes) << question(files, {}, u"a-cloudcover.csv"_s) << true << true;
         QTest::newRow("the same input after another program wrote the pair, Cancel")
             << QStringList{} << QStringList{u"a.csv"_s} << u"a.csv"_s << u"cloudcover.csv"_s
-            << int(QMessageBox::Cancel) << both << false << true;
+            << int(QMessageBox::Cancel) << question(files, {}, u"a-cloudcover.csv"_s) << false << true;
         QTest::newRow("a file the window never wrote")
             << QStringList{u"Allresult.csv"_s} << QStringList{} << u"a.csv"_s << u"result.csv"_s
-            << int(QMessageBox::Cancel) << u"The file \"%1/Allresult.csv\" already exists. Replace it?"_s
+            << int(QMessageBox::Cancel)
+            << u"The file \"%1/Allresult.csv\" already exists. Replace it?\n\nOr write this file's results "
+               u"as "
+               "\"a-result.csv\" and \"Alla-result.csv\" instead."_s
             << false << false;
         QTest::newRow("{stem} gives each input its own pair")
             << QStringList{} << QStringList{u"a.csv"_s} << u"b.csv"_s << u"{stem}-cloudcover.csv"_s
@@ -825,7 +843,7 @@ private slots:
             QVERIFY(asked);
             // The box names the files as the desktop does; nothing else in it has a slash.
             QCOMPARE(asked->text, chart::shownPath(box.arg(m_folder->path())));
-            QCOMPARE(asked->buttons, (QStringList{u"Replace"_s, u"Cancel"_s}));
+            QCOMPARE(asked->buttons, (QStringList{u"Replace"_s, u"Write as New"_s, u"Cancel"_s}));
             QCOMPARE(asked->title, dialogs::applicationTitle(QCoreApplication::applicationFilePath()));
         }
         QCOMPARE(lfinish()->isVisible(), written);
@@ -1141,10 +1159,13 @@ private slots:
     void tabOrderSkipsWhatCannotTakeTheFocus() {
         QTRY_COMPARE(QApplication::focusWidget(), efolder());
         dialogs::FileDialog::setNextFileName(QStringLiteral("untouched"));
-        QTest::keyClick(m_form.get(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), etsfile());
-        QTest::keyClick(m_form.get(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), efolder());
+        // The disabled "Run Routine" and the hidden buttons are passed over; the reference's row is not.
+        for (const QWidget* next :
+             {static_cast<QWidget*>(etsfile()), control<QWidget>("Creference"), control<QWidget>("Elatitude"),
+              control<QWidget>("Eheight"), static_cast<QWidget*>(efolder())}) {
+            QTest::keyClick(m_form.get(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
         QCOMPARE(dialogs::FileDialog::takeNextFileName(), QStringLiteral("untouched"));
 
         clickEfolder(QStringLiteral("/data/solar.csv"));
@@ -1153,7 +1174,7 @@ private slots:
         QTest::keyClick(m_form.get(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), brun());
         QTest::keyClick(m_form.get(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), efolder());
+        QCOMPARE(QApplication::focusWidget(), control<QWidget>("Creference"));
     }
 
     // After a run "Show Chart" is there too, but behind "Run Routine": the keys of the first run (Tab,
@@ -1172,7 +1193,14 @@ private slots:
         QTest::keyClick(brun(), Qt::Key_O, Qt::ControlModifier);
         QCOMPARE(efolder()->text(), chart::shownPath(second));
         QTRY_COMPARE(QApplication::focusWidget(), efolder());
-        const QWidget* expected[] = {etsfile(), brun(), bchart(), efolder()};
+        // The notice's action went with the notice when another file was chosen.
+        const QWidget* expected[] = {etsfile(),
+                                     brun(),
+                                     bchart(),
+                                     control<QWidget>("Creference"),
+                                     control<QWidget>("Elatitude"),
+                                     control<QWidget>("Eheight"),
+                                     efolder()};
         for (const QWidget* next : expected) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);
