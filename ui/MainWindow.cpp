@@ -343,7 +343,10 @@ std::optional<conversion::InputPlan> MainWindow::planOf(const QString& input, co
     // An input that is not there is reported by the run, as it always was.
     if (m_reference->currentIndex() != 1 || !plan.inputKey) return plan;
     if (!plan.site) {
-        const QString station = stationText(plan.station);
+        QString station = stationText(plan.station);
+        if (const std::string number = conversion::BureauNumber(conversion::StationNumberOf(plan.input));
+            station.isEmpty() && !number.empty())
+            station = QStringLiteral("station %1").arg(QString::fromStdString(number));
         dialogs::MessageBox::show(
             this, QMessageBox::Warning,
             QStringLiteral("The clear-sky reference needs the station's latitude, and neither a note beside "
