@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <map>
 #include <sstream>
@@ -89,11 +90,56 @@ std::vector<std::string> fieldsOf(const std::string& line) {
     return fields;
 }
 
+// A day: its clear-sky index and the oktas observed.
+using Point = std::pair<double, double>;
+
+// The curve as the fitting tool fits it: the pool-adjacent-violators fit of a falling curve, read at
+// the knots 0, 0.05, ..., 1.20 and rounded to three decimals.
+std::vector<double> fitCurve(std::vector<Point> points) {
+    std::sort(points.begin(), points.end());
+    struct Block {
+        double sum, count, lowest, highest;
+        double mean() const { return sum / count; }
+    };
+    std::vector<Block> blocks;
+    for (const auto& [k, oktas] : points) {
+        blocks.push_back({oktas, 1, k, k});
+        while (blocks.size() > 1 && blocks[blocks.size() - 2].mean() < blocks.back().mean()) {
+            const Block last = blocks.back();
+            blocks.pop_back();
+            blocks.back().sum += last.sum;
+            blocks.back().count += last.count;
+            blocks.back().highest = last.highest;
+        }
+    }
+    std::vector<double> knots;
+    for (int i = 0; i <= 24; ++i) {
+        const double k = i / 20.0;
+        double value = blocks.front().mean();
+        if (k >= (blocks.back().lowest + blocks.back().highest) / 2) value = blocks.back().mean();
+        for (std::size_t b = 0; b + 1 < blocks.size(); ++b) {
+            const double x0 = (blocks[b].lowest + blocks[b].highest) / 2;
+            const double x1 = (blocks[b + 1].lowest + blocks[b + 1].highest) / 2;
+            if (k >= x0 && k < x1)
+                value = blocks[b].mean() + (k - x0) / (x1 - x0) * (blocks[b + 1].mean() - blocks[b].mean());
+        }
+        knots.push_back(std::round(value * 1000) / 1000);
+    }
+    return knots;
+}
+
+double curveAt(const std::vector<double>& knots, double k) {
+    const double at = std::clamp(k * 20, 0.0, double(knots.size() - 1));
+    const std::size_t below = std::min(std::size_t(at), knots.size() - 2);
+    return knots[below] + (at - double(below)) * (knots[below + 1] - knots[below]);
+}
+
 } // namespace
 
-// The figures the README gives for the curve (fitted on all four stations) and for the published form
-// come back from the shared data: the observers' oktas, the mean of 9 am and 3 pm, against the days'
-// exposures at the same stations, on days that have both.
+// The figures the README gives come back from the shared data: the observers' oktas (the mean of 9 am and
+// 3 pm) against the days' exposures at the same stations, on days that have both; for the published form,
+// for the shipped curve (fitted on all four stations), and for the curve fitted on three stations and
+// judged on the fourth. The curve fitted on all four is the one shipped.
 TEST(CloudOktas, ReproducesTheFiguresOnWhatObserversSaw) {
     const std::filesystem::path shared = testsupport::sharedDataDir();
     if (shared.empty()) GTEST_SKIP() << "no shared data beside the project";
@@ -113,38 +159,44 @@ TEST(CloudOktas, ReproducesTheFiguresOnWhatObserversSaw) {
         const char* location;
         const char* number;
         const char* file;
-        Figures published, curve;
         std::size_t days;
+        // The README's figures, rounded as it gives them: r, RMSE, mean error.
+        Figures published, shipped, leftOut;
     };
-    // The README's figures, rounded as it gives them.
     const Station stations[] = {
         {"PerthAirport",
          "009021",
          "bom/IDCJAC0016_009021_1800_Data.csv",
+         2988,
          {0.738, 2.26, 1.51},
          {0.822, 1.42, 0.01},
-         2988},
+         {0.819, 1.43, 0.03}},
         {"Brisbane",
          "040913",
          "bom/IDCJAC0016_040913_1800_Data.csv",
+         3175,
          {0.809, 2.16, 1.53},
          {0.841, 1.32, -0.02},
-         3175},
+         {0.839, 1.33, 0.02}},
         {"Sydney",
          "066062",
          "bom/IDCJAC0016_066062_1800_Data.csv",
+         2760,
          {0.806, 2.14, 1.51},
          {0.845, 1.29, 0.06},
-         2760},
+         {0.844, 1.30, 0.09}},
         {"WaggaWagga",
          "072150",
          "bom/IDCJAC0016_072150_1800.zip",
+         2728,
          {0.765, 2.13, 1.37},
          {0.836, 1.38, -0.05},
-         2728},
+         {0.831, 1.40, -0.04}},
     };
+    std::map<std::string, std::vector<Point>> points;
+    std::map<std::string, std::pair<std::vector<double>, std::vector<double>>>
+        estimates; // published, shipped
     for (const Station& station : stations) {
-        SCOPED_TRACE(station.location);
         const std::string path = testsupport::utf8Of(shared / station.file);
         std::string text;
         if (path.ends_with(".zip")) {
@@ -156,7 +208,6 @@ TEST(CloudOktas, ReproducesTheFiguresOnWhatObserversSaw) {
         const conversion::KnownStation* known = conversion::StationTable::shipped().find(station.number);
         ASSERT_NE(known, nullptr);
         const conversion::solar::Site site{known->latitude, known->height.value_or(0)};
-        std::vector<double> published, curve, observations;
         std::istringstream lines(text);
         std::string line;
         std::getline(lines, line);
@@ -169,19 +220,46 @@ TEST(CloudOktas, ReproducesTheFiguresOnWhatObserversSaw) {
             const double exposure = std::stod(f[5]);
             const double clearSky =
                 conversion::solar::clearSkyExposure(site, std::stoi(f[2]), std::stoi(f[3]), std::stoi(f[4]));
-            published.push_back(conversion::solar::cloudOktas(exposure, clearSky));
-            curve.push_back(oktas::cloudOktas(exposure, clearSky, site.latitude));
-            observations.push_back(found->second);
+            points[station.location].push_back({exposure / clearSky, found->second});
+            estimates[station.location].first.push_back(conversion::solar::cloudOktas(exposure, clearSky));
+            estimates[station.location].second.push_back(
+                oktas::cloudOktas(exposure, clearSky, site.latitude));
         }
-        EXPECT_EQ(observations.size(), station.days);
-        for (const auto& [name, estimates, expected] :
-             {std::tuple{"published", &published, station.published},
-              std::tuple{"curve", &curve, station.curve}}) {
+    }
+    std::vector<Point> all;
+    for (const auto& [location, stationPoints] : points)
+        all.insert(all.end(), stationPoints.begin(), stationPoints.end());
+    const std::vector<double> whole = fitCurve(all);
+    for (std::size_t i = 0; i < whole.size(); ++i)
+        EXPECT_NEAR(whole[i], oktas::fittedOktas(double(i) / 20), 1e-9) << "knot " << i;
+
+    for (const Station& station : stations) {
+        SCOPED_TRACE(station.location);
+        const std::vector<Point>& own = points[station.location];
+        ASSERT_EQ(own.size(), station.days);
+        std::vector<Point> rest;
+        for (const auto& [location, stationPoints] : points)
+            if (location != station.location)
+                rest.insert(rest.end(), stationPoints.begin(), stationPoints.end());
+        const std::vector<double> heldOut = fitCurve(rest);
+        std::vector<double> observations, leftOut;
+        for (const auto& [k, oktas] : own) {
+            observations.push_back(oktas);
+            leftOut.push_back(curveAt(heldOut, k));
+        }
+        for (const auto& [name, values, expected] :
+             {std::tuple{"published", &estimates[station.location].first, station.published},
+              std::tuple{"shipped", &estimates[station.location].second, station.shipped},
+              std::tuple{"left out", &leftOut, station.leftOut}}) {
             SCOPED_TRACE(name);
-            const Figures got = figuresOf(*estimates, observations);
+            const Figures got = figuresOf(*values, observations);
             EXPECT_NEAR(got.r, expected.r, 0.0005);
             EXPECT_NEAR(got.rmse, expected.rmse, 0.005);
             EXPECT_NEAR(got.meanError, expected.meanError, 0.005);
         }
+        // The target on a station the fit did not see.
+        const Figures got = figuresOf(leftOut, observations);
+        EXPECT_LE(got.rmse, 1.5);
+        EXPECT_LE(std::abs(got.meanError), 0.4);
     }
 }
