@@ -106,8 +106,10 @@ StationTable StationTable::parseUserFile(std::string_view text, const std::strin
         station.latitude = *latitude;
         station.height = height;
         // A name may hold commas: the rest of the line is the name.
-        for (std::size_t i = 3; i < fields.size(); ++i)
-            station.name += (i > 3 ? "," : "") + std::string(fields[i]);
+        for (std::size_t i = 3; i < fields.size(); ++i) {
+            if (i > 3) station.name += ',';
+            station.name += fields[i];
+        }
         station.name = platform::printable(station.name);
         station.source = origin;
         table.m_entries[withoutLeadingZeros(station.number)] = std::move(station);
