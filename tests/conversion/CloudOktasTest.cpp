@@ -143,6 +143,9 @@ double curveAt(const std::vector<double>& knots, double k) {
 TEST(CloudOktas, ReproducesTheFiguresOnWhatObserversSaw) {
     const std::filesystem::path shared = testsupport::sharedDataDir();
     if (shared.empty()) GTEST_SKIP() << "no shared data beside the project";
+#if !CLOUDCOVER_TESTS_WITH_LIBZIP
+    GTEST_SKIP() << "this build reads no zip archives, and one station comes as one";
+#endif
     std::map<std::pair<std::string, std::string>, double> observed; // (location, YYYY-MM-DD) -> oktas
     {
         std::istringstream lines(
