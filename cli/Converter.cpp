@@ -10,6 +10,7 @@
 #include "conversion/OwnOutputs.h"
 #include "conversion/RunSummary.h"
 #include "conversion/StationDetails.h"
+#include "conversion/StationTable.h"
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
 #include "platform/ReplacingFile.h"
@@ -22,6 +23,7 @@
 #include <cmath>
 #include <exception>
 #include <map>
+#include <memory>
 #include <new>
 #include <optional>
 #include <ostream>
@@ -175,13 +177,27 @@ constexpr Option kOptions[] = {
      }},
     {"--latitude", "DEG",
      "the station's latitude in decimal degrees, south negative\n"
-     "(default: from the download's note); for inputs of one station\n",
+     "(default: from the download's note, else from the table of\n"
+     "stations by the station number); for inputs of one station\n",
      [](Options& o, const std::string& v) { return placeOption("--latitude", v, -90, 90, o.plan.latitude); }},
     {"--elevation", "M",
      "the station's height above sea level in metres (default: from\n"
-     "the note, else 0); for inputs of one station\n",
+     "the note, else the table, else 0); for inputs of one station\n",
      [](Options& o, const std::string& v) {
          return placeOption("--elevation", v, -500, 9000, o.plan.elevation);
+     }},
+    {"--stations", "FILE",
+     "places of stations, one a line: 'number,latitude,height[,name]';\n"
+     "they add to the table of stations that comes with the program\n"
+     "and override its entries (a note or --latitude still wins)\n",
+     [](Options& o, const std::string& v) {
+         try {
+             o.plan.stations =
+                 std::make_shared<conversion::StationTable>(conversion::StationTable::readUserFile(v));
+         } catch (const conversion::StationTableError& error) {
+             return std::string(error.what());
+         }
+         return std::string();
      }},
     {"--force", "",
      "replace existing files that are not cloudcover outputs (never\n"
@@ -517,10 +533,17 @@ std::string checkJob(const Options& options, Job& job) {
     // An input that is not there fails on its own later.
     if (!options.clearSky || !job.plan.inputKey) return {};
     const std::string& input = job.plan.input;
-    if (!job.plan.site)
+    if (!job.plan.site) {
+        const std::string number = conversion::StationNumberOf(input);
+        const std::string station = conversion::BureauNumber(number).empty()
+                                        ? std::string("its station")
+                                        : "station " + conversion::BureauNumber(number);
         return shown(input) +
-               ": '--reference clear-sky' needs the station's latitude; no note beside the input gives it, "
-               "so give it with --latitude";
+               ": '--reference clear-sky' needs the station's latitude; neither a note beside " +
+               "the input nor the table of stations knows " + station +
+               ", so give it with --latitude and --elevation, or in a file given with --stations (lines of " +
+               "'number,latitude,height')";
+    }
     if (const double latitude = job.plan.site->latitude; !conversion::solar::sunRisesEveryDay(latitude))
         return shown(input) + ": '--reference clear-sky' cannot be used at latitude " + degrees(latitude) +
                ": the sun does not rise there on some days of the year, which then have no clear-sky "
@@ -547,7 +570,8 @@ std::string checkOnePlace(const Options& options) {
                               : options.plan.latitude ? "--latitude gives"
                                                       : "--elevation gives";
     return given + " one station's place, but the inputs hold the stations " + listed(stations) +
-           ": run them one by one, or keep each station's note beside its file and leave the option out";
+           ": leave the option out where the note or the table of stations knows each station, give their "
+           "places in a file with --stations, or run them one by one";
 }
 
 // A table for the whole call is named among the files of the first input that is there (an input that is

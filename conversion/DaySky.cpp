@@ -1,5 +1,7 @@
 #include "DaySky.h"
 
+#include "CloudOktas.h"
+
 namespace conversion {
 
 std::optional<DaySky> daySkyOf(const DayResult& day, const solar::Site& site) {
@@ -13,7 +15,7 @@ std::optional<DaySky> daySkyOf(const DayResult& day, const solar::Site& site) {
     if (day.kind != DayKind::Observed || sky.extraterrestrial <= 0) return sky;
     sky.clearness = day.exposure / sky.extraterrestrial;
     sky.sunshine = solar::sunshineHours(day.exposure, sky.extraterrestrial, sky.dayLength);
-    sky.oktas = solar::cloudOktas(day.exposure, sky.clearSky);
+    sky.oktas = oktas::cloudOktas(day.exposure, sky.clearSky, site.latitude);
     return sky;
 }
 

@@ -11,6 +11,7 @@
 #include "platform/ZipArchive.h"
 
 #include <algorithm>
+#include <charconv>
 #include <exception>
 #include <memory>
 #include <string_view>
@@ -35,6 +36,62 @@ std::string extraOutput(const PlanRequest& request, const std::string& pattern, 
     std::string path = expandName(pattern, input);
     if (request.folder && platform::isRelativePath(path)) path = asDirectory(*request.folder) + path;
     return path;
+}
+
+// A number from the table as a note writes it: as short as it reads back the same.
+std::string numberText(double value) {
+    char text[32];
+    const auto [end, error] = std::to_chars(text, text + sizeof text, value);
+    return error == std::errc() ? std::string(text, end) : std::string();
+}
+
+// The entry for the input's station: the user's stations first, then the shipped table.
+std::pair<const KnownStation*, PlaceSource> knownStation(const InputPlan& plan, const PlanRequest& request) {
+    std::string number = StationNumberOf(plan.input);
+    if (number.empty()) number = plan.station.number;
+    if (request.stations)
+        if (const KnownStation* known = request.stations->find(number))
+            return {known, PlaceSource::StationsFile};
+    return {StationTable::shipped().find(number), PlaceSource::Table};
+}
+
+// The station's place: the command line first, then the note, then the table; each detail the note leaves
+// out is the table's.
+void placeStation(InputPlan& plan, const PlanRequest& request) {
+    StationDetails& station = plan.station;
+    const std::optional<solar::Site> noted = SiteOf(station);
+    const bool needsTable = (!request.latitude && !noted) || station.name.empty() || station.number.empty() ||
+                            (!request.elevation && station.height.empty());
+    const auto [known, knownSource] =
+        needsTable ? knownStation(plan, request) : std::pair<const KnownStation*, PlaceSource>{};
+    std::optional<double> latitude = request.latitude;
+    std::optional<double> elevation = request.elevation;
+    PlaceSources& sources = plan.placeSources;
+    sources = PlaceSourcesOf(station, request.latitude, request.elevation);
+    if (sources.latitude == PlaceSource::None && known) {
+        sources.latitude = knownSource;
+        latitude = known->latitude;
+    }
+    if (known) {
+        if (station.name.empty()) station.name = known->name;
+        // A user's line without a name keeps the shipped table's.
+        if (const KnownStation* shipped = StationTable::shipped().find(known->number);
+            station.name.empty() && shipped)
+            station.name = shipped->name;
+        if (station.number.empty()) station.number = known->number;
+    }
+    // The table's place is told as the note's would be, where it is the one used.
+    if (known && sources.latitude == knownSource) {
+        station.latitude = numberText(known->latitude);
+        if (station.longitude.empty() && known->longitude) station.longitude = numberText(*known->longitude);
+    }
+    if (sources.elevation == PlaceSource::None && known && known->height) {
+        elevation = known->height;
+        station.height = numberText(*known->height);
+        sources.elevation = knownSource;
+    }
+    plan.site = SiteOf(station, latitude, elevation);
+    if (!plan.site) sources = {};
 }
 
 } // namespace
@@ -101,8 +158,7 @@ InputPlan PlanInput(const std::string& inputPath, const PlanRequest& request) {
     if (platform::fileExists(inputPath)) plan.inputKey = platform::fileKeyOf(inputPath);
     if (const std::optional<std::string> note = FindNoteText(inputPath))
         plan.station = ParseStationDetails(*note);
-    plan.site = SiteOf(plan.station, request.latitude, request.elevation);
-    plan.placeSources = PlaceSourcesOf(plan.station, request.latitude, request.elevation);
+    placeStation(plan, request);
     return plan;
 }
 

@@ -6,10 +6,12 @@
 #include "RunResults.h"
 #include "SolarRadiation.h"
 #include "StationDetails.h"
+#include "StationTable.h"
 #include "platform/FileSystem.h"
 #include "platform/ZipArchive.h"
 
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -53,9 +55,12 @@ struct PlanRequest {
     std::optional<std::string> details = {};
     std::optional<std::string> monthly = {};
     std::optional<std::string> plot = {};
-    // The station's place when the user gives it; else the note's.
+    // The station's place when the user gives it; else the note's, else the table's.
     std::optional<double> latitude = {};
     std::optional<double> elevation = {};
+    // Stations the user knows (--stations FILE): looked up before the shipped table, so they add to it
+    // and override its entries.
+    std::shared_ptr<const StationTable> stations = {};
 };
 
 // One input and everything its run writes and reads, worked out and checked once, at the edge (the converter
@@ -65,7 +70,9 @@ struct InputPlan {
     // The file there, as the engine tells one file from another; none when nothing is there to convert (the
     // run then raises MissingInputError).
     std::optional<platform::FileKey> inputKey;
-    StationDetails station; // from the note inside the archive or beside the CSV
+    // From the note inside the archive or beside the CSV; what the note leaves out, the table of stations
+    // gives for the number of the input's data lines.
+    StationDetails station;
     OutputPair outputs;
     std::string details; // empty without a details table
     std::string monthly; // empty without a monthly table
@@ -82,7 +89,8 @@ struct InputPlan {
 void checkRequest(const PlanRequest& request);
 
 // The plan of one input: the request checked (checkRequest), {stem} expanded, the output name checked
-// (OutputNameError saying why), the outputs placed, and the station's note read. Reads nothing else; an input
+// (OutputNameError saying why), the outputs placed, the station's note read, and the station looked up by
+// the number of the input's first data line where the note does not tell all. Reads nothing else; an input
 // that is not there is planned too, and its run says so.
 InputPlan PlanInput(const std::string& inputPath, const PlanRequest& request = {});
 

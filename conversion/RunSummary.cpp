@@ -1,6 +1,7 @@
 #include "conversion/RunSummary.h"
 
 #include "conversion/Calendar.h"
+#include "conversion/CloudOktas.h"
 #include "conversion/Formatter.h"
 #include "platform/TextEncoding.h"
 
@@ -130,6 +131,8 @@ std::string stationText(const SummarySource& source) {
         keys.emplace_back("elevation_source", placeSourceName(source.placeSources.elevation));
     }
     if (!source.station.name.empty()) keys.emplace_back("station_name", source.station.name);
+    if (source.site)
+        keys.emplace_back("oktas_method", oktas::methodText(oktas::methodAt(source.site->latitude)));
     std::string text;
     for (const auto& [key, value] : keys)
         text += std::string(" ") + key + "=" + valueText(value);

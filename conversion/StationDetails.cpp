@@ -1,5 +1,7 @@
 #include "StationDetails.h"
 
+#include "StationTable.h"
+
 #include "Download.h"
 #include "platform/Exceptions.h"
 #include "platform/FileSystem.h"
@@ -104,10 +106,10 @@ std::optional<std::string> FindNoteText(const std::string& inputPath) {
 }
 
 std::string bureauStationNumber(std::string_view number) {
-    constexpr std::size_t kDigits = 6;
+    // What is no plain number (blanks around it included) is kept as written.
     const bool digits = !number.empty() && number.find_first_not_of("0123456789") == std::string_view::npos;
-    if (!digits || number.size() >= kDigits) return std::string(number);
-    return std::string(kDigits - number.size(), '0') + std::string(number);
+    const std::string bureau = digits ? BureauNumber(number) : std::string();
+    return bureau.empty() ? std::string(number) : bureau;
 }
 
 std::optional<double> DecimalOf(std::string_view text) {

@@ -44,11 +44,11 @@ std::optional<std::string> FindNoteText(const std::string& inputPath);
 // locale; nothing for any other text.
 std::optional<double> DecimalOf(std::string_view text);
 
-// Where a detail of the station's place came from: the download's note or the command line; more sources
-// may come. None for a height nobody gave, which counts as sea level.
-enum class PlaceSource : std::uint8_t { None, Note, Option };
-// As the summary writes it: "note", "option", "none". Inline, so that a reader of summaries (the chart's
-// plugin) links no note reading.
+// Where a detail of the station's place came from: the download's note, the command line, the user's
+// --stations file or the shipped table of stations. None for a height nobody gave, which counts as sea level.
+enum class PlaceSource : std::uint8_t { None, Note, Option, StationsFile, Table };
+// As the summary writes it: "note", "option", "stations-file", "table", "none". Inline, so that a reader of
+// summaries (the chart's plugin) links no note reading.
 constexpr const char* placeSourceName(PlaceSource source) {
     switch (source) {
     case PlaceSource::None:
@@ -57,6 +57,10 @@ constexpr const char* placeSourceName(PlaceSource source) {
         return "note";
     case PlaceSource::Option:
         return "option";
+    case PlaceSource::StationsFile:
+        return "stations-file";
+    case PlaceSource::Table:
+        return "table";
     }
     return "none";
 }

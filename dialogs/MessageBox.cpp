@@ -50,6 +50,24 @@ bool MessageBox::confirm(QWidget* parent, const QString& text, const QString& ac
     return box.exec() == QMessageBox::Yes;
 }
 
+QMessageBox::StandardButton MessageBox::choose(QWidget* parent, const QString& text, const QString& action,
+                                               const QString& alternative) {
+    if (const auto answer = takeNextAnswer(
+            {boxTitle(), text, QMessageBox::Warning, {action, alternative, QStringLiteral("Cancel")}}))
+        return *answer == QMessageBox::Yes || *answer == QMessageBox::No ? *answer : QMessageBox::Cancel;
+    QMessageBox box(QMessageBox::Warning, boxTitle(), text,
+                    QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
+    box.setTextFormat(Qt::PlainText);
+    box.setAccessibleDescription(text);
+    box.button(QMessageBox::Yes)->setText(action);
+    box.button(QMessageBox::No)->setText(alternative);
+    box.setDefaultButton(QMessageBox::Cancel);
+    box.setEscapeButton(QMessageBox::Cancel);
+    const int answer = box.exec();
+    return answer == QMessageBox::Yes || answer == QMessageBox::No ? QMessageBox::StandardButton(answer)
+                                                                   : QMessageBox::Cancel;
+}
+
 std::optional<QMessageBox::StandardButton> MessageBox::takeNextAnswer(const Record& box) {
     if (!s_nextAnswer) return std::nullopt;
     s_answered = box;

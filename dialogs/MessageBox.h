@@ -30,6 +30,10 @@ public:
     // and Cancel, which is the default so that Return, Escape and closing the box change nothing. True
     // only for the action.
     static bool confirm(QWidget* parent, const QString& text, const QString& action);
+    // The same with a second way forward: Yes reads `action`, No reads `alternative`, and Cancel is still
+    // the default and Escape's answer. Yes, No or Cancel.
+    static QMessageBox::StandardButton choose(QWidget* parent, const QString& text, const QString& action,
+                                              const QString& alternative);
 
     static void setNextAnswer(QMessageBox::StandardButton answer);
     // The box that the next answer answered, if one came; clears the record and any unused answer.

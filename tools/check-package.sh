@@ -55,6 +55,7 @@ required=(
     /usr/share/man/man1/cloudcover-convert.1.gz
     /usr/share/bash-completion/completions/cloudcover-convert
     /usr/share/doc/cloudcover/copyright
+    /usr/share/cloudcover/stations.csv
     /usr/share/doc/cloudcover/changelog.gz
     /usr/share/doc/cloudcover/README.md
     /usr/share/doc/cloudcover/docs/converter.md

@@ -39,6 +39,8 @@ for document in README.md docs/converter.md docs/window.md docs/input.md; do
     printf '\n'
 done | sed 's/$/\r/' >"$stage/README.txt"
 sed 's/$/\r/' LICENSE >"$stage/LICENSE.txt"
+# The table of stations the programs carry built in, for people to read, with the sources it names.
+sed 's/$/\r/' share/stations.csv >"$stage/stations.csv"
 cp app/cloudcover.ico "$out/windows/"
 
 makensis -V2 -DVERSION="$version" -DSTAGE="$stage" -DOUTFILE="$out/$name-setup.exe" share/windows/cloudcover.nsi

@@ -15,6 +15,14 @@
 #   replace-question.png Tab, Tab, Space: the box asking before the first station's results are replaced
 #                        (answered with Escape, which writes nothing, then again with Replace)
 #   replaced.png         after Replace: the second station converted
+#   clear-sky.png        the reference's row set to the clear sky by mouse and the station run again (its
+#                        place from the table of stations, as the Latitude field shows)
+#   notice.png           a one-year file run against the monthly reference: the notice advises the clear
+#                        sky and offers "Use Clear Sky"
+#   notice-used.png      after a click on "Use Clear Sky": the file run again against the clear sky
+#   replace-question-station.png  the question for a third station over the one-year file's pair,
+#                        naming the station there and the reference
+#   replace-new.png      that question answered "Write as New": this station's own pair was written
 #   chart-NAME.png       the chart window of the sample and of each real station file under ../shared/data/bom/
 #                        (drawn offscreen by cloudcover-chartshot)
 # The two stations are the first two real station files under ../shared/data/bom/, or, without them, two
@@ -133,11 +141,12 @@ if [ "$(sha256sum "$work/stations/cloudcover.csv" "$work/stations/Allcloudcover.
     echo "screenshot: Cancel replaced the first station's results" >&2
     exit 1
 fi
-# The focus is back on "Run Routine"; Space asks again, and Shift+Tab moves from Cancel to Replace.
+# The focus is back on "Run Routine"; Space asks again, and Shift+Tab twice moves from Cancel past
+# "Write as New" to Replace.
 xdotool key space
 await_window '^Cloudcover$' >/dev/null
 sleep 1
-xdotool key shift+Tab space
+xdotool key shift+Tab shift+Tab space
 for _ in $(seq 50); do
     [ "$(sha256sum "$work/stations/cloudcover.csv" "$work/stations/Allcloudcover.csv")" != "$firstResults" ] && break
     sleep 0.1
@@ -148,6 +157,66 @@ if [ "$(sha256sum "$work/stations/cloudcover.csv" "$work/stations/Allcloudcover.
 fi
 sleep 1
 import -window "$window" "$out/replaced.png"
+
+# The reference's row by mouse: the list opened, the clear sky picked, and the same station run again,
+# which replaces its own pair without a question.
+click_on "$window" Form2 Creference
+sleep 1
+xdotool key Down Return
+sleep 1
+secondResults=$(sha256sum "$work/stations/cloudcover.csv")
+click_on "$window" Form2 Brun
+for _ in $(seq 50); do
+    [ "$(sha256sum "$work/stations/cloudcover.csv")" != "$secondResults" ] && break
+    sleep 0.1
+done
+sleep 1
+import -window "$window" "$out/clear-sky.png"
+stop_window
+
+# The notice's action: one year of the first station, monthly, then "Use Clear Sky".
+mkdir "$work/year"
+year="$work/year/$(basename "$first")"
+awk -F, 'NR == 1 || $3 == 1990' "$first" >"$year"
+start_window
+xdotool key Return
+sleep 2
+xdotool key ctrl+a
+xdotool type --delay 10 "$year"
+xdotool key Return
+sleep 1
+xdotool key Tab Tab space
+wait_for "$work/year/Allcloudcover.csv"
+sleep 1
+import -window "$window" "$out/notice.png"
+yearResults=$(sha256sum "$work/year/cloudcover.csv")
+click_on "$window" Form2 Buseclearsky
+for _ in $(seq 50); do
+    [ "$(sha256sum "$work/year/cloudcover.csv")" != "$yearResults" ] && break
+    sleep 0.1
+done
+sleep 1
+import -window "$window" "$out/notice-used.png"
+
+# Another station into the same folder: the question names the station there, and "Write as New" writes
+# this one's own pair beside it.
+third=$(dirname "$year")/other.csv
+sed 's/,009021,/,040913,/' "$year" >"$third"
+xdotool key ctrl+o
+sleep 2
+xdotool key ctrl+a
+xdotool type --delay 10 "$third"
+xdotool key Return
+sleep 1
+xdotool key Tab Tab space
+await_window '^Cloudcover$' >/dev/null
+sleep 1
+import -window root "$out/replace-question-station.png"
+# Shift+Tab moves from Cancel to "Write as New".
+xdotool key shift+Tab space
+wait_for "$work/year/Allother-cloudcover.csv"
+sleep 1
+import -window "$window" "$out/replace-new.png"
 stop_window
 
 for input in samples/sample.csv ../shared/data/bom/*.csv; do

@@ -5,12 +5,15 @@
 #include "conversion/InputSource.h"
 #include "conversion/OutputNames.h"
 #include "conversion/RunSummary.h"
+#include "conversion/SolarRadiation.h"
+#include "conversion/StationDetails.h"
 #include "dialogs/MessageBox.h"
 #include "platform/FileSystem.h"
 #include "ui/Application.h"
 #include "ui/ClickableLineEdit.h"
 #include "ui/OpenFileDialog.h"
 
+#include <QComboBox>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
@@ -20,10 +23,12 @@
 #include <QLineEdit>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QShortcut>
 #include <QStringList>
 #include <QUrl>
 
+#include <cmath>
 #include <optional>
 #include <string>
 
@@ -85,6 +90,55 @@ QString fitted(const QLabel& label, const QString& text) {
     return shown + u'\u2026';
 }
 
+// The second row, below the designed window: the reference and the place it needs.
+constexpr int kReferenceRowTop = 186;
+constexpr int kWindowHeight = 215;
+
+const QString kMonthlyReference = QStringLiteral("the monthly reference");
+const QString kClearSkyReference = QStringLiteral("the clear-sky reference");
+// Every doubt of a monthly run ends with this advice; the notice's action follows it.
+const QString kClearSkyAdvice = QStringLiteral("The clear-sky reference reads this file better.");
+
+// A latitude as a person writes it: "-31.93", "80".
+QString degreesText(double value) {
+    return QString::number(value, 'f', 4).remove(QRegularExpression(QStringLiteral("\\.?0+$")));
+}
+
+// "PERTH AIRPORT (009021)", as far as the plan knows the station.
+QString stationText(const conversion::StationDetails& station) {
+    QString text = QString::fromStdString(station.name);
+    if (!station.number.empty())
+        text += (text.isEmpty() ? QStringLiteral("station %1") : QStringLiteral(" (%1)"))
+                    .arg(QString::fromStdString(station.number));
+    return text;
+}
+
+QString placeText(const conversion::solar::Site& site) {
+    return QStringLiteral("%1\u00B0 %2, %3 m")
+        .arg(degreesText(std::abs(site.latitude)),
+             site.latitude < 0 ? QStringLiteral("S") : QStringLiteral("N"),
+             QString::number(site.elevation, 'f', 0));
+}
+
+// The Replace question's third answer: the pair's name after the input's stem, "{stem}-<name>".
+std::string ownNameOf(const conversion::InputPlan& plan) {
+    const std::string& path = plan.outputs.cloudCover;
+    return conversion::stemOf(plan.input) + "-" + path.substr(platform::directoryWithSeparator(path).size());
+}
+
+// A number typed in a place field, checked as the converter checks its options; the message when it is
+// none.
+std::optional<double> typedNumber(const QLineEdit& field, const QString& what, double lowest, double highest,
+                                  QString& error) {
+    const QString text = field.text().trimmed();
+    if (text.isEmpty()) return std::nullopt;
+    const std::optional<double> value = conversion::DecimalOf(text.toStdString());
+    if (value && *value >= lowest && *value <= highest) return value;
+    error = QStringLiteral("The %1 needs a number from %2 to %3, not '%4'.")
+                .arg(what, QString::number(lowest), QString::number(highest), text);
+    return std::nullopt;
+}
+
 } // namespace
 
 MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
@@ -94,17 +148,21 @@ MainWindow::MainWindow(QWidget* parent) : QWidget(parent) {
     setAutoFillBackground(true);
     // The layout is drawn at fixed places; a larger window would only add empty space, a smaller one cut
     // off the Run button.
-    setFixedSize(617, 175);
+    setFixedSize(617, kWindowHeight);
     setAcceptDrops(true);
 
     // Created in the order the focus chain should start from; the labels take no focus.
     addLabels();
     addControls();
+    addReferenceRow();
     orderFocus();
     m_openDialog = new OpenFileDialog(this);
     m_openDialog->setObjectName(QStringLiteral("OpenDialog1"));
     connectControls();
     nameControls();
+    // The window opens with the input field's focus, as designed, though the chain now passes the
+    // reference's row before it.
+    m_inputPath->setFocus();
 }
 
 void MainWindow::addLabels() {
@@ -155,11 +213,35 @@ void MainWindow::addControls() {
     m_outputName->setAcceptDrops(false);
 }
 
+void MainWindow::addReferenceRow() {
+    // Below "Show Chart", beside the notice whose advice it follows.
+    m_useClearSky =
+        addControl<QPushButton>(this, "Buseclearsky", QStringLiteral("Use Clear Sky"), {383, 158, 88, 23});
+    m_useClearSky->hide();
+    m_referenceLabel = addLabel(this, "Lreference", QStringLiteral("&Reference"), {15, kReferenceRowTop + 4});
+    m_reference = new QComboBox(this);
+    m_reference->setObjectName(QStringLiteral("Creference"));
+    m_reference->addItems({QStringLiteral("Monthly (as designed)"), QStringLiteral("Clear sky (FAO-56)")});
+    m_reference->setGeometry(80, kReferenceRowTop, 150, 23);
+    m_latitudeLabel = addLabel(this, "Llatitude", QStringLiteral("&Latitude"), {250, kReferenceRowTop + 4});
+    m_latitude = addControl<QLineEdit>(this, "Elatitude", QString(), {305, kReferenceRowTop, 90, 23});
+    m_heightLabel = addLabel(this, "Lheight", QStringLiteral("&Height (m)"), {410, kReferenceRowTop + 4});
+    m_height = addControl<QLineEdit>(this, "Eheight", QString(), {479, kReferenceRowTop, 75, 23});
+    for (QLineEdit* field : {m_latitude, m_height})
+        field->setAcceptDrops(false);
+    showKnownPlace({});
+}
+
 void MainWindow::orderFocus() {
     // Tab from the output name reaches "Run Routine" before "Show Chart", so the keys that chose a new
-    // file run it instead of opening the previous run's chart.
+    // file run it instead of opening the previous run's chart. The notice's action and the reference's row
+    // come after "Show Chart", before the chain starts again at the input field.
     setTabOrder(m_runButton, m_chartButton);
-    setTabOrder(m_chartButton, m_inputPath);
+    setTabOrder(m_chartButton, m_useClearSky);
+    setTabOrder(m_useClearSky, m_reference);
+    setTabOrder(m_reference, m_latitude);
+    setTabOrder(m_latitude, m_height);
+    setTabOrder(m_height, m_inputPath);
     setTabOrder(m_inputPath, m_outputName);
     setTabOrder(m_outputName, m_outputFolder);
 }
@@ -171,6 +253,7 @@ void MainWindow::connectControls() {
             [this] { dispatch([this] { chooseInputFile(); }); });
     connect(m_inputPath, &QLineEdit::textChanged, this,
             [this](const QString& path) { dispatch([this, &path] { inputPathChanged(path); }); });
+    connect(m_useClearSky, &QPushButton::clicked, this, [this] { dispatch([this] { useClearSky(); }); });
     auto* open = new QShortcut(QKeySequence::Open, this);
     connect(open, &QShortcut::activated, this, [this] { dispatch([this] { chooseInputFile(); }); });
 }
@@ -197,6 +280,91 @@ void MainWindow::nameControls() {
     m_completed->setAccessibleName(m_completed->text());
     m_doubt->setAccessibleName(QStringLiteral("Doubtful results"));
     m_outputFolder->setAccessibleName(QStringLiteral("Folder of the output files"));
+    m_referenceLabel->setBuddy(m_reference);
+    m_latitudeLabel->setBuddy(m_latitude);
+    m_heightLabel->setBuddy(m_height);
+    m_reference->setAccessibleName(QStringLiteral("Reference"));
+    m_reference->setAccessibleDescription(
+        QStringLiteral("What a day's exposure is divided by: its month's reference from the file's high "
+                       "values, as designed, or the day's clear-sky exposure at the station, which needs its "
+                       "latitude."));
+    m_reference->setToolTip(m_reference->accessibleDescription());
+    m_latitude->setAccessibleName(QStringLiteral("Latitude"));
+    m_height->setAccessibleName(QStringLiteral("Height (m)"));
+    m_useClearSky->setAccessibleName(m_useClearSky->text());
+    m_useClearSky->setAccessibleDescription(
+        QStringLiteral("Chooses the clear-sky reference and runs the file again with it."));
+    m_useClearSky->setToolTip(m_useClearSky->accessibleDescription());
+}
+
+void MainWindow::showKnownPlace(const QString& path) {
+    std::optional<conversion::InputPlan> plan;
+    if (!path.isEmpty() && platform::fileExists(path.toStdString())) {
+        try {
+            plan = conversion::PlanInput(path.toStdString());
+        } catch (const std::exception&) {
+            plan.reset(); // the run says what is wrong with it
+        }
+    }
+    const std::optional<conversion::solar::Site> site = plan ? plan->site : std::nullopt;
+    const QString from = !site ? QString()
+                         : plan->placeSources.latitude == conversion::PlaceSource::Note
+                             ? QStringLiteral("from the download's note")
+                             : QStringLiteral("from the table of stations");
+    m_latitude->setPlaceholderText(site ? degreesText(site->latitude) : QStringLiteral("e.g. -31.93"));
+    m_height->setPlaceholderText(site ? QString::number(site->elevation, 'g', 6) : QStringLiteral("0"));
+    const QString latitudeHelp =
+        site ? QStringLiteral("The station's latitude in decimal degrees, south negative: %1 %2; type "
+                              "another to use it instead.")
+                   .arg(degreesText(site->latitude), from)
+             : QStringLiteral("The station's latitude in decimal degrees, south negative. Neither a note nor "
+                              "the table of stations gives it for this file: type it for the clear-sky "
+                              "reference.");
+    m_latitude->setToolTip(latitudeHelp);
+    m_latitude->setAccessibleDescription(latitudeHelp);
+    const QString heightHelp =
+        QStringLiteral("The station's height above sea level in metres (empty: %1).")
+            .arg(site ? QString::number(site->elevation, 'g', 6) + u' ' + from : QStringLiteral("sea level"));
+    m_height->setToolTip(heightHelp);
+    m_height->setAccessibleDescription(heightHelp);
+}
+
+std::optional<conversion::InputPlan> MainWindow::planOf(const QString& input, const std::string& name) {
+    conversion::PlanRequest request{.name = name};
+    QString error;
+    request.latitude = typedNumber(*m_latitude, QStringLiteral("latitude"), -90, 90, error);
+    request.elevation = typedNumber(*m_height, QStringLiteral("height"), -500, 9000, error);
+    if (!error.isEmpty()) {
+        dialogs::MessageBox::show(this, QMessageBox::Warning, error);
+        return std::nullopt;
+    }
+    // The engine takes either form; given the shown one, its messages name files as the window does.
+    conversion::InputPlan plan = conversion::PlanInput(chart::shownPath(input).toStdString(), request);
+    // An input that is not there is reported by the run, as it always was.
+    if (m_reference->currentIndex() != 1 || !plan.inputKey) return plan;
+    if (!plan.site) {
+        QString station = stationText(plan.station);
+        if (const std::string number = conversion::BureauNumber(conversion::StationNumberOf(plan.input));
+            station.isEmpty() && !number.empty())
+            station = QStringLiteral("station %1").arg(QString::fromStdString(number));
+        dialogs::MessageBox::show(
+            this, QMessageBox::Warning,
+            QStringLiteral("The clear-sky reference needs the station's latitude, and neither a note beside "
+                           "the file nor the table of stations gives it%1. Type it under Latitude.")
+                .arg(station.isEmpty() ? QString() : QStringLiteral(" for ") + station));
+        m_latitude->setFocus();
+        return std::nullopt;
+    }
+    if (!conversion::solar::sunRisesEveryDay(plan.site->latitude)) {
+        dialogs::MessageBox::show(this, QMessageBox::Warning,
+                                  QStringLiteral("The clear-sky reference cannot be used at latitude %1: the "
+                                                 "sun does not rise there on some days of the year. Use the "
+                                                 "monthly reference.")
+                                      .arg(degreesText(plan.site->latitude)));
+        return std::nullopt;
+    }
+    plan.reference.clearSky = plan.site;
+    return plan;
 }
 
 void MainWindow::chooseInputPath(const QString& path) {
@@ -220,39 +388,65 @@ void MainWindow::run() {
     // Whatever an earlier run reported, it does not speak for this one.
     m_completed->hide();
     m_doubt->hide();
+    m_useClearSky->hide();
     const QString input = chart::typedPath(m_inputPath->text());
     // The outputs belong beside the input that is run, whether its path was chosen or typed.
     m_outputFolder->setText(folderOf(input)); // the designed hidden field keeps the folder, as it always has
-    // The engine takes either form; given the shown one, its messages name files as the window does.
-    const conversion::InputPlan plan = conversion::PlanInput(chart::shownPath(input).toStdString(),
-                                                             {.name = m_outputName->text().toStdString()});
+    std::string name = m_outputName->text().toStdString();
+    std::optional<conversion::InputPlan> plan = planOf(input, name);
+    if (!plan) return;
     std::optional<conversion::ConvertedInput> converted;
-    try {
-        converted = conversion::ConvertInput(plan, {.mayWrite = [&] { return mayReplaceOutputs(plan); }});
-    } catch (const conversion::MissingInputError&) {
-        showNotFound();
-        return;
+    for (;;) {
+        ReplaceAnswer answer = ReplaceAnswer::Replace;
+        try {
+            converted = conversion::ConvertInput(*plan, {.mayWrite = [&] {
+                answer = mayReplaceOutputs(*plan);
+                return answer == ReplaceAnswer::Replace;
+            }});
+        } catch (const conversion::MissingInputError&) {
+            showNotFound();
+            return;
+        }
+        if (converted || answer != ReplaceAnswer::OwnName) break;
+        // The third answer: this input's pair under a name of its own, asked about in turn if that is taken.
+        name = ownNameOf(*plan);
+        plan = planOf(input, name);
+        if (!plan) return;
     }
     if (!converted) return;
-    rememberOutputs(plan);
+    rememberOutputs(*plan, converted->source.station);
     m_lastResults = std::move(converted->results);
     m_lastInput = input;
     m_lastLabel = QString::fromStdString(converted->source.displayName);
     m_lastStation = QString::fromStdString(converted->source.station.name);
-    m_lastSite = plan.site;
+    m_lastSite = plan->site;
     m_completed->show();
-    const QString doubt = QString::fromStdString(conversion::doubtAbout(m_lastResults));
+    const bool clearSky = plan->reference.clearSky.has_value();
+    const QString doubt = QString::fromStdString(conversion::doubtAbout(m_lastResults, !clearSky));
+    // A notice that advises the clear sky offers it.
+    const bool advisesClearSky = !clearSky && doubt.endsWith(kClearSkyAdvice);
     m_doubt->setText(fitted(*m_doubt, QStringLiteral("\u26A0 ") + doubt));
     m_doubt->setToolTip(doubt);
-    // What {stem} made is nowhere else to be seen.
-    m_completed->setToolTip(QStringLiteral("Wrote %1 and %2")
-                                .arg(chart::shownPath(QString::fromStdString(plan.outputs.cloudCover)),
-                                     chart::shownPath(QString::fromStdString(plan.outputs.combined))) +
+    // What {stem} made is nowhere else to be seen, nor which reference the files were divided by.
+    const QString reference =
+        clearSky ? QStringLiteral("%1 at %2").arg(kClearSkyReference, placeText(*plan->reference.clearSky))
+                 : kMonthlyReference;
+    m_completed->setToolTip(QStringLiteral("Wrote %1 and %2 against %3")
+                                .arg(chart::shownPath(QString::fromStdString(plan->outputs.cloudCover)),
+                                     chart::shownPath(QString::fromStdString(plan->outputs.combined)),
+                                     reference) +
                             (doubt.isEmpty() ? QString() : QStringLiteral("\n\n") + doubt));
     m_doubt->setVisible(!doubt.isEmpty());
+    m_useClearSky->setVisible(advisesClearSky);
     m_chartButton->show();
     describeDoubt(doubt);
     if (m_chart) m_chart->setResults(m_lastResults, m_lastInput, m_lastStation, m_lastLabel, m_lastSite);
+}
+
+void MainWindow::useClearSky() {
+    m_reference->setCurrentIndex(1);
+    m_useClearSky->hide();
+    run();
 }
 
 void MainWindow::describeDoubt(const QString& doubt) {
@@ -285,35 +479,60 @@ bool isUnchangedSince(const std::string& path, const platform::os::FileStatus& w
 
 } // namespace
 
-bool MainWindow::mayReplaceOutputs(const conversion::InputPlan& plan) {
+MainWindow::ReplaceAnswer MainWindow::mayReplaceOutputs(const conversion::InputPlan& plan) {
     const platform::FileKey source = inputKeyOf(plan);
     QStringList foreign;
+    QString holds; // what this window wrote there, when it was another input's results
     for (const std::string& output : {plan.outputs.cloudCover, plan.outputs.combined}) {
         if (!platform::fileExists(output)) continue;
         const platform::FileKey existing = platform::fileKeyOf(output);
         // The input itself is refused by the run, which says so; asking first would suggest otherwise.
         if (existing == source) continue;
         const auto written = m_written.find(existing);
-        if (written == m_written.end() || written->second.source != source ||
-            !isUnchangedSince(output, written->second.status))
-            foreign << QString::fromStdString(output);
+        const bool ours = written != m_written.end() && isUnchangedSince(output, written->second.status);
+        if (ours && written->second.source == source) continue;
+        foreign << QString::fromStdString(output);
+        if (ours && holds.isEmpty())
+            holds = written->second.station.isEmpty()
+                        ? QStringLiteral(" They hold another file's results against %1.")
+                              .arg(written->second.reference)
+                        : QStringLiteral(" They hold the results of %1 against %2.")
+                              .arg(written->second.station, written->second.reference);
     }
-    if (foreign.isEmpty()) return true;
-    const QString text =
+    if (foreign.isEmpty()) return ReplaceAnswer::Replace;
+    QString text =
         foreign.size() == 1
             ? QStringLiteral("The file \"%1\" already exists. Replace it?")
                   .arg(chart::shownPath(foreign.constFirst()))
             : QStringLiteral("The files \"%1\" and \"%2\" already exist. Replace them?")
                   .arg(chart::shownPath(foreign.constFirst()), chart::shownPath(foreign.constLast()));
-    return dialogs::MessageBox::confirm(this, text, QStringLiteral("Replace"));
+    if (!holds.isEmpty()) {
+        if (foreign.size() == 1) holds.replace(QStringLiteral(" They hold"), QStringLiteral(" It holds"));
+        text.insert(text.lastIndexOf(QStringLiteral(" Replace")), holds);
+    }
+    const std::string own = ownNameOf(plan);
+    text += QStringLiteral("\n\nOr write this file's results as \"%1\" and \"%2\" instead.")
+                .arg(QString::fromStdString(own), QString::fromStdString(conversion::combinedName(own)));
+    switch (
+        dialogs::MessageBox::choose(this, text, QStringLiteral("Replace"), QStringLiteral("Write as New"))) {
+    case QMessageBox::Yes:
+        return ReplaceAnswer::Replace;
+    case QMessageBox::No:
+        return ReplaceAnswer::OwnName;
+    default:
+        return ReplaceAnswer::Cancel;
+    }
 }
 
-void MainWindow::rememberOutputs(const conversion::InputPlan& plan) {
+void MainWindow::rememberOutputs(const conversion::InputPlan& plan,
+                                 const conversion::StationDetails& station) {
     const platform::FileKey source = inputKeyOf(plan);
+    const QString reference = plan.reference.clearSky ? kClearSkyReference : kMonthlyReference;
     for (const std::string& output : {plan.outputs.cloudCover, plan.outputs.combined}) {
         platform::os::FileStatus status;
         if (platform::os::statusOf(output, status))
-            m_written.insert_or_assign(platform::fileKeyOf(output), WrittenFile{source, status});
+            m_written.insert_or_assign(platform::fileKeyOf(output),
+                                       WrittenFile{source, status, stationText(station), reference});
     }
 }
 
@@ -341,6 +560,8 @@ void MainWindow::inputPathChanged(const QString& text) {
     m_completed->hide();
     m_doubt->hide();
     m_outputFolder->setText(folderOf(path));
+    m_useClearSky->hide();
+    showKnownPlace(path);
     // A long path shows its end, where the file's name is (setText() leaves the cursor there); the whole
     // of it is in the tooltip.
     m_inputPath->setToolTip(path.isEmpty() ? kInputHelp

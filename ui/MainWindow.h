@@ -14,6 +14,7 @@
 #include <optional>
 #include <string>
 
+class QComboBox;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -50,6 +51,9 @@ public:
     // Opens the chart of the latest completed run in its own window, or raises it when it is open.
     void showChart();
 
+    // The doubt notice's action: the clear-sky reference chosen, and the run made again with it.
+    void useClearSky();
+
 protected:
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;
@@ -69,8 +73,16 @@ private:
     void showNotFound();
     // True when no output of the plan would replace a file that this window did not write from the same
     // input, or when the user agreed to replace it.
-    bool mayReplaceOutputs(const conversion::InputPlan& plan);
-    void rememberOutputs(const conversion::InputPlan& plan);
+    enum class ReplaceAnswer { Replace, OwnName, Cancel };
+    ReplaceAnswer mayReplaceOutputs(const conversion::InputPlan& plan);
+    void rememberOutputs(const conversion::InputPlan& plan, const conversion::StationDetails& station);
+    // The second row: the reference the run writes with, and the station's place typed for it.
+    void addReferenceRow();
+    // The input's plan as the fields ask it; nothing, having said why, when a typed place is no place or
+    // the clear-sky reference has none.
+    std::optional<conversion::InputPlan> planOf(const QString& input, const std::string& name);
+    // The place the note or the table gives the chosen input, shown in the empty fields.
+    void showKnownPlace(const QString& path);
 
     QLabel* m_title;
     QLabel* m_inputLabel;
@@ -83,6 +95,13 @@ private:
     QLabel* m_doubt; // when the fractions should be doubted: why and what to do, whole in its tooltip
     QPushButton* m_chartButton;
     QLineEdit* m_outputFolder;
+    QLabel* m_referenceLabel;
+    QComboBox* m_reference; // monthly (the designed run) or the clear sky
+    QLabel* m_latitudeLabel;
+    QLineEdit* m_latitude; // empty: the note's or the table's
+    QLabel* m_heightLabel;
+    QLineEdit* m_height;
+    QPushButton* m_useClearSky; // beside a notice that advises the clear-sky reference
     OpenFileDialog* m_openDialog;
 
     // The latest completed run, for its chart; an open chart window follows every new run.
@@ -98,6 +117,8 @@ private:
     struct WrittenFile {
         platform::FileKey source;
         platform::os::FileStatus status;
+        QString station;   // as the Replace question names it; empty when nothing names it
+        QString reference; // "the monthly reference" or "the clear-sky reference"
     };
     std::map<platform::FileKey, WrittenFile> m_written;
 };

@@ -231,9 +231,10 @@ TEST(Converter, ClearSkyReferenceTakesThePlaceFromTheNoteOrTheCommandLine) {
     EXPECT_EQ(result.code, 2);
     EXPECT_EQ(result.err,
               "cloudcover-convert: " + unplaced +
-                  ": '--reference clear-sky' needs the station's latitude; no note beside the input "
-                  "gives it, so give it with --latitude\nTry 'cloudcover-convert --help' for more "
-                  "information.\n");
+                  ": '--reference clear-sky' needs the station's latitude; neither a note beside the input "
+                  "nor the table of stations knows its station, so give it with --latitude and --elevation, "
+                  "or in a file given with --stations (lines of 'number,latitude,height')\nTry "
+                  "'cloudcover-convert --help' for more information.\n");
     EXPECT_FALSE(std::filesystem::exists(dir.file("cloudcover.csv")));
 }
 
@@ -309,8 +310,8 @@ TEST(Converter, SummaryCountsTheHighDaysOfAShortRecord) {
         result.out.find(
             " slots_offered=27,24,22,22,27,22,25,20,24,26,22,26 slots_filled=8,9,8,9,12,5,9,8,5,7,6,6 "
             "months_with_empty_slots=1,2,3,4,5,6,7,8,9,10,11,12 capped_percent=96.2 mean_fraction=0.986 "
-            "reference=monthly suspect_above_ra=unchecked suspect_below_kt=unchecked version="),
-        std::string::npos)
+            "reference=monthly suspect_above_ra=0 suspect_below_kt=0 version="),
+        std::string::npos) // the table knows where 009021 is
         << result.out;
 }
 
@@ -891,6 +892,70 @@ std::string stationFile(const std::string& number, const std::string& month = "0
          "IDCJAC0016," + number + ",2020," + month + ",21,15"});
 }
 
+// A folder of downloads without their notes: each station takes its own place from the table, or from the
+// user's stations file, in one call; a station nobody knows is refused by its number and nothing is written.
+TEST(Converter, ClearSkyReferenceTakesEachStationsPlaceFromTheTable) {
+    const char* const numbers[] = {"009021", "040913", "066062", "072150", "086338",
+                                   "070351", "023034", "014015", "094029"};
+    TempDir dir;
+    std::vector<std::string> arguments = {"--reference", "clear-sky", "--summary", "--name", "{stem}-cc.csv"};
+    for (const char* number : numbers)
+        arguments.push_back(
+            dir.write(std::string("IDCJAC0016_") + number + "_1800_Data.csv", stationFile(number)));
+    const Result result = run(arguments);
+    ASSERT_EQ(result.code, 0) << result.err;
+    for (const char* number : numbers) {
+        SCOPED_TRACE(number);
+        EXPECT_NE(result.out.find(std::string("station_number=") + number), std::string::npos);
+        EXPECT_TRUE(
+            std::filesystem::exists(dir.file(std::string("IDCJAC0016_") + number + "_1800_Data-cc.csv")));
+    }
+    EXPECT_EQ(std::count(result.out.begin(), result.out.end(), '\n'), 9);
+    EXPECT_NE(
+        result.out.find("station_number=009021 latitude=-31.9275 latitude_source=table longitude=115.9764 "
+                        "elevation=15.4 elevation_source=table station_name=PERTH_AIRPORT "),
+        std::string::npos);
+
+    // The user's file overrides the table and adds a station it lacks.
+    const std::string unknown = dir.write("IDCJAC0016_999999_1800_Data.csv", stationFile("999999"));
+    const std::string mine =
+        dir.write("mine.txt", "number,latitude,height,name\n999999,-20,5,MY HILL\n9021,-32.5,9\n");
+    const Result withFile = run({"--reference", "clear-sky", "--summary", "--stations", mine, "--name",
+                                 "{stem}-cc.csv", arguments[5], unknown});
+    ASSERT_EQ(withFile.code, 0) << withFile.err;
+    EXPECT_NE(
+        withFile.out.find("station_number=009021 latitude=-32.5 latitude_source=stations-file elevation=9 "
+                          "elevation_source=stations-file station_name=PERTH_AIRPORT "),
+        std::string::npos)
+        << withFile.out;
+    EXPECT_NE(
+        withFile.out.find("station_number=999999 latitude=-20 latitude_source=stations-file elevation=5 "
+                          "elevation_source=stations-file station_name=MY_HILL "),
+        std::string::npos)
+        << withFile.out;
+
+    // Without it, the unknown station stops the call before anything is written.
+    std::filesystem::remove(dir.file("IDCJAC0016_009021_1800_Data-cc.csv"));
+    const Result refused =
+        run({"--reference", "clear-sky", "--name", "{stem}-cc.csv", arguments[5], unknown});
+    EXPECT_EQ(refused.code, 2);
+    EXPECT_EQ(refused.err,
+              "cloudcover-convert: " + unknown +
+                  ": '--reference clear-sky' needs the station's latitude; neither a note beside "
+                  "the input nor the table of stations knows station 999999, so give it with "
+                  "--latitude and --elevation, or in a file given with --stations (lines of "
+                  "'number,latitude,height')\nTry 'cloudcover-convert --help' for more "
+                  "information.\n");
+    EXPECT_FALSE(std::filesystem::exists(dir.file("IDCJAC0016_009021_1800_Data-cc.csv")));
+
+    const Result badFile = run({"--stations", dir.write("bad.txt", "9021,-31.9\n"), arguments[5]});
+    EXPECT_EQ(badFile.code, 2);
+    EXPECT_EQ(badFile.err, "cloudcover-convert: " + dir.file("bad.txt") +
+                               ":1: a station needs its number, latitude and height: "
+                               "'number,latitude,height[,name]'\nTry 'cloudcover-convert --help' for more "
+                               "information.\n");
+}
+
 // Every file in the folder and its bytes.
 std::map<std::string, std::string> folderContents(const TempDir& dir) {
     std::map<std::string, std::string> files;
@@ -995,8 +1060,8 @@ TEST(Converter, ASlipCostsNoFile) {
         {"one latitude for two stations",
          {"--reference", "clear-sky", "--latitude", "-31.93", "<dir>A.csv", "<dir>B.csv"},
          "cloudcover-convert: --latitude gives one station's place, but the inputs hold the stations 009021 "
-         "and 040913: run them one by one, or keep each station's note beside its file and leave the option "
-         "out\n" +
+         "and 040913: leave the option out where the note or the table of stations knows each station, give "
+         "their places in a file with --stations, or run them one by one\n" +
              tryHelp},
         {"a name the file system cannot hold once All is put before it",
          {"--name", longName, "<dir>A.csv"},
@@ -1407,7 +1472,9 @@ TEST(Converter, SummaryTellsTheStationThePlaceAndTheReference) {
         arguments.insert(arguments.end(), {"--summary", input});
         const Result result = run(arguments);
         EXPECT_EQ(result.code, 0) << result.err;
-        EXPECT_NE(result.out.find(" months_without_reference=none " + row.keys + " slots_offered="),
+        // The table of stations names the station the note leaves unnamed.
+        EXPECT_NE(result.out.find(" months_without_reference=none " + row.keys +
+                                  " station_name=WAGGA_WAGGA_AMO oktas_method=fitted slots_offered="),
                   std::string::npos)
             << result.out;
         EXPECT_NE(result.out.find(" reference=" + row.reference + " "), std::string::npos) << result.out;

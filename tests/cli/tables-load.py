@@ -18,14 +18,14 @@ MONTHLY = ("month,station,reference,days,observed,filled,missing,mean_exposure_m
            "mean_fraction,mean_clearness_index,mean_sunshine_h,mean_cloud_oktas,mean_cloud_fraction").split(",")
 TEXT = {"date", "month", "station", "reference", "day_kind", "suspect"}
 
-# Sydney with its note: a gap that is filled and a line without a value. Perth without one: April has
-# only gaps and nothing after it, so they stay unfilled.
+# Sydney with its note: a gap that is filled and a line without a value. A station no table knows, without
+# a note: April has only gaps and nothing after it, so they stay unfilled.
 SYDNEY = ["IDCJAC0016,066062,2020,01,01,30.1", "IDCJAC0016,066062,2020,01,02,28.5", "IDCJAC0016,066062,2020,01,03,",
           "IDCJAC0016,066062,2020,01,04,12.0", "IDCJAC0016,066062,2020,01,05,25.0",
           "IDCJAC0016,066062,2020,02,01,27.0", "IDCJAC0016,066062,2020,02,02,n/a,",
           "IDCJAC0016,066062,2020,02,03,24.0"]
-PERTH = ["IDCJAC0016,009021,2020,03,01,20.0", "IDCJAC0016,009021,2020,03,02,22.0", "IDCJAC0016,009021,2020,03,03,n/a,",
-         "IDCJAC0016,009021,2020,04,01,", "IDCJAC0016,009021,2020,04,02,"]
+UNKNOWN = ["IDCJAC0016,099999,2020,03,01,20.0", "IDCJAC0016,099999,2020,03,02,22.0", "IDCJAC0016,099999,2020,03,03,n/a,",
+         "IDCJAC0016,099999,2020,04,01,", "IDCJAC0016,099999,2020,04,02,"]
 HEADER = "Product code,Bureau of Meteorology station number,Year,Month,Day,Daily global solar exposure (MJ/m*m)"
 NOTE = ("Bureau of Meteorology station number: 66062\r\nLatitude (decimal degrees, south negative): -33.86\r\n"
         "Height of station above mean sea level (metres): 39\r\n")
@@ -57,12 +57,12 @@ def convert(converter, work):
     write(os.path.join(work, "IDCJAC0016_066062_1800_Data.csv"), [HEADER] + SYDNEY)
     with open(os.path.join(work, "IDCJAC0016_066062_1800_Note.txt"), "w", newline="") as f:
         f.write(NOTE)
-    write(os.path.join(work, "IDCJAC0016_009021_1800_Data.csv"), [HEADER] + PERTH)
+    write(os.path.join(work, "IDCJAC0016_099999_1800_Data.csv"), [HEADER] + UNKNOWN)
     subprocess.run([converter, "--name", "{stem}-cc.csv", "--details", "days.csv", "--monthly", "months.csv",
-                    "IDCJAC0016_066062_1800_Data.csv", "IDCJAC0016_009021_1800_Data.csv"], cwd=work, check=True,
+                    "IDCJAC0016_066062_1800_Data.csv", "IDCJAC0016_099999_1800_Data.csv"], cwd=work, check=True,
                    stdout=subprocess.DEVNULL)
     # The default pair, from the file whose days have every marker.
-    subprocess.run([converter, "IDCJAC0016_009021_1800_Data.csv"], cwd=work, check=True, stdout=subprocess.DEVNULL)
+    subprocess.run([converter, "IDCJAC0016_099999_1800_Data.csv"], cwd=work, check=True, stdout=subprocess.DEVNULL)
 
 
 def check(condition, what):
@@ -85,14 +85,14 @@ def with_pandas(work, documents):
             if column not in TEXT:
                 check(pd.api.types.is_numeric_dtype(table[column]), name + ": " + column + " is " + str(table[column].dtype))
         pd.to_datetime(table[date], format="%Y-%m" if date == "month" else "%Y-%m-%d")  # raises if one does not parse
-        check(sorted(table["station"].unique()) == [9021, 66062], name + ": the stations, as numbers by default")
+        check(sorted(table["station"].unique()) == [66062, 99999], name + ": the stations, as numbers by default")
     for document in documents:  # as the documents say
         scope = {"pd": pd}
         exec(recipe(document, TABLES_IN_PANDAS), scope)
         days, months = scope["days"], scope["months"]
         check(pd.api.types.is_datetime64_any_dtype(days["date"]), document + ": details dates")
         check(pd.api.types.is_datetime64_any_dtype(months["month"]), "monthly months")
-        check(sorted(days["station"].unique()) == ["009021", "066062"], "the stations keep their zeros")
+        check(sorted(days["station"].unique()) == ["066062", "099999"], "the stations keep their zeros")
         unknown = days[days["day_kind"].isin(["unfilled", "no_value"])]
         check(len(unknown) == 4 and unknown["exposure_mj_m2"].isna().all() and unknown["fraction"].isna().all(),
               "days without an exposure are empty")
@@ -101,7 +101,7 @@ def with_pandas(work, documents):
               "a filled day keeps its exposure and has no sky")
         sydney = days[(days["station"] == "066062") & (days["day_kind"] == "observed")]
         check((sydney["cloud_fraction"] - sydney["cloud_oktas"] / 8).abs().max() < 0.001, "cloud share is oktas/8")
-        check(months[months["station"] == "009021"]["mean_cloud_oktas"].isna().all(), "no sky without a place")
+        check(months[months["station"] == "099999"]["mean_cloud_oktas"].isna().all(), "no sky without a place")
     for document in documents:
         scope = {}
         exec(recipe(document, "import pandas as pd"), scope)
@@ -127,7 +127,7 @@ for (name in c("days.csv", "months.csv")) {
     for (column in setdiff(names(table), text)) check(is.numeric(table[[column]]), paste(name, column))
 }
 check(inherits(days$date, "Date") && !anyNA(days$date), "dates")
-check(setequal(unique(days$station), c("009021", "066062")), "stations keep their zeros")
+check(setequal(unique(days$station), c("099999", "066062")), "stations keep their zeros")
 check(sum(is.na(days$exposure_mj_m2)) == 4, "days without an exposure")
 check(sum(is.na(both$exposure_mj_m2)) == 3 && sum(is.na(both$fraction)) == 3, "markers as missing")
 check(sum(is.na(cloud$fraction)) == 1, "the line without a value")

@@ -17,6 +17,8 @@
 #include <algorithm>
 #include <fstream>
 #include <functional>
+#include <memory>
+#include <optional>
 #include <string>
 
 #if CLOUDCOVER_TESTS_WITH_LIBZIP
@@ -192,7 +194,8 @@ TEST(InputSource, ArchivesGiveTheirCsvBytesOrARefusal) {
 
 TEST(InputSource, StationDetailsComeFromTheNoteInsideOrBeside) {
     TempDir dir;
-    const conversion::StationDetails perth{"PERTH AIRPORT", "009021", "-31.93", "115.98", ""};
+    // The height the note leaves out is the table's.
+    const conversion::StationDetails perth{"PERTH AIRPORT", "009021", "-31.93", "115.98", "15.4"};
 
     const std::string archive = dir.file("download.zip");
     testsupport::writeZip(archive, {{kBureau + "_Data.csv", kCsv}, {kBureau + "_Note.txt", kNote}});
@@ -205,8 +208,92 @@ TEST(InputSource, StationDetailsComeFromTheNoteInsideOrBeside) {
     EXPECT_EQ(conversion::PlanInput(csv).station, perth);
     EXPECT_EQ(beside.displayName, kBureau + "_Data.csv");
 
+    // Without a note, all of it is the table's, for the station of the data lines.
     const std::string plain = dir.write("solar.csv", kCsv);
-    EXPECT_TRUE(conversion::PlanInput(plain).station.empty());
+    EXPECT_EQ(conversion::PlanInput(plain).station,
+              (conversion::StationDetails{"PERTH AIRPORT", "009021", "-31.9275", "115.9764", "15.4"}));
+    const std::string unknown = dir.write("unknown.csv", "h\nX,999999,1990,1,1,20\n");
+    EXPECT_EQ(conversion::PlanInput(unknown).station, conversion::StationDetails{});
+}
+
+// The place wins in this order: the command line, the note, the user's stations, the shipped table.
+TEST(InputSource, ThePlaceComesFromTheOptionThenTheNoteThenTheTable) {
+    using conversion::PlaceSource;
+    const auto mine = std::make_shared<conversion::StationTable>(
+        conversion::StationTable::parseUserFile("9021,-32.5,20,MY PERTH\n123456,-12.5,30\n", "mine.csv"));
+    struct Row {
+        const char* name;
+        const char* number;           // of the data lines
+        const char* note;             // beside the input; none when null
+        std::optional<double> option; // --latitude
+        bool userStations;
+        PlaceSource source;
+        double latitude;
+        double elevation;
+        const char* stationName;
+    };
+    const Row rows[] = {
+        {"the table", "009021", nullptr, {}, false, PlaceSource::Table, -31.9275, 15.4, "PERTH AIRPORT"},
+        {"the user's stations over the table",
+         "009021",
+         nullptr,
+         {},
+         true,
+         PlaceSource::StationsFile,
+         -32.5,
+         20,
+         "MY PERTH"},
+        {"a station only the user knows",
+         "123456",
+         nullptr,
+         {},
+         true,
+         PlaceSource::StationsFile,
+         -12.5,
+         30,
+         ""},
+        {"the note over both",
+         "009021",
+         "Station name: NOTED\nLatitude: -31.93\nHeight of station: 12\n",
+         {},
+         true,
+         PlaceSource::Note,
+         -31.93,
+         12,
+         "NOTED"},
+        {"a note without a place: the table's",
+         "009021",
+         "Station name: NOTED\n",
+         {},
+         false,
+         PlaceSource::Table,
+         -31.9275,
+         15.4,
+         "NOTED"},
+        {"the option over all", "009021", "Latitude: -31.93\n", -20.0, true, PlaceSource::Option, -20, 20,
+         "MY PERTH"},
+        {"no place anywhere", "999999", nullptr, {}, true, PlaceSource::None, 0, 0, ""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        const std::string input =
+            dir.write("X_Data.csv", std::string("h\nIDCJAC0016,") + row.number + ",1990,1,1,20\n");
+        if (row.note) dir.write("X_Note.txt", row.note);
+        conversion::PlanRequest request;
+        request.latitude = row.option;
+        if (row.userStations) request.stations = mine;
+        const conversion::InputPlan plan = conversion::PlanInput(input, request);
+        EXPECT_EQ(plan.placeSources.latitude, row.source);
+        EXPECT_EQ(plan.station.name, row.stationName);
+        if (row.source == PlaceSource::None) {
+            EXPECT_FALSE(plan.site.has_value());
+            continue;
+        }
+        ASSERT_TRUE(plan.site.has_value());
+        EXPECT_EQ(plan.site->latitude, row.latitude);
+        EXPECT_EQ(plan.site->elevation, row.elevation);
+    }
 }
 
 TEST(InputSource, AMissingOrOddInputIsLeftToTheEngine) {

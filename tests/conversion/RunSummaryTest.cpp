@@ -118,7 +118,7 @@ TEST(RunSummary, TheStationAndThePlaceComeBeforeWhatTheFractionsRestOn) {
           {conversion::PlaceSource::Note, conversion::PlaceSource::Note},
           "1.2.3"},
          " station_number=009021 latitude=-31.9275 latitude_source=note longitude=115.98 elevation=20 "
-         "elevation_source=note station_name=PERTH_AIRPORT",
+         "elevation_source=note station_name=PERTH_AIRPORT oktas_method=fitted",
          " version=1.2.3 input=in.zip"},
         {"a latitude typed, no height anywhere",
          {{},
@@ -126,8 +126,18 @@ TEST(RunSummary, TheStationAndThePlaceComeBeforeWhatTheFractionsRestOn) {
           conversion::solar::Site{-31.93, 0},
           {conversion::PlaceSource::Option, conversion::PlaceSource::None},
           "1.2.3"},
-         " latitude=-31.93 latitude_source=option elevation=0 elevation_source=none",
+         " latitude=-31.93 latitude_source=option elevation=0 elevation_source=none oktas_method=fitted",
          " version=1.2.3 input=in.zip"},
+        // North of where the oktas were fitted, the published form is said to apply.
+        {"the table's place in the tropics",
+         {{},
+          "014015",
+          conversion::solar::Site{-12.42, 30},
+          {conversion::PlaceSource::Table, conversion::PlaceSource::Table},
+          ""},
+         " station_number=014015 latitude=-12.42 latitude_source=table elevation=30 elevation_source=table "
+         "oktas_method=published",
+         " input=in.zip"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);

@@ -8,9 +8,13 @@
 #include "ui/MainWindow.h"
 #include "ui/OpenFileDialog.h"
 
+#include "conversion/ConversionRun.h"
+
+#include <QAbstractItemView>
 #include <QAccessible>
 #include <QApplication>
 #include <QClipboard>
+#include <QComboBox>
 #include <QDir>
 #include <QFile>
 #include <QFileDialog>
@@ -288,12 +292,13 @@ private slots:
         QHash<const QWidget*, QRect> before;
         for (const QWidget* child : m_form->findChildren<QWidget*>())
             before[child] = child->geometry();
-        QCOMPARE(m_form->minimumSize(), QSize(617, 175));
-        QCOMPARE(m_form->maximumSize(), QSize(617, 175));
+        // The designed 617 x 175 and the reference's row below it.
+        QCOMPARE(m_form->minimumSize(), QSize(617, 215));
+        QCOMPARE(m_form->maximumSize(), QSize(617, 215));
         for (const QSize asked : {QSize(900, 400), QSize(300, 100)}) {
             m_form->resize(asked);
             QCoreApplication::processEvents();
-            QCOMPARE(m_form->size(), QSize(617, 175));
+            QCOMPARE(m_form->size(), QSize(617, 215));
         }
         for (const QWidget* child : m_form->findChildren<QWidget*>())
             QCOMPARE(child->geometry(), before.value(child));
@@ -554,9 +559,12 @@ private slots:
         QTest::keyClicks(efolder(), shown(typed));
         const auto box = clickBrun(QMessageBox::Yes);
         QVERIFY(box);
-        QCOMPARE(box->text, u"The files \"%1\" and \"%2\" already exist. Replace them?"_s.arg(
-                                shown(m_folder->filePath(u"native/cloudcover.csv"_s)),
-                                shown(m_folder->filePath(u"native/Allcloudcover.csv"_s))));
+        QCOMPARE(box->text,
+                 u"The files \"%1\" and \"%2\" already exist. They hold the results of SYDNEY "
+                 "AIRPORT AMO (066037) against the monthly reference. Replace them?\n\nOr write this "
+                 "file's results as \"typed-cloudcover.csv\" and \"Alltyped-cloudcover.csv\" instead."_s.arg(
+                     shown(m_folder->filePath(u"native/cloudcover.csv"_s)),
+                     shown(m_folder->filePath(u"native/Allcloudcover.csv"_s))));
         QVERIFY(lfinish()->isVisible());
         QCOMPARE(edirto()->text(), m_folder->filePath(u"native/"_s));
     }
@@ -751,8 +759,18 @@ private slots:
         QTest::addColumn<QString>("box");
         QTest::addColumn<bool>("written");
         QTest::addColumn<bool>("outside"); // another program writes the pair after the earlier runs
-        const QString both =
-            u"The files \"%1/cloudcover.csv\" and \"%1/Allcloudcover.csv\" already exist. Replace them?"_s;
+        // The question names what this window wrote there from another input, and offers a name of this
+        // input's own as the third answer.
+        const auto question = [](const QString& start, const QString& holds, const QString& own) {
+            return start + holds +
+                   u" Replace them?\n\nOr write this file's results as \"%1\" and \"All%1\" instead."_s.arg(
+                       own);
+        };
+        const QString files =
+            u"The files \"%1/cloudcover.csv\" and \"%1/Allcloudcover.csv\" already exist."_s;
+        const QString sydney =
+            u" They hold the results of SYDNEY AIRPORT AMO (066037) against the monthly reference."_s;
+        const QString both = question(files, sydney, u"b-cloudcover.csv"_s);
         QTest::newRow("another input's results, Replace")
             << QStringList{} << QStringList{u"a.csv"_s} << u"b.csv"_s << u"cloudcover.csv"_s
             << int(QMessageBox::Yes) << both << true << false;
@@ -767,16 +785,20 @@ private slots:
             << int(QMessageBox::Cancel) << u""_s << true << false;
         QTest::newRow("the first input after another replaced its results")
             << QStringList{} << QStringList{u"a.csv"_s, u"b.csv"_s} << u"a.csv"_s << u"cloudcover.csv"_s
-            << int(QMessageBox::Yes) << both << true << false;
+            << int(QMessageBox::Yes) << question(files, sydney, u"a-cloudcover.csv"_s) << true << false;
+        // What another program wrote is not known to be ours: the question names no station.
         QTest::newRow("the same input after another program wrote the pair")
             << QStringList{} << QStringList{u"a.csv"_s} << u"a.csv"_s << u"cloudcover.csv"_s
-            << int(QMessageBox::Yes) << both << true << true;
+            << int(QMessageBox::Yes) << question(files, {}, u"a-cloudcover.csv"_s) << true << true;
         QTest::newRow("the same input after another program wrote the pair, Cancel")
             << QStringList{} << QStringList{u"a.csv"_s} << u"a.csv"_s << u"cloudcover.csv"_s
-            << int(QMessageBox::Cancel) << both << false << true;
+            << int(QMessageBox::Cancel) << question(files, {}, u"a-cloudcover.csv"_s) << false << true;
         QTest::newRow("a file the window never wrote")
             << QStringList{u"Allresult.csv"_s} << QStringList{} << u"a.csv"_s << u"result.csv"_s
-            << int(QMessageBox::Cancel) << u"The file \"%1/Allresult.csv\" already exists. Replace it?"_s
+            << int(QMessageBox::Cancel)
+            << u"The file \"%1/Allresult.csv\" already exists. Replace it?\n\nOr write this file's results "
+               u"as "
+               "\"a-result.csv\" and \"Alla-result.csv\" instead."_s
             << false << false;
         QTest::newRow("{stem} gives each input its own pair")
             << QStringList{} << QStringList{u"a.csv"_s} << u"b.csv"_s << u"{stem}-cloudcover.csv"_s
@@ -825,7 +847,7 @@ private slots:
             QVERIFY(asked);
             // The box names the files as the desktop does; nothing else in it has a slash.
             QCOMPARE(asked->text, chart::shownPath(box.arg(m_folder->path())));
-            QCOMPARE(asked->buttons, (QStringList{u"Replace"_s, u"Cancel"_s}));
+            QCOMPARE(asked->buttons, (QStringList{u"Replace"_s, u"Write as New"_s, u"Cancel"_s}));
             QCOMPARE(asked->title, dialogs::applicationTitle(QCoreApplication::applicationFilePath()));
         }
         QCOMPARE(lfinish()->isVisible(), written);
@@ -1108,8 +1130,8 @@ private slots:
         QTRY_VERIFY(openChart() == nullptr);
     }
 
-    // The chart takes the station's place from the note beside the input, for its clear-sky curve; an
-    // input without one has no curve.
+    // The chart takes the station's place from the note beside the input, for its clear-sky curve, else
+    // from the table of stations; an input of a station neither knows has no curve.
     void chartTakesTheClearSkyCurveFromTheNote() {
         const QString noted = writeFile(QStringLiteral("X_Data.csv"), validInput());
         writeFile(QStringLiteral("X_Note.txt"), "Latitude (decimal degrees, south negative): -31.93\n"
@@ -1127,6 +1149,13 @@ private slots:
         clickEfolder(writeFile(QStringLiteral("other/plain.csv"), validInput()));
         QCOMPARE(clickBrun(), std::nullopt);
         QTRY_VERIFY(chart->windowTitle().contains(u"plain.csv"_s));
+        QVERIFY(chart->data().site.has_value());
+        QCOMPARE(chart->data().site->latitude, -33.9465); // 066037, Sydney Airport
+
+        clickEfolder(
+            writeFile(QStringLiteral("third/unknown.csv"), validInput().replace(",066037,", ",999999,")));
+        QCOMPARE(clickBrun(), std::nullopt);
+        QTRY_VERIFY(chart->windowTitle().contains(u"unknown.csv"_s));
         QVERIFY(!chart->data().site.has_value());
         QVERIFY(chart->data().clearSky.empty());
     }
@@ -1134,10 +1163,13 @@ private slots:
     void tabOrderSkipsWhatCannotTakeTheFocus() {
         QTRY_COMPARE(QApplication::focusWidget(), efolder());
         dialogs::FileDialog::setNextFileName(QStringLiteral("untouched"));
-        QTest::keyClick(m_form.get(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), etsfile());
-        QTest::keyClick(m_form.get(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), efolder());
+        // The disabled "Run Routine" and the hidden buttons are passed over; the reference's row is not.
+        for (const QWidget* next :
+             {static_cast<QWidget*>(etsfile()), control<QWidget>("Creference"), control<QWidget>("Elatitude"),
+              control<QWidget>("Eheight"), static_cast<QWidget*>(efolder())}) {
+            QTest::keyClick(m_form.get(), Qt::Key_Tab);
+            QCOMPARE(QApplication::focusWidget(), next);
+        }
         QCOMPARE(dialogs::FileDialog::takeNextFileName(), QStringLiteral("untouched"));
 
         clickEfolder(QStringLiteral("/data/solar.csv"));
@@ -1146,7 +1178,7 @@ private slots:
         QTest::keyClick(m_form.get(), Qt::Key_Tab);
         QCOMPARE(QApplication::focusWidget(), brun());
         QTest::keyClick(m_form.get(), Qt::Key_Tab);
-        QCOMPARE(QApplication::focusWidget(), efolder());
+        QCOMPARE(QApplication::focusWidget(), control<QWidget>("Creference"));
     }
 
     // After a run "Show Chart" is there too, but behind "Run Routine": the keys of the first run (Tab,
@@ -1165,7 +1197,14 @@ private slots:
         QTest::keyClick(brun(), Qt::Key_O, Qt::ControlModifier);
         QCOMPARE(efolder()->text(), chart::shownPath(second));
         QTRY_COMPARE(QApplication::focusWidget(), efolder());
-        const QWidget* expected[] = {etsfile(), brun(), bchart(), efolder()};
+        // The notice's action went with the notice when another file was chosen.
+        const QWidget* expected[] = {etsfile(),
+                                     brun(),
+                                     bchart(),
+                                     control<QWidget>("Creference"),
+                                     control<QWidget>("Elatitude"),
+                                     control<QWidget>("Eheight"),
+                                     efolder()};
         for (const QWidget* next : expected) {
             QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
             QCOMPARE(QApplication::focusWidget(), next);
@@ -1178,6 +1217,212 @@ private slots:
         QTRY_VERIFY(lfinish()->isVisible());
         QCOMPARE(lineCount(m_folder->filePath(QStringLiteral("two/Allcloudcover.csv"))), 32);
         QCOMPARE(openChart(), nullptr);
+    }
+
+    QByteArray readAll(const QString& relativePath) const {
+        QFile file(m_folder->filePath(relativePath));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+    }
+
+    // What the engine writes for the input against the clear sky at the site, to compare the window's
+    // files with.
+    QByteArray clearSkyPair(const QString& input, double latitude, double elevation) const {
+        QTemporaryDir dir;
+        conversion::RunConversion(input.toStdString(), (dir.path() + u'/').toStdString(), "cloudcover.csv",
+                                  nullptr, {.clearSky = conversion::solar::Site{latitude, elevation}});
+        QFile one(dir.filePath(u"cloudcover.csv"_s)), all(dir.filePath(u"Allcloudcover.csv"_s));
+        return one.open(QIODevice::ReadOnly) && all.open(QIODevice::ReadOnly) ? one.readAll() + all.readAll()
+                                                                              : QByteArray();
+    }
+
+    // The reference chosen by mouse (the list's item clicked) or by keyboard (Down in the focused box)
+    // is the one the files are written with; the place comes from the table for a file without a note,
+    // and the tooltip of "Run Completed" says which reference made them.
+    void referenceChoiceWritesWithIt_data() {
+        QTest::addColumn<bool>("byMouse");
+        QTest::newRow("mouse") << true;
+        QTest::newRow("keyboard") << false;
+    }
+    void referenceChoiceWritesWithIt() {
+        QFETCH(bool, byMouse);
+        const QString input = writeFile(u"sky/IDCJAC0016_066037_1800_Data.csv"_s, validInput());
+        clickEfolder(input);
+        auto* reference = control<QComboBox>("Creference");
+        QCOMPARE(reference->currentIndex(), 0);                                      // monthly, as designed
+        QCOMPARE(control<QLineEdit>("Elatitude")->placeholderText(), u"-33.9465"_s); // 066037 in the table
+        QVERIFY(control<QLineEdit>("Elatitude")->toolTip().contains(u"from the table of stations"_s));
+        QCOMPARE(clickBrun(), std::nullopt);
+        QVERIFY(lfinish()->toolTip().contains(u" against the monthly reference"_s));
+        const QByteArray monthly = readAll(u"sky/cloudcover.csv"_s) + readAll(u"sky/Allcloudcover.csv"_s);
+
+        if (byMouse) {
+            QTest::mouseClick(reference, Qt::LeftButton);
+            QAbstractItemView* list = reference->view();
+            QTRY_VERIFY(list->isVisible());
+            // The list takes no click that comes as soon as a double click would.
+            QTest::qWait(QApplication::doubleClickInterval() + 50);
+            QTest::mouseClick(list->viewport(), Qt::LeftButton, {},
+                              list->visualRect(list->model()->index(1, 0)).center());
+            QTRY_VERIFY(!list->isVisible());
+        } else {
+            reference->setFocus();
+            QTest::keyClick(reference, Qt::Key_Down);
+        }
+        QCOMPARE(reference->currentIndex(), 1);
+        // The window wrote the pair from this input: it is replaced without a question.
+        QCOMPARE(clickBrun(), std::nullopt);
+        QVERIFY2(lfinish()->toolTip().contains(u" against the clear-sky reference at 33.9465\u00B0 S, 6 m"_s),
+                 qPrintable(lfinish()->toolTip()));
+        const QByteArray clear = readAll(u"sky/cloudcover.csv"_s) + readAll(u"sky/Allcloudcover.csv"_s);
+        QCOMPARE(clear, clearSkyPair(input, -33.9465, 6));
+        QVERIFY(clear != monthly);
+        QTest::mouseClick(bchart(), Qt::LeftButton);
+        chart::ChartWindow* chart = nullptr;
+        QTRY_VERIFY((chart = openChart()) != nullptr);
+        QVERIFY(chart->windowTitle().contains(u"SYDNEY AIRPORT AMO"_s));
+        QVERIFY(chart->data().clearSkyReference);
+    }
+
+    // Where neither the note nor the table knows the station, the latitude is typed; what is typed is
+    // checked as the converter checks its options, and a refusal writes nothing.
+    void clearSkyPlaceIsTypedWhereNothingKnowsIt_data() {
+        QTest::addColumn<QString>("latitude");
+        QTest::addColumn<QString>("height");
+        QTest::addColumn<QString>("message"); // empty: the run goes on
+        QTest::newRow("nothing typed")
+            << u""_s << u""_s
+            << u"The clear-sky reference needs the station's latitude, and neither a note beside the file "
+               u"nor "
+               "the table of stations gives it for station 999999. Type it under Latitude."_s;
+        QTest::newRow("no number") << u"south"_s << u""_s
+                                   << u"The latitude needs a number from -90 to 90, not 'south'."_s;
+        QTest::newRow("too high") << u"-20"_s << u"9500"_s
+                                  << u"The height needs a number from -500 to 9000, not '9500'."_s;
+        QTest::newRow("polar night")
+            << u"80"_s << u""_s
+            << u"The clear-sky reference cannot be used at latitude 80: the sun does not rise there on some "
+               "days of the year. Use the monthly reference."_s;
+        QTest::newRow("typed") << u" -20 "_s << u"+5"_s << u""_s;
+    }
+    void clearSkyPlaceIsTypedWhereNothingKnowsIt() {
+        QFETCH(QString, latitude);
+        QFETCH(QString, height);
+        QFETCH(QString, message);
+        QByteArray unknown = validInput();
+        unknown.replace(",066037,", ",999999,");
+        const QString input = writeFile(u"unknown.csv"_s, unknown);
+        clickEfolder(input);
+        QVERIFY(control<QLineEdit>("Elatitude")->toolTip().contains(u"Neither a note nor the table"_s));
+        control<QComboBox>("Creference")->setCurrentIndex(1);
+        control<QLineEdit>("Elatitude")->setText(latitude);
+        control<QLineEdit>("Eheight")->setText(height);
+        const auto box = clickBrun();
+        if (!message.isEmpty()) {
+            QVERIFY(box);
+            QCOMPARE(box->text, message);
+            QVERIFY(!lfinish()->isVisible());
+            QCOMPARE(filesInFolder(), QStringList{u"unknown.csv"_s});
+            return;
+        }
+        QCOMPARE(box, std::nullopt);
+        QVERIFY(lfinish()->toolTip().contains(u" against the clear-sky reference at 20\u00B0 S, 5 m"_s));
+        QCOMPARE(readAll(u"cloudcover.csv"_s) + readAll(u"Allcloudcover.csv"_s), clearSkyPair(input, -20, 5));
+    }
+
+    // A monthly run whose notice advises the clear sky offers it beside the notice; the action, by mouse
+    // or by keyboard, chooses it and writes the file again with it, and the notice goes.
+    void noticeActionUsesTheClearSky_data() {
+        QTest::addColumn<bool>("byMouse");
+        QTest::newRow("mouse") << true;
+        QTest::newRow("keyboard") << false;
+    }
+    void noticeActionUsesTheClearSky() {
+        QFETCH(bool, byMouse);
+        const QString input = writeFile(u"month.csv"_s, validInput()); // one month: a doubt
+        clickEfolder(input);
+        QCOMPARE(clickBrun(), std::nullopt);
+        auto* action = control<QPushButton>("Buseclearsky");
+        QVERIFY(control<QLabel>("Ldoubt")->isVisible());
+        QVERIFY(action->isVisible());
+        QCOMPARE(accessible(action)->text(QAccessible::Name), u"Use Clear Sky"_s);
+        if (byMouse) {
+            QTest::mouseClick(action, Qt::LeftButton);
+        } else {
+            action->setFocus();
+            QTest::keyClick(action, Qt::Key_Space);
+        }
+        QTRY_VERIFY(lfinish()->isVisible());
+        QCOMPARE(control<QComboBox>("Creference")->currentIndex(), 1);
+        QVERIFY(!action->isVisible());
+        QVERIFY(lfinish()->toolTip().contains(u" against the clear-sky reference"_s));
+        QCOMPARE(readAll(u"cloudcover.csv"_s) + readAll(u"Allcloudcover.csv"_s),
+                 clearSkyPair(input, -33.9465, 6));
+
+        // A notice without that advice has no action: a long record divided by the clear sky.
+        clickEfolder(writeFile(u"long/long.csv"_s, longRecord()));
+        QCOMPARE(clickBrun(), std::nullopt);
+        QVERIFY(!action->isVisible());
+    }
+
+    // The Replace question's three answers for another input's pair: Replace writes over it, "Write as
+    // New" writes this input's pair under {stem}-<name> and leaves the other, Cancel writes nothing. The
+    // real box is answered too: Escape writes nothing, a click on "Write as New" writes the new pair.
+    void replaceQuestionHasThreeAnswers_data() {
+        QTest::addColumn<int>("answer");
+        QTest::addColumn<bool>("realBox");
+        QTest::addColumn<QStringList>("files"); // besides the inputs, afterwards
+        QTest::addColumn<QByteArray>("year");   // of the default pair afterwards
+        const QStringList pair{u"Allcloudcover.csv"_s, u"cloudcover.csv"_s};
+        const QStringList both = pair + QStringList{u"Allb-cloudcover.csv"_s, u"b-cloudcover.csv"_s};
+        QTest::newRow("Replace") << int(QMessageBox::Yes) << false << pair << QByteArray(",1991");
+        QTest::newRow("Write as New") << int(QMessageBox::No) << false << both << QByteArray(",1990");
+        QTest::newRow("Cancel") << int(QMessageBox::Cancel) << false << pair << QByteArray(",1990");
+        QTest::newRow("Escape in the box") << int(QMessageBox::Cancel) << true << pair << QByteArray(",1990");
+        QTest::newRow("a click on Write as New in the box")
+            << int(QMessageBox::No) << true << both << QByteArray(",1990");
+    }
+    void replaceQuestionHasThreeAnswers() {
+        QFETCH(int, answer);
+        QFETCH(bool, realBox);
+        QFETCH(QStringList, files);
+        QFETCH(QByteArray, year);
+        QByteArray b = validInput();
+        b.replace("1990", "1991");
+        clickEfolder(writeFile(u"a.csv"_s, validInput()));
+        QCOMPARE(clickBrun(), std::nullopt);
+        clickEfolder(writeFile(u"b.csv"_s, b));
+        if (!realBox) {
+            const auto asked = clickBrun(QMessageBox::StandardButton(answer));
+            QVERIFY(asked);
+            QVERIFY(asked->text.contains(u"They hold the results of SYDNEY AIRPORT AMO (066037) against the "
+                                         "monthly reference."_s));
+        } else {
+            QString shown;
+            QTimer::singleShot(0, this, [&] {
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                if (!box) return;
+                shown = box->text();
+                if (answer == QMessageBox::Cancel) {
+                    QTest::keyClick(box, Qt::Key_Escape);
+                } else {
+                    QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+                }
+            });
+            QTest::mouseClick(brun(), Qt::LeftButton);
+            QVERIFY(shown.contains(u"Or write this file's results as \"b-cloudcover.csv\""_s));
+            QCOMPARE(dialogs::MessageBox::takeAnswered(), std::nullopt);
+        }
+        QStringList expected = files + QStringList{u"a.csv"_s, u"b.csv"_s};
+        expected.sort();
+        QStringList there = filesInFolder();
+        there.sort();
+        QCOMPARE(there, expected);
+        QVERIFY(readAll(u"cloudcover.csv"_s).contains(year));
+        QCOMPARE(lfinish()->isVisible(), answer != QMessageBox::Cancel);
+        if (answer == QMessageBox::No) {
+            QVERIFY(readAll(u"b-cloudcover.csv"_s).contains(",1991"));
+            QVERIFY(lfinish()->toolTip().contains(u"b-cloudcover.csv"_s));
+        }
     }
 };
 

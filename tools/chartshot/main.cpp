@@ -8,7 +8,7 @@
 #include "chart/ChartFigure.h"
 #include "chart/ChartWindow.h"
 #include "conversion/ConversionRun.h"
-#include "conversion/StationDetails.h"
+#include "conversion/InputSource.h"
 
 #include <qcustomplot.h>
 
@@ -77,9 +77,9 @@ conversion::RunResults generateResults(long long days) {
 }
 
 int render(const conversion::RunResults& results, const QString& inputPath, const QString& prefix,
-           const std::optional<conversion::solar::Site>& site = std::nullopt) {
+           const std::optional<conversion::solar::Site>& site = std::nullopt, const QString& station = {}) {
     chart::ChartWindow window;
-    window.setResults(results, inputPath, {}, {}, site);
+    window.setResults(results, inputPath, station, {}, site);
     window.resize(1200, 860);
     window.show();
     QApplication::processEvents();
@@ -131,10 +131,10 @@ int main(int argc, char** argv) {
     if (arguments.size() == 4 && arguments[1] == u"--input") {
         conversion::RunResults results;
         if (!runInput(arguments[2], results)) return 1;
-        // The place from the note, as the window takes it, for the clear-sky curve.
-        const std::optional<std::string> note = conversion::FindNoteText(arguments[2].toStdString());
-        return render(results, arguments[2], arguments[3],
-                      conversion::SiteOf(conversion::ParseStationDetails(note ? *note : "")));
+        // The station and its place as the window's plan takes them: the note's, else the table's.
+        const conversion::InputPlan plan = conversion::PlanInput(arguments[2].toStdString());
+        return render(results, arguments[2], arguments[3], plan.site,
+                      QString::fromStdString(plan.station.name));
     }
     if (arguments.size() == 4 && arguments[1] == u"--generate")
         return render(generateResults(arguments[2].toLongLong()), QStringLiteral("generated.csv"),
