@@ -1,11 +1,11 @@
 #include "ui/MainWindow.h"
 
 #include "chart/ChartWindow.h"
-#include "chart/ShownPath.h"
 #include "conversion/InputSource.h"
 #include "conversion/OutputNames.h"
 #include "conversion/RunSummary.h"
 #include "dialogs/MessageBox.h"
+#include "dialogs/ShownPath.h"
 #include "platform/FileSystem.h"
 #include "ui/Application.h"
 #include "ui/ClickableLineEdit.h"
@@ -201,14 +201,14 @@ void MainWindow::nameControls() {
 
 void MainWindow::chooseInputPath(const QString& path) {
     m_openDialog->setFileName(path);
-    m_inputPath->setText(chart::shownPath(path));
+    m_inputPath->setText(dialogs::shownPath(path));
     m_runButton->setEnabled(true);
 }
 
 void MainWindow::chooseInputFile() {
     const QString current = m_inputPath->text();
     // A typed path is where the dialog starts; the prompt is no path.
-    if (current != kPrompt && !current.isEmpty()) m_openDialog->setFileName(chart::typedPath(current));
+    if (current != kPrompt && !current.isEmpty()) m_openDialog->setFileName(dialogs::typedPath(current));
     if (!m_openDialog->execute()) return;
     chooseInputPath(m_openDialog->fileName());
     // Whichever control opened the dialog (Ctrl+O works anywhere), the keys that follow a choice are the
@@ -220,11 +220,11 @@ void MainWindow::run() {
     // Whatever an earlier run reported, it does not speak for this one.
     m_completed->hide();
     m_doubt->hide();
-    const QString input = chart::typedPath(m_inputPath->text());
+    const QString input = dialogs::typedPath(m_inputPath->text());
     // The outputs belong beside the input that is run, whether its path was chosen or typed.
     m_outputFolder->setText(folderOf(input)); // the designed hidden field keeps the folder, as it always has
     // The engine takes either form; given the shown one, its messages name files as the window does.
-    const conversion::InputPlan plan = conversion::PlanInput(chart::shownPath(input).toStdString(),
+    const conversion::InputPlan plan = conversion::PlanInput(dialogs::shownPath(input).toStdString(),
                                                              {.name = m_outputName->text().toStdString()});
     std::optional<conversion::ConvertedInput> converted;
     try {
@@ -246,8 +246,8 @@ void MainWindow::run() {
     m_doubt->setToolTip(doubt);
     // What {stem} made is nowhere else to be seen.
     m_completed->setToolTip(QStringLiteral("Wrote %1 and %2")
-                                .arg(chart::shownPath(QString::fromStdString(plan.outputs.cloudCover)),
-                                     chart::shownPath(QString::fromStdString(plan.outputs.combined))) +
+                                .arg(dialogs::shownPath(QString::fromStdString(plan.outputs.cloudCover)),
+                                     dialogs::shownPath(QString::fromStdString(plan.outputs.combined))) +
                             (doubt.isEmpty() ? QString() : QStringLiteral("\n\n") + doubt));
     m_doubt->setVisible(!doubt.isEmpty());
     m_chartButton->show();
@@ -302,9 +302,9 @@ bool MainWindow::mayReplaceOutputs(const conversion::InputPlan& plan) {
     const QString text =
         foreign.size() == 1
             ? QStringLiteral("The file \"%1\" already exists. Replace it?")
-                  .arg(chart::shownPath(foreign.constFirst()))
+                  .arg(dialogs::shownPath(foreign.constFirst()))
             : QStringLiteral("The files \"%1\" and \"%2\" already exist. Replace them?")
-                  .arg(chart::shownPath(foreign.constFirst()), chart::shownPath(foreign.constLast()));
+                  .arg(dialogs::shownPath(foreign.constFirst()), dialogs::shownPath(foreign.constLast()));
     return dialogs::MessageBox::confirm(this, text, QStringLiteral("Replace"));
 }
 
@@ -336,7 +336,7 @@ void MainWindow::showChart() {
 }
 
 void MainWindow::inputPathChanged(const QString& text) {
-    const QString path = chart::typedPath(text);
+    const QString path = dialogs::typedPath(text);
     // "Run Completed" and its notice speak of the input that was run, not of this one.
     m_completed->hide();
     m_doubt->hide();
@@ -345,7 +345,7 @@ void MainWindow::inputPathChanged(const QString& text) {
     // of it is in the tooltip.
     m_inputPath->setToolTip(path.isEmpty() ? kInputHelp
                                            : QStringLiteral("<p style='white-space:pre'>%1</p><p>%2</p>")
-                                                 .arg(chart::shownPath(path).toHtmlEscaped(), kInputHelp));
+                                                 .arg(dialogs::shownPath(path).toHtmlEscaped(), kInputHelp));
     if (!m_runButton->isEnabled() && platform::fileExists(path.toStdString())) m_runButton->setEnabled(true);
 }
 
