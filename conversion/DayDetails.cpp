@@ -71,7 +71,7 @@ void appendSunColumns(std::string& text, const DayResult& day, const solar::Site
         text += ",,,,,,";
         return;
     }
-    const int j = solar::dayOfYear(day.year, day.month, day.day);
+    const int j = *solar::dayOfYear(day.year, day.month, day.day);
     const double latitude = solar::radiansFromDegrees(site.latitude);
     const double ra = solar::extraterrestrialRadiation(latitude, j);
     const double hours = solar::daylightHours(solar::sunsetHourAngle(latitude, solar::declination(j)));

@@ -38,7 +38,7 @@ std::string dateText(const SummaryDate& date) {
 Suspicion suspicionOf(const DayResult& day, const solar::Site& site) {
     if (day.kind != DayKind::Observed || !isCalendarMonth(day.month)) return Suspicion::None;
     const double ra = solar::extraterrestrialRadiation(solar::radiansFromDegrees(site.latitude),
-                                                       solar::dayOfYear(day.year, day.month, day.day));
+                                                       *solar::dayOfYear(day.year, day.month, day.day));
     if (day.exposure > ra) return Suspicion::AboveExtraterrestrial;
     if (day.exposure < kLowestClearnessIndex * ra) return Suspicion::BelowLowestClearness;
     return Suspicion::None;

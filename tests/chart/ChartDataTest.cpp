@@ -237,7 +237,7 @@ TEST(ChartData, ClearSkyCurveWhereTheLatitudeIsKnown) {
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.month) + "-" + std::to_string(row.day));
         EXPECT_NEAR(data.clearSky[row.index].month, row.position, 1e-12);
-        const int j = solar::dayOfYear(2001, row.month, row.day);
+        const int j = *solar::dayOfYear(2001, row.month, row.day);
         EXPECT_EQ(j, int(row.index) + 1);
         EXPECT_DOUBLE_EQ(data.clearSky[row.index].value,
                          solar::clearSkyRadiation(
