@@ -426,8 +426,8 @@ std::string convertOne(const Job& job, bool keepDays, std::optional<conversion::
     } catch (const std::bad_alloc&) {
         return shown(job.plan.input) + ": Out of memory";
     } catch (const platform::Exception& error) {
-        if (error.lineNumber() > 0)
-            return shown(job.plan.input) + ":" + std::to_string(error.lineNumber()) + ": " + error.what();
+        if (const long long line = conversion::inputLineOf(error); line > 0)
+            return shown(job.plan.input) + ":" + std::to_string(line) + ": " + error.what();
         return shown(job.plan.input) + ": " + error.what();
     } catch (const std::exception& error) {
         return shown(job.plan.input) + ": " + error.what();

@@ -28,8 +28,7 @@
 namespace conversion {
 
 InvalidMonthError::InvalidMonthError(long long month, long long lineNumber)
-    : platform::Exception("Invalid month " + std::to_string(month) + " in line " +
-                          std::to_string(lineNumber)) {
+    : InputError("Invalid month " + std::to_string(month) + " in line " + std::to_string(lineNumber)) {
     setLineNumber(lineNumber);
 }
 
@@ -153,7 +152,7 @@ void refuseOwnOutput(std::string_view header) {
 Record readRecord(std::string_view line, Index index) {
     try {
         return parseRecordLine(line);
-    } catch (platform::Exception& error) {
+    } catch (InputError& error) {
         error.setLineNumber(index + 1);
         throw;
     }

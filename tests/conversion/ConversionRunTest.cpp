@@ -361,7 +361,7 @@ TEST_F(ConversionRun, RefusesWhatIsNotDailySolarExposure) {
         try {
             RunConversion(inputPath(), m_dir.dir(), "cloudcover.csv");
         } catch (const platform::Exception& error) {
-            EXPECT_EQ(error.lineNumber(), row.lineNumber);
+            EXPECT_EQ(conversion::inputLineOf(error), row.lineNumber);
         }
     }
     // Codes that are not the Bureau's, or not in the first field, are data like any other text.
@@ -396,7 +396,7 @@ TEST_F(ConversionRun, ErrorsFromALineCarryItsNumber) {
             RunConversion(inputPath(), m_dir.dir(), "cloudcover.csv");
             ADD_FAILURE() << "no error";
         } catch (const platform::Exception& error) {
-            EXPECT_EQ(error.lineNumber(), row.lineNumber) << error.what();
+            EXPECT_EQ(conversion::inputLineOf(error), row.lineNumber) << error.what();
         }
     }
     // Errors of the file as a whole name no line.
@@ -405,7 +405,7 @@ TEST_F(ConversionRun, ErrorsFromALineCarryItsNumber) {
         RunConversion(inputPath(), m_dir.dir(), "cloudcover.csv");
         ADD_FAILURE() << "no error";
     } catch (const platform::Exception& error) {
-        EXPECT_EQ(error.lineNumber(), 0);
+        EXPECT_EQ(conversion::inputLineOf(error), 0);
     }
 }
 
