@@ -203,7 +203,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (isOwnOutputRefusal(message, conversion::inputLineOf(error)) ||
             isProductRefusal(message, input, conversion::inputLineOf(error))) {
             return 0;
-        } else if (notTextLine > 0 && conversion::inputLineOf(error) >= 2 && conversion::inputLineOf(error) < notTextLine) {
+        } else if (notTextLine > 0 && conversion::inputLineOf(error) >= 2 &&
+                   conversion::inputLineOf(error) < notTextLine) {
             check(isLineError(message), "unexpected error before a line that is no text: " + message);
         } else if (!loadError.empty()) {
             check(message == loadError, "wrong error for undecodable bytes: " + message);

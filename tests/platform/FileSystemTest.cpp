@@ -81,7 +81,8 @@ TEST(FileSystem, PathLengthProblemShowsWholeCharactersOfALongName) {
     for (int i = 0; i < 200; ++i)
         name += "\xc3\xa9";
     const std::string problem = platform::pathLengthProblem(name);
-    EXPECT_EQ(problem.rfind("the name \"" + name.substr(0, 39) + "...\" is 401 bytes long", 0), 0u) << problem;
+    EXPECT_EQ(problem.rfind("the name \"" + name.substr(0, 39) + "...\" is 401 bytes long", 0), 0u)
+        << problem;
 }
 
 TEST(FileSystem, ReadErrorsNameThePathAndTheSystemReason) {
