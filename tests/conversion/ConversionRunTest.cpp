@@ -498,11 +498,18 @@ TEST_F(ConversionRun, NeverOverwritesTheInput) {
         EXPECT_EQ(readFile(m_dir.file(name)), input);
         std::filesystem::remove(m_dir.file(name));
     }
-    // A name with a terminal's escape in it is shown with '?' in its place.
-    writeFile(m_dir.file("in\x1b[2J.csv"), input);
-    EXPECT_EQ(testsupport::messageOf<platform::FileCreateError>(
-                  [&] { RunConversion(m_dir.file("in\x1b[2J.csv"), m_dir.dir(), "in\x1b[2J.csv"); }),
-              "Cannot create file \"" + m_dir.file("in?[2J.csv") + "\". It is the input file");
+    // A name with a terminal's control (a C1 one, which Windows takes in names too) is shown with '?'.
+    writeFile(m_dir.file("in\xc2\x9b"
+                         "2J.csv"),
+              input);
+    EXPECT_EQ(testsupport::messageOf<platform::FileCreateError>([&] {
+                  RunConversion(m_dir.file("in\xc2\x9b"
+                                           "2J.csv"),
+                                m_dir.dir(),
+                                "in\xc2\x9b"
+                                "2J.csv");
+              }),
+              "Cannot create file \"" + m_dir.file("in?2J.csv") + "\". It is the input file");
 }
 
 TEST_F(ConversionRun, AFailingCombinedFileKeepsTheEarlierCloudCoverFile) {
