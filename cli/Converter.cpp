@@ -488,7 +488,7 @@ Job planJob(const Options& options, const std::string& input) {
 
 // A latitude as a person writes it: "80", "-31.93".
 std::string degrees(double value) {
-    std::string text = conversion::formatText("%0.3f", {value});
+    std::string text = conversion::fixed3Text(value);
     while (text.back() == '0')
         text.pop_back();
     if (text.back() == '.') text.pop_back();

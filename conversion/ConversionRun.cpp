@@ -334,7 +334,7 @@ inline void Conversion::take(const Record& record, Index index) {
 // the mean as its three-decimal text reads.
 void Conversion::closeMonth() {
     if (m_count == 0 || m_filledGaps == m_gaps) return;
-    const std::string meanText = formatText("%0.3f", {static_cast<Extended>(m_sum) / m_count});
+    const std::string meanText = fixed3Text(static_cast<Extended>(m_sum) / m_count);
     m_fills.push_back({m_gaps, static_cast<float>(toExtended(meanText, '.'))});
     m_filledGaps = m_gaps;
 }

@@ -25,8 +25,9 @@ const char* kindName(DayKind kind) {
 }
 
 void appendNumber(std::string& text, double value) {
+    char number[kFixed3Room];
     text += ',';
-    appendFormat(text, "%0.3f", {value});
+    text.append(number, writeFixed3(number, value));
 }
 
 constexpr std::size_t kChunk = std::size_t{1} << 16;

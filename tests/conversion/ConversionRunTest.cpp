@@ -443,7 +443,7 @@ TEST_F(ConversionRun, ResultsDescribeEveryDayAndMonth) {
         EXPECT_EQ(got.capped, days[i].capped);
         if (days[i].exposure) {
             EXPECT_EQ(got.exposure, *days[i].exposure);
-            EXPECT_EQ(conversion::formatText("%0.3f", {got.fraction}), fractionTexts[i]);
+            EXPECT_EQ(conversion::fixed3Text(got.fraction), fractionTexts[i]);
         } else {
             EXPECT_TRUE(std::isnan(got.exposure)) << got.exposure;
             EXPECT_TRUE(std::isnan(got.fraction)) << got.fraction;
