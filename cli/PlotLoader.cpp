@@ -65,7 +65,7 @@ const Plugin& load(const std::string& path) {
 }
 
 std::string plotFormatOf(const std::string& path) {
-    const std::string name = path.substr(platform::directoryWithSeparator(path).size());
+    const std::string name(platform::fileName(path));
     const std::size_t dot = name.rfind('.');
     return dot == std::string::npos || dot == 0 ? "" : lowerCase(name.substr(dot + 1));
 }

@@ -45,9 +45,7 @@ std::string headerOf(const std::optional<solar::Site>& site) {
 // The date, the exposure, the day's kind, its cap, what it was divided by and the fraction. A day without
 // an exposure has no number to give: its cells stay empty.
 void appendDayColumns(std::string& text, const DayResult& day, const RunResults& results) {
-    char date[48];
-    std::snprintf(date, sizeof date, "%04d-%02d-%02d", int(day.year), int(day.month), int(day.day));
-    text += date;
+    text += dateText({day.year, day.month, day.day});
     if (hasExposure(day.kind))
         appendNumber(text, day.exposure);
     else

@@ -21,7 +21,7 @@ namespace {
 
 // Entry names come from whoever made the archive: control characters would garble a title or a line.
 std::string fileName(const std::string& path) {
-    return platform::printable(path.substr(platform::directoryWithSeparator(path).size()));
+    return platform::printable(platform::fileName(path));
 }
 
 // The folder as the start of a path: with a separator at its end.

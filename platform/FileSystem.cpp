@@ -124,4 +124,8 @@ std::string_view directoryWithSeparator(std::string_view path) {
     return os::folderWithSeparator(path);
 }
 
+std::string_view fileName(std::string_view path) {
+    return path.substr(directoryWithSeparator(path).size());
+}
+
 } // namespace platform

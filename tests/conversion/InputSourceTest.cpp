@@ -206,7 +206,7 @@ TEST(InputSource, StationDetailsComeFromTheNoteInsideOrBeside) {
     EXPECT_EQ(beside.displayName, kBureau + "_Data.csv");
 
     const std::string plain = dir.write("solar.csv", kCsv);
-    EXPECT_TRUE(conversion::PlanInput(plain).station.empty());
+    EXPECT_EQ(conversion::PlanInput(plain).station, conversion::StationDetails{});
 }
 
 TEST(InputSource, AMissingOrOddInputIsLeftToTheEngine) {
@@ -217,7 +217,7 @@ TEST(InputSource, AMissingOrOddInputIsLeftToTheEngine) {
                                     dir.file("pipe.zip"), std::string("/dev/null")}) {
         SCOPED_TRACE(path);
         EXPECT_FALSE(conversion::OpenInput(path).content.has_value());
-        EXPECT_TRUE(conversion::PlanInput(path).station.empty());
+        EXPECT_EQ(conversion::PlanInput(path).station, conversion::StationDetails{});
     }
 }
 
