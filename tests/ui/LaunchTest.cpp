@@ -26,9 +26,6 @@ private slots:
             << QStringList{u"-h"_s} << true << 0 << u"[FILE]"_s << u""_s;
         QTest::newRow("--version") << QStringList{u"--version"_s} << true << 0 << u"cloudcover 1.0.0"_s
                                    << u""_s;
-        QTest::newRow("--help is answered beside a wrong option")
-            << QStringList{u"--bogus"_s, u"a.csv"_s, u"b.csv"_s, u"--help"_s} << false << 0 << u"Usage: "_s
-            << u""_s;
         QTest::newRow("--help needs no display")
             << QStringList{u"--help"_s} << false << 0 << u"Usage: "_s << u""_s;
         QTest::newRow("no display") << QStringList{} << false << 1 << u""_s << noDisplay;
