@@ -39,14 +39,6 @@ std::string extraOutput(const PlanRequest& request, const std::string& pattern, 
 
 } // namespace
 
-bool IsArchiveInput(const std::string& inputPath) {
-    if (platform::isZipFile(inputPath)) return true;
-    // Only a plain file by its name: libzip would wait for a writer on a pipe named "x.zip".
-    platform::os::FileStatus status;
-    return endsWithNoCase(inputPath, ".zip") && platform::os::statusOf(inputPath, status) &&
-           status.kind == platform::os::FileKind::Regular;
-}
-
 InputSource OpenInput(const std::string& inputPath) {
     InputSource source;
     if (IsArchiveInput(inputPath)) {
