@@ -3,6 +3,7 @@
 #include "conversion/Calendar.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -22,15 +23,16 @@ constexpr std::array<std::string_view, 12> kSpokenMonths = {"January",   "Februa
 } // namespace
 
 bool daysSinceEpoch(int year, int month, int day, long long& days) {
-    if (!conversion::isCalendarMonth(month) || day < 1 || day > conversion::daysInMonth(year, month))
-        return false;
-    // Counting from 1 March keeps the leap day at the end of the counted year.
-    const long long y = (long long)year - (month <= 2 ? 1 : 0);
-    const long long era = (y >= 0 ? y : y - 399) / 400;
-    const long long yearOfEra = y - era * 400;
-    const long long dayOfYear = (153 * (month > 2 ? month - 3 : month + 9) + 2) / 5 + day - 1;
-    const long long dayOfEra = yearOfEra * 365 + yearOfEra / 4 - yearOfEra / 100 + dayOfYear;
-    days = era * 146097 + dayOfEra - 719468;
+    using namespace std::chrono;
+    // The calendar's types keep a day only below 256.
+    if (!conversion::isCalendarMonth(month) || day < 1 || day > 31) return false;
+    // The calendar repeats every 400 years (146097 days): the date is taken in the first such cycle, so
+    // that any year fits the calendar's types, and the whole cycles are added.
+    const long long cycles = (year >= 0 ? year : year - 399LL) / 400;
+    const year_month_day date{std::chrono::year(int(year - cycles * 400)),
+                              std::chrono::month(unsigned(month)), std::chrono::day(unsigned(day))};
+    if (!date.ok()) return false;
+    days = sys_days(date).time_since_epoch().count() + cycles * 146097;
     return true;
 }
 

@@ -1,9 +1,9 @@
 #include "chart/ChartWindow.h"
 
-#include "chart/ShownPath.h"
 #include "conversion/OutputNames.h"
 #include "conversion/StationDetails.h"
 #include "dialogs/FileDialog.h"
+#include "dialogs/ShownPath.h"
 
 #include <qcustomplot.h>
 
@@ -259,7 +259,7 @@ QString ChartWindow::saveTo(const QString& path) {
 
 void ChartWindow::saveAs() {
     // Beside the input, named after it, as the converter's "{stem}" names its outputs.
-    const QString suggested = shownPath(
+    const QString suggested = dialogs::shownPath(
         m_inputPath.isEmpty()
             ? QStringLiteral("chart.png")
             : QFileInfo(m_inputPath)
@@ -283,7 +283,7 @@ void ChartWindow::saveAs() {
                                         .prepare = prepare});
     if (!answer) return;
     // Its errors name the file as the desktop does.
-    const QString path = shownPath(withExtension(answer->fileName, answer->filter));
+    const QString path = dialogs::shownPath(withExtension(answer->fileName, answer->filter));
     const QString error = saveTo(path);
     if (!error.isEmpty() && m_errorHandler) m_errorHandler(this, error);
 }

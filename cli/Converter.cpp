@@ -451,8 +451,8 @@ std::string convertOne(const Job& job, bool keepDays, platform::BatchOfFiles& ba
     } catch (const std::bad_alloc&) {
         return shown(job.plan.input) + ": Out of memory";
     } catch (const platform::Exception& error) {
-        if (error.lineNumber() > 0)
-            return shown(job.plan.input) + ":" + std::to_string(error.lineNumber()) + ": " + error.what();
+        if (const long long line = conversion::inputLineOf(error); line > 0)
+            return shown(job.plan.input) + ":" + std::to_string(line) + ": " + error.what();
         return shown(job.plan.input) + ": " + error.what();
     } catch (const std::exception& error) {
         return shown(job.plan.input) + ": " + error.what();
@@ -513,7 +513,7 @@ Job planJob(const Options& options, const std::string& input) {
 
 // A latitude as a person writes it: "80", "-31.93".
 std::string degrees(double value) {
-    std::string text = conversion::formatText("%0.3f", {value});
+    std::string text = conversion::fixed3Text(value);
     while (text.back() == '0')
         text.pop_back();
     if (text.back() == '.') text.pop_back();

@@ -6,6 +6,7 @@
 #include "platform/FileSystem.h"
 #include "platform/ReplacingFile.h"
 #include "platform/System.h"
+#include "platform/TextEncoding.h"
 
 #include <algorithm>
 #include <cctype>
@@ -51,18 +52,20 @@ const Plugin& load(const std::string& path) {
         plugin.error = "Cannot load the plot module: " + reason;
         return plugin;
     }
-    const auto abi = reinterpret_cast<CloudcoverPlotAbiFunction>(plugin.library.symbol(kPlotAbiSymbol));
+    const auto contract =
+        reinterpret_cast<CloudcoverPlotContractFunction>(plugin.library.symbol(kPlotContractSymbol));
     plugin.render = reinterpret_cast<CloudcoverRenderPlotFunction>(plugin.library.symbol(kRenderPlotSymbol));
-    if (!abi || !plugin.render || abi() != kPlotAbi) {
+    const char* theirs = contract ? contract() : nullptr;
+    if (!theirs || !plugin.render || std::string_view(theirs) != kPlotContract) {
         plugin.render = nullptr;
-        plugin.error =
-            "Cannot load the plot module " + path + ": it belongs to another version of cloudcover";
+        plugin.error = "Cannot load the plot module " + platform::printable(path) +
+                       ": it belongs to another version of cloudcover";
     }
     return plugin;
 }
 
 std::string plotFormatOf(const std::string& path) {
-    const std::string name = path.substr(platform::directoryWithSeparator(path).size());
+    const std::string name(platform::fileName(path));
     const std::size_t dot = name.rfind('.');
     return dot == std::string::npos || dot == 0 ? "" : lowerCase(name.substr(dot + 1));
 }
@@ -72,7 +75,7 @@ std::string plotFormatOf(const std::string& path) {
 std::string checkPlotFileName(const std::string& path) {
     const std::string format = plotFormatOf(path);
     if (conversion::isFigureFormat(format)) return {};
-    return "the plot file '" + path + "' must end in .svg, .png or .pdf";
+    return "the plot file '" + platform::printable(path) + "' must end in .svg, .png or .pdf";
 }
 
 std::string findPlotPlugin() {

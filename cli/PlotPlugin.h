@@ -9,21 +9,37 @@
 #include <cstddef>
 #include <string_view>
 
+// C++ objects cross the plugin's C entry, so both sides must be built from the same headers by the same
+// compiler and library: the build hands both the digest of the headers that define those objects
+// (CLOUDCOVER_PLOT_HEADERS), and the contract adds the compiler's and the C++ library's versions and the
+// objects' sizes. A plugin whose contract differs in any of these is refused, never called.
+#ifndef CLOUDCOVER_PLOT_HEADERS
+#error "CLOUDCOVER_PLOT_HEADERS is set by the build (cli/CMakeLists.txt)"
+#endif
+
 namespace cli {
 
-// Changes whenever the layout of the results or these entries change, so a converter never hands its
-// results to a plugin built from other sources.
-inline constexpr long kPlotAbi =
-    5'000'000L + long(sizeof(conversion::DayList)) * 1'000L + long(sizeof(conversion::RunResults) % 1'000);
+#define CLOUDCOVER_PLOT_TEXT(x) #x
+#define CLOUDCOVER_PLOT_NUMBER(x) CLOUDCOVER_PLOT_TEXT(x)
+#if defined(__GLIBCXX__)
+#define CLOUDCOVER_PLOT_LIBRARY "libstdc++ " CLOUDCOVER_PLOT_NUMBER(__GLIBCXX__)
+#elif defined(_LIBCPP_VERSION)
+#define CLOUDCOVER_PLOT_LIBRARY "libc++ " CLOUDCOVER_PLOT_NUMBER(_LIBCPP_VERSION)
+#else
+#define CLOUDCOVER_PLOT_LIBRARY "another C++ library"
+#endif
 
-inline constexpr const char* kPlotAbiSymbol = "cloudcover_plot_abi";
+inline constexpr const char* kPlotContract = "plot contract 6; headers " CLOUDCOVER_PLOT_HEADERS
+                                             "; compiler " __VERSION__ "; " CLOUDCOVER_PLOT_LIBRARY;
+
+inline constexpr const char* kPlotContractSymbol = "cloudcover_plot_contract";
 inline constexpr const char* kRenderPlotSymbol = "cloudcover_render_plot";
 
 } // namespace cli
 
 extern "C" {
-// Returns cli::kPlotAbi as the plugin was built.
-using CloudcoverPlotAbiFunction = long (*)();
+// Returns cli::kPlotContract as the plugin was built.
+using CloudcoverPlotContractFunction = const char* (*)();
 // Draws the figure of results, with the clear-sky curve at site unless it is null, under title (UTF-8) as the
 // bytes of a file of format ("png", "svg", "pdf"), which the host writes itself, so that the plot is replaced
 // like every other output. Returns null and sets bytes and size on success, else the reason; either stays

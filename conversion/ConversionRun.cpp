@@ -28,8 +28,7 @@
 namespace conversion {
 
 InvalidMonthError::InvalidMonthError(long long month, long long lineNumber)
-    : platform::Exception("Invalid month " + std::to_string(month) + " in line " +
-                          std::to_string(lineNumber)) {
+    : InputError("Invalid month " + std::to_string(month) + " in line " + std::to_string(lineNumber)) {
     setLineNumber(lineNumber);
 }
 
@@ -156,7 +155,7 @@ void refuseOwnOutput(std::string_view header) {
 Record readRecord(std::string_view line, Index index) {
     try {
         return parseRecordLine(line);
-    } catch (platform::Exception& error) {
+    } catch (InputError& error) {
         error.setLineNumber(index + 1);
         throw;
     }
@@ -271,7 +270,8 @@ private:
     Date m_date;
     std::int32_t m_currentMonth = 0;
     float m_sum = 0;
-    double m_count = 0;
+    // A count of days, kept whole; the mean divides in the extended width.
+    std::uint64_t m_count = 0;
     std::int64_t m_gaps = 0;
     std::int64_t m_filledGaps = 0;
     bool m_anyExposure = false;
@@ -336,8 +336,8 @@ inline void Conversion::take(const Record& record, Index index) {
 // A month without a valid day leaves its gaps waiting for the next month that has one. A gap takes
 // the mean as its three-decimal text reads.
 void Conversion::closeMonth() {
-    if (m_count <= 0.1 || m_filledGaps == m_gaps) return;
-    const std::string meanText = formatText("%0.3f", {static_cast<Extended>(m_sum) / m_count});
+    if (m_count == 0 || m_filledGaps == m_gaps) return;
+    const std::string meanText = fixed3Text(static_cast<Extended>(m_sum) / m_count);
     m_fills.push_back({m_gaps, static_cast<float>(toExtended(meanText, '.'))});
     m_filledGaps = m_gaps;
 }
@@ -461,7 +461,7 @@ void Conversion::writeDays(ChunkWriter& cloudCover, ChunkWriter& combined, RunRe
 void refuseOverwriting(const std::string& inputPath, const OutputPair& outputs) {
     for (const std::string& outputPath : {outputs.cloudCover, outputs.combined})
         if (platform::isSameFile(outputPath, inputPath))
-            throw platform::FileCreateError("Cannot create file \"" + outputPath +
+            throw platform::FileCreateError("Cannot create file \"" + platform::printable(outputPath) +
                                             "\". It is the input file");
 }
 
@@ -487,7 +487,7 @@ writeOutputs(Conversion& conversion, const std::string& inputPath, const OutputP
     combinedFile.recheckWith(recheck);
     // A combined path that leads to the cloud cover file (through a link) would overwrite it unseen.
     if (combinedFile.sameTargetAs(cloudCoverFile))
-        throw platform::FileCreateError("Cannot create file \"" + outputs.combined +
+        throw platform::FileCreateError("Cannot create file \"" + platform::printable(outputs.combined) +
                                         "\". It is the cloud cover file");
     // Each output's bytes are counted as they are written, whatever the input claimed.
     const auto bounded = [outputLimit](platform::ReplacingFile& file) {

@@ -14,7 +14,7 @@
 namespace conversion {
 
 // A data line whose month lies outside 0 to 12.
-class InvalidMonthError : public platform::Exception {
+class InvalidMonthError : public InputError {
 public:
     InvalidMonthError(long long month, long long lineNumber);
 };
@@ -27,9 +27,9 @@ public:
 
 // A file that is something other than daily solar exposure: another of the Bureau's products (named by
 // the code in a data line's first field) or one of this program's own outputs given back as input.
-class NotSolarExposureError : public platform::Exception {
+class NotSolarExposureError : public InputError {
 public:
-    using platform::Exception::Exception;
+    using InputError::InputError;
 };
 
 // What a day's exposure is divided by. By default the month's reference from its slot table; with a site,

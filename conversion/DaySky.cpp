@@ -6,7 +6,7 @@ namespace conversion {
 
 std::optional<DaySky> daySkyOf(const DayResult& day, const solar::Site& site) {
     if (!isCalendarMonth(day.month)) return std::nullopt;
-    const int j = solar::dayOfYear(day.year, day.month, day.day);
+    const int j = *solar::dayOfYear(day.year, day.month, day.day);
     const double latitude = solar::radiansFromDegrees(site.latitude);
     DaySky sky;
     sky.extraterrestrial = solar::extraterrestrialRadiation(latitude, j);

@@ -1,6 +1,7 @@
 #include "Download.h"
 
 #include "platform/Exceptions.h"
+#include "platform/System.h"
 #include "platform/TextEncoding.h"
 
 #include <algorithm>
@@ -75,6 +76,14 @@ DownloadedArchive openDownload(const std::string& path) {
     download.dataEntryName = dataEntryOf(archive.fileNames());
     download.content = archive.open(download.dataEntryName);
     return download;
+}
+
+bool IsArchiveInput(const std::string& inputPath) {
+    if (platform::isZipFile(inputPath)) return true;
+    // Only a plain file by its name: libzip would wait for a writer on a pipe named "x.zip".
+    platform::os::FileStatus status;
+    return endsWithNoCase(inputPath, ".zip") && platform::os::statusOf(inputPath, status) &&
+           status.kind == platform::os::FileKind::Regular;
 }
 
 } // namespace conversion

@@ -18,6 +18,10 @@ inline constexpr std::string_view kNoteSuffix = "_Note.txt";
 // True when text ends in suffix, ASCII letters compared without regard to case.
 bool endsWithNoCase(std::string_view text, std::string_view suffix);
 
+// True when a path is to be read as a zip archive: it starts like one, or its name ends in ".zip"
+// (so that a damaged download gets the archive's message and not a message about CSV lines).
+bool IsArchiveInput(const std::string& inputPath);
+
 // A refusal names at most this many entries, and says how many more there are.
 inline constexpr std::size_t kNamesShown = 5;
 

@@ -1,7 +1,5 @@
 #include "Formatter.h"
 
-#include "platform/Exceptions.h"
-
 #include <array>
 #include <bit>
 #include <charconv>
@@ -10,10 +8,6 @@
 
 namespace conversion {
 namespace {
-
-[[noreturn]] void refuseFormat(std::string_view format) {
-    throw platform::Exception("Format '" + std::string(format) + "' invalid or incompatible with argument");
-}
 
 constexpr char kDigitPairs[] =
     "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
@@ -134,40 +128,9 @@ char* writeFixed3(char* out, double value) {
     return writePointAndDecimals(writeBelow10000(out, small / 1000), small % 1000);
 }
 
-void appendFormat(std::string& out, std::string_view format, std::initializer_list<FormatArg> args) {
-    // Each number is written here first; what was formatted before a fault still reaches out.
-    char number[kExtendedFixed3Room];
-    const auto appendNumber = [&](const char* end) {
-        out.append(number, static_cast<std::size_t>(end - number));
-    };
-    auto arg = args.begin();
-    for (std::size_t p = 0; p < format.size();) {
-        if (format[p] != '%') {
-            out.push_back(format[p++]);
-            continue;
-        }
-        const std::string_view directive = format.substr(p);
-        if (directive.starts_with("%%")) {
-            out.push_back('%');
-            p += 2;
-        } else if (directive.starts_with("%i") && arg != args.end() && arg->isInteger()) {
-            appendNumber(writeInteger(number, (arg++)->integer()));
-            p += 2;
-        } else if (directive.starts_with("%0.3f") && arg != args.end() && !arg->isInteger()) {
-            appendNumber(arg->isDouble() ? writeFixed3(number, arg->asDouble())
-                                         : writeFixed3Extended(number, arg->real()));
-            ++arg;
-            p += 5;
-        } else {
-            refuseFormat(format);
-        }
-    }
-}
-
-std::string formatText(std::string_view format, std::initializer_list<FormatArg> args) {
-    std::string out;
-    appendFormat(out, format, args);
-    return out;
+std::string fixed3Text(Extended value) {
+    char text[kExtendedFixed3Room];
+    return std::string(text, writeFixed3Extended(text, value));
 }
 
 } // namespace conversion

@@ -22,7 +22,7 @@ namespace {
 
 // Entry names come from whoever made the archive: control characters would garble a title or a line.
 std::string fileName(const std::string& path) {
-    return platform::printable(path.substr(platform::directoryWithSeparator(path).size()));
+    return platform::printable(platform::fileName(path));
 }
 
 // The folder as the start of a path: with a separator at its end.
@@ -95,14 +95,6 @@ void placeStation(InputPlan& plan, const PlanRequest& request) {
 }
 
 } // namespace
-
-bool IsArchiveInput(const std::string& inputPath) {
-    if (platform::isZipFile(inputPath)) return true;
-    // Only a plain file by its name: libzip would wait for a writer on a pipe named "x.zip".
-    platform::os::FileStatus status;
-    return endsWithNoCase(inputPath, ".zip") && platform::os::statusOf(inputPath, status) &&
-           status.kind == platform::os::FileKind::Regular;
-}
 
 InputSource OpenInput(const std::string& inputPath) {
     InputSource source;

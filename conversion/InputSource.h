@@ -1,6 +1,7 @@
 #pragma once
 
 #include "ConversionRun.h"
+#include "Download.h"
 #include "Errors.h"
 #include "OutputNames.h"
 #include "RunResults.h"
@@ -29,10 +30,6 @@ struct InputSource {
     // converted, e.g. "IDCJAC0016_009021_1800.zip (IDCJAC0016_009021_1800_Data.csv)".
     std::string displayName;
 };
-
-// True when a path is to be read as a zip archive: it starts like one, or its name ends in ".zip"
-// (so that a damaged download gets the archive's message and not a message about CSV lines).
-bool IsArchiveInput(const std::string& inputPath);
 
 // Opens what an input's bytes come from and names it. For an archive this opens the data entry and raises
 // platform::Exception with the archive's message when it is refused (nothing is written then); anything

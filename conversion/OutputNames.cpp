@@ -7,13 +7,6 @@
 #include <algorithm>
 
 namespace conversion {
-namespace {
-
-std::string_view fileNameOf(std::string_view path) {
-    return path.substr(platform::directoryWithSeparator(path).size());
-}
-
-} // namespace
 
 void checkOutputName(std::string_view name) {
     if (name.empty()) throw OutputNameError("The output name is empty");
@@ -67,7 +60,7 @@ OutputPair outputPairIn(std::string_view folder, std::string_view name) {
 }
 
 std::string stemOf(std::string_view inputPath) {
-    const std::string_view fileName = fileNameOf(inputPath);
+    const std::string_view fileName = platform::fileName(inputPath);
     const std::size_t dot = fileName.rfind('.');
     if (dot == std::string_view::npos || dot == 0) return std::string(fileName);
     return std::string(fileName.substr(0, dot));

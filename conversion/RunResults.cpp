@@ -1,6 +1,6 @@
 #include "conversion/RunResults.h"
 
-#include "conversion/RunSummary.h"
+#include "conversion/SuspectDays.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Calendar.h"
+#include "conversion/DayResult.h"
 #include "conversion/SolarRadiation.h"
 
 #include <array>
@@ -15,30 +16,6 @@
 #include <vector>
 
 namespace conversion {
-
-// How a day's exposure came about.
-enum class DayKind : std::uint8_t {
-    Observed, // the line gave a value below 9000
-    Filled,   // a gap day that received the mean of its month (or of the next month with a valid day)
-    Unfilled, // a gap day that no later month could fill: no exposure (the outputs write 9999)
-    NoValue,  // the line had no usable value: no exposure (the outputs write -9999)
-};
-
-// Only these days have an exposure, and so a fraction.
-constexpr bool hasExposure(DayKind kind) {
-    return kind == DayKind::Observed || kind == DayKind::Filled;
-}
-
-// One output day, as written to both files.
-struct DayResult {
-    std::int32_t day = 0;
-    std::int32_t month = 0;
-    std::int32_t year = 0;
-    float exposure = 0;  // after filling; NaN for a day without one (unfilled, or no usable value)
-    double fraction = 0; // after capping; NaN without an exposure
-    DayKind kind = DayKind::Observed;
-    bool capped = false; // the ratio was above 1 and became 1
-};
 
 // What a day's exposure is divided by: its month's reference (month numbers 0 to 12 index them), or with a
 // site the day's clear-sky exposure there. The run writes its fractions with this, and the kept days give
@@ -67,12 +44,6 @@ struct FractionBasis {
 inline const char* referenceName(const FractionBasis& basis) {
     return basis.clearSky ? "clear-sky" : "monthly";
 }
-
-// Measured days whose exposure no sky gives (see suspicionOf in RunSummary.h).
-struct SuspectCounts {
-    std::int64_t aboveExtraterrestrial = 0;
-    std::int64_t belowLowestClearness = 0;
-};
 
 // What the summary counts, gathered as the days go by, so that a summary needs no day kept.
 struct DayTally {

@@ -38,33 +38,6 @@ std::string dateText(const SummaryDate& date) {
     return text;
 }
 
-Suspicion suspicionOf(const DayResult& day, const solar::Site& site) {
-    if (day.kind != DayKind::Observed || !isCalendarMonth(day.month)) return Suspicion::None;
-    const double ra = solar::extraterrestrialRadiation(solar::radiansFromDegrees(site.latitude),
-                                                       solar::dayOfYear(day.year, day.month, day.day));
-    if (day.exposure > ra) return Suspicion::AboveExtraterrestrial;
-    if (day.exposure < kLowestClearnessIndex * ra) return Suspicion::BelowLowestClearness;
-    return Suspicion::None;
-}
-
-void countSuspect(SuspectCounts& counts, const DayResult& day, const solar::Site& site) {
-    const Suspicion suspicion = suspicionOf(day, site);
-    counts.aboveExtraterrestrial += suspicion == Suspicion::AboveExtraterrestrial ? 1 : 0;
-    counts.belowLowestClearness += suspicion == Suspicion::BelowLowestClearness ? 1 : 0;
-}
-
-const char* suspicionText(Suspicion suspicion) {
-    switch (suspicion) {
-    case Suspicion::None:
-        return "";
-    case Suspicion::AboveExtraterrestrial:
-        return "above Ra";
-    case Suspicion::BelowLowestClearness:
-        return "below 0.03 Ra";
-    }
-    return "";
-}
-
 RunSummary summarize(const RunResults& results, const std::optional<solar::Site>& site) {
     RunSummary summary;
     const DayTally& tally = results.days.tally();
@@ -160,7 +133,7 @@ std::string formatSummaryLine(const RunSummary& summary, const std::string& inpu
     line += " capped_percent=" +
             percentText(summary.days == 0 ? 0 : double(summary.capped) / double(summary.days));
     line += " mean_fraction=" +
-            (summary.meanFraction ? formatText("%0.3f", {*summary.meanFraction}) : std::string("none"));
+            (summary.meanFraction ? fixed3Text(*summary.meanFraction) : std::string("none"));
     line += std::string(" reference=") + summary.reference;
     line += " suspect_above_ra=" + (summary.suspects ? std::to_string(summary.suspects->aboveExtraterrestrial)
                                                      : std::string("unchecked"));

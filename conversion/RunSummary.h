@@ -2,6 +2,7 @@
 
 #include "conversion/RunResults.h"
 #include "conversion/StationDetails.h"
+#include "conversion/SuspectDays.h"
 
 #include <array>
 #include <cstdint>
@@ -10,26 +11,6 @@
 #include <vector>
 
 namespace conversion {
-
-// A day whose exposure no sky gives, marked and never changed. The lower limit is the quality-control
-// range check of Geiger, Diabaté, Ménard and Wald, "A web service for controlling the quality of
-// measurements of global solar irradiation", Solar Energy 73 (2002) 475-480: a day's global irradiation
-// below 0.03 of the extraterrestrial is rejected; above the extraterrestrial it is impossible.
-enum class Suspicion : std::uint8_t {
-    None,
-    AboveExtraterrestrial, // more than the day's Ra
-    BelowLowestClearness,  // a clearness index (exposure over Ra) below kLowestClearnessIndex
-};
-inline constexpr double kLowestClearnessIndex = 0.03;
-
-// Only observed days are judged: a filled day holds a month's mean, not a measurement.
-Suspicion suspicionOf(const DayResult& day, const solar::Site& site);
-
-// Adds the day to the counts when it is a suspect at the site.
-void countSuspect(SuspectCounts& counts, const DayResult& day, const solar::Site& site);
-
-// What --details writes for a suspicion; empty for none.
-const char* suspicionText(Suspicion suspicion);
 
 // A date as the file gave it; not checked against the calendar (month 0 and day 31 of June pass through).
 struct SummaryDate {

@@ -16,9 +16,9 @@ constexpr double kAngstromB = 0.50;
 
 } // namespace
 
-int dayOfYear(std::int32_t year, std::int32_t month, std::int32_t day) {
+std::optional<int> dayOfYear(std::int32_t year, std::int32_t month, std::int32_t day) {
     static constexpr int kDaysBefore[12] = {0, 31, 59, 90, 120, 151, 181, 212, 243, 273, 304, 334};
-    if (!isCalendarMonth(month)) return 0;
+    if (!isCalendarMonth(month)) return std::nullopt;
     const int leapDay = month > 2 && isLeapYear(year) ? 1 : 0;
     // Days far beyond a month only turn the sun round further; the formulas are periodic in the year.
     return kDaysBefore[month - 1] + leapDay + static_cast<int>(day % 366);
@@ -75,9 +75,10 @@ double cloudOktas(double exposure, double clearSky) {
 }
 
 double clearSkyExposure(const Site& site, std::int32_t year, std::int32_t month, std::int32_t day) {
-    const int j = dayOfYear(year, month, day);
-    if (j == 0) return 0;
-    return clearSkyRadiation(extraterrestrialRadiation(radiansFromDegrees(site.latitude), j), site.elevation);
+    const std::optional<int> j = dayOfYear(year, month, day);
+    if (!j) return 0;
+    return clearSkyRadiation(extraterrestrialRadiation(radiansFromDegrees(site.latitude), *j),
+                             site.elevation);
 }
 
 } // namespace conversion::solar

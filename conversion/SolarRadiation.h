@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 // The sun's share of a day's exposure, after Allen, Pereira, Raes and Smith, "Crop evapotranspiration:
 // guidelines for computing crop water requirements", FAO Irrigation and Drainage Paper 56, Rome 1998,
@@ -8,8 +9,9 @@
 namespace conversion::solar {
 
 // The day of the year, 1 for 1 January, counting 29 February in leap years of the Gregorian calendar.
-// A day beyond its month's end runs on into the next month; a month outside 1 to 12 gives 0.
-int dayOfYear(std::int32_t year, std::int32_t month, std::int32_t day);
+// A day beyond its month's end runs on into the next month (day 0 of January is 0); a month outside 1 to
+// 12 has no day of the year.
+std::optional<int> dayOfYear(std::int32_t year, std::int32_t month, std::int32_t day);
 
 double radiansFromDegrees(double degrees);
 

@@ -83,7 +83,7 @@ std::string NotePathBeside(const std::string& csvPath) {
 
 std::optional<std::string> FindNoteText(const std::string& inputPath) {
     try {
-        if (platform::isZipFile(inputPath)) {
+        if (IsArchiveInput(inputPath)) {
             platform::ZipArchive archive(inputPath);
             const std::optional<std::string> note =
                 noteEntryOf(archive.fileNames(), dataEntryOf(archive.fileNames()));

@@ -18,7 +18,6 @@ struct StationDetails {
     std::string longitude;
     std::string height; // metres above mean sea level
 
-    bool empty() const { return name.empty() && number.empty() && latitude.empty() && longitude.empty(); }
     bool operator==(const StationDetails&) const = default;
 };
 

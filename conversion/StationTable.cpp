@@ -87,9 +87,7 @@ StationTable StationTable::parseUserFile(std::string_view text, const std::strin
         first = false;
         if (header) return;
         const auto fail = [&](const std::string& why) {
-            StationTableError error(origin + ":" + std::to_string(lineNumber) + ": " + why);
-            error.setLineNumber(lineNumber);
-            throw error;
+            throw StationTableError(origin + ":" + std::to_string(lineNumber) + ": " + why);
         };
         if (fields.size() < 3)
             fail("a station needs its number, latitude and height: 'number,latitude,height[,name]'");

@@ -9,7 +9,9 @@ namespace conversion {
 
 void appendNumberCell(std::string& row, std::optional<double> value) {
     row += ',';
-    if (value && std::isfinite(*value)) appendFormat(row, "%0.3f", {*value});
+    if (!value || !std::isfinite(*value)) return;
+    char number[kFixed3Room];
+    row.append(number, writeFixed3(number, *value));
 }
 
 void appendIntegerCell(std::string& row, std::int64_t value) {

@@ -186,7 +186,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                  input);
     } catch (const conversion::NotTextError& error) {
         loadError = error.what();
-        notTextLine = error.lineNumber();
+        notTextLine = conversion::inputLineOf(error);
     } catch (const platform::EncodingError& error) {
         loadError = error.what();
     }
@@ -200,10 +200,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const std::string message = error.what();
         check(!fs::exists(cloudPath) && !fs::exists(combinedPath), "a failed run wrote a file: " + message);
         checkNothingLeft(folder, false);
-        if (isOwnOutputRefusal(message, error.lineNumber()) ||
-            isProductRefusal(message, input, error.lineNumber())) {
+        if (isOwnOutputRefusal(message, conversion::inputLineOf(error)) ||
+            isProductRefusal(message, input, conversion::inputLineOf(error))) {
             return 0;
-        } else if (notTextLine > 0 && error.lineNumber() >= 2 && error.lineNumber() < notTextLine) {
+        } else if (notTextLine > 0 && conversion::inputLineOf(error) >= 2 &&
+                   conversion::inputLineOf(error) < notTextLine) {
             check(isLineError(message), "unexpected error before a line that is no text: " + message);
         } else if (!loadError.empty()) {
             check(message == loadError, "wrong error for undecodable bytes: " + message);
@@ -212,9 +213,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                   "wrong error for a short file: " + message);
         } else if (message == "The file has no day with a solar exposure value") {
             check(!hasExposure(input), "a file with an exposure was refused");
-            check(error.lineNumber() == 0, "a refusal of the whole file names a line");
+            check(conversion::inputLineOf(error) == 0, "a refusal of the whole file names a line");
         } else {
-            check(error.lineNumber() >= 2 && error.lineNumber() <= input.count(),
+            check(conversion::inputLineOf(error) >= 2 && conversion::inputLineOf(error) <= input.count(),
                   "an error names no input line");
             check(isLineError(message), "unexpected error: " + message);
         }

@@ -9,13 +9,6 @@ namespace platform {
 class Exception : public std::runtime_error {
 public:
     explicit Exception(const std::string& message) : std::runtime_error(message) {}
-
-    // The input line (counted from 1, as an editor counts) that caused the error; 0 when none did.
-    long long lineNumber() const { return m_lineNumber; }
-    void setLineNumber(long long lineNumber) { m_lineNumber = lineNumber; }
-
-private:
-    long long m_lineNumber = 0;
 };
 
 // A file that cannot be opened for reading.

@@ -104,8 +104,8 @@ std::string pathLengthProblem(const std::string& path) {
         while (end < path.size() && !os::isPathSeparator(path[end]))
             ++end;
         if (end - start > longest)
-            return "the name \"" + printable(path.substr(start, 40)) + "...\" is " +
-                   std::to_string(end - start) + " bytes long, and the file system takes at most " +
+            return "the name " + quotedPrintable(std::string_view(path).substr(start, end - start), 40) +
+                   " is " + std::to_string(end - start) + " bytes long, and the file system takes at most " +
                    std::to_string(longest);
         start = end + 1;
     }
@@ -122,6 +122,10 @@ bool isRelativePath(std::string_view path) {
 
 std::string_view directoryWithSeparator(std::string_view path) {
     return os::folderWithSeparator(path);
+}
+
+std::string_view fileName(std::string_view path) {
+    return path.substr(directoryWithSeparator(path).size());
 }
 
 } // namespace platform

@@ -88,4 +88,7 @@ bool isRelativePath(std::string_view path);
 // ':'); empty when it has none.
 std::string_view directoryWithSeparator(std::string_view path);
 
+// The part of a path after its last separator: the file's own name.
+std::string_view fileName(std::string_view path);
+
 } // namespace platform

@@ -198,9 +198,6 @@ std::uint32_t userId();
 // This process's number, different from any other running process's.
 std::uint64_t processId();
 
-// True when a process with this number is running (or may be: one we may not look at counts).
-bool processIsRunning(std::uint64_t id);
-
 // Files a run is writing, removed when SIGINT, SIGTERM, SIGHUP or SIGQUIT ends the program, which then ends
 // with the signal as it would have without us. The handler is installed with the first file, only where the
 // program left the signal's default action. The files are kept in a fixed table, so that the handler

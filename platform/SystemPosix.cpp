@@ -584,11 +584,6 @@ std::uint64_t processId() {
     return static_cast<std::uint64_t>(::getpid());
 }
 
-bool processIsRunning(std::uint64_t id) {
-    if (id == 0 || id > static_cast<std::uint64_t>(std::numeric_limits<pid_t>::max())) return false;
-    return ::kill(static_cast<pid_t>(id), 0) == 0 || errno == EPERM;
-}
-
 int removeOnTermination(const std::string& path) {
     if (path.size() >= kPathRoom) return -1;
     installTerminationHandler();

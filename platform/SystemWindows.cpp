@@ -543,10 +543,9 @@ bool spaceOn(const std::string& folder, std::uint64_t& available, std::uint64_t&
     return true;
 }
 
-bool removeIfAbandoned(const std::string& path, std::uint64_t maker) {
-    return maker != processId() && !processIsRunning(maker) && removeFile(path);
-}
+namespace {
 
+// True when a process with this number is running (or may be: one we may not look at counts).
 bool processIsRunning(std::uint64_t id) {
     if (id == 0 || id > MAXDWORD) return false;
     const HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, static_cast<DWORD>(id));
@@ -556,6 +555,12 @@ bool processIsRunning(std::uint64_t id) {
     const bool running = GetExitCodeProcess(process, &exitCode) && exitCode == STILL_ACTIVE;
     CloseHandle(process);
     return running;
+}
+
+} // namespace
+
+bool removeIfAbandoned(const std::string& path, std::uint64_t maker) {
+    return maker != processId() && !processIsRunning(maker) && removeFile(path);
 }
 
 // Ctrl+C reaches a console program on a thread of its own while the main one goes on writing; a file

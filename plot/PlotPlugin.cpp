@@ -69,8 +69,8 @@ const char* fail(const std::string& message) {
 
 extern "C" {
 
-CLOUDCOVER_PLOT_EXPORT long cloudcover_plot_abi() {
-    return cli::kPlotAbi;
+CLOUDCOVER_PLOT_EXPORT const char* cloudcover_plot_contract() {
+    return cli::kPlotContract;
 }
 
 CLOUDCOVER_PLOT_EXPORT const char* cloudcover_render_plot(conversion::RunResults* results,

@@ -3,18 +3,21 @@
 # PrintSupport, Svg, Test, the Windows platform plugin and style, the offscreen plugin), zlib, libzip and
 # QCustomPlot, all static, for 64-bit Windows with mingw-w64, from Debian's own source packages.
 #
-#   bash tools/build-windows-deps.sh          # build once; prints the folder it installed into
-#   bash tools/build-windows-deps.sh --print  # only print that folder (empty if not built yet)
+#   bash tools/build-windows-deps.sh           # build once; prints the folder it installed into
+#   bash tools/build-windows-deps.sh --unpack  # only unpack the shared archive that fits, never build
+#   bash tools/build-windows-deps.sh --print   # only print that folder (empty if not there yet)
 #
-# The result goes to a cache outside the clone, in a folder named by a key over the pinned versions, the
-# options and the compiler, so a second run (or another clone) with the same key does nothing. A build cut
-# off half way resumes from its build folder. Runs at the lowest priority: the Qt build takes most of an
-# hour on two cores.
+# The result goes to a cache outside the clone (CLOUDCOVER_CACHE, else /var/cache/cloudcover), in a folder
+# named by a key over the pinned versions, the options and the compiler, so a second run (or another
+# clone) with the same key does nothing. Where ../shared/windows-deps/ holds the archive of that very
+# folder (its README gives the sha256 checked), it is unpacked instead of built. A build cut off half way
+# resumes from its build folder. Runs at the lowest priority: the Qt build takes most of an hour on two
+# cores. Debian's source packages come from the machine's own configured sources.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
 
-cache=${CLOUDCOVER_CACHE:-/var/cache/cloudcover}
+source tools/windows-cache.sh
 jobs=${JOBS:-2}
 
 qtbase_version=6.4.2+dfsg-10
@@ -55,30 +58,36 @@ if [ "${1:-}" = "--print" ]; then
     exit 0
 fi
 
-bash tools/install-deps.sh g++-mingw-w64-x86-64-posix ninja-build dpkg-dev qt6-base-dev-tools
-prefix=$cache/windows-deps-$(key_of)
+unpack_only=
+[ "${1:-}" = "--unpack" ] && unpack_only=1
+if [ -n "$unpack_only" ]; then
+    command -v x86_64-w64-mingw32-g++-posix >/dev/null || bash tools/install-deps.sh g++-mingw-w64-x86-64-posix
+else
+    bash tools/install-deps.sh g++-mingw-w64-x86-64-posix ninja-build dpkg-dev qt6-base-dev-tools
+fi
+name=windows-deps-$(key_of)
+prefix=$cache/$name
+# Two clones asking at once unpack or build it once: the second waits for the first.
+mkdir -p "$cache"
+exec 9>"$prefix.lock"
+flock 9
 # Built, unless an earlier run had to go without Qt Svg; this one tries that again.
-if [ -f "$prefix/done" ] && [ -f "$prefix/lib/cmake/Qt6Svg/Qt6SvgConfig.cmake" ]; then
-    echo "Windows libraries already built: $prefix"
+if [ -f "$prefix/done" ] && { [ -n "$unpack_only" ] || [ -f "$prefix/lib/cmake/Qt6Svg/Qt6SvgConfig.cmake" ]; }; then
+    echo "Windows libraries already there: $prefix"
+    exit 0
+fi
+if [ ! -f "$prefix/done" ] && unpack_shared "$name"; then
+    echo "$prefix"
+    exit 0
+fi
+if [ -n "$unpack_only" ]; then
+    echo "build-windows-deps: no archive of $name in ../shared/windows-deps; bash tools/build-windows-deps.sh builds it" >&2
     exit 0
 fi
 
-# Debian's source packages need a deb-src entry; add one beside the system's own if there is none.
-if ! apt-get indextargets --format '$(CREATED_BY)' 2>/dev/null | grep -q '^Sources$'; then
-    sudo=()
-    [ "$(id -u)" -eq 0 ] || sudo=(sudo)
-    "${sudo[@]}" tee /etc/apt/sources.list.d/cloudcover-deb-src.sources >/dev/null <<'EOF'
-Types: deb-src
-URIs: http://deb.debian.org/debian
-Suites: bookworm bookworm-updates
-Components: main
-Signed-By: /usr/share/keyrings/debian-archive-keyring.gpg
-EOF
-    "${sudo[@]}" apt-get update -qq
-fi
-
-work=$cache/windows-deps-$(key_of).work
+work=$cache/$name.work
 mkdir -p "$work/src" "$prefix"
+use_machine_deb_src "$work"
 started=$(date +%s)
 
 # One cross toolchain for every library, finding only what is already in the prefix or in mingw's own.
@@ -103,7 +112,7 @@ fetch() {
     upstream=${upstream%-*}
     dir=$work/src/$name-$upstream
     if [ ! -d "$dir" ]; then
-        (cd "$work/src" && apt-get source -qq "$name=$version" >/dev/null) || return 0
+        (cd "$work/src" && apt-get "${apt_options[@]}" source -qq "$name=$version" >/dev/null) || return 0
     fi
     echo "$dir"
 }

@@ -7,11 +7,13 @@
 #
 # The result goes to a cache outside the clone, in a folder named by a key over the sources' and the
 # compiler's versions, so every clone on the machine shares one build and an upgrade of either builds it
-# again. Two clones asking at once build it once: the second waits for the first.
+# again. Where ../shared/windows-deps/ holds the archive of that very folder (its README gives the sha256
+# checked), it is unpacked instead of built. Two clones asking at once build it once: the second waits
+# for the first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 root=$PWD
-cache=${CLOUDCOVER_CACHE:-/var/cache/cloudcover}
+source tools/windows-cache.sh
 
 key_of() {
     printf '%s\n' "$(dpkg-query -W -f='${Version}' googletest 2>/dev/null || echo none)" \
@@ -19,7 +21,8 @@ key_of() {
         sha256sum | cut -c1-16
 }
 
-prefix=$cache/gtest-windows-$(key_of)
+name=gtest-windows-$(key_of)
+prefix=$cache/$name
 if [ "${1:-}" = "--print" ]; then
     [ -f "$prefix/done" ] && echo "$prefix"
     exit 0
@@ -29,7 +32,7 @@ bash tools/install-deps.sh g++-mingw-w64-x86-64-posix googletest
 mkdir -p "$cache"
 exec 9>"$prefix.lock"
 flock 9
-if [ ! -f "$prefix/done" ]; then
+if [ ! -f "$prefix/done" ] && ! unpack_shared "$name" >&2; then
     # Built and installed beside the final folder, then moved into place: a cut-off build is never taken
     # for a finished one.
     work=$(mktemp -d "$prefix.work.XXXXXX")

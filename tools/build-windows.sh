@@ -16,6 +16,8 @@ bash tools/install-deps.sh g++-mingw-w64-x86-64-posix wine64 wine fontconfig fon
 gtest=$(bash tools/build-windows-gtest.sh | tail -n 1)
 echo "GoogleTest for Windows: $gtest"
 
+# Qt, libzip and QCustomPlot for Windows: unpacked from the shared archive where one fits (never built here).
+bash tools/build-windows-deps.sh --unpack >/dev/null
 if [ -z "$(bash tools/build-windows-deps.sh --print)" ]; then
     echo "build-windows: no Qt or libzip for Windows (bash tools/build-windows-deps.sh builds them):" \
         "SKIPPING the window, zip input and --plot"

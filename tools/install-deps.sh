@@ -4,7 +4,7 @@
 set -euo pipefail
 
 packages=(
-    cmake ninja-build make g++ pkgconf libzip-dev libacl1-dev
+    cmake ninja-build make g++ pkgconf libzip-dev libacl1-dev python3
     libgtest-dev libgmock-dev libbenchmark-dev time
     qt6-base-dev libgl-dev fonts-liberation2
     libqcustomplot-dev libqcustomplot2.1-qt6 qt6-svg-dev

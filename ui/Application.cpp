@@ -2,12 +2,10 @@
 
 #include "dialogs/MessageBox.h"
 #include "ui/ApplicationIcon.h"
-#include "ui/LayoutPrint.h"
+#include "ui/ToolingHooks.h"
 
-#include <QEvent>
 #include <QFileInfo>
 #include <QFont>
-#include <QTimer>
 
 #include <cstdio>
 
@@ -29,19 +27,6 @@ QString messageOf(std::exception_ptr error) {
         return {};
     }
 }
-
-// For the start-up benchmark only (bench/window-start.sh): ends the program once the window has been
-// painted for the first time, so that the run's wall time is the time until the window appears.
-class QuitAfterFirstPaint : public QObject {
-public:
-    using QObject::QObject;
-
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        // The frame reaches the screen before the event loop takes the queued quit.
-        if (event->type() == QEvent::Paint) QTimer::singleShot(0, qApp, &QCoreApplication::quit);
-        return QObject::eventFilter(watched, event);
-    }
-};
 
 } // namespace
 
@@ -79,10 +64,7 @@ int Application::run(const std::function<std::unique_ptr<QWidget>()>& createMain
         const std::unique_ptr<QWidget> mainWindow = createMainWindow();
         // A plain show(): any start state or geometry that the launcher asked for (Qt's -qwindowgeometry,
         // the window manager's rules) is applied by the platform.
-        if (qEnvironmentVariableIsSet("CLOUDCOVER_QUIT_AFTER_FIRST_PAINT"))
-            mainWindow->installEventFilter(new QuitAfterFirstPaint(mainWindow.get()));
-        if (const QString layout = qEnvironmentVariable(kPrintLayoutVariable); !layout.isEmpty())
-            printLayouts(layout);
+        installToolingHooks(*mainWindow);
         mainWindow->show();
         exec();
         return 0;

@@ -10,10 +10,9 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
-#include <initializer_list>
 #include <iterator>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -31,15 +30,6 @@ void describe(QCommandLineParser& parser) {
                                  QStringLiteral("[FILE]"));
 }
 
-bool asksForHelpOrVersion(int argc, char** argv) {
-    for (int i = 1; i < argc; ++i) {
-        for (const char* option : {"-h", "--help", "-?", "--help-all", "-v", "--version"})
-            if (std::strcmp(argv[i], option) == 0) return true;
-        if (std::strcmp(argv[i], "--") == 0) return false;
-    }
-    return false;
-}
-
 // Qt's own options, which the application object takes out of the command line: those that take a value,
 // then those that do not (after the lists of QGuiApplication and QApplication).
 constexpr const char* kQtValueOptions[] = {"platform",      "platformpluginpath",
@@ -52,43 +42,45 @@ constexpr const char* kQtValueOptions[] = {"platform",      "platformpluginpath"
                                            "title",         "fontengine",
                                            "dialogs"};
 constexpr const char* kQtFlags[] = {"reverse", "widgetcount", "nograb", "dograb", "sync", "testability"};
+constexpr std::string_view kHelpAndVersion[] = {"h", "help", "?", "help-all", "v", "version"};
 
-bool isOneOf(const std::string& name, std::initializer_list<const char*> names) {
-    for (const char* known : names)
-        if (name == known) return true;
-    return false;
-}
+// What a command line asks for, read in one pass before any display is needed.
+struct CommandLine {
+    bool helpOrVersion = false; // before any "--"; answered whatever else the line holds
+    std::string error;          // the first fault, empty when there is none
+    QString file;               // the FILE argument, empty when none is given
+};
 
-// What is wrong with a command line, said before a display is needed; empty when nothing is.
-std::string commandLineError(int argc, char** argv) {
+CommandLine readCommandLine(const QStringList& arguments) {
+    CommandLine line;
     int files = 0;
     bool optionsEnd = false;
-    for (int i = 1; i < argc; ++i) {
-        const std::string argument = argv[i];
-        if (optionsEnd || argument.size() < 2 || argument[0] != '-') {
-            ++files;
+    for (qsizetype i = 1; i < arguments.size(); ++i) {
+        const QString& argument = arguments[i];
+        if (optionsEnd || argument.size() < 2 || argument[0] != u'-') {
+            if (files++ == 0) line.file = argument;
             continue;
         }
-        if (argument == "--") {
+        if (argument == u"--") {
             optionsEnd = true;
             continue;
         }
-        std::string name = argument.substr(argument[1] == '-' ? 2 : 1);
-        const std::size_t equals = name.find('=');
-        const bool valueAttached = equals != std::string::npos;
-        name = name.substr(0, equals);
-        if (isOneOf(name, {"h", "help", "?", "help-all", "v", "version"}) ||
-            std::find(std::begin(kQtFlags), std::end(kQtFlags), name) != std::end(kQtFlags))
-            continue;
-        if (std::find(std::begin(kQtValueOptions), std::end(kQtValueOptions), name) !=
-            std::end(kQtValueOptions)) {
-            if (!valueAttached) ++i;
-            continue;
+        const QString option = argument.mid(argument[1] == u'-' ? 2 : 1);
+        const qsizetype equals = option.indexOf(u'=');
+        const std::string name = option.left(equals).toStdString();
+        const auto among = [&name](const auto& names) {
+            return std::find(std::begin(names), std::end(names), name) != std::end(names);
+        };
+        if (among(kHelpAndVersion)) {
+            line.helpOrVersion = true;
+        } else if (among(kQtValueOptions)) {
+            if (equals < 0) ++i;
+        } else if (!among(kQtFlags) && line.error.empty()) {
+            line.error = "Unknown option '" + name + "'.";
         }
-        return "Unknown option '" + name + "'.";
     }
-    if (files > 1) return "one FILE at most; see cloudcover --help";
-    return {};
+    if (files > 1 && line.error.empty()) line.error = "one FILE at most; see cloudcover --help";
+    return line;
 }
 
 // While the application object connects to the display, Qt's messages are held back: a connection that
@@ -119,19 +111,22 @@ std::unique_ptr<Application> openDisplay(int& argc, char** argv) {
 } // namespace
 
 std::unique_ptr<MainWindow> createMainWindow(const QStringList& arguments) {
-    QCommandLineParser parser;
-    describe(parser);
-    parser.parse(arguments);
+    return createMainWindowFor(readCommandLine(arguments).file);
+}
+
+std::unique_ptr<MainWindow> createMainWindowFor(const QString& file) {
     auto window = std::make_unique<MainWindow>();
-    const QStringList files = parser.positionalArguments();
-    if (!files.isEmpty() && !files.constFirst().isEmpty())
-        window->chooseInputPath(QFileInfo(files.constFirst()).absoluteFilePath());
+    if (!file.isEmpty()) window->chooseInputPath(QFileInfo(file).absoluteFilePath());
     return window;
 }
 
 int launch(int& argc, char** argv) {
-    if (asksForHelpOrVersion(argc, argv)) {
-        // No display is needed to answer these.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << QString::fromLocal8Bit(argv[i]);
+    const CommandLine line = readCommandLine(arguments);
+    if (line.helpOrVersion) {
+        // No display is needed to answer these; Qt's parser prints them and ends the program.
         QCoreApplication core(argc, argv);
         QCoreApplication::setApplicationVersion(QStringLiteral(CLOUDCOVER_VERSION));
         QCommandLineParser parser;
@@ -139,20 +134,12 @@ int launch(int& argc, char** argv) {
         parser.process(core);
     }
     // A wrong command line is said as such, also where no window could open.
-    if (const std::string error = commandLineError(argc, argv); !error.empty()) {
-        std::fprintf(stderr, "cloudcover: %s\n", error.c_str());
+    if (!line.error.empty()) {
+        std::fprintf(stderr, "cloudcover: %s\n", line.error.c_str());
         return 1;
     }
     const std::unique_ptr<Application> application = openDisplay(argc, argv);
-    QCommandLineParser parser;
-    describe(parser);
-    parser.process(*application);
-    if (parser.positionalArguments().size() > 1) {
-        std::fprintf(stderr, "cloudcover: one FILE at most; see cloudcover --help\n");
-        return 1;
-    }
-    const QStringList arguments = QCoreApplication::arguments();
-    return application->run([&arguments] { return createMainWindow(arguments); });
+    return application->run([&line] { return createMainWindowFor(line.file); });
 }
 
 } // namespace ui

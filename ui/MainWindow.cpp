@@ -1,13 +1,13 @@
 #include "ui/MainWindow.h"
 
 #include "chart/ChartWindow.h"
-#include "chart/ShownPath.h"
 #include "conversion/InputSource.h"
 #include "conversion/OutputNames.h"
 #include "conversion/RunSummary.h"
 #include "conversion/SolarRadiation.h"
 #include "conversion/StationDetails.h"
 #include "dialogs/MessageBox.h"
+#include "dialogs/ShownPath.h"
 #include "platform/FileSystem.h"
 #include "ui/Application.h"
 #include "ui/ClickableLineEdit.h"
@@ -339,7 +339,7 @@ std::optional<conversion::InputPlan> MainWindow::planOf(const QString& input, co
         return std::nullopt;
     }
     // The engine takes either form; given the shown one, its messages name files as the window does.
-    conversion::InputPlan plan = conversion::PlanInput(chart::shownPath(input).toStdString(), request);
+    conversion::InputPlan plan = conversion::PlanInput(dialogs::shownPath(input).toStdString(), request);
     // An input that is not there is reported by the run, as it always was.
     if (m_reference->currentIndex() != 1 || !plan.inputKey) return plan;
     if (!plan.site) {
@@ -369,14 +369,14 @@ std::optional<conversion::InputPlan> MainWindow::planOf(const QString& input, co
 
 void MainWindow::chooseInputPath(const QString& path) {
     m_openDialog->setFileName(path);
-    m_inputPath->setText(chart::shownPath(path));
+    m_inputPath->setText(dialogs::shownPath(path));
     m_runButton->setEnabled(true);
 }
 
 void MainWindow::chooseInputFile() {
     const QString current = m_inputPath->text();
     // A typed path is where the dialog starts; the prompt is no path.
-    if (current != kPrompt && !current.isEmpty()) m_openDialog->setFileName(chart::typedPath(current));
+    if (current != kPrompt && !current.isEmpty()) m_openDialog->setFileName(dialogs::typedPath(current));
     if (!m_openDialog->execute()) return;
     chooseInputPath(m_openDialog->fileName());
     // Whichever control opened the dialog (Ctrl+O works anywhere), the keys that follow a choice are the
@@ -389,7 +389,7 @@ void MainWindow::run() {
     m_completed->hide();
     m_doubt->hide();
     m_useClearSky->hide();
-    const QString input = chart::typedPath(m_inputPath->text());
+    const QString input = dialogs::typedPath(m_inputPath->text());
     // The outputs belong beside the input that is run, whether its path was chosen or typed.
     m_outputFolder->setText(folderOf(input)); // the designed hidden field keeps the folder, as it always has
     std::string name = m_outputName->text().toStdString();
@@ -432,8 +432,8 @@ void MainWindow::run() {
         clearSky ? QStringLiteral("%1 at %2").arg(kClearSkyReference, placeText(*plan->reference.clearSky))
                  : kMonthlyReference;
     m_completed->setToolTip(QStringLiteral("Wrote %1 and %2 against %3")
-                                .arg(chart::shownPath(QString::fromStdString(plan->outputs.cloudCover)),
-                                     chart::shownPath(QString::fromStdString(plan->outputs.combined)),
+                                .arg(dialogs::shownPath(QString::fromStdString(plan->outputs.cloudCover)),
+                                     dialogs::shownPath(QString::fromStdString(plan->outputs.combined)),
                                      reference) +
                             (doubt.isEmpty() ? QString() : QStringLiteral("\n\n") + doubt));
     m_doubt->setVisible(!doubt.isEmpty());
@@ -503,9 +503,9 @@ MainWindow::ReplaceAnswer MainWindow::mayReplaceOutputs(const conversion::InputP
     QString text =
         foreign.size() == 1
             ? QStringLiteral("The file \"%1\" already exists. Replace it?")
-                  .arg(chart::shownPath(foreign.constFirst()))
+                  .arg(dialogs::shownPath(foreign.constFirst()))
             : QStringLiteral("The files \"%1\" and \"%2\" already exist. Replace them?")
-                  .arg(chart::shownPath(foreign.constFirst()), chart::shownPath(foreign.constLast()));
+                  .arg(dialogs::shownPath(foreign.constFirst()), dialogs::shownPath(foreign.constLast()));
     if (!holds.isEmpty()) {
         if (foreign.size() == 1) holds.replace(QStringLiteral(" They hold"), QStringLiteral(" It holds"));
         text.insert(text.lastIndexOf(QStringLiteral(" Replace")), holds);
@@ -555,7 +555,7 @@ void MainWindow::showChart() {
 }
 
 void MainWindow::inputPathChanged(const QString& text) {
-    const QString path = chart::typedPath(text);
+    const QString path = dialogs::typedPath(text);
     // "Run Completed" and its notice speak of the input that was run, not of this one.
     m_completed->hide();
     m_doubt->hide();
@@ -566,7 +566,7 @@ void MainWindow::inputPathChanged(const QString& text) {
     // of it is in the tooltip.
     m_inputPath->setToolTip(path.isEmpty() ? kInputHelp
                                            : QStringLiteral("<p style='white-space:pre'>%1</p><p>%2</p>")
-                                                 .arg(chart::shownPath(path).toHtmlEscaped(), kInputHelp));
+                                                 .arg(dialogs::shownPath(path).toHtmlEscaped(), kInputHelp));
     if (!m_runButton->isEnabled() && platform::fileExists(path.toStdString())) m_runButton->setEnabled(true);
 }
 

@@ -39,9 +39,18 @@ TEST(ChartData, DatesAreDaysSinceTheEpoch) {
         long long days;
     };
     const Row rows[] = {
-        {1970, 1, 1, true, 0},    {1990, 1, 1, true, 7305}, {2000, 2, 29, true, 11016},
-        {1969, 12, 31, true, -1}, {1900, 2, 29, false, 0},  {2001, 6, 31, false, 0},
-        {1990, 0, 5, false, 0},   {1990, 13, 1, false, 0},  {1990, 1, 0, false, 0},
+        {1970, 1, 1, true, 0},
+        {1990, 1, 1, true, 7305},
+        {2000, 2, 29, true, 11016},
+        {1969, 12, 31, true, -1},
+        {1900, 2, 29, false, 0},
+        {2001, 6, 31, false, 0},
+        {1990, 0, 5, false, 0},
+        {1990, 13, 1, false, 0},
+        {1990, 1, 0, false, 0},
+        {1990, 1, 257, false, 0},           // not day 1: a day number is not taken modulo 256
+        {-400000, 2, 29, true, -146816469}, // far beyond the years the calendar's types hold
+        {32767, 12, 31, true, 11248737},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.year) + "-" + std::to_string(row.month) + "-" +
@@ -237,7 +246,7 @@ TEST(ChartData, ClearSkyCurveWhereTheLatitudeIsKnown) {
     for (const Row& row : rows) {
         SCOPED_TRACE(std::to_string(row.month) + "-" + std::to_string(row.day));
         EXPECT_NEAR(data.clearSky[row.index].month, row.position, 1e-12);
-        const int j = solar::dayOfYear(2001, row.month, row.day);
+        const int j = *solar::dayOfYear(2001, row.month, row.day);
         EXPECT_EQ(j, int(row.index) + 1);
         EXPECT_DOUBLE_EQ(data.clearSky[row.index].value,
                          solar::clearSkyRadiation(

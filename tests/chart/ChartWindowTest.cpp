@@ -1,8 +1,8 @@
 #include "chart/ChartWindow.h"
 #include "Days.h"
 #include "chart/ChartFigure.h"
-#include "chart/ShownPath.h"
 #include "dialogs/FileDialog.h"
+#include "dialogs/ShownPath.h"
 
 #include <qcustomplot.h>
 
@@ -598,9 +598,9 @@ private slots:
         answer = answer.arg(folder.path());
         written = written.arg(folder.path());
         // Errors name the file as the desktop does; nothing else in them has a slash.
-        error = chart::shownPath(error.arg(folder.path()));
+        error = dialogs::shownPath(error.arg(folder.path()));
         if (written.endsWith(u".svg") && !chart::kCanWriteSvg) {
-            error = chart::svgUnavailable(chart::shownPath(written));
+            error = chart::svgUnavailable(dialogs::shownPath(written));
             written.clear();
         }
         chart::ChartWindow window;
@@ -648,8 +648,9 @@ private slots:
         dialogs::FileDialog::setNextFileName(QString());
         QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("ChartSaveAs")), Qt::LeftButton);
         // A path from the root gains the drive on Windows, and is offered with its separators.
-        const QString expected =
-            suggested == u"chart.png" ? suggested : chart::shownPath(QFileInfo(suggested).absoluteFilePath());
+        const QString expected = suggested == u"chart.png"
+                                     ? suggested
+                                     : dialogs::shownPath(QFileInfo(suggested).absoluteFilePath());
         QCOMPARE(dialogs::FileDialog::takeOffered().value_or(QString()), expected);
     }
 };

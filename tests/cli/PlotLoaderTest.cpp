@@ -85,6 +85,9 @@ TEST(PlotLoader, PlotFileNameNeedsAKnownExtension) {
             EXPECT_EQ(error, "the plot file '" + row.path + "' must end in .svg, .png or .pdf");
         }
     }
+    // A name from outside never drives the terminal that shows the message.
+    EXPECT_EQ(cli::checkPlotFileName("out\x1b[2J.jpg"),
+              "the plot file 'out?[2J.jpg' must end in .svg, .png or .pdf");
 }
 
 TEST(PlotLoader, MissingPluginIsAClearError) {
@@ -98,6 +101,15 @@ TEST(PlotLoader, MissingPluginIsAClearError) {
     const std::string error = cli::writePlot(run, std::nullopt, "t", folder.file("out.svg"), missing);
     EXPECT_EQ(error.rfind("Cannot load the plot module: " + missing, 0), 0u) << error;
     EXPECT_FALSE(qtLoaded());
+}
+
+TEST(PlotLoader, PluginOfAnotherBuildIsRefused) {
+    const testsupport::TempDir folder;
+    conversion::RunResults run = smallRun();
+    EXPECT_EQ(cli::writePlot(run, std::nullopt, "t", folder.file("out.png"), OTHER_PLOT_PLUGIN_PATH),
+              "Cannot load the plot module " + std::string(OTHER_PLOT_PLUGIN_PATH) +
+                  ": it belongs to another version of cloudcover");
+    EXPECT_FALSE(std::filesystem::exists(folder.file("out.png")));
 }
 
 // The converter's own process: no Qt until the first plot, then the plugin draws without a display (the test

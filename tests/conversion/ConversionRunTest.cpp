@@ -367,7 +367,7 @@ TEST_F(ConversionRun, RefusesWhatIsNotDailySolarExposure) {
         try {
             RunConversion(inputPath(), m_dir.dir(), "cloudcover.csv");
         } catch (const platform::Exception& error) {
-            EXPECT_EQ(error.lineNumber(), row.lineNumber);
+            EXPECT_EQ(conversion::inputLineOf(error), row.lineNumber);
         }
     }
     // Codes that are not the Bureau's, or not in the first field, are data like any other text.
@@ -402,7 +402,7 @@ TEST_F(ConversionRun, ErrorsFromALineCarryItsNumber) {
             RunConversion(inputPath(), m_dir.dir(), "cloudcover.csv");
             ADD_FAILURE() << "no error";
         } catch (const platform::Exception& error) {
-            EXPECT_EQ(error.lineNumber(), row.lineNumber) << error.what();
+            EXPECT_EQ(conversion::inputLineOf(error), row.lineNumber) << error.what();
         }
     }
     // Errors of the file as a whole name no line.
@@ -411,7 +411,7 @@ TEST_F(ConversionRun, ErrorsFromALineCarryItsNumber) {
         RunConversion(inputPath(), m_dir.dir(), "cloudcover.csv");
         ADD_FAILURE() << "no error";
     } catch (const platform::Exception& error) {
-        EXPECT_EQ(error.lineNumber(), 0);
+        EXPECT_EQ(conversion::inputLineOf(error), 0);
     }
 }
 
@@ -449,7 +449,7 @@ TEST_F(ConversionRun, ResultsDescribeEveryDayAndMonth) {
         EXPECT_EQ(got.capped, days[i].capped);
         if (days[i].exposure) {
             EXPECT_EQ(got.exposure, *days[i].exposure);
-            EXPECT_EQ(conversion::formatText("%0.3f", {got.fraction}), fractionTexts[i]);
+            EXPECT_EQ(conversion::fixed3Text(got.fraction), fractionTexts[i]);
         } else {
             EXPECT_TRUE(std::isnan(got.exposure)) << got.exposure;
             EXPECT_TRUE(std::isnan(got.fraction)) << got.fraction;
@@ -504,6 +504,18 @@ TEST_F(ConversionRun, NeverOverwritesTheInput) {
         EXPECT_EQ(readFile(m_dir.file(name)), input);
         std::filesystem::remove(m_dir.file(name));
     }
+    // A name with a terminal's control (a C1 one, which Windows takes in names too) is shown with '?'.
+    writeFile(m_dir.file("in\xc2\x9b"
+                         "2J.csv"),
+              input);
+    EXPECT_EQ(testsupport::messageOf<platform::FileCreateError>([&] {
+                  RunConversion(m_dir.file("in\xc2\x9b"
+                                           "2J.csv"),
+                                m_dir.dir(),
+                                "in\xc2\x9b"
+                                "2J.csv");
+              }),
+              "Cannot create file \"" + m_dir.file("in?2J.csv") + "\". It is the input file");
 }
 
 TEST_F(ConversionRun, AFailingCombinedFileKeepsTheEarlierCloudCoverFile) {

@@ -15,7 +15,7 @@
 #include <string>
 
 using conversion::Extended;
-using conversion::formatText;
+using conversion::fixed3Text;
 
 TEST(Formatter, FixedThreeDecimalsRoundTheExactBinaryValueTiesToEven) {
     struct Row {
@@ -43,22 +43,16 @@ TEST(Formatter, FixedThreeDecimalsRoundTheExactBinaryValueTiesToEven) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.expected);
-        EXPECT_EQ(formatText("%0.3f", {row.value}), row.expected);
+        EXPECT_EQ(fixed3Text(row.value), row.expected);
     }
 }
 
-TEST(Formatter, RecordFormatsJoinIntegersAndFixedValues) {
-    EXPECT_EQ(formatText("%i,%i,%i,%0.3f", {1, 3, 2020, 1.0}), "1,3,2020,1.000");
-    EXPECT_EQ(formatText("%i,%i,%i,%0.3f,%0.3f", {15, 3, 2001, 22.7f, 0.81}), "15,3,2001,22.700,0.810");
-    EXPECT_EQ(formatText("%i", {-2147483647 - 1}), "-2147483648");
-    EXPECT_EQ(formatText("100%%", {}), "100%");
-}
-
-TEST(Formatter, RefusesFormatsItDoesNotKnow) {
-    for (const char* format : {"%s", "%i,%i", "%0.3f", "%d"}) {
-        SCOPED_TRACE(format);
-        EXPECT_THROW(formatText(format, {1}), platform::Exception);
-    }
+TEST(Formatter, FloatsAndDoublesAsTheirExactValues) {
+    EXPECT_EQ(fixed3Text(1.0), "1.000");
+    EXPECT_EQ(fixed3Text(22.7f), "22.700");
+    EXPECT_EQ(fixed3Text(0.81), "0.810");
+    char text[conversion::kIntegerRoom];
+    EXPECT_EQ(std::string(text, conversion::writeInteger(text, -2147483647 - 1)), "-2147483648");
 }
 
 // The user's regional settings must not turn the decimal point into a comma.
@@ -68,7 +62,7 @@ TEST(Formatter, IgnoresTheLocale) {
     for (const char* name : locales) {
         if (!std::setlocale(LC_ALL, name)) continue;
         anyComma = anyComma || std::strcmp(std::localeconv()->decimal_point, ",") == 0;
-        EXPECT_EQ(formatText("%0.3f", {2.5}), "2.500") << name;
+        EXPECT_EQ(fixed3Text(2.5), "2.500") << name;
     }
     std::setlocale(LC_ALL, "C");
     if (!anyComma) GTEST_SKIP() << "no locale with a decimal comma installed";
@@ -83,7 +77,7 @@ TEST(Formatter, AgreesWithCPrintfOnRandomDoubles) {
         const double scale = std::ldexp(1.0, static_cast<int>(random() % 80) - 40);
         const double value = (static_cast<double>(random() % 2000000) - 1000000) / 1024.0 * scale;
         std::snprintf(expected, sizeof expected, "%.3f", value);
-        ASSERT_EQ(formatText("%0.3f", {value}), expected) << value;
+        ASSERT_EQ(fixed3Text(value), expected) << value;
     }
 }
 
@@ -131,7 +125,7 @@ TEST(Formatter, Fixed3MatchesExactRoundingOnChosenValues) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.why);
-        EXPECT_EQ(conversion::formatText("%0.3f", {c.value}), printfFixed3(c.value));
+        EXPECT_EQ(fixed3Text(c.value), printfFixed3(c.value));
     }
 }
 
@@ -158,7 +152,7 @@ TEST(Formatter, Fixed3MatchesExactRoundingOnRandomDoubles) {
         }
         if (random() & 1) value = -value;
         const std::string expected = printfFixed3(value);
-        ASSERT_EQ(conversion::formatText("%0.3f", {value}), expected) << std::hexfloat << value;
+        ASSERT_EQ(fixed3Text(value), expected) << std::hexfloat << value;
     }
 }
 
@@ -169,8 +163,7 @@ TEST(Formatter, Fixed3MatchesExactRoundingAroundEveryThousandthAndHalfway) {
         const double halfway = (thousandths + 0.5) / 1000;
         for (double value :
              {thousandths / 1000.0, std::nextafter(halfway, -1.0), halfway, std::nextafter(halfway, 1.0)})
-            ASSERT_EQ(conversion::formatText("%0.3f", {value}), printfFixed3(value))
-                << std::hexfloat << value;
+            ASSERT_EQ(fixed3Text(value), printfFixed3(value)) << std::hexfloat << value;
     }
 }
 
@@ -182,10 +175,8 @@ TEST(Formatter, Fixed3MatchesExactRoundingAtTheQuickWaysEdges) {
         for (int step = 0; step < 8; ++step)
             value = std::nextafter(value, 0.0);
         for (int step = 0; step < 16; ++step, value = std::nextafter(value, HUGE_VAL)) {
-            ASSERT_EQ(conversion::formatText("%0.3f", {value}), printfFixed3(value))
-                << std::hexfloat << value;
-            ASSERT_EQ(conversion::formatText("%0.3f", {-value}), printfFixed3(-value))
-                << std::hexfloat << value;
+            ASSERT_EQ(fixed3Text(value), printfFixed3(value)) << std::hexfloat << value;
+            ASSERT_EQ(fixed3Text(-value), printfFixed3(-value)) << std::hexfloat << value;
         }
     }
 }
@@ -200,7 +191,7 @@ TEST(Formatter, Fixed3MatchesExactRoundingOnExtendedQuotients) {
         const conversion::Extended mean = static_cast<conversion::Extended>(sum) / count;
         char expected[512];
         std::snprintf(expected, sizeof expected, "%.3Lf", mean);
-        ASSERT_EQ(conversion::formatText("%0.3f", {mean}), expected) << static_cast<double>(mean);
+        ASSERT_EQ(fixed3Text(mean), expected) << static_cast<double>(mean);
     }
 }
 

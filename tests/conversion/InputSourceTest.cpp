@@ -304,7 +304,7 @@ TEST(InputSource, AMissingOrOddInputIsLeftToTheEngine) {
                                     dir.file("pipe.zip"), std::string("/dev/null")}) {
         SCOPED_TRACE(path);
         EXPECT_FALSE(conversion::OpenInput(path).content.has_value());
-        EXPECT_TRUE(conversion::PlanInput(path).station.empty());
+        EXPECT_EQ(conversion::PlanInput(path).station, conversion::StationDetails{});
     }
 }
 

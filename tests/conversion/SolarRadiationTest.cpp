@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 using namespace conversion::solar;
 
@@ -10,7 +11,7 @@ using namespace conversion::solar;
 // paper prints them.
 TEST(SolarRadiation, ReproducesTheWorkedExamples) {
     // Example 8: 20 degrees south on 3 September.
-    const int j = dayOfYear(2021, 9, 3);
+    const int j = dayOfYear(2021, 9, 3).value();
     EXPECT_EQ(j, 246);
     const double latitude = radiansFromDegrees(-20);
     EXPECT_NEAR(latitude, -0.35, 0.005);
@@ -57,7 +58,7 @@ TEST(SolarRadiation, CalendarAndPolarEdges) {
     struct Row {
         const char* name;
         int year, month, day;
-        int expected;
+        std::optional<int> expected;
     };
     const Row rows[] = {
         {"1 January", 2021, 1, 1, 1},
@@ -65,17 +66,25 @@ TEST(SolarRadiation, CalendarAndPolarEdges) {
         {"a leap year's end", 2020, 12, 31, 366},
         {"1900 is no leap year", 1900, 3, 1, 60},
         {"2000 is one", 2000, 3, 1, 61},
-        {"month 0 has no day", 2021, 0, 5, 0},
-        {"month 13 neither", 2021, 13, 5, 0},
+        {"month 0 has no day", 2021, 0, 5, std::nullopt},
+        {"month 13 neither", 2021, 13, 5, std::nullopt},
         {"31 February runs on", 2021, 2, 31, 62},
+        {"day 0 of January is the day before 1 January", 2021, 1, 0, 0},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(dayOfYear(row.year, row.month, row.day), row.expected);
     }
     // Midwinter and midsummer beyond the polar circle: no sun, and sun all day.
-    EXPECT_NEAR(extraterrestrialRadiation(radiansFromDegrees(80), dayOfYear(2021, 12, 21)), 0, 1e-9);
+    EXPECT_NEAR(extraterrestrialRadiation(radiansFromDegrees(80), *dayOfYear(2021, 12, 21)), 0, 1e-9);
     EXPECT_DOUBLE_EQ(daylightHours(sunsetHourAngle(radiansFromDegrees(80), declination(172))), 24);
     EXPECT_EQ(clearSkyExposure({-31.9, 0}, 2021, 0, 1), 0);
+    // Day 0 of a month is a day like the one before it: its sky has a reference, so its oktas stay finite.
+    for (const int day : {0, 366}) {
+        SCOPED_TRACE(day);
+        const double clearSky = clearSkyExposure({-20, 100}, 2021, 1, day);
+        EXPECT_NEAR(clearSky, clearSkyExposure({-20, 100}, 2020, 12, 31), 0.01);
+        EXPECT_TRUE(std::isfinite(cloudOktas(20, clearSky)));
+    }
     EXPECT_NEAR(clearSkyExposure({-20, 100}, 2021, 9, 3), 0.752 * 32.2, 0.05);
 }

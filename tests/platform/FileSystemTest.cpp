@@ -75,6 +75,16 @@ TEST(FileSystem, DirectoryWithSeparatorKeepsTheLastSeparator) {
     }
 }
 
+TEST(FileSystem, PathLengthProblemShowsWholeCharactersOfALongName) {
+    // 1 + 2 x 200 bytes: the first 40 bytes end inside the twentieth "é".
+    std::string name = "a";
+    for (int i = 0; i < 200; ++i)
+        name += "\xc3\xa9";
+    const std::string problem = platform::pathLengthProblem(name);
+    EXPECT_EQ(problem.rfind("the name \"" + name.substr(0, 39) + "...\" is 401 bytes long", 0), 0u)
+        << problem;
+}
+
 TEST(FileSystem, ReadErrorsNameThePathAndTheSystemReason) {
     TempDir dir;
     const std::string missing = dir.file("missing.csv");

@@ -1,9 +1,9 @@
 #include "UiTestMain.h"
 
 #include "chart/ChartWindow.h"
-#include "chart/ShownPath.h"
 #include "dialogs/FileDialog.h"
 #include "dialogs/MessageBox.h"
+#include "dialogs/ShownPath.h"
 #include "ui/Launch.h"
 #include "ui/MainWindow.h"
 #include "ui/OpenFileDialog.h"
@@ -332,7 +332,7 @@ private slots:
         QFETCH(bool, runnable);
         if (!firstChoice.isEmpty()) clickEfolder(firstChoice);
         clickEfolder(answer);
-        QCOMPARE(efolder()->text(), chart::shownPath(path));
+        QCOMPARE(efolder()->text(), dialogs::shownPath(path));
         QCOMPARE(edirto()->text(), directory);
         QCOMPARE(brun()->isEnabled(), runnable);
         QVERIFY(!lfinish()->isVisible());
@@ -358,7 +358,7 @@ private slots:
 
         QVERIFY(dialogSeen);
         QCOMPARE(offered, QStringList{chosen});
-        QCOMPARE(efolder()->text(), chart::shownPath(chosen));
+        QCOMPARE(efolder()->text(), dialogs::shownPath(chosen));
         QCOMPARE(edirto()->text(), m_folder->path() + u'/');
     }
 
@@ -430,7 +430,7 @@ private slots:
         QCOMPARE(lineCount(folder + outputName), 32);
         QCOMPARE(lineCount(folder + "All" + outputName), 32);
         // Named as the desktop writes paths.
-        const QString shown = chart::shownPath(folder);
+        const QString shown = dialogs::shownPath(folder);
         QVERIFY2(lfinish()->toolTip().startsWith(u"Wrote "_s + shown + outputName + u" and "_s + shown +
                                                  u"All"_s + outputName),
                  qPrintable(lfinish()->toolTip()));
@@ -444,7 +444,7 @@ private slots:
         QCOMPARE(clickBrun(), std::nullopt);
         const QString folder = QFileInfo(path).absolutePath() + u'/';
         QVERIFY(QFileInfo::exists(folder + u"station-cloudcover.csv"_s));
-        const QString shown = chart::shownPath(folder);
+        const QString shown = dialogs::shownPath(folder);
         QVERIFY2(lfinish()->toolTip().startsWith(u"Wrote "_s + shown + u"station-cloudcover.csv and "_s +
                                                  shown + u"Allstation-cloudcover.csv"_s),
                  qPrintable(lfinish()->toolTip()));
@@ -684,9 +684,10 @@ private slots:
 
         QVERIFY(box);
         // The message names the file as the desktop does; nothing else in these has a slash.
-        QCOMPARE(box->text, chart::shownPath(shown.contains(u"%1"_s) ? shown.arg(m_folder->path()) : shown));
+        QCOMPARE(box->text,
+                 dialogs::shownPath(shown.contains(u"%1"_s) ? shown.arg(m_folder->path()) : shown));
         QCOMPARE(box->icon, QMessageBox::Critical);
-        QCOMPARE(efolder()->text(), chart::shownPath(broken));
+        QCOMPARE(efolder()->text(), dialogs::shownPath(broken));
         QVERIFY(brun()->isEnabled());
         QVERIFY(!lfinish()->isVisible());
 
@@ -846,7 +847,7 @@ private slots:
         } else {
             QVERIFY(asked);
             // The box names the files as the desktop does; nothing else in it has a slash.
-            QCOMPARE(asked->text, chart::shownPath(box.arg(m_folder->path())));
+            QCOMPARE(asked->text, dialogs::shownPath(box.arg(m_folder->path())));
             QCOMPARE(asked->buttons, (QStringList{u"Replace"_s, u"Write as New"_s, u"Cancel"_s}));
             QCOMPARE(asked->title, dialogs::applicationTitle(QCoreApplication::applicationFilePath()));
         }
@@ -894,7 +895,7 @@ private slots:
             QTest::keyClick(efolder(), Qt::Key_V, Qt::ControlModifier);
         else if (key != 0)
             QTest::keyClick(efolder(), Qt::Key(key));
-        QCOMPARE(efolder()->text(), chosen ? chart::shownPath(text) : text);
+        QCOMPARE(efolder()->text(), chosen ? dialogs::shownPath(text) : text);
     }
 
     void enterInAnEditFieldStartsNoRun_data() {
@@ -993,7 +994,7 @@ private slots:
         QCOMPARE(dialogs::FileDialog::takeNextFileName().has_value(), !opens);
         const bool typesABlank = key == Qt::Key_Space && field == "Efolder" && !opens;
         QCOMPARE(efolder()->text(),
-                 opens ? chart::shownPath(chosen) : textBefore + (typesABlank ? u" "_s : u""_s));
+                 opens ? dialogs::shownPath(chosen) : textBefore + (typesABlank ? u" "_s : u""_s));
         QCOMPARE(brun()->isEnabled(), opens);
         // No key in a field starts a run.
         QCOMPARE(dialogs::MessageBox::takeAnswered(), std::nullopt);
@@ -1054,7 +1055,7 @@ private slots:
         QCoreApplication::sendEvent(m_form.get(), &drop);
 
         const QString expected = taken ? dropped.constFirst().toLocalFile() : kPrompt;
-        QCOMPARE(efolder()->text(), chart::shownPath(expected));
+        QCOMPARE(efolder()->text(), dialogs::shownPath(expected));
         QCOMPARE(brun()->isEnabled(), taken);
         QCOMPARE(edirto()->text(), taken ? m_folder->path() + u'/' : u"Edirto"_s);
         // The fields take no drop of their own: a file dropped on them is the window's.
@@ -1069,7 +1070,7 @@ private slots:
         // The field scrolls when it paints.
         QTRY_VERIFY(
             efolder()->rect().contains(efolder()->inputMethodQuery(Qt::ImCursorRectangle).toRect().center()));
-        QVERIFY(efolder()->toolTip().contains(chart::shownPath(path).toHtmlEscaped()));
+        QVERIFY(efolder()->toolTip().contains(dialogs::shownPath(path).toHtmlEscaped()));
         QVERIFY(efolder()->toolTip().contains(u"Ctrl+O"_s));
         QVERIFY(efolder()->accessibleDescription().contains(u"F4"_s));
     }
@@ -1091,7 +1092,7 @@ private slots:
         QFETCH(QString, path);
         const std::unique_ptr<ui::MainWindow> window = ui::createMainWindow(arguments);
         auto* input = window->findChild<QLineEdit*>(u"Efolder"_s);
-        QCOMPARE(input->text(), chart::shownPath(path));
+        QCOMPARE(input->text(), dialogs::shownPath(path));
         QCOMPARE(window->findChild<QPushButton*>(u"Brun"_s)->isEnabled(), path != kPrompt);
         if (path != kPrompt) {
             QCOMPARE(window->findChild<QLineEdit*>(u"Edirto"_s)->text(), QFileInfo(path).path() + u'/');
@@ -1195,7 +1196,7 @@ private slots:
         QTRY_COMPARE(QApplication::focusWidget(), brun());
         dialogs::FileDialog::setNextFileName(second);
         QTest::keyClick(brun(), Qt::Key_O, Qt::ControlModifier);
-        QCOMPARE(efolder()->text(), chart::shownPath(second));
+        QCOMPARE(efolder()->text(), dialogs::shownPath(second));
         QTRY_COMPARE(QApplication::focusWidget(), efolder());
         // The notice's action went with the notice when another file was chosen.
         const QWidget* expected[] = {etsfile(),

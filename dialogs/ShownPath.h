@@ -3,7 +3,7 @@
 #include <QDir>
 #include <QString>
 
-namespace chart {
+namespace dialogs {
 
 // A path as people read it on this desktop: with backslashes on Windows, as it is elsewhere. Whatever a
 // window shows of a path (fields, tooltips, messages, the name "Save As…" suggests) goes through here.
@@ -17,4 +17,4 @@ inline QString typedPath(const QString& text) {
     return QDir::fromNativeSeparators(text);
 }
 
-} // namespace chart
+} // namespace dialogs
