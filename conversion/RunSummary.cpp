@@ -132,8 +132,8 @@ std::string formatSummaryLine(const RunSummary& summary, const std::string& inpu
     line += " months_with_empty_slots=" + listText(summary.monthsWithEmptySlots);
     line += " capped_percent=" +
             percentText(summary.days == 0 ? 0 : double(summary.capped) / double(summary.days));
-    line += " mean_fraction=" +
-            (summary.meanFraction ? fixed3Text(*summary.meanFraction) : std::string("none"));
+    line +=
+        " mean_fraction=" + (summary.meanFraction ? fixed3Text(*summary.meanFraction) : std::string("none"));
     line += std::string(" reference=") + summary.reference;
     line += " suspect_above_ra=" + (summary.suspects ? std::to_string(summary.suspects->aboveExtraterrestrial)
                                                      : std::string("unchecked"));
