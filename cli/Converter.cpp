@@ -2,6 +2,7 @@
 
 #include "CallTables.h"
 #include "OptionNames.h"
+#include "OrderedPool.h"
 #include "PlotLoader.h"
 #include "conversion/ConversionRun.h"
 #include "conversion/Formatter.h"
@@ -28,6 +29,7 @@
 #include <optional>
 #include <ostream>
 #include <string_view>
+#include <thread>
 #include <tuple>
 
 #ifndef CLOUDCOVER_VERSION
@@ -93,6 +95,7 @@ struct Options {
     bool summary = false;
     bool force = false;
     std::optional<double> wait; // seconds, for another run writing the same pair
+    std::optional<double> jobs; // inputs converted at once
     bool help = false;
     bool version = false;
 };
@@ -207,6 +210,15 @@ constexpr Option kOptions[] = {
      "how long to wait for another run writing the same pair (default:\n"
      "30); the run holding it is named on stderr after a second\n",
      [](Options& o, const std::string& v) { return placeOption("--wait", v, 0, 86400, o.wait); }},
+    {"--jobs", "N",
+     "convert N inputs at a time (default: one for each processor);\n"
+     "1 converts them one after another; messages and files come\n"
+     "in the inputs' order either way; with --plot, one at a time\n",
+     [](Options& o, const std::string& v) {
+         if (const std::string error = placeOption("--jobs", v, 1, 1024, o.jobs); !error.empty()) return error;
+         if (*o.jobs != std::floor(*o.jobs)) return "option '--jobs' needs a whole number, not '" + platform::printable(v) + "'";
+         return std::string();
+     }},
     {"--help", "", "show this help and exit\n", turnOn<&Options::help>},
     {"--version", "", "show the version and exit\n", turnOn<&Options::version>},
 };
@@ -441,12 +453,11 @@ std::vector<std::string> foreignFilesOf(const std::vector<Job>& jobs) {
     return foreign;
 }
 
-// Converts one input; returns the error line for stderr, or an empty text on success. An error that
-// a line of the input caused names it the way compilers do, so that an editor can jump there.
-std::string convertOne(const Job& job, bool keepDays, platform::BatchOfFiles& batch,
-                       std::optional<conversion::ConvertedInput>& converted) {
+// Does a step of one input's run; returns the error line for stderr, or an empty text on success. An
+// error that a line of the input caused names it the way compilers do, so that an editor can jump there.
+template <typename Step> std::string failureOf(const Job& job, Step&& step) {
     try {
-        converted = conversion::ConvertInput(job.plan, {.keepDays = keepDays, .batch = &batch});
+        step();
         return {};
     } catch (const std::bad_alloc&) {
         return shown(job.plan.input) + ": Out of memory";
@@ -457,6 +468,12 @@ std::string convertOne(const Job& job, bool keepDays, platform::BatchOfFiles& ba
     } catch (const std::exception& error) {
         return shown(job.plan.input) + ": " + error.what();
     }
+}
+
+// Converts one input; the error line for stderr, or an empty text on success.
+std::string convertOne(const Job& job, bool keepDays, platform::BatchOfFiles& batch,
+                       std::optional<conversion::ConvertedInput>& converted) {
+    return failureOf(job, [&] { converted = conversion::ConvertInput(job.plan, {.keepDays = keepDays, .batch = &batch}); });
 }
 
 // The chart's title: the input's name, and the station when the download tells it.
@@ -803,6 +820,66 @@ void commitCallTables(const Options& options, CallTables& callTables, JobReports
                   << (inputs == 1 ? " input\n" : " inputs\n");
 }
 
+// How many inputs are converted at once. Qt, which draws the charts, is driven from one thread, and
+// a single input needs no pool.
+unsigned threadsFor(const Options& options, std::size_t inputs) {
+    if (options.plan.plot || inputs < 2) return 1;
+    if (options.jobs) return static_cast<unsigned>(*options.jobs);
+    return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// One input's run: the error line for stderr, or what it converted.
+struct JobRun {
+    std::string error;
+    std::optional<conversion::ConvertedInput> converted;
+    // The pair of a run on another thread waits here until the call takes it over, in input order.
+    std::unique_ptr<platform::BatchOfFiles> batch;
+};
+
+// The runs of a call's jobs, handed out in input order: on this thread, or, with several threads, on
+// a pool that runs a few inputs ahead, each into a batch of its own that the call's batch adopts in
+// input order, so that pairs are put in place, and what the runs say is said, as one thread would.
+class JobRuns {
+public:
+    JobRuns(const std::vector<Job>& jobs, unsigned threads, bool keepDays, platform::BatchOfFiles& batch)
+        : m_jobs(jobs), m_keepDays(keepDays), m_batch(batch) {
+        if (threads < 2) return;
+        // Few enough that the runs under way and done keep the memory of a handful of inputs, and their
+        // hidden files stay within what a signal's clean-up knows of beside the pairs waiting.
+        constexpr std::size_t kAheadPerThread = 3;
+        constexpr std::size_t kMostAhead = 48;
+        const std::size_t window = std::min<std::size_t>(kAheadPerThread * threads, kMostAhead);
+        m_runs.resize(window);
+        m_pool = std::make_unique<OrderedPool>(jobs.size(), threads, window, [this, window](std::size_t i) {
+            JobRun& run = m_runs[i % window];
+            run = {};
+            run.batch = m_batch.sharingListings();
+            run.error = convertOne(m_jobs[i], m_keepDays, *run.batch, run.converted);
+        });
+    }
+
+    JobRun take(std::size_t i) {
+        JobRun run;
+        if (!m_pool) {
+            run.error = convertOne(m_jobs[i], m_keepDays, m_batch, run.converted);
+            return run;
+        }
+        m_pool->waitFor(i);
+        run = std::move(m_runs[i % m_runs.size()]);
+        m_pool->done(i);
+        if (run.error.empty())
+            run.error = failureOf(m_jobs[i], [&] { run.converted->waitingPair = m_batch.adopt(*run.batch); });
+        return run;
+    }
+
+private:
+    const std::vector<Job>& m_jobs;
+    const bool m_keepDays;
+    platform::BatchOfFiles& m_batch;
+    std::vector<JobRun> m_runs; // by input modulo their number
+    std::unique_ptr<OrderedPool> m_pool;
+};
+
 int runJobs(const Options& options, const std::vector<Job>& jobs, std::ostream& out, std::ostream& err,
             bool showProgress) {
     const WaitNotices notices(options.wait.value_or(30), err);
@@ -820,31 +897,32 @@ int runJobs(const Options& options, const std::vector<Job>& jobs, std::ostream& 
     CallTables callTables(tableForTheCall(options.plan.details) ? jobs.front().plan.details : std::string(),
                           tableForTheCall(options.plan.monthly) ? jobs.front().plan.monthly : std::string());
     const bool progress = showProgress && jobs.size() > 1;
+    // Every run is judged by its months and summed up as it goes, with the suspect days where the
+    // summary asks for them (see checkJob); only the chart and the tables need its days.
+    JobRuns runs(jobs, threadsFor(options, jobs.size()), keepDays, batch);
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         const Job& job = jobs[i];
         // The progress line is overwritten by the next one and cleared before anything else is said.
         if (progress)
             err << "\r\033[K[" << i + 1 << "/" << jobs.size() << "] " << shown(job.plan.input) << std::flush;
-        std::optional<conversion::ConvertedInput> converted;
-        // Every run is judged by its months and summed up as it goes, with the suspect days where the
-        // summary asks for them (see checkJob); only the chart and the tables need its days.
-        const std::string error = convertOne(job, keepDays, batch, converted);
+        JobRun run = runs.take(i);
         if (progress) err << "\r\033[K" << std::flush;
-        if (!error.empty()) {
-            reports.failed(job, error);
+        if (!run.error.empty()) {
+            reports.failed(job, run.error);
             continue;
         }
-        std::string warning = warningOf(job, converted->results);
-        if (converted->waitingPair) {
-            reports.pairWaits(*converted->waitingPair, job, std::move(warning),
-                              options.summary ? summaryLineOf(job, *converted)
+        conversion::ConvertedInput& converted = *run.converted;
+        std::string warning = warningOf(job, converted.results);
+        if (converted.waitingPair) {
+            reports.pairWaits(*converted.waitingPair, job, std::move(warning),
+                              options.summary ? summaryLineOf(job, converted)
                                               : wroteLineOf(job, {shown(job.plan.outputs.cloudCover),
                                                                   shown(job.plan.outputs.combined)}));
             if (batch.pairsWaiting() >= kPairsFlushedTogether) reports.commit(batch);
             continue;
         }
         err << warning;
-        finishAtOnce(options, job, *converted, callTables, reports);
+        finishAtOnce(options, job, converted, callTables, reports);
     }
     reports.commit(batch);
     commitCallTables(options, callTables, reports);

@@ -250,6 +250,7 @@ os::File createHiddenFile(const std::string& target, const os::FileStatus* exist
 }
 
 std::vector<std::string> FolderListings::namesIn(const std::string& folder, const std::string& prefix) {
+    const std::lock_guard lock(m_mutex);
     auto [listing, fresh] = m_folders.try_emplace(folder);
     if (fresh)
         for (std::string& name : os::folderEntries(folder))

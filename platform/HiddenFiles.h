@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <map>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -79,11 +80,13 @@ os::File createHiddenFile(const std::string& target, const os::FileStatus* exist
                           os::File& inUse, std::vector<std::string>& lost);
 
 // The names in folder that start with prefix; from listings, when given, the folder is listed once.
+// Several threads may ask at once: the runs of one call's inputs share one.
 class FolderListings {
 public:
     std::vector<std::string> namesIn(const std::string& folder, const std::string& prefix);
 
 private:
+    std::mutex m_mutex;
     std::map<std::string, std::unordered_map<std::string, std::vector<std::string>>> m_folders;
 };
 std::vector<std::string> namesIn(const std::string& folder, const std::string& prefix,

@@ -14,6 +14,7 @@
 #include <exception>
 #include <memory>
 #include <new>
+#include <string>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -363,13 +364,49 @@ void commitPair(ReplacingFile& first, ReplacingFile& second) {
 
 struct BatchOfFiles::State {
     bool together = false;
-    hidden::FolderListings listings;
+    std::shared_ptr<hidden::FolderListings> listings = std::make_shared<hidden::FolderListings>();
     std::vector<PairCommit::Waiting> waiting;
     std::size_t given = 0;
+    // A batch of another thread's run keeps what its files told for the batch that adopts it.
+    bool keepsTold = false;
+    std::vector<std::string> told;
 };
 
 BatchOfFiles::BatchOfFiles(Commits commits) : m_state(std::make_unique<State>()) {
     m_state->together = commits == Commits::Together;
+}
+
+std::unique_ptr<BatchOfFiles> BatchOfFiles::sharingListings() {
+    auto shared = std::make_unique<BatchOfFiles>(Commits::Together);
+    shared->m_state->listings = m_state->listings;
+    shared->m_state->keepsTold = true;
+    return shared;
+}
+
+std::optional<std::size_t> BatchOfFiles::adopt(BatchOfFiles& other) {
+    for (const std::string& line : std::exchange(other.m_state->told, {}))
+        tell(line);
+    std::vector<PairCommit::Waiting> pairs = std::exchange(other.m_state->waiting, {});
+    if (pairs.empty()) return std::nullopt;
+    if (!m_state->together) {
+        PairCommit::commitAll(pairs);
+        for (const PairCommit::Waiting& pair : pairs)
+            if (pair.error) std::rethrow_exception(pair.error);
+        return std::nullopt;
+    }
+    std::optional<std::size_t> number;
+    for (PairCommit::Waiting& pair : pairs) {
+        number = pair.number = m_state->given++;
+        m_state->waiting.push_back(std::move(pair));
+    }
+    return number;
+}
+
+void BatchOfFiles::tell(const std::string& line) {
+    if (m_state->keepsTold)
+        m_state->told.push_back(line);
+    else
+        hidden::tell(line);
 }
 
 BatchOfFiles::~BatchOfFiles() = default;
@@ -386,7 +423,7 @@ std::optional<std::size_t> BatchOfFiles::commitPair(ReplacingFile& first, Replac
 }
 
 hidden::FolderListings& BatchOfFiles::listings() {
-    return m_state->listings;
+    return *m_state->listings;
 }
 
 std::size_t BatchOfFiles::pairsWaiting() const {

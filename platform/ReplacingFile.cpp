@@ -64,7 +64,11 @@ ReplacingFile::ReplacingFile(const std::string& path, BatchOfFiles* batch) : m_p
         std::string kept = "the new \"" + printable(m_path) + "\" could not keep ";
         for (std::size_t i = 0; i < lost.size(); ++i)
             kept += (i == 0 ? "" : i + 1 == lost.size() ? " and " : ", ") + lost[i];
-        hidden::tell(kept + " of the file it replaces");
+        kept += " of the file it replaces";
+        if (batch)
+            batch->tell(kept);
+        else
+            hidden::tell(kept);
     }
 }
 

@@ -157,9 +157,21 @@ public:
     // Puts the waiting pairs in place; their outcomes in the order they came.
     std::vector<Outcome> commitWaiting();
 
+    // A batch for the pair of one run on another thread: it lists folders through this batch's listings,
+    // which several threads may use at once, and keeps its pair waiting, with the lines its files told
+    // (see setCommitRepairNotice), until this batch adopts it on its own thread, in the order the pairs
+    // are to be put in place.
+    std::unique_ptr<BatchOfFiles> sharingListings();
+    // Takes over the pair waiting in a batch made by sharingListings as commitPair would have taken it:
+    // tells what its files told, then puts it in place at once (OneByOne), raising what commitPair
+    // raises, or keeps it waiting and returns its number here (Together).
+    std::optional<std::size_t> adopt(BatchOfFiles& other);
+
 private:
     friend class ReplacingFile;
     hidden::FolderListings& listings();
+    // Says the line now, or keeps it for the batch that adopts this one.
+    void tell(const std::string& line);
     struct State;
     std::unique_ptr<State> m_state;
 };
