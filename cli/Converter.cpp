@@ -215,8 +215,10 @@ constexpr Option kOptions[] = {
      "1 converts them one after another; messages and files come\n"
      "in the inputs' order either way; with --plot, one at a time\n",
      [](Options& o, const std::string& v) {
-         if (const std::string error = placeOption("--jobs", v, 1, 1024, o.jobs); !error.empty()) return error;
-         if (*o.jobs != std::floor(*o.jobs)) return "option '--jobs' needs a whole number, not '" + platform::printable(v) + "'";
+         if (const std::string error = placeOption("--jobs", v, 1, 1024, o.jobs); !error.empty())
+             return error;
+         if (*o.jobs != std::floor(*o.jobs))
+             return "option '--jobs' needs a whole number, not '" + platform::printable(v) + "'";
          return std::string();
      }},
     {"--help", "", "show this help and exit\n", turnOn<&Options::help>},
@@ -473,7 +475,9 @@ template <typename Step> std::string failureOf(const Job& job, Step&& step) {
 // Converts one input; the error line for stderr, or an empty text on success.
 std::string convertOne(const Job& job, bool keepDays, platform::BatchOfFiles& batch,
                        std::optional<conversion::ConvertedInput>& converted) {
-    return failureOf(job, [&] { converted = conversion::ConvertInput(job.plan, {.keepDays = keepDays, .batch = &batch}); });
+    return failureOf(job, [&] {
+        converted = conversion::ConvertInput(job.plan, {.keepDays = keepDays, .batch = &batch});
+    });
 }
 
 // The chart's title: the input's name, and the station when the download tells it.

@@ -27,7 +27,8 @@ OrderedPool::~OrderedPool() {
 void OrderedPool::serve() {
     std::unique_lock lock(m_mutex);
     for (;;) {
-        m_placeFreed.wait(lock, [this] { return m_stopping || m_next >= m_count || m_next < m_freed + m_window; });
+        m_placeFreed.wait(lock,
+                          [this] { return m_stopping || m_next >= m_count || m_next < m_freed + m_window; });
         if (m_stopping || m_next >= m_count) return;
         const std::size_t index = m_next++;
         lock.unlock();

@@ -16,7 +16,8 @@ namespace cli {
 // until it calls done(i). The destructor lets the works under way end and waits for them.
 class OrderedPool {
 public:
-    OrderedPool(std::size_t count, unsigned threads, std::size_t window, std::function<void(std::size_t)> work);
+    OrderedPool(std::size_t count, unsigned threads, std::size_t window,
+                std::function<void(std::size_t)> work);
     ~OrderedPool();
     OrderedPool(const OrderedPool&) = delete;
     OrderedPool& operator=(const OrderedPool&) = delete;

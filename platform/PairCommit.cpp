@@ -14,8 +14,8 @@
 #include <exception>
 #include <memory>
 #include <new>
-#include <string>
 #include <optional>
+#include <string>
 #include <utility>
 #include <vector>
 

@@ -3,6 +3,7 @@
 #include "Portability.h"
 #include "TestFiles.h"
 #include "TestUsers.h"
+#include "platform/ReplaceFaults.h"
 #if CLOUDCOVER_TESTS_WITH_LIBZIP
 #include "ZipFiles.h"
 #endif
@@ -128,6 +129,14 @@ TEST(Converter, UsageErrorsAndInformation) {
          "",
          "cloudcover-convert: d/..: The output name \".\" is not a file name\n"},
         {{"--help"}, 0, "Usage: cloudcover-convert [--name NAME] [--output-dir DIR] [--plot FILE]", ""},
+        {{"--jobs", "0", "x.csv"},
+         2,
+         "",
+         "cloudcover-convert: option '--jobs' needs a number from 1 to 1024, not '0'\n"},
+        {{"--jobs=2.5", "x.csv"},
+         2,
+         "",
+         "cloudcover-convert: option '--jobs' needs a whole number, not '2.5'\n"},
         {{"--output-dir", "no such folder", "x.csv"},
          2,
          "",
@@ -1480,3 +1489,192 @@ TEST(Converter, SummaryTellsTheStationThePlaceAndTheReference) {
         EXPECT_NE(result.out.find(" reference=" + row.reference + " "), std::string::npos) << result.out;
     }
 }
+
+namespace {
+
+// Days from the first of January 1990 on, some of them gaps, so that an input of many lines takes
+// longer than the small ones after it.
+std::string stationDays(int days, int seed) {
+    std::string text = "Product code,Station number,Year,Month,Day,exposure\n";
+    int year = 1990;
+    int month = 1;
+    int day = 1;
+    for (int i = 0; i < days; ++i) {
+        text += "IDCJAC0016,009021," + std::to_string(year) + "," + std::to_string(month) + "," +
+                std::to_string(day) + ",";
+        if ((i + seed) % 17 != 0)
+            text += std::to_string(5 + (i * 7 + seed) % 25) + "." + std::to_string(i % 10);
+        text += "\n";
+        if (++day > 28) {
+            day = 1;
+            if (++month > 12) {
+                month = 1;
+                ++year;
+            }
+        }
+    }
+    return text;
+}
+
+// The inputs of one call, good ones and failing ones scattered among them; a kind per folder.
+std::vector<std::string> scatteredInputs(const TempDir& tree) {
+    struct Kind {
+        const char* name;
+        std::string content; // none for a missing input
+    };
+    const Kind kinds[] = {
+        {"many-days", stationDays(20000, 1)},
+        {"good", stationDays(400, 2)},
+        {"missing", {}},
+        {"junk", std::string("GIF89a\x01\x00\x01\x00\n", 11) + std::string(300, '\x7f')},
+        {"good", stationDays(700, 3)},
+        {"too-long-line", "h\n" + std::string(std::size_t{1} << 21, '1') + "\n"},
+        {"short", "h\nX,Y,2020,3,1,10\n"},
+        {"month", "h\nX,Y,2020,3,1,10\nX,Y,2020,3,2,20\nX,Y,2020,13,3,5\n"},
+        {"no-exposure", "h\nX,Y,2020,3,1,\nX,Y,2020,3,2,\n"},
+        {"many-days", stationDays(15000, 4)},
+        {"two-days", kTwoDays},
+        {"rainfall", "h\nIDCJAC0009,009021,2020,3,1,10\nIDCJAC0009,009021,2020,3,2,20\n"},
+    };
+    std::vector<std::string> inputs;
+    for (int round = 0; round < 3; ++round)
+        for (std::size_t k = 0; k < std::size(kinds); ++k) {
+            const std::string folder = std::to_string(round) + "-" + std::to_string(k) + "-" + kinds[k].name;
+            fs::create_directories(tree.file(folder));
+            const std::string input = tree.file(folder + "/" + folder + ".csv");
+            if (!kinds[k].content.empty()) testsupport::writeFile(input, kinds[k].content);
+            inputs.push_back(input);
+        }
+    return inputs;
+}
+
+// Every file under folder with its bytes, by its path below folder.
+std::map<std::string, std::string> filesUnder(const fs::path& folder) {
+    std::map<std::string, std::string> files;
+    for (const fs::directory_entry& entry : fs::recursive_directory_iterator(folder))
+        if (entry.is_regular_file())
+            files[testsupport::utf8Of(fs::relative(entry.path(), folder))] =
+                testsupport::readFile(testsupport::utf8Of(entry.path()));
+    return files;
+}
+
+std::string withoutFolder(std::string text, const std::string& dir) {
+    for (std::size_t at; (at = text.find(dir)) != std::string::npos;)
+        text.replace(at, dir.size(), "<dir>");
+    return text;
+}
+
+} // namespace
+
+// Inputs converted side by side say what one after another says, in the same order, and write the same
+// bytes: each failure costs its own pair only, whatever the inputs around it.
+TEST(Converter, SeveralJobsSayAndWriteWhatOneJobDoes) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> options;
+    };
+    const Row rows[] = {
+        {"the pairs flushed together", {}},
+        {"with the summary", {"--summary"}},
+        // each pair is put in place at once, before its own table
+        {"with a table of each input and one of the call",
+         {"--details", "{stem}.details.csv", "--monthly", "m.csv"}},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        std::map<std::string, std::string> written;
+        std::string said;
+        int code = -1;
+        for (const char* jobs : {"1", "8"}) {
+            SCOPED_TRACE(std::string("--jobs ") + jobs);
+            TempDir tree;
+            std::vector<std::string> arguments = row.options;
+            for (std::string& argument : arguments)
+                if (argument.ends_with(".csv")) argument = tree.file(argument);
+            arguments.insert(arguments.end(), {"--jobs", jobs});
+            const std::vector<std::string> inputs = scatteredInputs(tree);
+            arguments.insert(arguments.end(), inputs.begin(), inputs.end());
+            std::ostringstream out;
+            std::ostringstream err;
+            const int exitCode = cli::runConverter(arguments, out, err, false);
+            const std::string lines = withoutFolder(out.str() + "--\n" + err.str(), tree.dir());
+            if (said.empty()) {
+                code = exitCode;
+                said = lines;
+                written = filesUnder(tree.path());
+                // One line on stdout for each good input, in input order.
+                std::size_t at = 0;
+                for (const std::string& input : inputs) {
+                    const std::size_t line = out.str().find(input, at);
+                    if (input.find("good") != std::string::npos ||
+                        input.find("many-days") != std::string::npos) {
+                        ASSERT_NE(line, std::string::npos) << input;
+                        at = line;
+                    }
+                }
+                EXPECT_NE(said.find("<dir>0-3-junk/0-3-junk.csv:1: Not a text file"), std::string::npos)
+                    << said;
+                continue;
+            }
+            EXPECT_EQ(exitCode, code);
+            EXPECT_EQ(lines, said);
+            EXPECT_EQ(filesUnder(tree.path()), written);
+        }
+        EXPECT_EQ(code, cli::kExitConversionFailed);
+    }
+}
+
+#ifndef _WIN32
+// A call of several jobs killed outright between the two renames of one of its pairs: the pairs before
+// it are in place, the next call completes that one, and every pair ends whole with nothing hidden left.
+TEST(Converter, ACallOfSeveralJobsKilledBetweenTwoRenamesIsRepaired) {
+    TempDir folder;
+    std::vector<std::string> arguments = {"--name", "{stem}.out", "--jobs", "4"};
+    for (int k = 0; k < 12; ++k)
+        arguments.push_back(folder.write("in" + std::to_string(k) + ".csv", stationDays(500 + 300 * k, k)));
+    // What each pair holds when nothing goes wrong.
+    std::map<std::string, std::string> whole;
+    {
+        TempDir alone;
+        std::vector<std::string> copied = {"--name", "{stem}.out", "--jobs", "1"};
+        for (int k = 0; k < 12; ++k)
+            copied.push_back(alone.write("in" + std::to_string(k) + ".csv", stationDays(500 + 300 * k, k)));
+        ASSERT_EQ(run(copied).code, 0);
+        whole = filesUnder(alone.path());
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        platform::setReplaceFaultHook([](platform::ReplaceStep step, const std::string& path) {
+            if (step == platform::ReplaceStep::Rename && path.ends_with("Allin7.out")) ::raise(SIGKILL);
+            return 0;
+        });
+        std::ostringstream out;
+        std::ostringstream err;
+        cli::runConverter(arguments, out, err, false);
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+    const std::map<std::string, std::string> killed = filesUnder(folder.path());
+    for (int k = 0; k < 7; ++k)
+        EXPECT_EQ(killed.at("in" + std::to_string(k) + ".out"), whole.at("in" + std::to_string(k) + ".out"))
+            << k;
+    EXPECT_EQ(killed.count("Allin8.out"), 0u); // the pairs after it wait for no one
+    const Result next = run(arguments);
+    EXPECT_EQ(next.code, 0);
+    // The pairs after it had their records written, not one rename: they are undone.
+    std::string repairs = "cloudcover-convert: completed the replacement of \"" + folder.file("in7.out") +
+                          "\" and \"" + folder.file("Allin7.out") +
+                          "\" that a run ended between its two renames\n";
+    for (int k = 8; k < 12; ++k)
+        repairs += "cloudcover-convert: undid the replacement of \"" +
+                   folder.file("in" + std::to_string(k) + ".out") + "\" and \"" +
+                   folder.file("Allin" + std::to_string(k) + ".out") +
+                   "\" that a run ended part-way: both keep what they held\n";
+    EXPECT_EQ(next.err, repairs);
+    EXPECT_EQ(filesUnder(folder.path()), whole);
+    for (const std::string& entry : testsupport::folderEntries(folder.path()))
+        EXPECT_FALSE(entry.starts_with(".")) << entry;
+}
+#endif
