@@ -211,9 +211,10 @@ constexpr Option kOptions[] = {
      "30); the run holding it is named on stderr after a second\n",
      [](Options& o, const std::string& v) { return placeOption("--wait", v, 0, 86400, o.wait); }},
     {"--jobs", "N",
-     "convert N inputs at a time (default: one for each processor);\n"
-     "1 converts them one after another; messages and files come\n"
-     "in the inputs' order either way; with --plot, one at a time\n",
+     "convert N inputs at a time (default: one for each processor,\n"
+     "at most 6); 1 converts them one after another; messages and\n"
+     "files come in the inputs' order either way; with --plot, one\n"
+     "at a time\n",
      [](Options& o, const std::string& v) {
          if (const std::string error = placeOption("--jobs", v, 1, 1024, o.jobs); !error.empty())
              return error;
@@ -829,7 +830,10 @@ void commitCallTables(const Options& options, CallTables& callTables, JobReports
 unsigned threadsFor(const Options& options, std::size_t inputs) {
     if (options.plan.plot || inputs < 2) return 1;
     if (options.jobs) return static_cast<unsigned>(*options.jobs);
-    return std::max(1u, std::thread::hardware_concurrency());
+    // Beyond a few, the renames, one pair after another, take the time that more runs would save, and
+    // each run under way holds a megabyte or more (bench/batch.sh, 400 station files).
+    constexpr unsigned kMostByDefault = 6;
+    return std::clamp(std::thread::hardware_concurrency(), 1u, kMostByDefault);
 }
 
 // One input's run: the error line for stderr, or what it converted.
