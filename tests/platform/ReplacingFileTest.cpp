@@ -19,6 +19,7 @@
 #include <map>
 #include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #ifndef _WIN32
@@ -213,6 +214,54 @@ std::string replaceSmallPair(const TempDir& dir, const std::string& first, const
         return "committed";
     } catch (const platform::Exception& error) {
         return error.what();
+    }
+}
+
+// Pairs made on other threads, in any order, each in a batch that shares the call's listings, wait until
+// the call's batch adopts them and are numbered and put in place in the order of adoption; a batch of
+// pairs one by one puts an adopted pair in place at once and raises its failure.
+TEST(ReplacingFile, PairsMadeOnOtherThreadsTakeTheOrderTheyAreAdoptedIn) {
+    for (const bool together : {true, false}) {
+        SCOPED_TRACE(together ? "together" : "one by one");
+        TempDir dir;
+        platform::BatchOfFiles batch(together ? platform::BatchOfFiles::Commits::Together
+                                              : platform::BatchOfFiles::Commits::OneByOne);
+        std::vector<std::unique_ptr<platform::BatchOfFiles>> own(3);
+        std::vector<std::string> outcomes(3);
+        {
+            std::vector<std::jthread> threads;
+            for (std::size_t pair = 3; pair-- > 0;)
+                threads.emplace_back([&, pair] {
+                    own[pair] = batch.sharingListings();
+                    std::optional<std::size_t> waiting;
+                    const std::string number = std::to_string(pair + 1);
+                    outcomes[pair] = replaceSmallPair(dir, "a" + number + ".csv", "b" + number + ".csv",
+                                                      *own[pair], waiting);
+                });
+        }
+        EXPECT_EQ(outcomes, std::vector<std::string>(3, "committed"));
+        EXPECT_FALSE(fs::exists(dir.file("a1.csv"))); // waiting in their own batches
+        FaultPlan plan({{ReplaceStep::Rename, "b2.csv", 1, EIO}});
+        std::vector<std::string> adopted;
+        for (std::size_t pair = 0; pair < 3; ++pair) {
+            try {
+                const std::optional<std::size_t> number = batch.adopt(*own[pair]);
+                adopted.push_back(number ? std::to_string(*number) : "in place");
+            } catch (const platform::Exception& error) {
+                adopted.push_back(error.what());
+            }
+        }
+        const std::string failed = "Cannot create file \"" + dir.file("b2.csv") + "\". Input/output error";
+        if (together) {
+            EXPECT_EQ(adopted, (std::vector<std::string>{"0", "1", "2"}));
+            EXPECT_FALSE(fs::exists(dir.file("a1.csv")));
+            EXPECT_EQ(batch.commitWaiting(),
+                      (std::vector<platform::BatchOfFiles::Outcome>{{0, ""}, {1, failed}, {2, ""}}));
+        } else {
+            EXPECT_EQ(adopted, (std::vector<std::string>{"in place", failed, "in place"}));
+        }
+        EXPECT_EQ(testsupport::folderEntries(dir.path()),
+                  (std::vector<std::string>{"a1.csv", "a3.csv", "b1.csv", "b3.csv"}));
     }
 }
 
