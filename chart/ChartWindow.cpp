@@ -106,6 +106,9 @@ void ChartWindow::connectControls() {
     m_plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     // Dragging a long series redraws at full quality only when the mouse lets go.
     m_plot->setNoAntialiasingOnDrag(true);
+    // The figure fits itself to the window's size as a file is fitted to its own.
+    connect(m_plot, &QCustomPlot::beforeReplot, this,
+            [this] { fitFigure(*m_plot, m_plot->viewport().size()); });
     m_plot->setMouseTracking(true);
     connect(m_plot, &QCustomPlot::mouseMove, this, &ChartWindow::showToolTip);
     connect(m_saveAs, &QPushButton::clicked, this, &ChartWindow::saveAs);
@@ -166,6 +169,8 @@ void ChartWindow::setResults(const conversion::RunResults& results, const QStrin
     m_reference->setCurrentIndex(results.days.basis().clearSky ? 1 : 0);
     m_title = inputPath.isEmpty() ? QStringLiteral("No run yet")
                                   : figureTitle(label.isEmpty() ? inputPath : label, stationName);
+    m_subject =
+        inputPath.isEmpty() ? m_title : figureSubject(label.isEmpty() ? inputPath : label, stationName);
     setWindowTitle(QStringLiteral("Chart \u2013 ") + m_title);
     draw();
 }
@@ -200,7 +205,7 @@ void ChartWindow::draw() {
     m_data =
         asRun ? buildChartData(m_results, site)
               : buildChartData(conversion::againstReference(m_results, clearSky ? site : std::nullopt), site);
-    m_parts = buildFigure(*m_plot, m_data, m_title);
+    m_parts = buildFigure(*m_plot, m_data, m_subject);
     m_plot->setAccessibleName(QStringLiteral("Chart of ") + m_title);
     m_plot->setAccessibleDescription(QString::fromStdString(figureDescription(m_data, m_stationName)));
     connect(m_parts.daily->axis(QCPAxis::atBottom), qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
@@ -254,7 +259,7 @@ void ChartWindow::showToolTip(QMouseEvent* event) {
 }
 
 QString ChartWindow::saveTo(const QString& path) {
-    return exportFigure(*m_plot, path, m_plot->size());
+    return exportFigure(*m_plot, path, m_format);
 }
 
 void ChartWindow::saveAs() {

@@ -45,8 +45,10 @@ public:
     QCustomPlot* plot() const { return m_plot; }
     const FigureParts& parts() const { return m_parts; }
 
-    // Writes the figure as shown at the plot's current size; the error text, or empty on success.
+    // Writes the figure as shown (its time axis as zoomed) at the size last chosen in "Save As…", at first
+    // the converter's default; the error text, or empty on success.
     QString saveTo(const QString& path);
+    const FigureFormat& saveFormat() const { return m_format; }
 
     // Redraws the run against the clear-sky reference (true) or the monthly one. The clear sky needs a
     // latitude in the window's field; without one the error handler says so and the reference stays.
@@ -70,12 +72,14 @@ private:
     QLineEdit* m_elevation;
     QPushButton* m_saveAs;
     conversion::RunResults m_results; // as the run gave them, against the reference it used
-    QString m_title;
-    std::string m_stationName; // for the figure's description
+    QString m_title;                  // the window's: the input's name and the station
+    QString m_subject;                // the figure's: the station, else the input's name
+    std::string m_stationName;        // for the figure's description
     ChartData m_data;
     FigureParts m_parts;
     QString m_inputPath;
     ErrorHandler m_errorHandler;
+    FigureFormat m_format;
 };
 
 } // namespace chart

@@ -167,7 +167,7 @@ private slots:
         const QByteArray content = readAll(path);
         if (format == u"png") {
             const QImage image = QImage::fromData(content, "PNG");
-            QCOMPARE(image.size(), chart::kExportSize);
+            QCOMPARE(image.size(), chart::pixelSize({}));
             // A blank render is one colour; the figure has many.
             QSet<QRgb> colours;
             for (int y = 0; y < image.height() && colours.size() < 10; y += 7)
@@ -185,7 +185,7 @@ private slots:
             QCOMPARE(root, QStringLiteral("svg"));
             QVERIFY2(elements > 100, "the SVG draws next to nothing");
             QVERIFY(content.contains("Fraction (1 = clear, 0 = overcast)"));
-            QVERIFY(content.contains("<title>station.csv</title>"));
+            QVERIFY(content.contains("<title>station.csv \u2013 fractions against the monthly reference</title>"));
         } else {
             QVERIFY(content.startsWith("%PDF-"));
             QVERIFY(
@@ -201,7 +201,7 @@ private slots:
     void svgMarksMatchTheScreen() {
         if (!chart::kCanWriteSvg) QSKIP("this build cannot write SVG");
         QCustomPlot plot;
-        plot.resize(chart::kExportSize);
+        plot.resize(chart::layoutSize({}));
         chart::buildFigure(plot, chart::buildChartData(twoYears(), conversion::solar::Site{-31.93, 15}),
                            QStringLiteral("station.csv"));
         const QString path = m_folder.filePath(QStringLiteral("marks.svg"));
@@ -246,7 +246,7 @@ private slots:
     void svgLegendLineKeepsClearOfItsText() {
         if (!chart::kCanWriteSvg) QSKIP("this build cannot write SVG");
         QCustomPlot plot;
-        plot.resize(chart::kExportSize);
+        plot.resize(chart::layoutSize({}));
         chart::buildFigure(plot, chart::buildChartData(twoYears()), QStringLiteral("station.csv"));
         QByteArray svg;
         QVERIFY(chart::renderFigure(plot, u"svg"_s, svg));
@@ -305,7 +305,7 @@ private slots:
         // value axis.
         QVERIFY(parts.referencesLegend->hasItemWithPlottable(curve));
         QCOMPARE(parts.references->insetLayout()->elementCount(), 0);
-        plot.resize(chart::kExportSize);
+        plot.resize(chart::layoutSize({}));
         plot.replot();
         QVERIFY(!parts.referencesLegend->outerRect().intersects(parts.references->outerRect()));
         bool found = false;
@@ -456,30 +456,30 @@ private slots:
             return -1.0;
         };
         QCOMPARE(reference->currentIndex(), 0);
-        QCOMPARE(title(), u"station.csv \u2013 against the monthly reference"_s);
+        QCOMPARE(title(), u"station.csv \u2013 fractions against the monthly reference"_s);
         const double monthly = fractionOn(6, 10);
 
         QTest::keyClick(reference, Qt::Key_Down); // a user's choice, as activated() reports it
         QCOMPARE(reference->currentIndex(), 1);
         QVERIFY(window.data().clearSkyReference);
-        QCOMPARE(title(), u"station.csv \u2013 against the clear-sky reference (FAO-56)"_s);
+        QCOMPARE(title(), u"station.csv \u2013 fractions against the clear-sky reference (FAO-56)"_s);
         const double exposure = 30 * (0.3 + 0.05 * 6 + 0.01 * (10 % 5));
         const double clearSky = conversion::solar::clearSkyExposure(site, 1991, 6, 10);
         QCOMPARE(fractionOn(6, 10), std::min(1.0, double(float(exposure)) / clearSky));
         const QString saved = folder.filePath(u"shown.svg"_s);
         if (chart::kCanWriteSvg) {
             QCOMPARE(window.saveTo(saved), QString());
-            QVERIFY(readAll(saved).contains("against the clear-sky reference (FAO-56)"));
+            QVERIFY(readAll(saved).contains("fractions against the clear-sky reference (FAO-56)"));
         }
 
         QTest::keyClick(reference, Qt::Key_Up);
         QCOMPARE(reference->currentIndex(), 0);
         QVERIFY(!window.data().clearSkyReference);
-        QCOMPARE(title(), u"station.csv \u2013 against the monthly reference"_s);
+        QCOMPARE(title(), u"station.csv \u2013 fractions against the monthly reference"_s);
         QCOMPARE(fractionOn(6, 10), monthly);
         if (chart::kCanWriteSvg) {
             QCOMPARE(window.saveTo(saved), QString());
-            QVERIFY(readAll(saved).contains("against the monthly reference"));
+            QVERIFY(readAll(saved).contains("fractions against the monthly reference"));
         }
         // Nothing but the file saved on purpose.
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
