@@ -185,7 +185,8 @@ private slots:
             QCOMPARE(root, QStringLiteral("svg"));
             QVERIFY2(elements > 100, "the SVG draws next to nothing");
             QVERIFY(content.contains("Fraction (1 = clear, 0 = overcast)"));
-            QVERIFY(content.contains("<title>station.csv \u2013 fractions against the monthly reference</title>"));
+            QVERIFY(content.contains(
+                "<title>station.csv \u2013 fractions against the monthly reference</title>"));
         } else {
             QVERIFY(content.startsWith("%PDF-"));
             QVERIFY(

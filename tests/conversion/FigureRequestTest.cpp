@@ -9,7 +9,7 @@ using conversion::FigureSize;
 TEST(FigureRequest, SizesReadInEachUnit) {
     struct Row {
         const char* text;
-        FigureSize size; // as read, when it is one
+        FigureSize size;   // as read, when it is one
         double inchesWide; // at 96 dpi
     };
     const Row rows[] = {
@@ -37,8 +37,8 @@ TEST(FigureRequest, SizesReadInEachUnit) {
 }
 
 TEST(FigureRequest, WrongSizesAreRefused) {
-    for (const char* text : {"", "17", "17x", "x10", "17x10pt", "-17x10cm", "0x10cm", "17x0", "1e3x10", "nanx10",
-                             "17 x 10cm", "17x10cmcm", "0x0", "17,5x10cm"}) {
+    for (const char* text : {"", "17", "17x", "x10", "17x10pt", "-17x10cm", "0x10cm", "17x0", "1e3x10",
+                             "nanx10", "17 x 10cm", "17x10cmcm", "0x0", "17,5x10cm"}) {
         SCOPED_TRACE(text);
         FigureSize size;
         EXPECT_EQ(conversion::parseFigureSize(text, size),
@@ -58,16 +58,23 @@ TEST(FigureRequest, SizesThatMakeNoFigureAreRefused) {
         {{17, 10, FigureSize::Unit::Cm}, 300, true, ""},
         {{8.5, 6, FigureSize::Unit::Cm}, 600, true, ""},
         {{1, 1, FigureSize::Unit::Cm}, 96, false, ""},
-        {{0.5, 10, FigureSize::Unit::Cm}, 96, false,
+        {{0.5, 10, FigureSize::Unit::Cm},
+         96,
+         false,
          "each side of the figure must be from 1 cm to 5 m (0.5x10cm at 96 dpi is 0.5x10cm)"},
-        {{20000, 100, FigureSize::Unit::Px}, 96, false,
+        {{20000, 100, FigureSize::Unit::Px},
+         96,
+         false,
          "each side of the figure must be from 1 cm to 5 m (20000x100px at 96 dpi is 529.167x2.646cm)"},
         {{17, 10, FigureSize::Unit::Cm}, 9, true, "the resolution must be from 10 to 2400 dpi"},
         {{17, 10, FigureSize::Unit::Cm}, 2401, false, "the resolution must be from 10 to 2400 dpi"},
         // A vector file of a large poster costs nothing; its PNG would take gigabytes.
         {{100, 100, FigureSize::Unit::Cm}, 600, false, ""},
-        {{100, 100, FigureSize::Unit::Cm}, 600, true,
-         "a PNG of 100x100cm at 600 dpi would have 558 million pixels, more than 60; choose a smaller size or "
+        {{100, 100, FigureSize::Unit::Cm},
+         600,
+         true,
+         "a PNG of 100x100cm at 600 dpi would have 558 million pixels, more than 60; choose a smaller size "
+         "or "
          "resolution"},
     };
     for (const Row& row : rows) {
