@@ -609,8 +609,11 @@ void fitFigure(QCustomPlot& plot, QSize layout) {
 
 namespace {
 
-// The figure drawn on painter at the layout's size, in the figure's units, at scale device pixels each.
+// The figure drawn on painter at the layout's size, in the figure's units. Tick labels are drawn as text, not
+// stamped from the screen's cached pixmaps, which would be pictures in a vector file and blurred in a PNG of
+// a higher resolution.
 void drawFigure(QCustomPlot& plot, QCPPainter& painter, QSize layout) {
+    painter.setMode(QCPPainter::pmNoCaching);
     fitFigure(plot, layout);
     plot.toPainter(&painter, layout.width(), layout.height());
 }
@@ -653,9 +656,11 @@ bool renderSvg([[maybe_unused]] QCustomPlot& plot, [[maybe_unused]] QBuffer& buf
     generator.setResolution(conversion::kDefaultDpi);
     generator.setSize(layout);
     generator.setViewBox(QRect(QPoint(0, 0), layout));
-    generator.setTitle(plot.windowTitle());
+    // Qt writes the title into the file as it stands.
+    generator.setTitle(plot.windowTitle().toHtmlEscaped());
     QCPPainter painter;
     if (!painter.begin(&generator)) return false;
+    painter.setMode(QCPPainter::pmVectorized);
     drawFigure(plot, painter, layout);
     if (!painter.end()) return false;
     const QByteArray mark = QByteArray(conversion::kSvgMark.data(), qsizetype(conversion::kSvgMark.size()));
@@ -683,7 +688,6 @@ bool renderPdf(QCustomPlot& plot, QBuffer& buffer, const FigureFormat& format) {
     QCPPainter painter;
     if (!painter.begin(&writer)) return false;
     painter.setMode(QCPPainter::pmVectorized);
-    painter.setMode(QCPPainter::pmNoCaching);
     drawFigure(plot, painter, layout);
     return painter.end();
 }

@@ -75,7 +75,7 @@ std::string figureSizeProblem(const FigureSize& size, int dpi, bool raster) {
     if (raster && std::round(width * dpi) * std::round(height * dpi) > kMostFigurePixels)
         return "a PNG of " + figureSizeText(size) + " at " + std::to_string(dpi) + " dpi would have " +
                lengthText(std::round(std::round(width * dpi) * std::round(height * dpi) / 1e6)) +
-               " million pixels, more than " + lengthText(kMostFigurePixels / 1e6) +
+               " million pixels, more than " + lengthText(kMostFigurePixels / 1e6) + " million" +
                "; choose a smaller size or resolution";
     return {};
 }

@@ -14,10 +14,14 @@
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QWheelEvent>
 #include <QXmlStreamReader>
+
+#include <cmath>
 
 using conversion::DayKind;
 using namespace Qt::StringLiterals;
@@ -388,6 +392,65 @@ private slots:
     }
 
     // Month names would run into each other on a small screen's window; initials take their place there.
+    // The time axis's labels over any span: each one distinct, years for decades, months for a year, days for
+    // a week, at the default size and at a journal's column width; each label is text of the SVG file.
+    void dateTicksAreDistinct_data() {
+        QTest::addColumn<int>("days");
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<QString>("pattern"); // what every label looks like
+        const QString day = u"^\\d{1,2} [A-Z][a-z]{2} \\d{4}$"_s, month = u"^[A-Z][a-z]{2} \\d{4}$"_s,
+                      year = u"^\\d{4}$"_s;
+        for (const QString& size : {u"1200x800px"_s, u"8.5x6cm"_s}) {
+            QTest::addRow("1 week, %s", qPrintable(size)) << 7 << size << day;
+            QTest::addRow("1 year, %s", qPrintable(size)) << 365 << size << month;
+            QTest::addRow("5 years, %s", qPrintable(size))
+                << 5 * 365 << size << (size == u"8.5x6cm" ? year : month);
+            QTest::addRow("35 years, %s", qPrintable(size)) << 35 * 365 << size << year;
+        }
+    }
+    void dateTicksAreDistinct() {
+        if (!chart::kCanWriteSvg) QSKIP("this build cannot write SVG");
+        QFETCH(int, days);
+        QFETCH(QString, size);
+        QFETCH(QString, pattern);
+        conversion::RunResults run;
+        const QDate first(1990, 1, 1);
+        for (int i = 0; i < days; ++i) {
+            const QDate date = first.addDays(i);
+            run.days.push_back(
+                makeDay(date.year(), date.month(), date.day(), 20, 0.5 + 0.4 * std::sin(i * 0.1)));
+        }
+        for (std::size_t month = 1; month <= 12; ++month)
+            run.months[month].reference = 30;
+        chart::FigureFormat format;
+        QCOMPARE(conversion::parseFigureSize(size.toStdString(), format.size), std::string());
+        QCustomPlot plot;
+        const chart::FigureParts parts =
+            chart::buildFigure(plot, chart::buildChartData(run), u"station.csv"_s);
+        QByteArray svg;
+        QVERIFY(chart::renderFigure(plot, u"svg"_s, svg, format));
+        QStringList texts;
+        QXmlStreamReader xml(svg);
+        while (!xml.atEnd())
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"text")
+                texts << xml.readElementText().trimmed();
+        // The labels the time axis drew for the file, as QCustomPlot laid it out (its ticks go one beyond
+        // each end, unlabelled, and one may fall on an end).
+        const QCPAxis* time = parts.daily->axis(QCPAxis::atBottom);
+        QStringList labels;
+        for (qsizetype i = 0; i < time->tickVector().size(); ++i)
+            if (time->range().lower + 60 < time->tickVector()[i] &&
+                time->tickVector()[i] < time->range().upper - 60)
+                labels << time->tickVectorLabels()[i];
+        QVERIFY2(labels.size() >= 2, qPrintable(labels.join(u", ")));
+        QCOMPARE(QSet<QString>(labels.begin(), labels.end()).size(), labels.size());
+        const QRegularExpression shape(pattern);
+        for (const QString& label : labels) {
+            QVERIFY2(shape.match(label).hasMatch(), qPrintable(label + u" in "_s + labels.join(u", ")));
+            QVERIFY2(texts.contains(label), qPrintable(label + u" is not in the SVG"_s));
+        }
+    }
+
     void monthLabelsFitTheWindow() {
         chart::ChartWindow window;
         showWindow(window);

@@ -73,9 +73,9 @@ TEST(FigureRequest, SizesThatMakeNoFigureAreRefused) {
         {{100, 100, FigureSize::Unit::Cm},
          600,
          true,
-         "a PNG of 100x100cm at 600 dpi would have 558 million pixels, more than 60; choose a smaller size "
-         "or "
-         "resolution"},
+         "a PNG of 100x100cm at 600 dpi would have 558 million pixels, more than 60 million; choose a "
+         "smaller "
+         "size or resolution"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(conversion::figureSizeText(row.size) + " at " + std::to_string(row.dpi));
