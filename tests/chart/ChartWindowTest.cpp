@@ -2,6 +2,7 @@
 #include "Days.h"
 #include "chart/ChartFigure.h"
 #include "chart/ShownPath.h"
+#include "dialogs/FigureSizeDialog.h"
 #include "dialogs/FileDialog.h"
 
 #include <qcustomplot.h>
@@ -11,6 +12,7 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFrame>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
@@ -18,10 +20,12 @@
 #include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QXmlStreamReader>
 
 #include <cmath>
+#include <optional>
 
 using conversion::DayKind;
 using namespace Qt::StringLiterals;
@@ -29,6 +33,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr double kDay = 86400.0;
+
+// What the size dialog offers first: the converter's default, 1200x800 px at 96 dpi.
+const dialogs::FigureSizeDialog::Choice kDefaultChoice{1200, 800, 0, 96};
 
 using testsupport::makeDay;
 
@@ -672,14 +679,126 @@ private slots:
         window.setErrorHandler([&errors](QWidget*, const QString& message) { errors << message; });
         showWindow(window);
         dialogs::FileDialog::setNextFileName(answer, filter);
+        dialogs::FigureSizeDialog::setNextAnswer(kDefaultChoice);
         QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("ChartSaveAs")), Qt::LeftButton);
         QVERIFY2(!dialogs::FileDialog::takeNextFileName(), "the click asked for no file name");
+        dialogs::FigureSizeDialog::setNextAnswer(std::nullopt); // unused when the name was cancelled
+        dialogs::FigureSizeDialog::takeRequest();
         QCOMPARE(errors, error.isEmpty() ? QStringList() : QStringList{error});
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files),
                  written.isEmpty() ? QStringList() : QStringList{QFileInfo(written).fileName()});
         if (written.endsWith(u".svg")) QVERIFY(readAll(written).contains("<svg"));
         if (written.endsWith(u".pdf")) QVERIFY(readAll(written).startsWith("%PDF-"));
         if (written.endsWith(u".png")) QVERIFY(!QImage(written).isNull());
+    }
+
+    // "Save As…" asks the size after the name, offering the default at first and the last size after; the
+    // file has that size, and a cancelled size writes nothing.
+    void saveAsAsksTheSize() {
+        const QTemporaryDir folder;
+        chart::ChartWindow window;
+        QStringList errors;
+        window.setErrorHandler([&errors](QWidget*, const QString& message) { errors << message; });
+        showWindow(window);
+        struct Step {
+            const char* name;
+            std::optional<dialogs::FigureSizeDialog::Choice> answer; // none: cancelled
+            dialogs::FigureSizeDialog::Choice offered;
+            QSize pixels; // of the PNG written; empty for none
+        };
+        const dialogs::FigureSizeDialog::Choice column{8.5, 6, 2, 300};
+        const Step steps[] = {
+            {"cancelled.png", std::nullopt, kDefaultChoice, QSize(0, 0)},
+            {"column.png", column, kDefaultChoice, {1004, 709}},
+            {"again.png", dialogs::FigureSizeDialog::Choice{3, 2, 3, 100}, column, {300, 200}},
+        };
+        for (const Step& step : steps) {
+            const QString path = folder.filePath(QString::fromLatin1(step.name));
+            dialogs::FileDialog::setNextFileName(path);
+            dialogs::FigureSizeDialog::setNextAnswer(step.answer);
+            QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+            const std::optional<dialogs::FigureSizeDialog::Request> request =
+                dialogs::FigureSizeDialog::takeRequest();
+            QVERIFY2(request, "no size was asked");
+            QCOMPARE(request->offered, step.offered);
+            QCOMPARE(request->units, (QStringList{u"px"_s, u"mm"_s, u"cm"_s, u"in"_s}));
+            QCOMPARE(QImage(path).size(), step.pixels);
+        }
+        QCOMPARE(errors, QStringList());
+        // A size that makes no figure is said, and the last good one offered again.
+        dialogs::FileDialog::setNextFileName(folder.filePath(u"huge.png"_s));
+        dialogs::FigureSizeDialog::setNextAnswer(dialogs::FigureSizeDialog::Choice{100, 100, 2, 2400});
+        QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].contains(u"million pixels"_s), qPrintable(errors[0]));
+        QVERIFY(!QFile::exists(folder.filePath(u"huge.png"_s)));
+        QCOMPARE(window.saveFormat().size.width, 3.0);
+        dialogs::FigureSizeDialog::takeRequest();
+    }
+
+    // The size dialog itself: every field named for a screen reader, a new unit shows the same size in it,
+    // and Return takes the choice.
+    void sizeDialogConvertsBetweenUnits() {
+        std::optional<dialogs::FigureSizeDialog::Choice> choice;
+        bool named = false;
+        QTimer::singleShot(0, [&named] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (!dialog) return;
+            named = true;
+            for (const char* name : {"Width", "Height", "Unit", "Resolution"}) {
+                auto* field = dialog->findChild<QWidget*>(QString::fromLatin1(name));
+                named = named && field && !field->accessibleName().isEmpty() &&
+                        field->focusPolicy() != Qt::NoFocus;
+            }
+            auto* unit = dialog->findChild<QComboBox*>(u"Unit"_s);
+            if (unit) unit->setCurrentIndex(3);
+            QTest::keyClick(dialog, Qt::Key_Return);
+        });
+        choice = dialogs::FigureSizeDialog::ask(
+            nullptr, {.units = {u"px"_s, u"mm"_s, u"cm"_s, u"in"_s}, .offered = kDefaultChoice});
+        dialogs::FigureSizeDialog::takeRequest();
+        QVERIFY(named);
+        QVERIFY(choice);
+        QCOMPARE(choice->unit, 3);
+        QCOMPARE(choice->width, 12.5);
+        QCOMPARE(choice->height, 8.33);
+        QCOMPARE(choice->dpi, 96);
+    }
+
+    // Escape and Ctrl+W close the window, Ctrl+S saves, a double-click shows the whole period again, and the
+    // figure shows when it has the keyboard's focus.
+    void windowKeys() {
+        for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+            chart::ChartWindow window;
+            showWindow(window);
+            QTest::keySequence(&window, keys);
+            QTRY_VERIFY2(!window.isVisible(), qPrintable(keys.toString()));
+        }
+        chart::ChartWindow window;
+        showWindow(window);
+        dialogs::FileDialog::setNextFileName(QString()); // cancelled
+        QTest::keySequence(&window, QKeySequence(Qt::CTRL | Qt::Key_S));
+        QVERIFY2(!dialogs::FileDialog::takeNextFileName(), "Ctrl+S asked for no file name");
+
+        QCPAxis* time = window.parts().daily->axis(QCPAxis::atBottom);
+        const QCPRange whole = time->range();
+        time->setRange(whole.lower + whole.size() / 3, whole.upper - whole.size() / 3);
+        window.plot()->replot();
+        QTest::mouseDClick(window.plot(), Qt::LeftButton, {}, window.parts().daily->rect().center());
+        QCOMPARE(time->range(), whole);
+
+        auto* frame = window.findChild<QFrame*>(u"ChartFrame"_s);
+        QVERIFY(frame);
+        auto* saveAs = window.findChild<QPushButton*>(u"ChartSaveAs"_s);
+        saveAs->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(saveAs->hasFocus());
+        const QString unfocused = frame->styleSheet();
+        QVERIFY2(!unfocused.contains(u"highlight"_s), qPrintable(unfocused));
+        window.plot()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(window.plot()->hasFocus());
+        QVERIFY2(frame->styleSheet().contains(u"highlight"_s), qPrintable(frame->styleSheet()));
+        saveAs->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(frame->styleSheet(), unfocused);
     }
 
     // "Save As…" offers the input's folder and the input's name with .png, also for a downloaded archive
