@@ -24,6 +24,7 @@
 #include <QWheelEvent>
 #include <QXmlStreamReader>
 
+#include <algorithm>
 #include <cmath>
 #include <optional>
 
@@ -399,6 +400,37 @@ private slots:
     }
 
     // Month names would run into each other on a small screen's window; initials take their place there.
+    // The heat map's colours run from viridis's dark blue (overcast) to its yellow (clear), its scale
+    // labelled so at its ends; with the data's range the same colours span the months' lowest and highest
+    // mean.
+    void colourMapEnds() {
+        const chart::ChartData data = chart::buildChartData(twoYears());
+        for (const bool dataRange : {false, true}) {
+            QCustomPlot plot;
+            chart::buildFigure(plot, data, u"station.csv"_s, {.dataRange = dataRange});
+            QCPColorScale* scale = nullptr;
+            for (QCPLayoutElement* element : plot.plotLayout()->elements(true))
+                if (auto* found = dynamic_cast<QCPColorScale*>(element)) scale = found;
+            QVERIFY(scale);
+            const QCPRange range = scale->dataRange();
+            QCPColorGradient gradient = scale->gradient();
+            QCOMPARE(QColor(gradient.color(range.lower, range)).name(), u"#440154"_s);
+            QCOMPARE(QColor(gradient.color(range.upper, range)).name(), u"#fde725"_s);
+            if (!dataRange) {
+                QCOMPARE(range, QCPRange(0, 1));
+                const auto ticker = scale->axis()->ticker().dynamicCast<QCPAxisTickerText>();
+                QVERIFY(ticker);
+                QCOMPARE(ticker->ticks().value(0), u"0 overcast"_s);
+                QCOMPARE(ticker->ticks().value(1), u"1 clear"_s);
+            } else {
+                const auto [lowest, highest] =
+                    std::minmax_element(data.monthlyMean.begin(), data.monthlyMean.end());
+                QCOMPARE(range.lower, *lowest);
+                QCOMPARE(range.upper, *highest);
+            }
+        }
+    }
+
     // The time axis's labels over any span: each one distinct, years for decades, months for a year, days for
     // a week, at the default size and at a journal's column width; each label is text of the SVG file.
     void dateTicksAreDistinct_data() {
