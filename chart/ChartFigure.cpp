@@ -128,6 +128,18 @@ constexpr int kLegendIconTextPadding = 12;
 
 // Below this height (some 15 cm) the summary panel's lines do not fit beside the bottom panels.
 constexpr int kRoomForSummary = 560;
+// Below this size (some 15 x 9 cm) the bottom panels do not fit at all, and the daily panel stands alone.
+constexpr QSize kRoomForBottomRow{560, 340};
+// Below this width the title breaks after its subject and the legend takes two lines.
+constexpr int kRoomForOneLine = 640;
+
+// The parts fitFigure() finds again by name.
+constexpr const char* kBottomRowName = "ChartBottomRow";
+constexpr const char* kDailyLegendName = "ChartDailyLegend";
+constexpr const char* kDailyPanelName = "ChartDaily";
+constexpr const char* kWholeTitleProperty = "cloudcoverWholeTitle";
+constexpr const char* kShortNameProperty = "cloudcoverShortName";
+constexpr const char* kLongNameProperty = "cloudcoverLongName";
 
 // QCustomPlot's date ticker chooses the step (days, weeks, months, years) from the span; the labels then
 // name as much of the date as tells the ticks apart. A step of 2.5 years would put every other tick in
@@ -192,6 +204,9 @@ void addDailyGraphs(QCustomPlot& plot, QCPAxisRect* rect, QCPLegend* legend, con
     if (data.site) {
         QCPGraph* suspectGraph =
             addGraph(series.suspect, QStringLiteral("Suspect day (above Ra or below 0.03 Ra)"));
+        // A narrow figure's legend has room for the name alone.
+        suspectGraph->setProperty(kShortNameProperty, QStringLiteral("Suspect day"));
+        suspectGraph->setProperty(kLongNameProperty, suspectGraph->name());
         suspectGraph->setLineStyle(QCPGraph::lsNone);
         suspectGraph->setScatterStyle(
             QCPScatterStyle(QCPScatterStyle::ssCircle, QPen(kSuspect, 1.5), Qt::NoBrush, 9));
@@ -423,6 +438,10 @@ void clearFigure(QCustomPlot& plot) {
     plot.setAutoAddPlottableToLegend(false);
     plot.clearPlottables();
     plot.clearItems();
+    // A bottom row that a small figure took out of the layout is no longer cleared with it.
+    if (auto* bottom = plot.findChild<QCPLayoutGrid*>(QString::fromLatin1(kBottomRowName));
+        bottom && !bottom->layout())
+        delete bottom;
     plot.plotLayout()->clear();
     plot.plotLayout()->simplify();
 }
@@ -438,6 +457,8 @@ QString headingOf(const ChartData& data, const QString& subject, const FigureLoo
 void addTitle(QCustomPlot& plot, const QString& heading) {
     auto* titleText = new QCPTextElement(&plot, heading, figureFont(kTitleText, true));
     titleText->setObjectName(QStringLiteral("ChartTitle"));
+    // Kept whole for fitFigure(), which may break it in two on a narrow figure.
+    titleText->setProperty(kWholeTitleProperty, heading);
     titleText->setMargins(QMargins(4, 4, 4, 0));
     plot.plotLayout()->addElement(0, 0, titleText);
     // Files written from the figure carry its title.
@@ -461,6 +482,7 @@ QCPLegend* addDailyLegend(QCustomPlot& plot, int row) {
     auto* line = new QCPLayoutGrid;
     plot.plotLayout()->addElement(row, 0, line);
     auto* legend = new QCPLegend;
+    legend->setObjectName(QString::fromLatin1(kDailyLegendName));
     line->addElement(0, 0, new QCPLayoutElement(&plot));
     line->addElement(0, 1, legend);
     line->addElement(0, 2, new QCPLayoutElement(&plot));
@@ -492,6 +514,7 @@ QCPLegend* newReferencesLegend() {
 // their legend over the summary and its grid of high days.
 QCPColorScale* addBottomRow(QCustomPlot& plot, FigureParts& parts, const ChartData& data, int row) {
     auto* bottom = new QCPLayoutGrid;
+    bottom->setObjectName(QString::fromLatin1(kBottomRowName));
     plot.plotLayout()->addElement(row, 0, bottom);
     parts.heatMap = new QCPAxisRect(&plot);
     auto* scale = new QCPColorScale(&plot);
@@ -561,6 +584,7 @@ FigureParts buildFigure(QCustomPlot& plot, const ChartData& data, const QString&
     QCPLegend* dailyLegend = addDailyLegend(plot, row++);
     FigureParts parts;
     parts.daily = new QCPAxisRect(&plot);
+    parts.daily->setObjectName(QString::fromLatin1(kDailyPanelName));
     plot.plotLayout()->addElement(row++, 0, parts.daily);
     QCPColorScale* scale = addBottomRow(plot, parts, data, row);
     alignPanels(plot, parts, scale);
@@ -603,8 +627,52 @@ void fitFigure(QCustomPlot& plot, QSize layout) {
             }
         }
     const bool summary = layout.height() >= kRoomForSummary;
-    for (QCPLayoutElement* element : plot.plotLayout()->elements(true))
+    const bool narrow = layout.width() < kRoomForOneLine;
+    QCPLayoutGrid* bottom = nullptr;
+    QCPAxisRect* daily = nullptr;
+    for (QCPLayoutElement* element : plot.plotLayout()->elements(true)) {
         if (auto* text = dynamic_cast<SummaryText*>(element)) text->setShown(summary);
+        if (auto* legend = dynamic_cast<QCPLegend*>(element);
+            legend && legend->objectName() == QLatin1StringView(kDailyLegendName)) {
+            // Rearranged, as a wrap only places entries added after it.
+            legend->setWrap(narrow ? 2 : 0);
+            legend->setFillOrder(QCPLayoutGrid::foColumnsFirst, true);
+        }
+        if (auto* title = dynamic_cast<QCPTextElement*>(element);
+            title && title->property(kWholeTitleProperty).isValid()) {
+            QString text = title->property(kWholeTitleProperty).toString();
+            if (const qsizetype dash = text.indexOf(QStringLiteral(" \u2013 ")); narrow && dash >= 0)
+                text = text.left(dash) + u'\n' + text.mid(dash + 3);
+            title->setText(text);
+        }
+    }
+    for (int i = 0; i < plot.graphCount(); ++i)
+        if (QCPGraph* graph = plot.graph(i); graph->property(kShortNameProperty).isValid())
+            graph->setName(graph->property(narrow ? kShortNameProperty : kLongNameProperty).toString());
+    daily = plot.findChild<QCPAxisRect*>(QString::fromLatin1(kDailyPanelName));
+    bottom = plot.findChild<QCPLayoutGrid*>(QString::fromLatin1(kBottomRowName));
+    if (daily)
+        daily->axis(QCPAxis::atLeft)
+            ->setLabel(layout.height() < kRoomForBottomRow.height() * 1.5
+                           ? QStringLiteral("Fraction (1 = clear)")
+                           : QStringLiteral("Fraction (1 = clear, 0 = overcast)"));
+    if (!bottom) return;
+    // A small figure shows the daily panel alone: the bottom row leaves the layout, unseen, and comes back
+    // for a larger one.
+    const bool roomForBottom =
+        layout.width() >= kRoomForBottomRow.width() && layout.height() >= kRoomForBottomRow.height();
+    const bool inLayout = bottom->layout() == plot.plotLayout();
+    if (roomForBottom == inLayout) return;
+    if (roomForBottom) {
+        plot.plotLayout()->addElement(plot.plotLayout()->rowCount(), 0, bottom);
+        stretchPanelRows(plot);
+    } else {
+        plot.plotLayout()->take(bottom);
+        plot.plotLayout()->simplify();
+    }
+    bottom->setVisible(roomForBottom);
+    for (QCPLayoutElement* element : bottom->elements(true))
+        if (element) element->setVisible(roomForBottom);
 }
 
 namespace {

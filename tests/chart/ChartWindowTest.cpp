@@ -400,6 +400,43 @@ private slots:
     }
 
     // Month names would run into each other on a small screen's window; initials take their place there.
+    // What fits: a journal's page width keeps the panels but not the summary, a column's width the daily
+    // panel alone, with a shorter legend; the same figure drawn large again has everything back.
+    void smallFiguresKeepWhatFits() {
+        if (!chart::kCanWriteSvg) QSKIP("this build cannot write SVG");
+        QCustomPlot plot;
+        chart::buildFigure(plot, chart::buildChartData(twoYears(), conversion::solar::Site{-31.93, 15}),
+                           u"station.csv"_s);
+        struct Row {
+            const char* size;
+            bool panels, summary;
+            const char* suspect; // its legend entry
+        };
+        const Row rows[] = {
+            {"8.5x6cm", false, false, "Suspect day"},
+            {"17x10cm", true, false, "Suspect day (above Ra or below 0.03 Ra)"},
+            {"1200x800", true, true, "Suspect day (above Ra or below 0.03 Ra)"},
+            {"8.5x6cm", false, false, "Suspect day"},
+            {"30x20cm", true, true, "Suspect day (above Ra or below 0.03 Ra)"},
+        };
+        for (const Row& row : rows) {
+            chart::FigureFormat format;
+            QCOMPARE(conversion::parseFigureSize(row.size, format.size), std::string());
+            QByteArray svg;
+            QVERIFY(chart::renderFigure(plot, u"svg"_s, svg, format));
+            QStringList texts;
+            QXmlStreamReader xml(svg);
+            while (!xml.atEnd())
+                if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"text")
+                    texts << xml.readElementText().trimmed();
+            QVERIFY2(texts.contains(u"Date"_s), row.size);
+            QVERIFY2(texts.contains(u"Exposure (MJ/m²)"_s) == row.panels, row.size);
+            QVERIFY2(texts.contains(u"Month"_s) == row.panels, row.size);
+            QVERIFY2(!texts.filter(QRegularExpression(u"^Days: \\d+$"_s)).isEmpty() == row.summary, row.size);
+            QVERIFY2(texts.contains(QString::fromUtf8(row.suspect)), row.size);
+        }
+    }
+
     // The heat map's colours run from viridis's dark blue (overcast) to its yellow (clear), its scale
     // labelled so at its ends; with the data's range the same colours span the months' lowest and highest
     // mean.
@@ -550,8 +587,12 @@ private slots:
         auto* reference = window.findChild<QComboBox*>(u"ChartReference"_s);
         QVERIFY(reference);
         QCOMPARE(window.findChild<QLineEdit*>(u"ChartLatitude"_s)->text(), u"-31.93"_s);
+        // The window is not shown, so its figure is narrow and its title in two lines.
         const auto title = [&window] {
-            return window.plot()->findChild<QCPTextElement*>(u"ChartTitle"_s)->text();
+            return window.plot()
+                ->findChild<QCPTextElement*>(u"ChartTitle"_s)
+                ->text()
+                .replace(u'\n', u" \u2013 "_s);
         };
         const auto fractionOn = [&window](int month, int day) {
             for (const chart::ChartDay& shown : window.data().days)
