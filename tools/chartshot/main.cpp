@@ -1,7 +1,8 @@
 // cloudcover-chartshot: renders the chart of a run for looking at and times how fast the window opens.
 //
 //   cloudcover-chartshot --input INPUT PREFIX            the results of a run of INPUT; writes
-//                                                        PREFIX-figure.png and PREFIX-window.png, with
+//                                                        PREFIX-figure.png, PREFIX-figure-column.png and
+//                                                        .pdf (8.5 cm wide) and PREFIX-window.png, with
 //                                                        the clear-sky curve where a note gives the latitude
 //   cloudcover-chartshot --generate DAYS PREFIX          the same for DAYS synthetic days
 //   cloudcover-chartshot --time DAYS [REPEATS]           time from results to the window's first paint
@@ -89,11 +90,16 @@ int render(const conversion::RunResults& results, const QString& inputPath, cons
     window.resize(1200, 860);
     window.show();
     QApplication::processEvents();
-    const QString error = chart::exportFigure(*window.plot(), prefix + "-figure.png");
-    if (!error.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
+    // As "Save As…" writes it: at the default size, and at a journal column's width.
+    const chart::FigureFormat column{{8.5, 6, conversion::FigureSize::Unit::Cm}, 300};
+    for (const auto& [suffix, format] :
+         {std::pair{"-figure.png", chart::FigureFormat{}}, std::pair{"-figure-column.png", column},
+          std::pair{"-figure-column.pdf", column}})
+        if (const QString error = chart::exportFigure(*window.plot(), prefix + suffix, format);
+            !error.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
     if (!window.grab().save(prefix + "-window.png")) {
         std::fprintf(stderr, "cannot write %s-window.png\n", qPrintable(prefix));
         return 1;
