@@ -66,10 +66,10 @@ double heightInches(const FigureSize& size, int dpi) {
 
 std::string figureSizeProblem(const FigureSize& size, int dpi, bool raster) {
     if (dpi < 10 || dpi > 2400) return "the resolution must be from 10 to 2400 dpi";
-    constexpr double kLeast = 1 / 2.54, kMost = 500 / 2.54;
+    constexpr double kLeast = 1 / 2.54, kMost = 120 / 2.54;
     const double width = widthInches(size, dpi), height = heightInches(size, dpi);
     if (!(width >= kLeast && height >= kLeast && width <= kMost && height <= kMost))
-        return "each side of the figure must be from 1 cm to 5 m (" + figureSizeText(size) + " at " +
+        return "each side of the figure must be from 1 cm to 120 cm (" + figureSizeText(size) + " at " +
                std::to_string(dpi) + " dpi is " + lengthText(width * 2.54) + "x" + lengthText(height * 2.54) +
                "cm)";
     if (raster && std::round(width * dpi) * std::round(height * dpi) > kMostFigurePixels)

@@ -34,8 +34,9 @@ std::string figureSizeText(const FigureSize& size);
 double widthInches(const FigureSize& size, int dpi);
 double heightInches(const FigureSize& size, int dpi);
 
-// What makes no figure: a side under 1 cm or over 5 m, a resolution outside 10 to 2400 dpi, or, for a
-// raster image, more than kMostFigurePixels pixels. An empty text, else what is wrong.
+// What makes no figure: a side under 1 cm or over 120 cm (A0 fits; a vector file draws its heat map as
+// an image of three pixels a unit, which grows with the square of the side), a resolution outside 10 to 2400
+// dpi, or, for a raster image, more than kMostFigurePixels pixels. An empty text, else what is wrong.
 inline constexpr double kMostFigurePixels = 60e6;
 std::string figureSizeProblem(const FigureSize& size, int dpi, bool raster);
 

@@ -339,7 +339,7 @@ TEST(PlotLoader, WrongPlotOptionsAreUsageErrors) {
          "cannot draw the plot: a PNG of 100x100cm at 600 dpi would have 558 million pixels, more than 60 "
          "million; choose a smaller size or resolution"},
         {{"--plot", "p.pdf", "--plot-size", "0.5x10cm"},
-         "cannot draw the plot: each side of the figure must be from 1 cm to 5 m (0.5x10cm at 96 dpi is "
+         "cannot draw the plot: each side of the figure must be from 1 cm to 120 cm (0.5x10cm at 96 dpi is "
          "0.5x10cm)"},
     };
     for (const Row& row : rows) {

@@ -61,11 +61,11 @@ TEST(FigureRequest, SizesThatMakeNoFigureAreRefused) {
         {{0.5, 10, FigureSize::Unit::Cm},
          96,
          false,
-         "each side of the figure must be from 1 cm to 5 m (0.5x10cm at 96 dpi is 0.5x10cm)"},
+         "each side of the figure must be from 1 cm to 120 cm (0.5x10cm at 96 dpi is 0.5x10cm)"},
         {{20000, 100, FigureSize::Unit::Px},
          96,
          false,
-         "each side of the figure must be from 1 cm to 5 m (20000x100px at 96 dpi is 529.167x2.646cm)"},
+         "each side of the figure must be from 1 cm to 120 cm (20000x100px at 96 dpi is 529.167x2.646cm)"},
         {{17, 10, FigureSize::Unit::Cm}, 9, true, "the resolution must be from 10 to 2400 dpi"},
         {{17, 10, FigureSize::Unit::Cm}, 2401, false, "the resolution must be from 10 to 2400 dpi"},
         // A vector file of a large poster costs nothing; its PNG would take gigabytes.
