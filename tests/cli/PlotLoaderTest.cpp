@@ -315,6 +315,22 @@ TEST(PlotLoader, PlotSizeInEachUnitAndFormat) {
         EXPECT_NEAR(size.width, row.expected.width, 0.5);
         EXPECT_NEAR(size.height, row.expected.height, 0.5);
         EXPECT_NEAR(size.dpi, row.expected.dpi, 0.1);
+        if (!std::string_view(row.file).ends_with(".svg")) continue;
+        // Its text, at the page size it declares, is that of a journal's captions: 7 to 9 points.
+        const std::string svg = testsupport::readFile(folder.file(row.file));
+        const double pointsPerUnit = size.width / 25.4 * 72 / numberAfter(svg, "viewBox=\"0 0 ");
+        std::size_t texts = 0;
+        for (std::size_t at = svg.find("font-size=\""); at != std::string::npos;
+             at = svg.find("font-size=\"", at + 1)) {
+            // Only the groups that hold text count; Qt writes a size on every group.
+            const std::size_t end = svg.find("</g>", at);
+            if (svg.substr(at, end - at).find("<text") == std::string::npos) continue;
+            ++texts;
+            const double points = numberAfter(svg.substr(at), "font-size=\"") * pointsPerUnit;
+            EXPECT_GE(points, 7.0);
+            EXPECT_LE(points, 9.0);
+        }
+        EXPECT_GT(texts, 10u);
     }
 }
 
