@@ -689,7 +689,8 @@ void drawFigure(QCustomPlot& plot, QCPPainter& painter, QSize layout) {
 bool renderPng(QCustomPlot& plot, QBuffer& buffer, const FigureFormat& format) {
     const QSize layout = layoutSize(format);
     const QSize pixels = pixelSize(format);
-    QImage image(pixels, QImage::Format_ARGB32_Premultiplied);
+    // Opaque from the start: a conversion afterwards would run on Qt's thread pool, for nothing.
+    QImage image(pixels, QImage::Format_RGB32);
     if (image.isNull()) return false;
     image.fill(Qt::white);
     // The file says its resolution, so that it prints at the size asked for.
@@ -706,7 +707,6 @@ bool renderPng(QCustomPlot& plot, QBuffer& buffer, const FigureFormat& format) {
     painter.scale(scale, double(pixels.height()) / layout.height());
     drawFigure(plot, painter, layout);
     painter.end();
-    image = image.convertToFormat(QImage::Format_RGB32);
     // The mark by which a later run knows the file as its own, to replace it without asking.
     image.setText(QStringLiteral("Software"), QString::fromLatin1(conversion::kFigureMaker));
     return image.save(&buffer, "PNG");
