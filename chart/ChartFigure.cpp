@@ -628,8 +628,6 @@ void fitFigure(QCustomPlot& plot, QSize layout) {
         }
     const bool summary = layout.height() >= kRoomForSummary;
     const bool narrow = layout.width() < kRoomForOneLine;
-    QCPLayoutGrid* bottom = nullptr;
-    QCPAxisRect* daily = nullptr;
     for (QCPLayoutElement* element : plot.plotLayout()->elements(true)) {
         if (auto* text = dynamic_cast<SummaryText*>(element)) text->setShown(summary);
         if (auto* legend = dynamic_cast<QCPLegend*>(element);
@@ -649,13 +647,12 @@ void fitFigure(QCustomPlot& plot, QSize layout) {
     for (int i = 0; i < plot.graphCount(); ++i)
         if (QCPGraph* graph = plot.graph(i); graph->property(kShortNameProperty).isValid())
             graph->setName(graph->property(narrow ? kShortNameProperty : kLongNameProperty).toString());
-    daily = plot.findChild<QCPAxisRect*>(QString::fromLatin1(kDailyPanelName));
-    bottom = plot.findChild<QCPLayoutGrid*>(QString::fromLatin1(kBottomRowName));
-    if (daily)
+    if (auto* daily = plot.findChild<QCPAxisRect*>(QString::fromLatin1(kDailyPanelName)))
         daily->axis(QCPAxis::atLeft)
             ->setLabel(layout.height() < kRoomForBottomRow.height() * 1.5
                            ? QStringLiteral("Fraction (1 = clear)")
                            : QStringLiteral("Fraction (1 = clear, 0 = overcast)"));
+    auto* bottom = plot.findChild<QCPLayoutGrid*>(QString::fromLatin1(kBottomRowName));
     if (!bottom) return;
     // A small figure shows the daily panel alone: the bottom row leaves the layout, unseen, and comes back
     // for a larger one.
