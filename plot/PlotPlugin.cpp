@@ -7,6 +7,7 @@
 
 #include <QApplication>
 #include <QByteArray>
+#include <QThreadPool>
 
 #include <cstdio>
 #include <exception>
@@ -83,8 +84,10 @@ CLOUDCOVER_PLOT_EXPORT const char* cloudcover_render_plot(conversion::RunResults
                            {.title = options->title ? QString::fromUtf8(options->title) : QString(),
                             .dataRange = options->dataRange});
         g_bytes.clear();
-        if (!chart::renderFigure(plot, QString::fromUtf8(format), g_bytes, figureFormat))
-            return fail("Cannot draw the chart");
+        const bool drawn = chart::renderFigure(plot, QString::fromUtf8(format), g_bytes, figureFormat);
+        // Qt scales a large image on threads of its pool, which would idle on until the converter exits.
+        QThreadPool::globalInstance()->waitForDone();
+        if (!drawn) return fail("Cannot draw the chart");
         *bytes = g_bytes.constData();
         *size = std::size_t(g_bytes.size());
         return nullptr;
