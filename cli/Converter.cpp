@@ -4,6 +4,7 @@
 #include "OptionNames.h"
 #include "PlotLoader.h"
 #include "conversion/ConversionRun.h"
+#include "conversion/FigureRequest.h"
 #include "conversion/Formatter.h"
 #include "conversion/InputSource.h"
 #include "conversion/OutputNames.h"
@@ -18,6 +19,7 @@
 #include "platform/TextEncoding.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <charconv>
 #include <cmath>
@@ -93,6 +95,10 @@ struct Options {
     bool summary = false;
     bool force = false;
     std::optional<double> wait; // seconds, for another run writing the same pair
+    // How the chart of --plot looks; the options that shape it, for the error when there is no chart.
+    PlotOptions plot;
+    std::string plotTitle;
+    std::vector<std::string_view> plotShapedBy;
     bool help = false;
     bool version = false;
 };
@@ -145,6 +151,48 @@ constexpr Option kOptions[] = {
      "{stem} as in --name, and needed for several inputs); a relative\n"
      "FILE is taken from the working folder, or from DIR\n",
      keep<&conversion::PlanRequest::plot>},
+    {"--plot-size", "WxH[UNIT]",
+     "the chart's size, UNIT px (the default), mm, cm or in, e.g.\n"
+     "17x10cm for a journal's page width (default: 1200x800px); its\n"
+     "text is 7.5 to 9 pt at any size\n",
+     [](Options& o, const std::string& v) {
+         o.plotShapedBy.push_back("--plot-size");
+         if (const std::string error = conversion::parseFigureSize(v, o.plot.size); !error.empty())
+             return "option '--plot-size' takes a size, not '" + platform::printable(v) + "': " + error;
+         return std::string();
+     }},
+    {"--dpi", "N",
+     "the PNG chart's resolution in dots per inch (default: 96), which\n"
+     "a size in px is also measured at; SVG and PDF are in physical\n"
+     "units\n",
+     [](Options& o, const std::string& v) {
+         o.plotShapedBy.push_back("--dpi");
+         std::optional<double> dpi;
+         if (std::string error = placeOption("--dpi", v, 10, 2400, dpi); !error.empty()) return error;
+         if (*dpi != std::floor(*dpi))
+             return "option '--dpi' needs a whole number, not '" + platform::printable(v) + "'";
+         o.plot.dpi = int(*dpi);
+         return std::string();
+     }},
+    {"--plot-title", "TEXT",
+     "the chart's title (default: the station, else the input's name,\n"
+     "and the reference the fractions are taken against)\n",
+     [](Options& o, const std::string& v) {
+         o.plotShapedBy.push_back("--plot-title");
+         o.plotTitle = v;
+         return std::string();
+     }},
+    {"--plot-range", "fixed|data",
+     "the heat map's colour scale: fixed from 0 to 1 (the default), so\n"
+     "that colours compare between stations, or the data's range of\n"
+     "monthly means, to tell the months of one station apart\n",
+     [](Options& o, const std::string& v) {
+         o.plotShapedBy.push_back("--plot-range");
+         if (v != "fixed" && v != "data")
+             return "option '--plot-range' takes fixed or data, not '" + platform::printable(v) + "'";
+         o.plot.dataRange = v == "data";
+         return std::string();
+     }},
     {"--details", "FILE",
      "also write a table of one row a day for analysis to FILE: date,\n"
      "station, reference, exposure, day kind, capped, fraction, and\n"
@@ -459,14 +507,6 @@ std::string convertOne(const Job& job, bool keepDays, platform::BatchOfFiles& ba
     }
 }
 
-// The chart's title: the input's name, and the station when the download tells it.
-std::string plotTitle(const conversion::InputSource& source) {
-    if (source.station.name.empty()) return source.displayName;
-    std::string title = source.displayName + " \u2013 " + source.station.name;
-    if (!source.station.number.empty()) title += " (" + source.station.number + ")";
-    return title;
-}
-
 // Refuses what no plan can mend before any input is looked at: a folder that is not there, and one plot
 // file named for several inputs.
 std::string checkOptions(const Options& options) {
@@ -590,9 +630,20 @@ std::optional<int> planCall(Options& options, std::vector<Job>& jobs, std::ostre
     if (options.inputs.empty()) return usageError(err, "no input file given");
     leaveOutOwnOutputs(options.inputs, err);
     // {stem} never changes the extension, so the name is judged before it is expanded.
-    if (options.plan.plot)
+    if (options.plan.plot) {
         if (const std::string error = checkPlotFileName(*options.plan.plot); !error.empty())
             return usageError(err, error);
+        const bool png = options.plan.plot->size() >= 4 &&
+                         std::equal(options.plan.plot->end() - 4, options.plan.plot->end(), ".png",
+                                    [](char a, char b) { return std::tolower((unsigned char)a) == b; });
+        if (const std::string problem =
+                conversion::figureSizeProblem(options.plot.size, options.plot.dpi, png);
+            !problem.empty())
+            return usageError(err, "cannot draw the plot: " + problem);
+    } else if (!options.plotShapedBy.empty()) {
+        return usageError(err, "option '" + std::string(options.plotShapedBy.front()) +
+                                   "' shapes the chart of --plot, and no --plot FILE is given");
+    }
     if (const std::string error = checkOptions(options); !error.empty()) return usageError(err, error);
     try {
         conversion::checkRequest(options.plan);
@@ -779,8 +830,12 @@ void finishAtOnce(const Options& options, const Job& job, conversion::ConvertedI
     std::vector<std::string> written = {shown(job.plan.outputs.cloudCover), shown(job.plan.outputs.combined)};
     writeTablesOf(options, job, converted.results, callTables, reports, written);
     if (options.plan.plot) {
+        PlotOptions plot = options.plot;
+        if (!options.plotTitle.empty()) plot.title = options.plotTitle.c_str();
         const std::string plotError =
-            writePlot(converted.results, job.plan.site, plotTitle(converted.source), job.plan.plot);
+            writePlot(converted.results, job.plan.site,
+                      conversion::figureSubject(converted.source.displayName, converted.source.station),
+                      job.plan.plot, plot);
         if (plotError.empty())
             written.push_back(shown(job.plan.plot));
         else

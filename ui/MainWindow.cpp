@@ -1,6 +1,7 @@
 #include "ui/MainWindow.h"
 
 #include "chart/ChartWindow.h"
+#include "conversion/FigureRequest.h"
 #include "conversion/InputSource.h"
 #include "conversion/OutputNames.h"
 #include "conversion/RunSummary.h"
@@ -418,7 +419,11 @@ void MainWindow::run() {
     m_lastResults = std::move(converted->results);
     m_lastInput = input;
     m_lastLabel = QString::fromStdString(converted->source.displayName);
-    m_lastStation = QString::fromStdString(converted->source.station.name);
+    // The station with its number, as the converter's plot names it.
+    m_lastStation = converted->source.station.name.empty()
+                        ? QString()
+                        : QString::fromStdString(conversion::figureSubject(converted->source.displayName,
+                                                                           converted->source.station));
     m_lastSite = plan->site;
     m_completed->show();
     const bool clearSky = plan->reference.clearSky.has_value();
