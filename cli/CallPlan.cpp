@@ -154,10 +154,8 @@ std::optional<UsageError> checkJob(const Options& options, Job& job) {
         if (const std::string problem = platform::pathLengthProblem(path); !problem.empty())
             return UsageError{"cannot write " + quoted(path) + ": " + problem + "; choose a shorter " +
                               std::string(option)};
-    // The summary's suspect days are counted as the run goes, where the station's place is known.
-    if (options.summary) job.plan.reference.suspectsAt = job.plan.site;
     // An input that is not there fails on its own later.
-    if (!options.clearSky || !job.plan.inputKey) return {};
+    if (!options.plan.clearSky || !job.plan.inputKey) return {};
     const std::string& input = job.plan.input;
     if (!job.plan.site) {
         const std::string number = conversion::StationNumberOf(input);
@@ -175,7 +173,6 @@ std::optional<UsageError> checkJob(const Options& options, Job& job) {
             shown(input) + ": '--reference clear-sky' cannot be used at latitude " + degrees(latitude) +
             ": the sun does not rise there on some days of the year, which then have no clear-sky "
             "exposure; use the monthly reference"};
-    job.plan.reference.clearSky = job.plan.site;
     return {};
 }
 

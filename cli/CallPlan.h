@@ -4,7 +4,7 @@
 // is written (clashes, inputs and notes written over, files not ours, planted links, places and sizes).
 
 #include "CommandLine.h"
-#include "conversion/InputSource.h"
+#include "conversion/Conversion.h"
 
 #include <iosfwd>
 #include <optional>

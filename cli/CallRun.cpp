@@ -4,7 +4,7 @@
 #include "Converter.h"
 #include "PlotLoader.h"
 #include "Shown.h"
-#include "conversion/ConversionRun.h"
+#include "conversion/Conversion.h"
 #include "conversion/Errors.h"
 #include "conversion/FigureRequest.h"
 #include "conversion/RunSummary.h"

@@ -169,7 +169,11 @@ constexpr Option kOptions[] = {
     {"--summary", "",
      "print one line of key=value counts for each input converted,\n"
      "instead of the line that names the files written\n",
-     turnOn<&Options::summary>},
+     [](Options& o, const std::string&) {
+         // The summary's suspect days are counted as the run goes, where the station's place is known.
+         o.summary = o.plan.judgeSuspects = true;
+         return std::string();
+     }},
     {"--reference", "monthly|clear-sky",
      "what a day's exposure is divided by: monthly (the default) is\n"
      "its calendar month's reference from the file's high values;\n"
@@ -179,7 +183,7 @@ constexpr Option kOptions[] = {
      [](Options& o, const std::string& v) {
          if (v != "monthly" && v != "clear-sky")
              return "option '--reference' takes monthly or clear-sky, not '" + platform::printable(v) + "'";
-         o.clearSky = v == "clear-sky";
+         o.plan.clearSky = v == "clear-sky";
          return std::string();
      }},
     {"--latitude", "DEG",
@@ -220,7 +224,11 @@ constexpr Option kOptions[] = {
 
 std::string usageOf(const Option& option) {
     std::string text(option.name);
-    if (!option.value.empty()) text += " " + std::string(option.value);
+    // Built by appending: GCC 12 for Windows warns falsely about " " + a temporary string.
+    if (!option.value.empty()) {
+        text += ' ';
+        text += option.value;
+    }
     return text;
 }
 

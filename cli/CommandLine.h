@@ -4,7 +4,7 @@
 // apart into what it asks for.
 
 #include "PlotPlugin.h"
-#include "conversion/InputSource.h"
+#include "conversion/Conversion.h"
 
 #include <iosfwd>
 #include <optional>
@@ -26,8 +26,6 @@ int reportUsageError(std::ostream& err, const UsageError& error);
 struct Options {
     // What every input asks of its plan: the names of its files and the station's place.
     conversion::PlanRequest plan;
-    // Chosen for each input once its place is known and checked.
-    bool clearSky = false;
     std::vector<std::string> inputs;
     bool summary = false;
     bool force = false;

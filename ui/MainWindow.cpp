@@ -1,8 +1,8 @@
 #include "ui/MainWindow.h"
 
 #include "chart/ChartWindow.h"
+#include "conversion/Conversion.h"
 #include "conversion/FigureRequest.h"
-#include "conversion/InputSource.h"
 #include "conversion/OutputNames.h"
 #include "conversion/RunSummary.h"
 #include "conversion/SolarRadiation.h"
@@ -331,7 +331,7 @@ void MainWindow::showKnownPlace(const QString& path) {
 }
 
 std::optional<conversion::InputPlan> MainWindow::planOf(const QString& input, const std::string& name) {
-    conversion::PlanRequest request{.name = name};
+    conversion::PlanRequest request{.name = name, .clearSky = m_reference->currentIndex() == 1};
     QString error;
     request.latitude = typedNumber(*m_latitude, QStringLiteral("latitude"), -90, 90, error);
     request.elevation = typedNumber(*m_height, QStringLiteral("height"), -500, 9000, error);
@@ -364,7 +364,6 @@ std::optional<conversion::InputPlan> MainWindow::planOf(const QString& input, co
                                       .arg(degreesText(plan.site->latitude)));
         return std::nullopt;
     }
-    plan.reference.clearSky = plan.site;
     return plan;
 }
 

@@ -13,8 +13,7 @@
 //                                                        makes now (beyond the noise of text rendering)
 #include "chart/ChartFigure.h"
 #include "chart/ChartWindow.h"
-#include "conversion/ConversionRun.h"
-#include "conversion/InputSource.h"
+#include "conversion/Conversion.h"
 #include "conversion/StationDetails.h"
 #include "ui/Application.h"
 
