@@ -2,7 +2,7 @@
 // input into memory, write two files of the output sizes durably, as the conversion does). The ratio of
 // the two, taken in the same run, is what counts on a shared machine whose absolute times move.
 #include "SampleGenerator.h"
-#include "conversion/ConversionRun.h"
+#include "conversion/Conversion.h"
 #include "conversion/RecordParser.h"
 
 #include <benchmark/benchmark.h>

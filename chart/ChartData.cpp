@@ -367,10 +367,23 @@ std::string summaryText(const conversion::RunSummary& summary) {
                 std::to_string(summary.suspects->belowLowestClearness) + " below 0.03 Ra";
     else
         text += "not checked\n  (no latitude)";
-    // What the references rest on: a month short of high days has too low a reference.
-    text += "\nHigh days found for the reference\n(of 20), Jan-Dec:";
-    for (std::size_t month = 0; month < 12; ++month)
-        text += (month % 4 == 0 ? "\n  " : "  ") + std::to_string(summary.filledSlots[month]);
+    // What the references rest on: a month short of high days has too low a reference (see highDaysGrid).
+    text += "\nHigh days found for the reference (of 20):";
+    return text;
+}
+
+std::string highDaysGrid(const conversion::RunSummary& summary) {
+    std::string text;
+    for (std::size_t first = 0; first < 12; first += 4) {
+        std::string names, counts;
+        for (std::size_t month = first; month < first + 4; ++month) {
+            const std::string count = std::to_string(summary.filledSlots[month]);
+            names += std::string(month > first ? " " : "") + std::string(conversion::kMonthNames[month]);
+            counts += std::string(month > first ? " " : "") +
+                      std::string(3 - std::min<std::size_t>(count.size(), 3), ' ') + count;
+        }
+        text += (first > 0 ? "\n" : "") + names + "\n" + counts;
+    }
     return text;
 }
 

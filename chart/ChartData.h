@@ -101,6 +101,10 @@ bool daysSinceEpoch(int year, int month, int day, long long& days);
 // The summary as a few lines for people, for the figure's text panel.
 std::string summaryText(const conversion::RunSummary& summary);
 
+// The high days each calendar month found for its reference, in columns under the months' names, four months
+// a row, for a fixed-width font.
+std::string highDaysGrid(const conversion::RunSummary& summary);
+
 // What a sighted reader takes from the figure, in sentences, for a screen reader: the station (when
 // named), the period and its days, the mean fraction of each month, and the warnings.
 std::string figureDescription(const ChartData& data, const std::string& stationName = {});

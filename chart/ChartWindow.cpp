@@ -2,6 +2,7 @@
 
 #include "conversion/OutputNames.h"
 #include "conversion/StationDetails.h"
+#include "dialogs/FigureSizeDialog.h"
 #include "dialogs/FileDialog.h"
 #include "dialogs/ShownPath.h"
 
@@ -19,6 +20,7 @@
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QScreen>
+#include <QShortcut>
 #include <QToolTip>
 #include <QVBoxLayout>
 
@@ -68,7 +70,8 @@ QAccessibleInterface* figureInterface(const QString& className, QObject* object)
 ChartWindow::ChartWindow(QWidget* parent)
     : QWidget(parent, Qt::Window), m_plot(new QCustomPlot(this)), m_reference(new QComboBox(this)),
       m_latitude(new QLineEdit(this)), m_elevation(new QLineEdit(this)),
-      m_saveAs(new QPushButton(QStringLiteral("Save As…"), this)), m_errorHandler(warn) {
+      m_saveAs(new QPushButton(QStringLiteral("Save As…"), this)), m_frame(new QFrame(this)),
+      m_errorHandler(warn) {
     setObjectName(QStringLiteral("ChartWindow"));
     static const bool figureAnnounced = (QAccessible::installFactory(figureInterface), true);
     (void)figureAnnounced;
@@ -81,6 +84,8 @@ ChartWindow::ChartWindow(QWidget* parent)
 
 void ChartWindow::describeControls() {
     m_plot->setObjectName(QStringLiteral("ChartPlot"));
+    m_frame->setObjectName(QStringLiteral("ChartFrame"));
+    showFocus(false);
     m_saveAs->setObjectName(QStringLiteral("ChartSaveAs"));
     m_reference->setObjectName(QStringLiteral("ChartReference"));
     m_reference->addItems(
@@ -106,9 +111,18 @@ void ChartWindow::connectControls() {
     m_plot->setInteractions(QCP::iRangeDrag | QCP::iRangeZoom);
     // Dragging a long series redraws at full quality only when the mouse lets go.
     m_plot->setNoAntialiasingOnDrag(true);
+    // The figure fits itself to the window's size as a file is fitted to its own.
+    connect(m_plot, &QCustomPlot::beforeReplot, this,
+            [this] { fitFigure(*m_plot, m_plot->viewport().size()); });
     m_plot->setMouseTracking(true);
     connect(m_plot, &QCustomPlot::mouseMove, this, &ChartWindow::showToolTip);
     connect(m_saveAs, &QPushButton::clicked, this, &ChartWindow::saveAs);
+    // The usual keys of a document window.
+    connect(new QShortcut(QKeySequence::Save, this), &QShortcut::activated, this, &ChartWindow::saveAs);
+    connect(new QShortcut(QKeySequence::Close, this), &QShortcut::activated, this, &QWidget::close);
+    connect(new QShortcut(QKeySequence(Qt::Key_Escape), this), &QShortcut::activated, this, &QWidget::close);
+    connect(m_plot, &QCustomPlot::mouseDoubleClick, this, &ChartWindow::resetZoom);
+    m_plot->installEventFilter(this);
     // Tab reaches the figure too, so that a screen reader reads out what it shows.
     m_plot->setFocusPolicy(Qt::StrongFocus);
     m_saveAs->setAccessibleDescription(kCanWriteSvg
@@ -143,8 +157,12 @@ void ChartWindow::layOutControls() {
     buttons->addWidget(m_elevation);
     buttons->addStretch();
     buttons->addWidget(m_saveAs);
+    // The frame around the figure shows when the figure has the keyboard's focus.
+    auto* framed = new QVBoxLayout(m_frame);
+    framed->setContentsMargins(2, 2, 2, 2);
+    framed->addWidget(m_plot);
     auto* layout = new QVBoxLayout(this);
-    layout->addWidget(m_plot, 1);
+    layout->addWidget(m_frame, 1);
     layout->addLayout(buttons);
     // The figure's own size where the screen has room for it, else as much of the screen as leaves the
     // window's frame and the desktop's panels visible.
@@ -166,6 +184,8 @@ void ChartWindow::setResults(const conversion::RunResults& results, const QStrin
     m_reference->setCurrentIndex(results.days.basis().clearSky ? 1 : 0);
     m_title = inputPath.isEmpty() ? QStringLiteral("No run yet")
                                   : figureTitle(label.isEmpty() ? inputPath : label, stationName);
+    m_subject =
+        inputPath.isEmpty() ? m_title : figureSubject(label.isEmpty() ? inputPath : label, stationName);
     setWindowTitle(QStringLiteral("Chart \u2013 ") + m_title);
     draw();
 }
@@ -200,9 +220,11 @@ void ChartWindow::draw() {
     m_data =
         asRun ? buildChartData(m_results, site)
               : buildChartData(conversion::againstReference(m_results, clearSky ? site : std::nullopt), site);
-    m_parts = buildFigure(*m_plot, m_data, m_title);
+    m_parts = buildFigure(*m_plot, m_data, m_subject);
     m_plot->setAccessibleName(QStringLiteral("Chart of ") + m_title);
     m_plot->setAccessibleDescription(QString::fromStdString(figureDescription(m_data, m_stationName)));
+    m_periodStart = m_parts.daily->axis(QCPAxis::atBottom)->range().lower;
+    m_periodEnd = m_parts.daily->axis(QCPAxis::atBottom)->range().upper;
     connect(m_parts.daily->axis(QCPAxis::atBottom), qOverload<const QCPRange&>(&QCPAxis::rangeChanged), this,
             &ChartWindow::keepTimeRangeInside);
     m_plot->replot();
@@ -217,6 +239,24 @@ void ChartWindow::keepTimeRangeInside(const QCPRange& range) {
     double lower = std::clamp(range.lower, lowest, highest - size);
     if (lower == range.lower && size == range.size()) return;
     m_parts.daily->axis(QCPAxis::atBottom)->setRange(lower, lower + size);
+}
+
+void ChartWindow::resetZoom() {
+    m_parts.daily->axis(QCPAxis::atBottom)->setRange(m_periodStart, m_periodEnd);
+    m_plot->replot();
+}
+
+bool ChartWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (watched == m_plot && (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+        showFocus(event->type() == QEvent::FocusIn);
+    return QWidget::eventFilter(watched, event);
+}
+
+void ChartWindow::showFocus(bool focused) {
+    // The same width either way, so the figure keeps its size.
+    m_frame->setStyleSheet(focused
+                               ? QStringLiteral("QFrame#ChartFrame { border: 2px solid palette(highlight); }")
+                               : QStringLiteral("QFrame#ChartFrame { border: 2px solid transparent; }"));
 }
 
 QString ChartWindow::toolTipAt(const QPoint& pos) const {
@@ -254,7 +294,7 @@ void ChartWindow::showToolTip(QMouseEvent* event) {
 }
 
 QString ChartWindow::saveTo(const QString& path) {
-    return exportFigure(*m_plot, path, m_plot->size());
+    return exportFigure(*m_plot, path, m_format);
 }
 
 void ChartWindow::saveAs() {
@@ -282,10 +322,28 @@ void ChartWindow::saveAs() {
                                         .offered = suggested,
                                         .prepare = prepare});
     if (!answer) return;
+    const std::optional<FigureFormat> format = askFormat();
+    if (!format) return;
     // Its errors name the file as the desktop does.
     const QString path = dialogs::shownPath(withExtension(answer->fileName, answer->filter));
+    const FigureFormat before = std::exchange(m_format, *format);
     const QString error = saveTo(path);
+    // A size that made no file is not offered again.
+    if (!error.isEmpty()) m_format = before;
     if (!error.isEmpty() && m_errorHandler) m_errorHandler(this, error);
+}
+
+std::optional<FigureFormat> ChartWindow::askFormat() {
+    QStringList units;
+    for (const std::string_view unit : conversion::kFigureUnits)
+        units << QString::fromLatin1(unit.data(), qsizetype(unit.size()));
+    const std::optional<dialogs::FigureSizeDialog::Choice> choice = dialogs::FigureSizeDialog::ask(
+        this,
+        {.units = units,
+         .offered = {m_format.size.width, m_format.size.height, int(m_format.size.unit), m_format.dpi}});
+    if (!choice || choice->unit < 0 || choice->unit >= units.size()) return std::nullopt;
+    return FigureFormat{{choice->width, choice->height, conversion::FigureSize::Unit(choice->unit)},
+                        choice->dpi};
 }
 
 } // namespace chart

@@ -10,6 +10,7 @@
 #include <optional>
 
 class QComboBox;
+class QFrame;
 class QCustomPlot;
 class QLineEdit;
 class QPushButton;
@@ -17,7 +18,8 @@ class QPushButton;
 namespace chart {
 
 // The chart of one run in its own resizable window: the time axis zooms with the mouse wheel and pans by
-// dragging, the pointer shows the day under it, and "Save As…" writes the figure as PNG, SVG or PDF. A
+// dragging, a double-click shows the whole period again, the pointer shows the day under it, and "Save As…"
+// (Ctrl+S) writes the figure as PNG, SVG or PDF at a size it asks for. Escape and Ctrl+W close it. A
 // choice redraws the same run against the monthly or the clear-sky reference, the latter at the latitude
 // and height of the note or typed beside it; nothing is read or written for it.
 class ChartWindow : public QWidget {
@@ -45,8 +47,10 @@ public:
     QCustomPlot* plot() const { return m_plot; }
     const FigureParts& parts() const { return m_parts; }
 
-    // Writes the figure as shown at the plot's current size; the error text, or empty on success.
+    // Writes the figure as shown (its time axis as zoomed) at the size last chosen in "Save As…", at first
+    // the converter's default; the error text, or empty on success.
     QString saveTo(const QString& path);
+    const FigureFormat& saveFormat() const { return m_format; }
 
     // Redraws the run against the clear-sky reference (true) or the monthly one. The clear sky needs a
     // latitude in the window's field; without one the error handler says so and the reference stays.
@@ -61,6 +65,11 @@ private:
     // The place typed in the latitude and height fields; nothing without a valid latitude.
     std::optional<conversion::solar::Site> typedSite() const;
     void saveAs();
+    // The size for "Save As…", asked in a small dialog; none when cancelled.
+    std::optional<FigureFormat> askFormat();
+    void resetZoom();
+    void showFocus(bool focused);
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void showToolTip(QMouseEvent* event);
     void keepTimeRangeInside(const QCPRange& range);
 
@@ -69,13 +78,19 @@ private:
     QLineEdit* m_latitude;
     QLineEdit* m_elevation;
     QPushButton* m_saveAs;
+    QFrame* m_frame;
     conversion::RunResults m_results; // as the run gave them, against the reference it used
-    QString m_title;
-    std::string m_stationName; // for the figure's description
+    QString m_title;                  // the window's: the input's name and the station
+    QString m_subject;                // the figure's: the station, else the input's name
+    std::string m_stationName;        // for the figure's description
     ChartData m_data;
     FigureParts m_parts;
+    // The time axis's whole period, to which a double-click goes back.
+    double m_periodStart = 0;
+    double m_periodEnd = 0;
     QString m_inputPath;
     ErrorHandler m_errorHandler;
+    FigureFormat m_format;
 };
 
 } // namespace chart

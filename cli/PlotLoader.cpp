@@ -91,18 +91,19 @@ std::string findPlotPlugin() {
 }
 
 std::string writePlot(conversion::RunResults& results, const std::optional<conversion::solar::Site>& site,
-                      const std::string& title, const std::string& path) {
-    return writePlot(results, site, title, path, findPlotPlugin());
+                      const std::string& subject, const std::string& path, const PlotOptions& options) {
+    return writePlot(results, site, subject, path, findPlotPlugin(), options);
 }
 
 std::string writePlot(conversion::RunResults& results, const std::optional<conversion::solar::Site>& site,
-                      const std::string& title, const std::string& path, const std::string& pluginPath) {
+                      const std::string& subject, const std::string& path, const std::string& pluginPath,
+                      const PlotOptions& options) {
     const Plugin& plugin = load(pluginPath);
     if (!plugin.render) return plugin.error;
     const char* bytes = nullptr;
     std::size_t size = 0;
-    if (const char* error = plugin.render(&results, site ? &*site : nullptr, title.c_str(),
-                                          plotFormatOf(path).c_str(), &bytes, &size))
+    if (const char* error = plugin.render(&results, site ? &*site : nullptr, subject.c_str(),
+                                          plotFormatOf(path).c_str(), &options, &bytes, &size))
         return error;
     // Through a temporary file and a rename, as the pair is: a failed write leaves the earlier plot whole.
     try {

@@ -3,6 +3,7 @@
 // The contract of libcloudcover-plot.so (plot/), the figure writer that cloudcover-convert loads only when
 // it is asked for a plot: the loader owns it, the plugin keeps it. Plain C++ with no Qt.
 
+#include "conversion/FigureRequest.h"
 #include "conversion/RunResults.h"
 #include "conversion/SolarRadiation.h"
 
@@ -29,7 +30,15 @@ namespace cli {
 #define CLOUDCOVER_PLOT_LIBRARY "another C++ library"
 #endif
 
-inline constexpr const char* kPlotContract = "plot contract 6; headers " CLOUDCOVER_PLOT_HEADERS
+// What the figure is asked to be beyond its data: --plot-size, --dpi, --plot-title and --plot-range.
+struct PlotOptions {
+    conversion::FigureSize size = conversion::kDefaultFigureSize;
+    int dpi = conversion::kDefaultDpi;
+    const char* title = nullptr; // UTF-8, the whole title; none for the subject and the reference
+    bool dataRange = false;      // the heat map's colours span the months' means, not 0 to 1
+};
+
+inline constexpr const char* kPlotContract = "plot contract 7; headers " CLOUDCOVER_PLOT_HEADERS
                                              "; compiler " __VERSION__ "; " CLOUDCOVER_PLOT_LIBRARY;
 
 inline constexpr const char* kPlotContractSymbol = "cloudcover_plot_contract";
@@ -40,13 +49,14 @@ inline constexpr const char* kRenderPlotSymbol = "cloudcover_render_plot";
 extern "C" {
 // Returns cli::kPlotContract as the plugin was built.
 using CloudcoverPlotContractFunction = const char* (*)();
-// Draws the figure of results, with the clear-sky curve at site unless it is null, under title (UTF-8) as the
-// bytes of a file of format ("png", "svg", "pdf"), which the host writes itself, so that the plot is replaced
-// like every other output. Returns null and sets bytes and size on success, else the reason; either stays
-// valid until the next call. Needs no display. Takes the days: once it has read them it releases their
-// memory (results->days.releaseDays()) before drawing, as a long record's days outweigh the whole figure.
+// Draws the figure of results, with the clear-sky curve at site unless it is null, under the title that names
+// subject (UTF-8) or the options' own, at the options' size, as the bytes of a file of format ("png", "svg",
+// "pdf"), which the host writes itself, so that the plot is replaced like every other output. Returns null
+// and sets bytes and size on success, else the reason; either stays valid until the next call. Needs no
+// display. Takes the days: once it has read them it releases their memory (results->days.releaseDays())
+// before drawing, as a long record's days outweigh the whole figure.
 using CloudcoverRenderPlotFunction = const char* (*)(conversion::RunResults* results,
-                                                     const conversion::solar::Site* site, const char* title,
-                                                     const char* format, const char** bytes,
-                                                     std::size_t* size);
+                                                     const conversion::solar::Site* site, const char* subject,
+                                                     const char* format, const cli::PlotOptions* options,
+                                                     const char** bytes, std::size_t* size);
 }

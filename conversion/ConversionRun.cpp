@@ -1,4 +1,5 @@
 #include "ConversionRun.h"
+#include "Conversion.h"
 
 #include "Formatter.h"
 #include "OutputNames.h"

@@ -1,5 +1,7 @@
 #pragma once
 
+// The conversion run itself and the errors it raises; callers come in through Conversion.h.
+
 #include "Errors.h"
 #include "OutputNames.h"
 #include "RunResults.h"
@@ -32,6 +34,9 @@ public:
     using InputError::InputError;
 };
 
+// The engine's run, behind the door of Conversion.h, on a pair worked out already: ConvertInput gives it
+// the plan's. An archive's entry is
+// read as it is converted; inputPath then names the archive, so that no output overwrites it.
 // What a day's exposure is divided by. By default the month's reference from its slot table; with a site,
 // the day's clear-sky exposure there, which follows the sun through the month and needs no long record.
 // And where the days are judged against the sun, when a summary wants them judged.
@@ -42,20 +47,6 @@ struct ReferenceChoice {
     std::optional<solar::Site> suspectsAt = {};
 };
 
-// Converts the solar-exposure file at inputPath into the cloud cover file outputDirectory + outputName
-// and the combined file outputDirectory + combinedName(outputName). The directory text is used as given, so
-// it ends with a separator (or is empty for the working directory), and the name is taken as its plan
-// checked it (checkOutputName). When results is not null, it receives every day and month as written.
-//
-// Raises MissingInputError, having read and written nothing, when inputPath names no file, and every other
-// failure as a platform::Exception (with the line number of the input line that caused it, where one did).
-// The two files are replaced as a pair, so on a failure both keep what they held before.
-void RunConversion(const std::string& inputPath, const std::string& outputDirectory,
-                   const std::string& outputName, RunResults* results = nullptr,
-                   const ReferenceChoice& reference = {});
-
-// The run behind it, on a pair worked out already: ConvertInput gives it the plan's. An archive's entry is
-// read as it is converted; inputPath then names the archive, so that no output overwrites it.
 namespace detail {
 // Raises MissingInputError when path names no file to convert.
 void requireInput(const std::string& path);

@@ -1,7 +1,7 @@
 // RunConversion on arbitrary file contents: it either writes both files, each with one line per input
 // line in the agreed layout, or raises one of the errors a bad file may cause and writes nothing. The
 // results a caller receives agree with the files, and no temporary file is ever left behind.
-#include "conversion/ConversionRun.h"
+#include "conversion/Conversion.h"
 #include "conversion/Errors.h"
 #include "conversion/LineReader.h"
 #include "conversion/RecordParser.h"

@@ -75,10 +75,11 @@ CLOUDCOVER_PLOT_EXPORT const char* cloudcover_plot_contract() {
 
 CLOUDCOVER_PLOT_EXPORT const char* cloudcover_render_plot(conversion::RunResults* results,
                                                           const conversion::solar::Site* site,
-                                                          const char* title, const char* format,
-                                                          const char** bytes, std::size_t* size) {
+                                                          const char* subject, const char* format,
+                                                          const cli::PlotOptions* options, const char** bytes,
+                                                          std::size_t* size) {
     try {
-        if (!results || !title || !format || !bytes || !size)
+        if (!results || !subject || !format || !options || !bytes || !size)
             return fail("Cannot draw the chart: nothing to draw");
         if (!chart::kCanWriteSvg && QString::fromUtf8(format).toLower() == u"svg")
             return fail("Cannot write the plot as SVG: this build cannot write SVG; use .png or .pdf");
@@ -87,12 +88,15 @@ CLOUDCOVER_PLOT_EXPORT const char* cloudcover_render_plot(conversion::RunResults
         results->days.releaseDays();
         if (const char* error = ensureApplication()) return error;
         const DrawingThreadsJoined joined;
+        const chart::FigureFormat figureFormat{options->size, options->dpi};
         QCustomPlot plot;
-        plot.resize(chart::kExportSize);
-        chart::buildFigure(plot, data, QString::fromUtf8(title));
+        plot.resize(chart::layoutSize(figureFormat));
+        chart::buildFigure(plot, data, QString::fromUtf8(subject),
+                           {.title = options->title ? QString::fromUtf8(options->title) : QString(),
+                            .dataRange = options->dataRange});
         g_bytes.clear();
-        if (!chart::renderFigure(plot, QString::fromUtf8(format), g_bytes))
-            return fail("Cannot draw the chart");
+        const bool drawn = chart::renderFigure(plot, QString::fromUtf8(format), g_bytes, figureFormat);
+        if (!drawn) return fail("Cannot draw the chart");
         *bytes = g_bytes.constData();
         *size = std::size_t(g_bytes.size());
         return nullptr;

@@ -7,6 +7,7 @@
 #   completed.png        after choosing the bundled sample in that dialog and clicking "Run Routine"
 #   chart-window.png     the chart window that "Show Chart" then opens
 #   chart-save.png       the whole screen with the chart's "Save As…" dialog, opened by a click
+#   chart-size.png       the size it asks next, once Return took the offered name
 #   keyboard-dialog.png  keyboard only: Return in the input field opened the dialog (the first station's
 #                        folder, its filter and whole names)
 #   keyboard-path.png    the first station's path typed and taken with Return
@@ -101,8 +102,17 @@ import -window "$chart" "$out/chart-window.png"
 click_on "$chart" ChartWindow ChartSaveAs
 sleep 2
 import -window root "$out/chart-save.png"
-xdotool key Escape
+# Return takes the offered name beside the input; the size is asked next, and Return takes it too.
+xdotool key Return
+await_window '^Chart Size$' >/dev/null
 sleep 1
+import -window root "$out/chart-size.png"
+xdotool key Return
+sleep 2
+if [ ! -s "$work/mouse/sample.png" ]; then
+    echo "screenshot: the chart's Save As wrote no sample.png" >&2
+    exit 1
+fi
 stop_window
 
 # The README's keyboard sequence, for two stations of one folder. The input field has the focus at the

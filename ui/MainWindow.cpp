@@ -1,7 +1,8 @@
 #include "ui/MainWindow.h"
 
 #include "chart/ChartWindow.h"
-#include "conversion/InputSource.h"
+#include "conversion/Conversion.h"
+#include "conversion/FigureRequest.h"
 #include "conversion/OutputNames.h"
 #include "conversion/RunSummary.h"
 #include "conversion/SolarRadiation.h"
@@ -330,7 +331,7 @@ void MainWindow::showKnownPlace(const QString& path) {
 }
 
 std::optional<conversion::InputPlan> MainWindow::planOf(const QString& input, const std::string& name) {
-    conversion::PlanRequest request{.name = name};
+    conversion::PlanRequest request{.name = name, .clearSky = m_reference->currentIndex() == 1};
     QString error;
     request.latitude = typedNumber(*m_latitude, QStringLiteral("latitude"), -90, 90, error);
     request.elevation = typedNumber(*m_height, QStringLiteral("height"), -500, 9000, error);
@@ -363,7 +364,6 @@ std::optional<conversion::InputPlan> MainWindow::planOf(const QString& input, co
                                       .arg(degreesText(plan.site->latitude)));
         return std::nullopt;
     }
-    plan.reference.clearSky = plan.site;
     return plan;
 }
 
@@ -418,7 +418,11 @@ void MainWindow::run() {
     m_lastResults = std::move(converted->results);
     m_lastInput = input;
     m_lastLabel = QString::fromStdString(converted->source.displayName);
-    m_lastStation = QString::fromStdString(converted->source.station.name);
+    // The station with its number, as the converter's plot names it.
+    m_lastStation = converted->source.station.name.empty()
+                        ? QString()
+                        : QString::fromStdString(conversion::figureSubject(converted->source.displayName,
+                                                                           converted->source.station));
     m_lastSite = plan->site;
     m_completed->show();
     const bool clearSky = plan->reference.clearSky.has_value();

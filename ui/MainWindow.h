@@ -1,6 +1,6 @@
 #pragma once
 
-#include "conversion/InputSource.h"
+#include "conversion/Conversion.h"
 #include "conversion/RunResults.h"
 #include "conversion/SolarRadiation.h"
 #include "platform/FileSystem.h"

@@ -178,9 +178,18 @@ TEST(ChartData, MonthlyTablesAndMonthsWithoutReference) {
     EXPECT_EQ(data.summary.monthsWithoutReference, std::vector<int>{3});
     EXPECT_NE(chart::summaryText(data.summary).find("Months without a reference: Mar"), std::string::npos);
     // Days of months whose tables hold no high day: their count in the panel, the doubt in a sentence.
-    EXPECT_NE(chart::summaryText(data.summary)
-                  .find("High days found for the reference\n(of 20), Jan-Dec:\n  0  0  0  0\n"),
+    EXPECT_NE(chart::summaryText(data.summary).find("High days found for the reference (of 20):"),
               std::string::npos);
+    const std::string grid = chart::highDaysGrid(data.summary);
+    EXPECT_EQ(grid.substr(0, grid.find('\n', grid.find('\n') + 1)), "Jan Feb Mar Apr\n  0   0   0   0")
+        << grid;
+    // Every line of the grid the same width, so its counts stand under their months' names.
+    std::size_t start = 0;
+    for (std::size_t end = grid.find('\n'); start < grid.size(); end = grid.find('\n', start)) {
+        if (end == std::string::npos) end = grid.size();
+        EXPECT_EQ(end - start, 15u) << grid;
+        start = end + 1;
+    }
 }
 
 // The figure's doubt is the run's, for the reference the run used.

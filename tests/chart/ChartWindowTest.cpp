@@ -1,6 +1,7 @@
 #include "chart/ChartWindow.h"
 #include "Days.h"
 #include "chart/ChartFigure.h"
+#include "dialogs/FigureSizeDialog.h"
 #include "dialogs/FileDialog.h"
 #include "dialogs/ShownPath.h"
 
@@ -11,13 +12,21 @@
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
+#include <QFrame>
 #include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
+#include <QSet>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <QWheelEvent>
 #include <QXmlStreamReader>
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
 
 using conversion::DayKind;
 using namespace Qt::StringLiterals;
@@ -25,6 +34,9 @@ using namespace Qt::StringLiterals;
 namespace {
 
 constexpr double kDay = 86400.0;
+
+// What the size dialog offers first: the converter's default, 1200x800 px at 96 dpi.
+const dialogs::FigureSizeDialog::Choice kDefaultChoice{1200, 800, 0, 96};
 
 using testsupport::makeDay;
 
@@ -167,7 +179,7 @@ private slots:
         const QByteArray content = readAll(path);
         if (format == u"png") {
             const QImage image = QImage::fromData(content, "PNG");
-            QCOMPARE(image.size(), chart::kExportSize);
+            QCOMPARE(image.size(), chart::pixelSize({}));
             // A blank render is one colour; the figure has many.
             QSet<QRgb> colours;
             for (int y = 0; y < image.height() && colours.size() < 10; y += 7)
@@ -185,7 +197,8 @@ private slots:
             QCOMPARE(root, QStringLiteral("svg"));
             QVERIFY2(elements > 100, "the SVG draws next to nothing");
             QVERIFY(content.contains("Fraction (1 = clear, 0 = overcast)"));
-            QVERIFY(content.contains("<title>station.csv</title>"));
+            QVERIFY(content.contains(
+                "<title>station.csv \u2013 fractions against the monthly reference</title>"));
         } else {
             QVERIFY(content.startsWith("%PDF-"));
             QVERIFY(
@@ -201,7 +214,7 @@ private slots:
     void svgMarksMatchTheScreen() {
         if (!chart::kCanWriteSvg) QSKIP("this build cannot write SVG");
         QCustomPlot plot;
-        plot.resize(chart::kExportSize);
+        plot.resize(chart::layoutSize({}));
         chart::buildFigure(plot, chart::buildChartData(twoYears(), conversion::solar::Site{-31.93, 15}),
                            QStringLiteral("station.csv"));
         const QString path = m_folder.filePath(QStringLiteral("marks.svg"));
@@ -246,7 +259,7 @@ private slots:
     void svgLegendLineKeepsClearOfItsText() {
         if (!chart::kCanWriteSvg) QSKIP("this build cannot write SVG");
         QCustomPlot plot;
-        plot.resize(chart::kExportSize);
+        plot.resize(chart::layoutSize({}));
         chart::buildFigure(plot, chart::buildChartData(twoYears()), QStringLiteral("station.csv"));
         QByteArray svg;
         QVERIFY(chart::renderFigure(plot, u"svg"_s, svg));
@@ -305,7 +318,7 @@ private slots:
         // value axis.
         QVERIFY(parts.referencesLegend->hasItemWithPlottable(curve));
         QCOMPARE(parts.references->insetLayout()->elementCount(), 0);
-        plot.resize(chart::kExportSize);
+        plot.resize(chart::layoutSize({}));
         plot.replot();
         QVERIFY(!parts.referencesLegend->outerRect().intersects(parts.references->outerRect()));
         bool found = false;
@@ -387,6 +400,133 @@ private slots:
     }
 
     // Month names would run into each other on a small screen's window; initials take their place there.
+    // What fits: a journal's page width keeps the panels but not the summary, a column's width the daily
+    // panel alone, with a shorter legend; the same figure drawn large again has everything back.
+    void smallFiguresKeepWhatFits() {
+        if (!chart::kCanWriteSvg) QSKIP("this build cannot write SVG");
+        QCustomPlot plot;
+        chart::buildFigure(plot, chart::buildChartData(twoYears(), conversion::solar::Site{-31.93, 15}),
+                           u"station.csv"_s);
+        struct Row {
+            const char* size;
+            bool panels, summary;
+            const char* suspect; // its legend entry
+        };
+        const Row rows[] = {
+            {"8.5x6cm", false, false, "Suspect day"},
+            {"17x10cm", true, false, "Suspect day (above Ra or below 0.03 Ra)"},
+            {"1200x800", true, true, "Suspect day (above Ra or below 0.03 Ra)"},
+            {"8.5x6cm", false, false, "Suspect day"},
+            {"30x20cm", true, true, "Suspect day (above Ra or below 0.03 Ra)"},
+        };
+        for (const Row& row : rows) {
+            chart::FigureFormat format;
+            QCOMPARE(conversion::parseFigureSize(row.size, format.size), std::string());
+            QByteArray svg;
+            QVERIFY(chart::renderFigure(plot, u"svg"_s, svg, format));
+            QStringList texts;
+            QXmlStreamReader xml(svg);
+            while (!xml.atEnd())
+                if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"text")
+                    texts << xml.readElementText().trimmed();
+            QVERIFY2(texts.contains(u"Date"_s), row.size);
+            QVERIFY2(texts.contains(u"Exposure (MJ/m²)"_s) == row.panels, row.size);
+            QVERIFY2(texts.contains(u"Month"_s) == row.panels, row.size);
+            QVERIFY2(!texts.filter(QRegularExpression(u"^Days: \\d+$"_s)).isEmpty() == row.summary, row.size);
+            QVERIFY2(texts.contains(QString::fromUtf8(row.suspect)), row.size);
+        }
+    }
+
+    // The heat map's colours run from viridis's dark blue (overcast) to its yellow (clear), its scale
+    // labelled so at its ends; with the data's range the same colours span the months' lowest and highest
+    // mean.
+    void colourMapEnds() {
+        const chart::ChartData data = chart::buildChartData(twoYears());
+        for (const bool dataRange : {false, true}) {
+            QCustomPlot plot;
+            chart::buildFigure(plot, data, u"station.csv"_s, {.dataRange = dataRange});
+            QCPColorScale* scale = nullptr;
+            for (QCPLayoutElement* element : plot.plotLayout()->elements(true))
+                if (auto* found = dynamic_cast<QCPColorScale*>(element)) scale = found;
+            QVERIFY(scale);
+            const QCPRange range = scale->dataRange();
+            QCPColorGradient gradient = scale->gradient();
+            QCOMPARE(QColor(gradient.color(range.lower, range)).name(), u"#440154"_s);
+            QCOMPARE(QColor(gradient.color(range.upper, range)).name(), u"#fde725"_s);
+            if (!dataRange) {
+                QCOMPARE(range, QCPRange(0, 1));
+                const auto ticker = scale->axis()->ticker().dynamicCast<QCPAxisTickerText>();
+                QVERIFY(ticker);
+                QCOMPARE(ticker->ticks().value(0), u"0 overcast"_s);
+                QCOMPARE(ticker->ticks().value(1), u"1 clear"_s);
+            } else {
+                const auto [lowest, highest] =
+                    std::minmax_element(data.monthlyMean.begin(), data.monthlyMean.end());
+                QCOMPARE(range.lower, *lowest);
+                QCOMPARE(range.upper, *highest);
+            }
+        }
+    }
+
+    // The time axis's labels over any span: each one distinct, years for decades, months for a year, days for
+    // a week, at the default size and at a journal's column width; each label is text of the SVG file.
+    void dateTicksAreDistinct_data() {
+        QTest::addColumn<int>("days");
+        QTest::addColumn<QString>("size");
+        QTest::addColumn<QString>("pattern"); // what every label looks like
+        const QString day = u"^\\d{1,2} [A-Z][a-z]{2} \\d{4}$"_s, month = u"^[A-Z][a-z]{2} \\d{4}$"_s,
+                      year = u"^\\d{4}$"_s;
+        for (const QString& size : {u"1200x800px"_s, u"8.5x6cm"_s}) {
+            QTest::addRow("1 week, %s", qPrintable(size)) << 7 << size << day;
+            QTest::addRow("1 year, %s", qPrintable(size)) << 365 << size << month;
+            QTest::addRow("5 years, %s", qPrintable(size))
+                << 5 * 365 << size << (size == u"8.5x6cm" ? year : month);
+            QTest::addRow("35 years, %s", qPrintable(size)) << 35 * 365 << size << year;
+        }
+    }
+    void dateTicksAreDistinct() {
+        if (!chart::kCanWriteSvg) QSKIP("this build cannot write SVG");
+        QFETCH(int, days);
+        QFETCH(QString, size);
+        QFETCH(QString, pattern);
+        conversion::RunResults run;
+        const QDate first(1990, 1, 1);
+        for (int i = 0; i < days; ++i) {
+            const QDate date = first.addDays(i);
+            run.days.push_back(
+                makeDay(date.year(), date.month(), date.day(), 20, 0.5 + 0.4 * std::sin(i * 0.1)));
+        }
+        for (std::size_t month = 1; month <= 12; ++month)
+            run.months[month].reference = 30;
+        chart::FigureFormat format;
+        QCOMPARE(conversion::parseFigureSize(size.toStdString(), format.size), std::string());
+        QCustomPlot plot;
+        const chart::FigureParts parts =
+            chart::buildFigure(plot, chart::buildChartData(run), u"station.csv"_s);
+        QByteArray svg;
+        QVERIFY(chart::renderFigure(plot, u"svg"_s, svg, format));
+        QStringList texts;
+        QXmlStreamReader xml(svg);
+        while (!xml.atEnd())
+            if (xml.readNext() == QXmlStreamReader::StartElement && xml.name() == u"text")
+                texts << xml.readElementText().trimmed();
+        // The labels the time axis drew for the file, as QCustomPlot laid it out (its ticks go one beyond
+        // each end, unlabelled, and one may fall on an end).
+        const QCPAxis* time = parts.daily->axis(QCPAxis::atBottom);
+        QStringList labels;
+        for (qsizetype i = 0; i < time->tickVector().size(); ++i)
+            if (time->range().lower + 60 < time->tickVector()[i] &&
+                time->tickVector()[i] < time->range().upper - 60)
+                labels << time->tickVectorLabels()[i];
+        QVERIFY2(labels.size() >= 2, qPrintable(labels.join(u", ")));
+        QCOMPARE(QSet<QString>(labels.begin(), labels.end()).size(), labels.size());
+        const QRegularExpression shape(pattern);
+        for (const QString& label : labels) {
+            QVERIFY2(shape.match(label).hasMatch(), qPrintable(label + u" in "_s + labels.join(u", ")));
+            QVERIFY2(texts.contains(label), qPrintable(label + u" is not in the SVG"_s));
+        }
+    }
+
     void monthLabelsFitTheWindow() {
         chart::ChartWindow window;
         showWindow(window);
@@ -447,8 +587,12 @@ private slots:
         auto* reference = window.findChild<QComboBox*>(u"ChartReference"_s);
         QVERIFY(reference);
         QCOMPARE(window.findChild<QLineEdit*>(u"ChartLatitude"_s)->text(), u"-31.93"_s);
+        // The window is not shown, so its figure is narrow and its title in two lines.
         const auto title = [&window] {
-            return window.plot()->findChild<QCPTextElement*>(u"ChartTitle"_s)->text();
+            return window.plot()
+                ->findChild<QCPTextElement*>(u"ChartTitle"_s)
+                ->text()
+                .replace(u'\n', u" \u2013 "_s);
         };
         const auto fractionOn = [&window](int month, int day) {
             for (const chart::ChartDay& shown : window.data().days)
@@ -456,30 +600,30 @@ private slots:
             return -1.0;
         };
         QCOMPARE(reference->currentIndex(), 0);
-        QCOMPARE(title(), u"station.csv \u2013 against the monthly reference"_s);
+        QCOMPARE(title(), u"station.csv \u2013 fractions against the monthly reference"_s);
         const double monthly = fractionOn(6, 10);
 
         QTest::keyClick(reference, Qt::Key_Down); // a user's choice, as activated() reports it
         QCOMPARE(reference->currentIndex(), 1);
         QVERIFY(window.data().clearSkyReference);
-        QCOMPARE(title(), u"station.csv \u2013 against the clear-sky reference (FAO-56)"_s);
+        QCOMPARE(title(), u"station.csv \u2013 fractions against the clear-sky reference (FAO-56)"_s);
         const double exposure = 30 * (0.3 + 0.05 * 6 + 0.01 * (10 % 5));
         const double clearSky = conversion::solar::clearSkyExposure(site, 1991, 6, 10);
         QCOMPARE(fractionOn(6, 10), std::min(1.0, double(float(exposure)) / clearSky));
         const QString saved = folder.filePath(u"shown.svg"_s);
         if (chart::kCanWriteSvg) {
             QCOMPARE(window.saveTo(saved), QString());
-            QVERIFY(readAll(saved).contains("against the clear-sky reference (FAO-56)"));
+            QVERIFY(readAll(saved).contains("fractions against the clear-sky reference (FAO-56)"));
         }
 
         QTest::keyClick(reference, Qt::Key_Up);
         QCOMPARE(reference->currentIndex(), 0);
         QVERIFY(!window.data().clearSkyReference);
-        QCOMPARE(title(), u"station.csv \u2013 against the monthly reference"_s);
+        QCOMPARE(title(), u"station.csv \u2013 fractions against the monthly reference"_s);
         QCOMPARE(fractionOn(6, 10), monthly);
         if (chart::kCanWriteSvg) {
             QCOMPARE(window.saveTo(saved), QString());
-            QVERIFY(readAll(saved).contains("against the monthly reference"));
+            QVERIFY(readAll(saved).contains("fractions against the monthly reference"));
         }
         // Nothing but the file saved on purpose.
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files | QDir::Hidden),
@@ -608,14 +752,126 @@ private slots:
         window.setErrorHandler([&errors](QWidget*, const QString& message) { errors << message; });
         showWindow(window);
         dialogs::FileDialog::setNextFileName(answer, filter);
+        dialogs::FigureSizeDialog::setNextAnswer(kDefaultChoice);
         QTest::mouseClick(window.findChild<QPushButton*>(QStringLiteral("ChartSaveAs")), Qt::LeftButton);
         QVERIFY2(!dialogs::FileDialog::takeNextFileName(), "the click asked for no file name");
+        dialogs::FigureSizeDialog::setNextAnswer(std::nullopt); // unused when the name was cancelled
+        dialogs::FigureSizeDialog::takeRequest();
         QCOMPARE(errors, error.isEmpty() ? QStringList() : QStringList{error});
         QCOMPARE(QDir(folder.path()).entryList(QDir::Files),
                  written.isEmpty() ? QStringList() : QStringList{QFileInfo(written).fileName()});
         if (written.endsWith(u".svg")) QVERIFY(readAll(written).contains("<svg"));
         if (written.endsWith(u".pdf")) QVERIFY(readAll(written).startsWith("%PDF-"));
         if (written.endsWith(u".png")) QVERIFY(!QImage(written).isNull());
+    }
+
+    // "Save As…" asks the size after the name, offering the default at first and the last size after; the
+    // file has that size, and a cancelled size writes nothing.
+    void saveAsAsksTheSize() {
+        const QTemporaryDir folder;
+        chart::ChartWindow window;
+        QStringList errors;
+        window.setErrorHandler([&errors](QWidget*, const QString& message) { errors << message; });
+        showWindow(window);
+        struct Step {
+            const char* name;
+            std::optional<dialogs::FigureSizeDialog::Choice> answer; // none: cancelled
+            dialogs::FigureSizeDialog::Choice offered;
+            QSize pixels; // of the PNG written; empty for none
+        };
+        const dialogs::FigureSizeDialog::Choice column{8.5, 6, 2, 300};
+        const Step steps[] = {
+            {"cancelled.png", std::nullopt, kDefaultChoice, QSize(0, 0)},
+            {"column.png", column, kDefaultChoice, {1004, 709}},
+            {"again.png", dialogs::FigureSizeDialog::Choice{3, 2, 3, 100}, column, {300, 200}},
+        };
+        for (const Step& step : steps) {
+            const QString path = folder.filePath(QString::fromLatin1(step.name));
+            dialogs::FileDialog::setNextFileName(path);
+            dialogs::FigureSizeDialog::setNextAnswer(step.answer);
+            QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+            const std::optional<dialogs::FigureSizeDialog::Request> request =
+                dialogs::FigureSizeDialog::takeRequest();
+            QVERIFY2(request, "no size was asked");
+            QCOMPARE(request->offered, step.offered);
+            QCOMPARE(request->units, (QStringList{u"px"_s, u"mm"_s, u"cm"_s, u"in"_s}));
+            QCOMPARE(QImage(path).size(), step.pixels);
+        }
+        QCOMPARE(errors, QStringList());
+        // A size that makes no figure is said, and the last good one offered again.
+        dialogs::FileDialog::setNextFileName(folder.filePath(u"huge.png"_s));
+        dialogs::FigureSizeDialog::setNextAnswer(dialogs::FigureSizeDialog::Choice{100, 100, 2, 2400});
+        QTest::keyClick(&window, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(errors.size(), 1);
+        QVERIFY2(errors[0].contains(u"million pixels"_s), qPrintable(errors[0]));
+        QVERIFY(!QFile::exists(folder.filePath(u"huge.png"_s)));
+        QCOMPARE(window.saveFormat().size.width, 3.0);
+        dialogs::FigureSizeDialog::takeRequest();
+    }
+
+    // The size dialog itself: every field named for a screen reader, a new unit shows the same size in it,
+    // and Return takes the choice.
+    void sizeDialogConvertsBetweenUnits() {
+        std::optional<dialogs::FigureSizeDialog::Choice> choice;
+        bool named = false;
+        QTimer::singleShot(0, [&named] {
+            QWidget* dialog = QApplication::activeModalWidget();
+            if (!dialog) return;
+            named = true;
+            for (const char* name : {"Width", "Height", "Unit", "Resolution"}) {
+                auto* field = dialog->findChild<QWidget*>(QString::fromLatin1(name));
+                named = named && field && !field->accessibleName().isEmpty() &&
+                        field->focusPolicy() != Qt::NoFocus;
+            }
+            auto* unit = dialog->findChild<QComboBox*>(u"Unit"_s);
+            if (unit) unit->setCurrentIndex(3);
+            QTest::keyClick(dialog, Qt::Key_Return);
+        });
+        choice = dialogs::FigureSizeDialog::ask(
+            nullptr, {.units = {u"px"_s, u"mm"_s, u"cm"_s, u"in"_s}, .offered = kDefaultChoice});
+        dialogs::FigureSizeDialog::takeRequest();
+        QVERIFY(named);
+        QVERIFY(choice);
+        QCOMPARE(choice->unit, 3);
+        QCOMPARE(choice->width, 12.5);
+        QCOMPARE(choice->height, 8.33);
+        QCOMPARE(choice->dpi, 96);
+    }
+
+    // Escape and Ctrl+W close the window, Ctrl+S saves, a double-click shows the whole period again, and the
+    // figure shows when it has the keyboard's focus.
+    void windowKeys() {
+        for (const QKeySequence& keys : {QKeySequence(Qt::Key_Escape), QKeySequence(Qt::CTRL | Qt::Key_W)}) {
+            chart::ChartWindow window;
+            showWindow(window);
+            QTest::keySequence(&window, keys);
+            QTRY_VERIFY2(!window.isVisible(), qPrintable(keys.toString()));
+        }
+        chart::ChartWindow window;
+        showWindow(window);
+        dialogs::FileDialog::setNextFileName(QString()); // cancelled
+        QTest::keySequence(&window, QKeySequence(Qt::CTRL | Qt::Key_S));
+        QVERIFY2(!dialogs::FileDialog::takeNextFileName(), "Ctrl+S asked for no file name");
+
+        QCPAxis* time = window.parts().daily->axis(QCPAxis::atBottom);
+        const QCPRange whole = time->range();
+        time->setRange(whole.lower + whole.size() / 3, whole.upper - whole.size() / 3);
+        window.plot()->replot();
+        QTest::mouseDClick(window.plot(), Qt::LeftButton, {}, window.parts().daily->rect().center());
+        QCOMPARE(time->range(), whole);
+
+        auto* frame = window.findChild<QFrame*>(u"ChartFrame"_s);
+        QVERIFY(frame);
+        auto* saveAs = window.findChild<QPushButton*>(u"ChartSaveAs"_s);
+        saveAs->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(saveAs->hasFocus());
+        const QString unfocused = frame->styleSheet();
+        QVERIFY2(!unfocused.contains(u"highlight"_s), qPrintable(unfocused));
+        window.plot()->setFocus(Qt::TabFocusReason);
+        QTRY_VERIFY(window.plot()->hasFocus());
+        QVERIFY2(frame->styleSheet().contains(u"highlight"_s), qPrintable(frame->styleSheet()));
+        saveAs->setFocus(Qt::TabFocusReason);
+        QTRY_COMPARE(frame->styleSheet(), unfocused);
     }
 
     // "Save As…" offers the input's folder and the input's name with .png, also for a downloaded archive

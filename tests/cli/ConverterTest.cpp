@@ -694,7 +694,7 @@ TEST(Converter, ZipArchiveConvertsLikeItsCsv) {
               "#cloud,daily,fraction\r\n3,9,2021,0.496\r\n4,9,2021,0.822\r\n5,9,2021,1.000\r\n");
 }
 #else
-// A build without libzip refuses archives; InputSourceTest says how.
+// A build without libzip refuses archives; ConversionTest says how.
 TEST(Converter, ZipArchiveConvertsLikeItsCsv) {
     GTEST_SKIP() << "Built without libzip (as for Windows), so no archive to convert";
 }

@@ -274,3 +274,168 @@ TEST(PlotLoader, FiguresAreKnownAgainAsOurOwn) {
     EXPECT_EQ(testsupport::readFile(photo), std::string("\x89PNG\r\n\x1a\n", 8) + "holiday");
     EXPECT_FALSE(std::filesystem::exists(folder.file("cloudcover.csv")));
 }
+
+namespace {
+
+// The size a figure file declares: a PNG's pixels and resolution, an SVG's page in mm, a PDF's in points.
+struct DeclaredSize {
+    double width = 0;
+    double height = 0;
+    double dpi = 0; // PNG only
+};
+
+std::uint32_t bigEndian(const std::string& bytes, std::size_t at) {
+    std::uint32_t value = 0;
+    for (std::size_t i = 0; i < 4; ++i)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + i]);
+    return value;
+}
+
+double numberAfter(const std::string& text, const std::string& key) {
+    const std::size_t at = text.find(key);
+    return at == std::string::npos ? -1 : std::stod(text.substr(at + key.size()));
+}
+
+DeclaredSize declaredSize(const std::string& path) {
+    const std::string bytes = testsupport::readFile(path);
+    DeclaredSize size;
+    if (path.ends_with(".png")) {
+        size.width = bigEndian(bytes, 16);
+        size.height = bigEndian(bytes, 20);
+        // pHYs: dots per metre, then the unit (1 = metre).
+        if (const std::size_t at = bytes.find("pHYs"); at != std::string::npos)
+            size.dpi = bigEndian(bytes, at + 4) * 0.0254;
+    } else if (path.ends_with(".svg")) {
+        size.width = numberAfter(bytes, "<svg width=\"");
+        size.height = numberAfter(bytes, "height=\"");
+    } else {
+        const std::size_t box = bytes.find("/MediaBox [0 0 ");
+        if (box != std::string::npos) {
+            std::istringstream numbers(bytes.substr(box + 15, 40));
+            numbers >> size.width >> size.height;
+        }
+    }
+    return size;
+}
+
+} // namespace
+
+// --plot-size in each unit and --dpi, in each format: a PNG has the pixels of its size at its resolution and
+// says that resolution, SVG and PDF declare their page in millimetres and points.
+TEST(PlotLoader, PlotSizeInEachUnitAndFormat) {
+    if (cli::findPlotPlugin().empty()) GTEST_SKIP() << "built without the window, so without the plot plugin";
+    struct Row {
+        std::vector<std::string> options;
+        const char* file;
+        DeclaredSize expected; // pixels and dpi; mm; points
+    };
+    const Row rows[] = {
+        {{}, "default.png", {1200, 800, 96}},
+        {{"--plot-size", "17x10cm", "--dpi", "300"}, "column.png", {2008, 1181, 300}},
+        {{"--plot-size=6.5x4in", "--dpi=200"}, "inches.png", {1300, 800, 200}},
+        {{"--plot-size", "600x400px", "--dpi", "48"}, "pixels.png", {600, 400, 48}},
+        {{}, "default.svg", {317.5, 211.7, 0}},
+        {{"--plot-size", "170x100mm"}, "column.svg", {170, 100, 0}},
+        {{"--plot-size", "8.5x6cm"}, "narrow.svg", {85, 60, 0}},
+        {{}, "default.pdf", {900, 600, 0}},
+        {{"--plot-size", "8.5x6cm"}, "narrow.pdf", {241, 170, 0}},
+        {{"--plot-size", "600x400", "--dpi", "50"}, "pixels.pdf", {864, 576, 0}},
+    };
+    const testsupport::TempDir folder;
+    const std::string input = folder.write("station.csv", "h\r\nX,Y,2020,3,1,10\r\nX,Y,2020,3,2,20\r\n");
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.file);
+        if (std::string_view(row.file).ends_with(".svg") && !pluginWritesSvg()) continue;
+        std::vector<std::string> arguments = row.options;
+        arguments.insert(arguments.end(), {"--plot", folder.file(row.file), input});
+        std::ostringstream out;
+        std::ostringstream err;
+        ASSERT_EQ(cli::runConverter(arguments, out, err, false), 0) << err.str();
+        const DeclaredSize size = declaredSize(folder.file(row.file));
+        // The vector page is laid out in whole 1/96 inches; a PDF's page is whole points.
+        EXPECT_NEAR(size.width, row.expected.width, 0.5);
+        EXPECT_NEAR(size.height, row.expected.height, 0.5);
+        EXPECT_NEAR(size.dpi, row.expected.dpi, 0.1);
+        if (!std::string_view(row.file).ends_with(".svg")) continue;
+        // Its text, at the page size it declares, is that of a journal's captions: 7 to 9 points.
+        const std::string svg = testsupport::readFile(folder.file(row.file));
+        const double pointsPerUnit = size.width / 25.4 * 72 / numberAfter(svg, "viewBox=\"0 0 ");
+        std::size_t texts = 0;
+        for (std::size_t at = svg.find("font-size=\""); at != std::string::npos;
+             at = svg.find("font-size=\"", at + 1)) {
+            // Only the groups that hold text count; Qt writes a size on every group.
+            const std::size_t end = svg.find("</g>", at);
+            if (svg.substr(at, end - at).find("<text") == std::string::npos) continue;
+            ++texts;
+            const double points = numberAfter(svg.substr(at), "font-size=\"") * pointsPerUnit;
+            EXPECT_GE(points, 7.0);
+            EXPECT_LE(points, 9.0);
+        }
+        EXPECT_GT(texts, 10u);
+    }
+}
+
+// What makes no chart is a usage error before anything is written.
+TEST(PlotLoader, WrongPlotOptionsAreUsageErrors) {
+    struct Row {
+        std::vector<std::string> options;
+        const char* error;
+    };
+    const Row rows[] = {
+        {{"--plot", "p.png", "--plot-size", "17x10pt"},
+         "option '--plot-size' takes a size, not '17x10pt': a size is WIDTHxHEIGHT with px, mm, cm or in "
+         "after "
+         "it, e.g. 17x10cm"},
+        {{"--plot", "p.png", "--dpi", "0"}, "option '--dpi' needs a number from 10 to 2400, not '0'"},
+        {{"--plot", "p.png", "--dpi", "72.5"}, "option '--dpi' needs a whole number, not '72.5'"},
+        {{"--plot", "p.svg", "--plot-range", "maybe"},
+         "option '--plot-range' takes fixed or data, not 'maybe'"},
+        {{"--plot-title", "Perth"},
+         "option '--plot-title' shapes the chart of --plot, and no --plot FILE is given"},
+        {{"--plot", "p.PNG", "--plot-size", "100x100cm", "--dpi", "600"},
+         "cannot draw the plot: a PNG of 100x100cm at 600 dpi would have 558 million pixels, more than 60 "
+         "million; choose a smaller size or resolution"},
+        {{"--plot", "p.pdf", "--plot-size", "0.5x10cm"},
+         "cannot draw the plot: each side of the figure must be from 1 cm to 120 cm (0.5x10cm at 96 dpi is "
+         "0.5x10cm)"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.error);
+        const testsupport::TempDir folder;
+        const std::string input = folder.write("station.csv", "h\r\nX,Y,2020,3,1,10\r\n");
+        std::vector<std::string> arguments = row.options;
+        arguments.push_back(input);
+        std::ostringstream out;
+        std::ostringstream err;
+        EXPECT_EQ(cli::runConverter(arguments, out, err, false), 2);
+        EXPECT_EQ(err.str(), std::string("cloudcover-convert: ") + row.error +
+                                 "\nTry 'cloudcover-convert --help' for more information.\n");
+        EXPECT_EQ(testsupport::folderEntries(folder.path()), (std::vector<std::string>{"station.csv"}));
+    }
+}
+
+// The default title names the station and the reference; --plot-title replaces it whole.
+TEST(PlotLoader, PlotTitleNamesTheStationOrTheUsersText) {
+    if (cli::findPlotPlugin().empty()) GTEST_SKIP() << "built without the window, so without the plot plugin";
+    if (!pluginWritesSvg()) GTEST_SKIP() << "this build cannot write SVG";
+    const testsupport::TempDir folder;
+    const std::string input = folder.write("X_Data.csv", "h\r\nX,Y,2020,3,1,10\r\nX,Y,2020,3,2,20\r\n");
+    folder.write("X_Note.txt", "Station name: PERTH AIRPORT\nBureau of Meteorology station number: 009021\n");
+    struct Row {
+        std::vector<std::string> options;
+        const char* title;
+    };
+    const Row rows[] = {
+        {{}, "<title>PERTH AIRPORT (009021) \u2013 fractions against the monthly reference</title>"},
+        {{"--plot-title", "Perth & friends, 2020"}, "<title>Perth &amp; friends, 2020</title>"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.title);
+        std::vector<std::string> arguments = row.options;
+        arguments.insert(arguments.end(), {"--plot", folder.file("p.svg"), input});
+        std::ostringstream out;
+        std::ostringstream err;
+        ASSERT_EQ(cli::runConverter(arguments, out, err, false), 0) << err.str();
+        EXPECT_NE(testsupport::readFile(folder.file("p.svg")).find(row.title), std::string::npos);
+    }
+}

@@ -1,6 +1,5 @@
 // RunConversion: the layout of both files, gaps and references, hostile files and file-system faults,
 // the bytes recorded as digests from earlier engines, and the shared stations' real data.
-#include "conversion/ConversionRun.h"
 #include "Errors.h"
 #include "FolderEntries.h"
 #include "Lines.h"
@@ -9,8 +8,8 @@
 #include "Sha256.h"
 #include "TestFiles.h"
 #include "Utf16.h"
+#include "conversion/Conversion.h"
 #include "conversion/Formatter.h"
-#include "conversion/InputSource.h"
 #include "conversion/LineReader.h"
 #include "conversion/RunSummary.h"
 #include "platform/Exceptions.h"

@@ -3,7 +3,7 @@
 #include "FolderEntries.h"
 #include "TestFiles.h"
 
-#include "conversion/ConversionRun.h"
+#include "conversion/Conversion.h"
 #include "platform/Exceptions.h"
 #include "platform/ReplacingFile.h"
 

@@ -179,7 +179,7 @@ TEST(ZipArchive, IsReadFromTheFileOpenedNotByItsPathAgain) {
     {
         const platform::ZipArchive archive(dir.file("a.zip"));
         std::filesystem::rename(dir.file("a.zip"), dir.file("b.zip"));
-        ASSERT_EQ(::mkfifo(dir.file("a.zip").c_str(), 0666), 0);
+        ASSERT_TRUE(testsupport::makeFifo(dir.file("a.zip")));
         platform::ZipEntryReader reader = archive.open("a.csv");
         char buffer[16];
         EXPECT_EQ(reader.read(buffer, sizeof buffer), 4u);

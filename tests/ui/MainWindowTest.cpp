@@ -8,7 +8,7 @@
 #include "ui/MainWindow.h"
 #include "ui/OpenFileDialog.h"
 
-#include "conversion/ConversionRun.h"
+#include "conversion/Conversion.h"
 
 #include <QAbstractItemView>
 #include <QAccessible>

@@ -1,14 +1,21 @@
 // cloudcover-chartshot: renders the chart of a run for looking at and times how fast the window opens.
 //
 //   cloudcover-chartshot --input INPUT PREFIX            the results of a run of INPUT; writes
-//                                                        PREFIX-figure.png and PREFIX-window.png, with
+//                                                        PREFIX-figure.png, PREFIX-figure-column.png and
+//                                                        .pdf (8.5 cm wide) and PREFIX-window.png, with
 //                                                        the clear-sky curve where a note gives the latitude
 //   cloudcover-chartshot --generate DAYS PREFIX          the same for DAYS synthetic days
 //   cloudcover-chartshot --time DAYS [REPEATS]           time from results to the window's first paint
+//   cloudcover-chartshot --picture INPUT LAT HEIGHT OUT   the README's picture (docs/chart.png): the chart
+//                                                        window of a run of INPUT, the clear-sky curve at
+//                                                        LAT and HEIGHT, as the program draws it
+//   cloudcover-chartshot --check INPUT LAT HEIGHT PICTURE exit 1 when PICTURE is no longer what --picture
+//                                                        makes now (beyond the noise of text rendering)
 #include "chart/ChartFigure.h"
 #include "chart/ChartWindow.h"
-#include "conversion/ConversionRun.h"
-#include "conversion/InputSource.h"
+#include "conversion/Conversion.h"
+#include "conversion/StationDetails.h"
+#include "ui/Application.h"
 
 #include <qcustomplot.h>
 
@@ -83,16 +90,68 @@ int render(const conversion::RunResults& results, const QString& inputPath, cons
     window.resize(1200, 860);
     window.show();
     QApplication::processEvents();
-    const QString error = chart::exportFigure(*window.plot(), prefix + "-figure.png");
-    if (!error.isEmpty()) {
-        std::fprintf(stderr, "%s\n", qPrintable(error));
-        return 1;
-    }
+    // As "Save As…" writes it: at the default size, and at a journal column's width.
+    const chart::FigureFormat column{{8.5, 6, conversion::FigureSize::Unit::Cm}, 300};
+    for (const auto& [suffix, format] :
+         {std::pair{"-figure.png", chart::FigureFormat{}}, std::pair{"-figure-column.png", column},
+          std::pair{"-figure-column.pdf", column}})
+        if (const QString error = chart::exportFigure(*window.plot(), prefix + suffix, format);
+            !error.isEmpty()) {
+            std::fprintf(stderr, "%s\n", qPrintable(error));
+            return 1;
+        }
     if (!window.grab().save(prefix + "-window.png")) {
         std::fprintf(stderr, "cannot write %s-window.png\n", qPrintable(prefix));
         return 1;
     }
     return 0;
+}
+
+// The chart window at the size the README shows, drawn as the program draws it (its face, its style).
+QImage windowPicture(const conversion::RunResults& results, const QString& inputPath,
+                     const conversion::solar::Site& site) {
+    chart::ChartWindow window;
+    window.setResults(results, inputPath, {}, {}, site);
+    window.resize(1200, 860);
+    window.show();
+    QApplication::processEvents();
+    window.plot()->replot(QCustomPlot::rpImmediateRefresh);
+    return window.grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The share of pixels that differ by more than the noise of antialiased text between machines of one
+// Debian release; a changed label or panel moves far more.
+double changedShare(const QImage& a, const QImage& b) {
+    if (a.size() != b.size()) return 1;
+    long long changed = 0;
+    for (int y = 0; y < a.height(); ++y)
+        for (int x = 0; x < a.width(); ++x) {
+            const QRgb p = a.pixel(x, y), q = b.pixel(x, y);
+            if (std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q)) +
+                    std::abs(qBlue(p) - qBlue(q)) >
+                96)
+                ++changed;
+        }
+    return double(changed) / (double(a.width()) * a.height());
+}
+
+constexpr double kMostChangedShare = 0.0001; // some hundred pixels: less than a changed word
+
+int picture(const QStringList& arguments, bool check) {
+    conversion::RunResults results;
+    if (!runInput(arguments[2], results)) return 2;
+    const conversion::solar::Site site{arguments[3].toDouble(), arguments[4].toDouble()};
+    // The picture names the station's file as a user's download does, wherever the file lies.
+    const QImage made = windowPicture(results, QFileInfo(arguments[2]).fileName(), site);
+    if (!check) return made.save(arguments[5], "PNG") ? 0 : 1;
+    const QImage committed(arguments[5]);
+    const double share = changedShare(made, committed.convertToFormat(QImage::Format_RGB32));
+    std::printf("%s: %.4f%% of the pixels differ from what the tool makes now (at most %.3f%%)\n",
+                qPrintable(arguments[5]), share * 100, kMostChangedShare * 100);
+    if (share <= kMostChangedShare) return 0;
+    std::fprintf(stderr, "%s is out of date: make it again with cloudcover-chartshot --picture\n",
+                 qPrintable(arguments[5]));
+    return 1;
 }
 
 // Results in, window painted: building the series and the figure, laying it out and the first paint.
@@ -126,7 +185,8 @@ int timeOpening(long long days, int repeats) {
 } // namespace
 
 int main(int argc, char** argv) {
-    QApplication application(argc, argv);
+    // The program's own application: its face and its icon, so that pictures look as the program does.
+    ui::Application application(argc, argv);
     const QStringList arguments = QApplication::arguments();
     if (arguments.size() == 4 && arguments[1] == u"--input") {
         conversion::RunResults results;
@@ -141,7 +201,9 @@ int main(int argc, char** argv) {
                       arguments[3]);
     if ((arguments.size() == 3 || arguments.size() == 4) && arguments[1] == u"--time")
         return timeOpening(arguments[2].toLongLong(), arguments.size() == 4 ? arguments[3].toInt() : 5);
+    if (arguments.size() == 6 && (arguments[1] == u"--picture" || arguments[1] == u"--check"))
+        return picture(arguments, arguments[1] == u"--check");
     std::fprintf(stderr, "usage: cloudcover-chartshot --input INPUT PREFIX | --generate DAYS PREFIX | "
-                         "--time DAYS [REPEATS]\n");
+                         "--time DAYS [REPEATS] | --picture|--check INPUT LAT HEIGHT PICTURE\n");
     return 2;
 }

@@ -1,5 +1,9 @@
 #pragma once
 
+// The engine's one door: what the user asks of every input (PlanRequest), the plan of one input worked out
+// and checked once at the edge (PlanInput), and the run from that plan to the two files (ConvertInput, or
+// RunConversion for a path, a folder and a name).
+
 #include "ConversionRun.h"
 #include "Download.h"
 #include "Errors.h"
@@ -58,6 +62,11 @@ struct PlanRequest {
     // Stations the user knows (--stations FILE): looked up before the shipped table, so they add to it
     // and override its entries.
     std::shared_ptr<const StationTable> stations = {};
+    // The reference: the day's clear-sky exposure at the station instead of the month's, where the plan
+    // finds the station's place (the caller refuses a plan without one, or where the sun does not rise
+    // every day). And the suspect days judged there as the run goes, for a summary.
+    bool clearSky = false;
+    bool judgeSuspects = false;
 };
 
 // One input and everything its run writes and reads, worked out and checked once, at the edge (the converter
@@ -77,7 +86,7 @@ struct InputPlan {
     // Where the station lies, for the clear-sky reference, the details, the chart and the suspect days.
     std::optional<solar::Site> site;
     PlaceSources placeSources; // where the site's latitude and height came from
-    // Monthly unless the caller, having checked the site, chooses the clear sky there.
+    // As the request asks it, at the site where there is one; monthly without.
     ReferenceChoice reference;
 };
 
@@ -121,5 +130,17 @@ struct ConvertedInput {
 // MissingInputError where it finds no file, and every other failure as a platform::Exception (see
 // RunConversion). Empty only when choices.mayWrite said no.
 std::optional<ConvertedInput> ConvertInput(const InputPlan& plan, const InputChoices& choices = {});
+
+// Converts the solar-exposure file at inputPath into the cloud cover file outputDirectory + outputName
+// and the combined file outputDirectory + combinedName(outputName). The directory text is used as given, so
+// it ends with a separator (or is empty for the working directory), and the name is taken as its plan
+// checked it (checkOutputName). When results is not null, it receives every day and month as written.
+//
+// Raises MissingInputError, having read and written nothing, when inputPath names no file, and every other
+// failure as a platform::Exception (with the line number of the input line that caused it, where one did).
+// The two files are replaced as a pair, so on a failure both keep what they held before.
+void RunConversion(const std::string& inputPath, const std::string& outputDirectory,
+                   const std::string& outputName, RunResults* results = nullptr,
+                   const ReferenceChoice& reference = {});
 
 } // namespace conversion

@@ -1,4 +1,4 @@
-#include "InputSource.h"
+#include "Conversion.h"
 
 #include "Download.h"
 #include "LineReader.h"
@@ -151,6 +151,8 @@ InputPlan PlanInput(const std::string& inputPath, const PlanRequest& request) {
     if (const std::optional<std::string> note = FindNoteText(inputPath))
         plan.station = ParseStationDetails(*note);
     placeStation(plan, request);
+    if (request.clearSky) plan.reference.clearSky = plan.site;
+    if (request.judgeSuspects) plan.reference.suspectsAt = plan.site;
     return plan;
 }
 

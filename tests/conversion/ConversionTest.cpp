@@ -1,7 +1,7 @@
 // Inputs as the converter and the window plan and load them: a CSV file with the note beside it, or a
 // downloaded zip archive, read where the build has libzip and refused with a message that says what to do
 // where not.
-#include "conversion/InputSource.h"
+#include "conversion/Conversion.h"
 #include "Errors.h"
 #include "FolderEntries.h"
 #include "Portability.h"
@@ -9,7 +9,6 @@
 #if CLOUDCOVER_TESTS_WITH_LIBZIP
 #include "ZipFiles.h"
 #endif
-#include "conversion/ConversionRun.h"
 #include "platform/Exceptions.h"
 
 #include <gtest/gtest.h>
@@ -57,7 +56,7 @@ void flipDataByte(std::string& bytes) {
 
 } // namespace
 
-TEST(InputSource, ArchivesGiveTheirCsvBytesOrARefusal) {
+TEST(Conversion, ArchivesGiveTheirCsvBytesOrARefusal) {
     const std::string noise = testsupport::noise(1000);
     const std::string bigNoise = testsupport::noise(2 << 20);
     const Row rows[] = {
@@ -192,7 +191,7 @@ TEST(InputSource, ArchivesGiveTheirCsvBytesOrARefusal) {
     }
 }
 
-TEST(InputSource, StationDetailsComeFromTheNoteInsideOrBeside) {
+TEST(Conversion, StationDetailsComeFromTheNoteInsideOrBeside) {
     TempDir dir;
     // The height the note leaves out is the table's.
     const conversion::StationDetails perth{"PERTH AIRPORT", "009021", "-31.93", "115.98", "15.4"};
@@ -217,7 +216,7 @@ TEST(InputSource, StationDetailsComeFromTheNoteInsideOrBeside) {
 }
 
 // The place wins in this order: the command line, the note, the user's stations, the shipped table.
-TEST(InputSource, ThePlaceComesFromTheOptionThenTheNoteThenTheTable) {
+TEST(Conversion, ThePlaceComesFromTheOptionThenTheNoteThenTheTable) {
     using conversion::PlaceSource;
     const auto mine = std::make_shared<conversion::StationTable>(
         conversion::StationTable::parseUserFile("9021,-32.5,20,MY PERTH\n123456,-12.5,30\n", "mine.csv"));
@@ -296,7 +295,40 @@ TEST(InputSource, ThePlaceComesFromTheOptionThenTheNoteThenTheTable) {
     }
 }
 
-TEST(InputSource, AMissingOrOddInputIsLeftToTheEngine) {
+// The reference is asked for in the request and set at the place the plan finds, so no caller patches a
+// plan; without a place the plan keeps the monthly reference, which the caller then refuses to run.
+TEST(Conversion, TheRequestChoosesTheReferenceAtThePlaceFound) {
+    struct Row {
+        const char* why;
+        const char* number; // of the data lines
+        bool clearSky;
+        bool judgeSuspects;
+        bool placed; // the clear sky and the judging happen at a site
+    };
+    const Row rows[] = {
+        {"monthly, nothing judged", "009021", false, false, true},
+        {"the clear sky at the table's place", "009021", true, false, true},
+        {"the suspect days judged there", "009021", false, true, true},
+        {"no place: monthly, nothing judged", "999999", true, true, false},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.why);
+        TempDir dir;
+        const std::string input =
+            dir.write("X_Data.csv", std::string("h\nIDCJAC0016,") + row.number + ",1990,1,1,20\n");
+        const conversion::InputPlan plan =
+            conversion::PlanInput(input, {.clearSky = row.clearSky, .judgeSuspects = row.judgeSuspects});
+        EXPECT_EQ(plan.site.has_value(), row.placed);
+        const auto latitudeOf = [](const std::optional<conversion::solar::Site>& site) {
+            return site ? std::optional(site->latitude) : std::nullopt;
+        };
+        const std::optional<double> placed = latitudeOf(plan.site);
+        EXPECT_EQ(latitudeOf(plan.reference.clearSky), row.clearSky ? placed : std::nullopt);
+        EXPECT_EQ(latitudeOf(plan.reference.suspectsAt), row.judgeSuspects ? placed : std::nullopt);
+    }
+}
+
+TEST(Conversion, AMissingOrOddInputIsLeftToTheEngine) {
     TempDir dir;
     testsupport::makeFifo(dir.file("pipe.zip")); // Windows has none: there it is one more missing file
     // The engine reports these as it always has; loading them must neither fail nor wait.
@@ -308,7 +340,7 @@ TEST(InputSource, AMissingOrOddInputIsLeftToTheEngine) {
     }
 }
 
-TEST(InputSource, ConvertInputTakesACsvOrAnArchiveAndSaysWhatIsMissing) {
+TEST(Conversion, ConvertInputTakesACsvOrAnArchiveAndSaysWhatIsMissing) {
     TempDir dir;
     const std::string csv = dir.write("solar.csv", kCsv);
     const std::string archive = dir.file("download.zip");
@@ -353,7 +385,7 @@ TEST(InputSource, ConvertInputTakesACsvOrAnArchiveAndSaysWhatIsMissing) {
 }
 
 // An archive's data entry converts as the CSV itself would, and never over the archive it came from.
-TEST(InputSource, AnArchiveConvertsAsItsCsv) {
+TEST(Conversion, AnArchiveConvertsAsItsCsv) {
     TempDir dir;
     const std::string csv = dir.write("solar.csv", kCsv);
     conversion::RunConversion(csv, dir.dir(), "csv.csv");
@@ -370,7 +402,7 @@ TEST(InputSource, AnArchiveConvertsAsItsCsv) {
 
 // A small archive of empty lines would make outputs many times its size: each output stops at what the
 // entry itself may hold, counted on the bytes written, and nothing is written.
-TEST(InputSource, AnArchivesOutputsAreBoundedByItsLimits) {
+TEST(Conversion, AnArchivesOutputsAreBoundedByItsLimits) {
     TempDir dir;
     const std::string path = dir.file("input.zip");
     testsupport::writeZip(path, {{"solar.csv", kCsv + std::string(std::size_t{3} << 20, '\n')}});
@@ -386,7 +418,7 @@ TEST(InputSource, AnArchivesOutputsAreBoundedByItsLimits) {
     EXPECT_EQ(testsupport::folderEntries(dir.path()), std::vector<std::string>{"input.zip"});
 }
 
-TEST(InputSource, AnArchiveChangedDuringTheRunWritesNothing) {
+TEST(Conversion, AnArchiveChangedDuringTheRunWritesNothing) {
     TempDir dir;
     const std::string path = dir.file("input.zip");
     testsupport::writeZip(path, {{"solar.csv", kCsv}});
@@ -408,7 +440,7 @@ TEST(InputSource, AnArchiveChangedDuringTheRunWritesNothing) {
 using testsupport::TempDir;
 using namespace std::string_literals;
 
-TEST(InputSource, ArchivesAreRefusedWithAMessage) {
+TEST(Conversion, ArchivesAreRefusedWithAMessage) {
     struct Row {
         const char* name;
         const char* file;
@@ -431,7 +463,7 @@ TEST(InputSource, ArchivesAreRefusedWithAMessage) {
     }
 }
 
-TEST(InputSource, CsvFilesAndTheirNotesAreReadAsInEveryBuild) {
+TEST(Conversion, CsvFilesAndTheirNotesAreReadAsInEveryBuild) {
     TempDir dir;
     const std::string csv =
         dir.write("IDCJAC0016_009021_1800_Data.csv", "Product code\r\nIDCJAC0016,009021\r\n");

@@ -1,0 +1,281 @@
+#include "CallPlan.h"
+
+#include "Converter.h"
+#include "PlotLoader.h"
+#include "Shown.h"
+#include "conversion/FigureRequest.h"
+#include "conversion/Formatter.h"
+#include "conversion/OutputNames.h"
+#include "conversion/OwnOutputs.h"
+#include "conversion/StationDetails.h"
+#include "conversion/StationTable.h"
+#include "platform/FileSystem.h"
+#include "platform/ReplacingFile.h"
+#include "platform/System.h"
+
+#include <algorithm>
+#include <cctype>
+#include <cerrno>
+#include <map>
+#include <ostream>
+
+namespace cli {
+namespace {
+
+// The write plan: one line for each file that would be written twice (by two inputs, or twice by one) and
+// for each file that is an input; empty when every file the call writes is written once and destroys no
+// input. An input that is not there writes nothing (it fails on its own), so it clashes with nothing.
+std::vector<std::string> clashesOf(const std::vector<Job>& jobs) {
+    std::vector<bool> present(jobs.size());
+    std::vector<platform::FileKey> inputKeys(jobs.size());
+    std::map<platform::FileKey, std::size_t> inputs; // the first input found at each place
+    std::map<platform::FileKey, std::size_t> notes;  // the notes beside CSV inputs, read for their details
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        present[i] = jobs[i].plan.inputKey.has_value();
+        if (!present[i]) continue;
+        inputKeys[i] = *jobs[i].plan.inputKey;
+        inputs.try_emplace(inputKeys[i], i);
+        if (const std::string note = conversion::NotePathBeside(jobs[i].plan.input);
+            !note.empty() && platform::fileExists(note))
+            notes.try_emplace(platform::fileKeyOf(note), i);
+    }
+    std::map<platform::FileKey, std::vector<std::size_t>> writers;
+    std::vector<std::pair<platform::FileKey, std::string>> outputs; // in the order they are first named
+    std::vector<std::string> clashes;
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        if (!present[i]) continue;
+        for (const auto& [output, option] : jobs[i].writes()) {
+            const platform::FileKey key = platform::fileKeyOf(output);
+            auto [writer, fresh] = writers.try_emplace(key);
+            if (fresh) outputs.emplace_back(key, output);
+            writer->second.push_back(i);
+            if (const auto input = inputs.find(key); input != inputs.end())
+                clashes.push_back(quoted(jobs[i].plan.input) + " would write " + quoted(output) +
+                                  ", which is the input " + quoted(jobs[input->second].plan.input));
+            else if (const auto note = notes.find(key); note != notes.end())
+                clashes.push_back(quoted(jobs[i].plan.input) + " would write " + quoted(output) +
+                                  ", which is the note read with " + quoted(jobs[note->second].plan.input));
+        }
+    }
+    for (const auto& [key, path] : outputs) {
+        const std::vector<std::size_t>& by = writers[key];
+        if (by.size() < 2) continue;
+        if (std::all_of(by.begin(), by.end(), [&](std::size_t i) { return i == by.front(); })) {
+            clashes.push_back(quoted(path) + " would be written twice by " +
+                              quoted(jobs[by.front()].plan.input));
+            continue;
+        }
+        std::vector<std::string> names;
+        for (const std::size_t i : by)
+            names.push_back(quoted(jobs[i].plan.input));
+        clashes.push_back(quoted(path) + " would be written by " + listed(names));
+    }
+    return clashes;
+}
+
+// The existing files the plan would replace that this program cannot tell as its own outputs: a slip on
+// the command line (a value forgotten, an input named where an output belongs) must not cost a file.
+std::vector<std::string> foreignFilesOf(const std::vector<Job>& jobs) {
+    std::vector<std::string> foreign;
+    std::vector<platform::FileKey> seen;
+    for (const Job& job : jobs) {
+        if (!job.plan.inputKey) continue;
+        for (const auto& [output, option] : job.writes()) {
+            // A folder, a pipe or a device is refused as an output when it is reached, with its own reason.
+            platform::os::FileStatus status;
+            if (!platform::os::statusOf(output, status) || status.kind != platform::os::FileKind::Regular)
+                continue;
+            const platform::FileKey key = platform::fileKeyOf(output);
+            if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
+            seen.push_back(key);
+            if (conversion::ownOutputOf(output) == conversion::OwnOutput::None) foreign.push_back(output);
+        }
+    }
+    return foreign;
+}
+
+// Refuses what no plan can mend before any input is looked at: a folder that is not there, and one plot
+// file named for several inputs.
+std::optional<UsageError> checkOptions(const Options& options) {
+    if (options.plan.folder && !platform::os::isDirectory(*options.plan.folder))
+        return UsageError{"the output folder " + quoted(*options.plan.folder) + " is not an existing folder"};
+    if (options.plan.plot && options.inputs.size() > 1 &&
+        options.plan.plot->find(conversion::kStem) == std::string::npos)
+        return UsageError{"one plot file " + quoted(*options.plan.plot) + " for " +
+                          std::to_string(options.inputs.size()) +
+                          " inputs: put {stem} in its name, for example --plot '{stem}.svg'"};
+    return {};
+}
+
+// Earlier results picked up by a glob over their folder: converting them could only fail, and the outputs
+// of the real inputs would clash with them. Given alone they are converted, and refused with a reason.
+void leaveOutOwnOutputs(std::vector<std::string>& inputs, std::ostream& err) {
+    std::vector<std::string> own;
+    std::vector<std::string> rest;
+    for (const std::string& input : inputs) {
+        const conversion::OwnOutput kind = conversion::ownOutputOf(input);
+        const bool isOwn = kind != conversion::OwnOutput::None && kind != conversion::OwnOutput::Empty;
+        (isOwn ? own : rest).push_back(input);
+    }
+    if (own.empty() || rest.empty()) return;
+    constexpr std::size_t kNamed = 5;
+    std::vector<std::string> names;
+    for (std::size_t i = 0; i < own.size() && i < kNamed; ++i)
+        names.push_back(quoted(own[i]));
+    if (own.size() > kNamed) names.push_back(std::to_string(own.size() - kNamed) + " more");
+    err << "cloudcover-convert: left out " << own.size()
+        << (own.size() == 1 ? " file that is a cloudcover output: " : " files that are cloudcover outputs: ")
+        << listed(names) << "\n";
+    inputs = std::move(rest);
+}
+
+// The plan of one input as the options ask it; a name that {stem} made no file name names the input.
+Job planJob(const Options& options, const std::string& input) {
+    try {
+        return {conversion::PlanInput(input, options.plan)};
+    } catch (const conversion::OutputNameError& error) {
+        throw conversion::OutputNameError(shown(input) + ": " + error.what());
+    }
+}
+
+// A latitude as a person writes it: "80", "-31.93".
+std::string degrees(double value) {
+    std::string text = conversion::fixed3Text(value);
+    while (text.back() == '0')
+        text.pop_back();
+    if (text.back() == '.') text.pop_back();
+    return text;
+}
+
+// What no job may ask: a file the file system cannot hold, and a clear-sky reference without a place, or at
+// a place where the sun does not rise every day. Chooses the job's reference; the usage error, if any.
+std::optional<UsageError> checkJob(const Options& options, Job& job) {
+    for (const auto& [path, option] : job.writes())
+        if (const std::string problem = platform::pathLengthProblem(path); !problem.empty())
+            return UsageError{"cannot write " + quoted(path) + ": " + problem + "; choose a shorter " +
+                              std::string(option)};
+    // An input that is not there fails on its own later.
+    if (!options.plan.clearSky || !job.plan.inputKey) return {};
+    const std::string& input = job.plan.input;
+    if (!job.plan.site) {
+        const std::string number = conversion::StationNumberOf(input);
+        const std::string station = conversion::BureauNumber(number).empty()
+                                        ? std::string("its station")
+                                        : "station " + conversion::BureauNumber(number);
+        return UsageError{
+            shown(input) + ": '--reference clear-sky' needs the station's latitude; neither a note beside " +
+            "the input nor the table of stations knows " + station +
+            ", so give it with --latitude and --elevation, or in a file given with --stations (lines of " +
+            "'number,latitude,height')"};
+    }
+    if (const double latitude = job.plan.site->latitude; !conversion::solar::sunRisesEveryDay(latitude))
+        return UsageError{
+            shown(input) + ": '--reference clear-sky' cannot be used at latitude " + degrees(latitude) +
+            ": the sun does not rise there on some days of the year, which then have no clear-sky "
+            "exposure; use the monthly reference"};
+    return {};
+}
+
+// One --latitude or --elevation is one place: given with inputs of several stations it would put them all
+// there. The usage error, if any.
+std::optional<UsageError> checkOnePlace(const Options& options) {
+    if ((!options.plan.latitude && !options.plan.elevation) || options.inputs.size() < 2) return {};
+    std::vector<std::string> stations;
+    for (const std::string& input : options.inputs) {
+        const std::string station = conversion::StationNumberOf(input);
+        if (!station.empty() && std::find(stations.begin(), stations.end(), station) == stations.end())
+            stations.push_back(station);
+    }
+    if (stations.size() < 2) return {};
+    for (std::string& station : stations)
+        station = shown(station);
+    const std::string given = options.plan.latitude && options.plan.elevation
+                                  ? "--latitude and --elevation give"
+                              : options.plan.latitude ? "--latitude gives"
+                                                      : "--elevation gives";
+    return UsageError{
+        given + " one station's place, but the inputs hold the stations " + listed(stations) +
+        ": leave the option out where the note or the table of stations knows each station, give their "
+        "places in a file with --stations, or run them one by one"};
+}
+
+// A table for the whole call is named among the files of the first input that is there (an input that is
+// not there writes nothing and is checked against nothing).
+void nameCallTablesOnce(const Options& options, std::vector<Job>& jobs) {
+    const auto holder =
+        std::find_if(jobs.begin(), jobs.end(), [](const Job& job) { return job.plan.inputKey.has_value(); });
+    for (auto job = jobs.begin(); job != jobs.end(); ++job) {
+        if (tableForTheCall(options.plan.details)) job->namesDetails = job == holder;
+        if (tableForTheCall(options.plan.monthly)) job->namesMonthly = job == holder;
+    }
+}
+
+} // namespace
+
+std::optional<int> planCall(Options& options, std::vector<Job>& jobs, std::ostream& err) {
+    if (options.inputs.empty()) return reportUsageError(err, {"no input file given"});
+    leaveOutOwnOutputs(options.inputs, err);
+    // {stem} never changes the extension, so the name is judged before it is expanded.
+    if (options.plan.plot) {
+        if (const std::string error = checkPlotFileName(*options.plan.plot); !error.empty())
+            return reportUsageError(err, {error});
+        const bool png = options.plan.plot->size() >= 4 &&
+                         std::equal(options.plan.plot->end() - 4, options.plan.plot->end(), ".png",
+                                    [](char a, char b) { return std::tolower((unsigned char)a) == b; });
+        if (const std::string problem =
+                conversion::figureSizeProblem(options.plot.size, options.plot.dpi, png);
+            !problem.empty())
+            return reportUsageError(err, {"cannot draw the plot: " + problem});
+    } else if (!options.plotShapedBy.empty()) {
+        return reportUsageError(err, {"option '" + std::string(options.plotShapedBy.front()) +
+                                      "' shapes the chart of --plot, and no --plot FILE is given"});
+    }
+    if (const std::optional<UsageError> error = checkOptions(options)) return reportUsageError(err, *error);
+    try {
+        conversion::checkRequest(options.plan);
+        for (const std::string& input : options.inputs)
+            jobs.push_back(planJob(options, input));
+    } catch (const conversion::OutputNameError& error) {
+        return reportUsageError(err, {error.what()});
+    }
+    nameCallTablesOnce(options, jobs);
+    for (Job& job : jobs)
+        if (const std::optional<UsageError> error = checkJob(options, job))
+            return reportUsageError(err, *error);
+    if (const std::optional<UsageError> error = checkOnePlace(options)) return reportUsageError(err, *error);
+    if (const std::vector<std::string> clashes = clashesOf(jobs); !clashes.empty()) {
+        for (const std::string& clash : clashes)
+            err << "cloudcover-convert: " << clash << "\n";
+        err << "cloudcover-convert: nothing was written; give each input its own output name, for example "
+               "--name '{stem}-cloudcover.csv'\n";
+        return kExitUsage;
+    }
+    for (const Job& job : jobs)
+        for (const auto& [output, option] : job.writes())
+            if (const std::string planted = platform::plantedLinkError(output); !planted.empty()) {
+                err << "cloudcover-convert: " << planted << "\ncloudcover-convert: nothing was written\n";
+                return kExitUsage;
+            }
+    if (options.force) return std::nullopt;
+    if (const std::vector<std::string> foreign = foreignFilesOf(jobs); !foreign.empty()) {
+        for (const std::string& file : foreign) {
+            // A file this user may not read cannot be told as ours or not: say that, not that it is foreign.
+            const platform::os::File readable = platform::os::File::openForReading(file);
+            if (!readable.isOpen())
+                err << "cloudcover-convert: \"" << shown(file)
+                    << "\" exists and cannot be read to tell whether it is a cloudcover output ("
+                    << platform::systemErrorText(errno)
+                    << "); nothing was written (ask its owner, or add --force "
+                    << "to replace it)\n";
+            else
+                err << "cloudcover-convert: \"" << shown(file)
+                    << "\" exists and is not a cloudcover output; nothing was written (remove it, or add "
+                       "--force "
+                       "to replace it)\n";
+        }
+        return kExitUsage;
+    }
+    return std::nullopt;
+}
+
+} // namespace cli
