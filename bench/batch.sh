@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Many inputs in one call of cloudcover-convert, each figure the best wall time of RUNS (default 3):
-#   station files   300 station files (100 copies of each file in ../shared/data/bom, or of three
+#   station files   100 copies of each station file in ../shared/data/bom (or of three
 #                   generated centuries without it) into one folder, over their earlier outputs
 #   floor           the same job's I/O alone: read every input, write two files of its outputs' sizes
 #                   into temporary files, one flush of them all once every file is written, renames
@@ -111,7 +111,7 @@ for count in 300 5000; do
 done
 
 printf '%-44s %8s\n' figure seconds
-printf '%-44s %8s\n' "300 station files, one call" "$stationTime"
+printf '%-44s %8s\n' "${#inputs[@]} station files, one call" "$stationTime"
 printf '%-44s %8s\n' "their floor" "$floorTime"
 printf '%-44s %8s\n' "station files / floor" "$(calc "$stationTime / $floorTime")"
 printf '%-44s %8s\n' "300 small inputs, second run" "${small[300]}"
