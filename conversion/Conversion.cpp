@@ -52,7 +52,7 @@ std::pair<const KnownStation*, PlaceSource> knownStation(const InputPlan& plan, 
     if (request.stations)
         if (const KnownStation* known = request.stations->find(number))
             return {known, PlaceSource::StationsFile};
-    return {StationTable::shipped().find(number), PlaceSource::Table};
+    return {findShippedStation(number), PlaceSource::Table};
 }
 
 // The station's place: the command line first, then the note, then the table; each detail the note leaves
@@ -75,7 +75,7 @@ void placeStation(InputPlan& plan, const PlanRequest& request) {
     if (known) {
         if (station.name.empty()) station.name = known->name;
         // A user's line without a name keeps the shipped table's.
-        if (const KnownStation* shipped = StationTable::shipped().find(known->number);
+        if (const KnownStation* shipped = findShippedStation(known->number);
             station.name.empty() && shipped)
             station.name = shipped->name;
         if (station.number.empty()) station.number = known->number;

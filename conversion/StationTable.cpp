@@ -6,6 +6,8 @@
 #include "platform/TextEncoding.h"
 
 #include <cmath>
+#include <map>
+#include <mutex>
 #include <vector>
 
 namespace conversion {
@@ -55,27 +57,57 @@ template <typename Take> void forEachLine(std::string_view text, Take take) {
 
 } // namespace
 
-StationTable parseShipped(std::string_view text) {
-    StationTable table;
-    forEachLine(text, [&](const std::vector<std::string_view>& fields, long long lineNumber) {
-        if (lineNumber == 1 || fields.size() != 6) return; // the header
-        KnownStation station;
-        station.number = BureauNumber(fields[0]);
-        station.name = fields[1];
-        const std::optional<double> latitude = DecimalOf(fields[2]);
-        if (station.number.empty() || !latitude) return;
-        station.latitude = *latitude;
-        station.longitude = DecimalOf(fields[3]);
-        station.height = DecimalOf(fields[4]);
-        station.source = fields[5];
-        table.m_entries[withoutLeadingZeros(station.number)] = std::move(station);
-    });
-    return table;
+namespace {
+
+std::string_view shippedText() {
+    return {kShippedStations, kShippedStationsSize};
 }
 
-const StationTable& StationTable::shipped() {
-    static const StationTable table = parseShipped(std::string_view(kShippedStations, kShippedStationsSize));
-    return table;
+// A line of the shipped table: number, name, latitude, longitude, height, source.
+std::optional<KnownStation> shippedEntryOf(std::string_view line) {
+    const std::vector<std::string_view> fields = fieldsOf(trimmed(line));
+    if (fields.size() != 6) return std::nullopt;
+    KnownStation station;
+    station.number = BureauNumber(fields[0]);
+    const std::optional<double> latitude = DecimalOf(fields[2]);
+    if (station.number.empty() || !latitude) return std::nullopt;
+    station.name = fields[1];
+    station.latitude = *latitude;
+    station.longitude = DecimalOf(fields[3]);
+    station.height = DecimalOf(fields[4]);
+    station.source = fields[5];
+    return station;
+}
+
+} // namespace
+
+const KnownStation* findShippedStation(std::string_view number) {
+    const std::string bureau = BureauNumber(number);
+    if (bureau.empty()) return nullptr;
+    // Found entries are kept, so that a pointer handed out stays valid; the window and the converter's
+    // threads may ask at once.
+    static std::mutex mutex;
+    static std::map<std::string, std::optional<KnownStation>> found;
+    const std::lock_guard lock(mutex);
+    auto [entry, fresh] = found.try_emplace(bureau);
+    if (fresh) {
+        const std::string_view text = shippedText();
+        // The header comes first, so every entry follows a line break.
+        const std::size_t at = text.find("\n" + bureau + ",");
+        if (at != std::string_view::npos) {
+            const std::size_t start = at + 1;
+            entry->second = shippedEntryOf(text.substr(start, text.find('\n', start) - start));
+        }
+    }
+    return entry->second ? &*entry->second : nullptr;
+}
+
+std::size_t shippedStationCount() {
+    const std::string_view text = shippedText();
+    std::size_t lines = 0;
+    for (const char c : text)
+        lines += c == '\n';
+    return lines - 1; // the header
 }
 
 StationTable StationTable::parseUserFile(std::string_view text, const std::string& origin) {

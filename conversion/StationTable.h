@@ -31,10 +31,6 @@ public:
 // Stations found by their number, whatever leading zeros it is written with ("9021" finds "009021").
 class StationTable {
 public:
-    // The table the programs are built with: the Bureau of Meteorology's list, with the SILO list for the
-    // stations it lacks (share/stations.csv, made by tools/build-station-table.py).
-    static const StationTable& shipped();
-
     // A file of stations a user gives: one a line, "number,latitude,height" and optionally ",name";
     // empty lines, lines starting with '#' and a first line that is a header are passed over. Raises
     // StationTableError naming origin and the line.
@@ -50,8 +46,16 @@ public:
 
 private:
     std::unordered_map<std::string, KnownStation> m_entries; // by the number without leading zeros
-    friend StationTable parseShipped(std::string_view text);
 };
+
+// The table the programs are built with: the Bureau of Meteorology's list, with the SILO list for the
+// stations it lacks (share/stations.csv, made by tools/build-station-table.py). A station is looked up in
+// its text, not parsed with the 8,000 others: the whole table cost a run 26 million instructions, three
+// quarters of a small file's conversion. Nothing for a number no entry has, or a text that is no number.
+// The entry found lives until the program ends.
+const KnownStation* findShippedStation(std::string_view number);
+// How many stations the shipped table holds.
+std::size_t shippedStationCount();
 
 // "9021" or "09021" -> "009021": a station number as the Bureau writes it; empty for a text that is no
 // station number (digits only, at most six of them after the leading zeros).

@@ -208,7 +208,7 @@ TEST(CloudOktas, ReproducesTheFiguresOnWhatObserversSaw) {
         } else {
             text = testsupport::readFile(path);
         }
-        const conversion::KnownStation* known = conversion::StationTable::shipped().find(station.number);
+        const conversion::KnownStation* known = conversion::findShippedStation(station.number);
         ASSERT_NE(known, nullptr);
         const conversion::solar::Site site{known->latitude, known->height.value_or(0)};
         std::istringstream lines(text);

@@ -27,10 +27,10 @@ TEST(StationTable, ShippedTableFindsStationsByTheirNumberWhateverTheZeros) {
         {"-9021", "", 0, std::nullopt, ""},
         {"", "", 0, std::nullopt, ""},
     };
-    EXPECT_GT(StationTable::shipped().size(), 8000u);
+    EXPECT_GT(conversion::shippedStationCount(), 8000u);
     for (const Row& row : rows) {
         SCOPED_TRACE(row.number);
-        const conversion::KnownStation* station = StationTable::shipped().find(row.number);
+        const conversion::KnownStation* station = conversion::findShippedStation(row.number);
         if (*row.name == '\0') {
             EXPECT_EQ(station, nullptr);
             continue;
