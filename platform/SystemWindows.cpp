@@ -528,6 +528,10 @@ std::uint32_t userId() {
     return 0;
 }
 
+std::string userNameOf(std::uint32_t) {
+    return {};
+}
+
 std::uint64_t processId() {
     return GetCurrentProcessId();
 }
