@@ -4,6 +4,7 @@
 #include "OptionNames.h"
 #include "PlotLoader.h"
 #include "conversion/ConversionRun.h"
+#include "conversion/Errors.h"
 #include "conversion/Formatter.h"
 #include "conversion/InputSource.h"
 #include "conversion/OutputNames.h"
@@ -441,6 +442,10 @@ std::vector<std::string> foreignFilesOf(const std::vector<Job>& jobs) {
     return foreign;
 }
 
+constexpr const char* kTooShort =
+    " (the file has fewer than three lines: a header line and at least two days are needed; check that "
+    "the download is complete)";
+
 // Converts one input; returns the error line for stderr, or an empty text on success. An error that
 // a line of the input caused names it the way compilers do, so that an editor can jump there.
 std::string convertOne(const Job& job, bool keepDays, platform::BatchOfFiles& batch,
@@ -450,6 +455,9 @@ std::string convertOne(const Job& job, bool keepDays, platform::BatchOfFiles& ba
         return {};
     } catch (const std::bad_alloc&) {
         return shown(job.plan.input) + ": Out of memory";
+    } catch (const conversion::ListIndexError& error) {
+        // The window shows the list's words alone; a terminal's reader is told what they mean.
+        return shown(job.plan.input) + ": " + error.what() + kTooShort;
     } catch (const platform::Exception& error) {
         if (const long long line = conversion::inputLineOf(error); line > 0)
             return shown(job.plan.input) + ":" + std::to_string(line) + ": " + error.what();

@@ -85,21 +85,27 @@ TEST(Converter, WritesBothFilesBesideEachInput) {
 
 TEST(Converter, EachFailureIsOneLineNamingTheInput) {
     TempDir dir;
-    for (const char* folder : {"good", "short", "month", "folder.csv"})
+    for (const char* folder : {"good", "short", "empty", "month", "folder.csv"})
         std::filesystem::create_directory(dir.file(folder));
     testsupport::writeFile(dir.file("good/in.csv"), kInput);
     testsupport::writeFile(dir.file("short/in.csv"), "h\r\nX,Y,2020,3,1,10\r\n");
+    testsupport::writeFile(dir.file("empty/in.csv"), "");
     testsupport::writeFile(
         dir.file("month/in.csv"),
         testsupport::crlfLines({"h", "X,Y,2020,3,1,10", "X,Y,2020,3,2,20", "X,Y,2020,13,3,5"}));
     const std::string missing = dir.file("missing.csv");
     const std::string folder = dir.file("folder.csv");
-    const Result result =
-        run({missing, folder, dir.file("short/in.csv"), dir.file("month/in.csv"), dir.file("good/in.csv")});
+    const Result result = run({missing, folder, dir.file("short/in.csv"), dir.file("empty/in.csv"),
+                               dir.file("month/in.csv"), dir.file("good/in.csv")});
     EXPECT_EQ(result.code, 1);
+    // A file too short is told in the list's words, which the window shows alone, and then in plain ones.
+    const std::string tooShort = " (the file has fewer than three lines: a header line and at least two "
+                                 "days are needed; check that the download is complete)\n";
     EXPECT_EQ(result.err, missing + ": No such file\n" + folder + ": Is a directory\n" +
                               dir.file("short/in.csv") +
-                              ": List index out of bounds (2).  TStringList range is 0..1\n" +
+                              ": List index out of bounds (2).  TStringList range is 0..1" + tooShort +
+                              dir.file("empty/in.csv") +
+                              ": List index out of bounds (2).  TStringList is empty" + tooShort +
                               // an error a line caused names it as compilers do
                               dir.file("month/in.csv") + ":4: Invalid month 13 in line 4\n");
     EXPECT_TRUE(std::filesystem::exists(dir.file("good/cloudcover.csv"))); // the good one still converted
@@ -802,7 +808,8 @@ TEST(Converter, ReportsEachHostileInputOnItsOwnLine) {
     std::vector<std::string> arguments = {missing, asFolder, shortFile, good};
     std::string expectedErrors =
         missing + ": No such file\n" + asFolder + ": Is a directory\n" + shortFile +
-        ": List index out of bounds (2).  TStringList range is 0..1\n" +
+        ": List index out of bounds (2).  TStringList range is 0..1 (the file has fewer than three lines: a "
+        "header line and at least two days are needed; check that the download is complete)\n" +
         // two days give a reference worth doubting, which is said but is no failure
         good +
         ": warning: Only 2 days of data: 100% of days reach their month's reference and read as clear. The "
@@ -854,7 +861,10 @@ TEST(Converter, OutsideNamesCannotSplitALineOrDriveTheTerminal) {
         {"an error",
          {escape},
          "",
-         dir + "c?[31m.csv: List index out of bounds (2).  TStringList range is 0..0\n"},
+         dir +
+             "c?[31m.csv: List index out of bounds (2).  TStringList range is 0..0 (the file has fewer than "
+             "three lines: a header line and at least two days are needed; check that the download is "
+             "complete)\n"},
         {"a clash",
          {broken, escape},
          "",
