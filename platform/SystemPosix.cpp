@@ -263,8 +263,11 @@ std::string untrustedLink(const std::string& path) {
 
 std::string comparablePath(const std::string& path) {
     std::error_code error;
-    std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
-    if (error) canonical = std::filesystem::absolute(path, error).lexically_normal();
+    // Absolute first: of a relative path whose first part is not there, weakly_canonical keeps it
+    // relative, so "x.csv" and "./x.csv" would differ.
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    std::filesystem::path canonical = std::filesystem::weakly_canonical(absolute, error);
+    if (error) canonical = absolute.lexically_normal();
     return canonical.string();
 }
 

@@ -616,6 +616,36 @@ TEST(Converter, ClashingOutputsThroughLinksWriteNothing) {
     checkClashes(rows, true);
 }
 
+// Inputs named relative to the working folder, two spellings of one folder whose outputs are not made yet.
+TEST(Converter, ClashingOutputsOfRelativeSpellingsWriteNothing) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> inputs;
+    };
+    const std::vector<Row> rows = {
+        {"a name and ./", {"a.csv", "./b.csv"}},
+        {"a name and the folder named from above", {"a.csv", "../j/b.csv"}},
+        {"one input, two spellings", {"a.csv", "./a.csv"}},
+    };
+    const std::filesystem::path before = std::filesystem::current_path();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        std::filesystem::create_directory(dir.file("j"));
+        testsupport::writeFile(dir.file("j/a.csv"), kInput);
+        testsupport::writeFile(dir.file("j/b.csv"), kInput);
+        std::filesystem::current_path(testsupport::pathOf(dir.file("j")));
+        const Result result = run(row.inputs);
+        std::filesystem::current_path(before);
+        EXPECT_EQ(result.code, 2);
+        EXPECT_NE(result.err.find("'cloudcover.csv' would be written by 'a.csv' and '" + row.inputs[1] + "'"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("j/cloudcover.csv")));
+        EXPECT_FALSE(std::filesystem::exists(dir.file("j/Allcloudcover.csv")));
+    }
+}
+
 TEST(Converter, ProgressOnlyForSeveralInputs) {
     TempDir dir;
     std::filesystem::create_directory(dir.file("a"));
