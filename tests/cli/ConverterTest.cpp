@@ -452,6 +452,14 @@ struct ClashRow {
 const std::string kNothingWritten =
     "cloudcover-convert: nothing was written; give each input its own output name, "
     "for example --name '{stem}-cloudcover.csv'\n";
+// When a file of another option clashes, the advice names that option (and the pair's name if it clashes
+// too).
+const std::string kRenamePlot = "cloudcover-convert: nothing was written; give the --plot file a name that "
+                                "no input and no other output of "
+                                "the call has\n";
+const std::string kRenameBoth =
+    "cloudcover-convert: nothing was written; give each input its own output name, for example --name "
+    "'{stem}-cloudcover.csv', and the --plot file a name that no input and no other output of the call has\n";
 
 // Runs each row in a fresh folder of inputs (with links beside them when asked) and checks the messages
 // and what is in the folder afterwards; "<dir>" stands for the folder.
@@ -553,32 +561,34 @@ TEST(Converter, ClashingOutputsWriteNothing) {
          2,
          "cloudcover-convert: '<dir>data.svg' would write '<dir>data.svg', which is the input "
          "'<dir>data.svg'\n" +
-             nothing,
+             kRenamePlot,
          {}},
         {"a plot over another input",
          {"--name", "{stem}-o.csv", "--plot", "<dir>dat{stem}.svg", "<dir>a.csv", "<dir>data.svg"},
          2,
          "cloudcover-convert: '<dir>a.csv' would write '<dir>data.svg', which is the input "
          "'<dir>data.svg'\n" +
-             nothing,
+             kRenamePlot,
          {}},
         {"a plot over the input's own cloud cover file",
          {"--name", "out.svg", "--plot", "<dir>out.svg", "<dir>a.csv"},
          2,
-         "cloudcover-convert: '<dir>out.svg' would be written twice by '<dir>a.csv'\n" + nothing,
+         "cloudcover-convert: '<dir>out.svg' would be written twice by '<dir>a.csv'\n" + kRenameBoth,
          {}},
         {"a plot over another input's cloud cover file",
          {"--name", "{stem}.svg", "--plot", "<dir>{stem}-2.svg", "<dir>a.csv", "<dir>a-2.csv"},
          2,
-         "cloudcover-convert: '<dir>a-2.svg' would be written by '<dir>a.csv' and '<dir>a-2.csv'\n" + nothing,
+         "cloudcover-convert: '<dir>a-2.svg' would be written by '<dir>a.csv' and '<dir>a-2.csv'\n" +
+             kRenameBoth,
          {}},
         // Even with --force: the note is read for the station's details.
         {"details over the note read with the input",
          {"--force", "--details", "<dir>X_Note.txt", "<dir>X_Data.csv"},
          2,
          "cloudcover-convert: '<dir>X_Data.csv' would write '<dir>X_Note.txt', which is the note read with "
-         "'<dir>X_Data.csv'\n" +
-             nothing,
+         "'<dir>X_Data.csv'\n"
+         "cloudcover-convert: nothing was written; give the --details file a name that no input and no other "
+         "output of the call has\n",
          {}},
         {"a missing input writes nothing, so it clashes with nothing",
          {"--name", "x.csv", "<dir>a.csv", "<dir>missing.csv"},
