@@ -471,6 +471,8 @@ constexpr const char* kTooShort =
     " (the file has fewer than three lines: a header line and at least two days are needed; check that "
     "the download is complete)";
 
+constexpr const char* kWriteElsewhere = " (write the files into a folder of yours with --output-dir DIR)";
+
 // Converts one input; returns the error line for stderr, or an empty text on success. An error that
 // a line of the input caused names it the way compilers do, so that an editor can jump there.
 std::string convertOne(const Job& job, bool keepDays, platform::BatchOfFiles& batch,
@@ -480,6 +482,11 @@ std::string convertOne(const Job& job, bool keepDays, platform::BatchOfFiles& ba
         return {};
     } catch (const std::bad_alloc&) {
         return shown(job.plan.input) + ": Out of memory";
+    } catch (const platform::FileCreateError& error) {
+        // No right to write there: the window's words, then where a terminal's reader can go instead.
+        const int why = error.systemError();
+        const bool denied = why == EACCES || why == EPERM || why == EROFS;
+        return shown(job.plan.input) + ": " + error.what() + (denied ? kWriteElsewhere : "");
     } catch (const conversion::ListIndexError& error) {
         // The window shows the list's words alone; a terminal's reader is told what they mean.
         return shown(job.plan.input) + ": " + error.what() + kTooShort;

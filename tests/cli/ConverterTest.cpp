@@ -5,6 +5,7 @@
 #include "TestUsers.h"
 #if CLOUDCOVER_TESTS_WITH_LIBZIP
 #include "ZipFiles.h"
+#include "platform/ReplaceFaults.h"
 #endif
 
 #include <gtest/gtest.h>
@@ -653,6 +654,37 @@ TEST(Converter, ClashingOutputsOfRelativeSpellingsWriteNothing) {
             << result.err;
         EXPECT_FALSE(std::filesystem::exists(dir.file("j/cloudcover.csv")));
         EXPECT_FALSE(std::filesystem::exists(dir.file("j/Allcloudcover.csv")));
+    }
+}
+
+// An output folder the caller may not write is told in the system's words, and then where to go instead;
+// another failure to create a file has no such advice.
+TEST(Converter, NoRightToWriteAdvisesAnotherFolder) {
+    struct Row {
+        const char* name;
+        int error;
+        std::string after; // the words after "Cannot create file "<dir>cloudcover.csv"."
+    };
+    const std::string elsewhere = " (write the files into a folder of yours with --output-dir DIR)";
+    const std::vector<Row> rows = {
+        {"no permission", EACCES, " Permission denied" + elsewhere},
+        {"not permitted", EPERM, " Operation not permitted" + elsewhere},
+        {"a read-only medium", EROFS, " Read-only file system" + elsewhere},
+        {"too many open files", EMFILE, " Too many open files"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        testsupport::writeFile(dir.file("in.csv"), kInput);
+        platform::setReplaceFaultHook([&row](platform::ReplaceStep step, const std::string&) {
+            return step == platform::ReplaceStep::Create ? row.error : 0;
+        });
+        const Result result = run({dir.file("in.csv")});
+        platform::setReplaceFaultHook({});
+        EXPECT_EQ(result.code, 1);
+        EXPECT_EQ(result.err, dir.file("in.csv") + ": Cannot create file \"" + dir.file("cloudcover.csv") +
+                                  "\"." + row.after + "\n");
+        EXPECT_FALSE(std::filesystem::exists(dir.file("cloudcover.csv")));
     }
 }
 
