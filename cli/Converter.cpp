@@ -380,7 +380,8 @@ std::string clashAdvice(const std::vector<std::string_view>& options) {
     const std::string pairs =
         "give each input its own output name, for example --name '{stem}-cloudcover.csv'";
     if (others.empty()) return pairs;
-    const std::string files = listed(others) + " a name that no input and no other output of the call has";
+    const std::string files = listed(others) + (others.size() > 1 ? " each" : "") +
+                              " a name that no input and no other output of the call has";
     if (std::find(options.begin(), options.end(), "--name") == options.end()) return "give " + files;
     return pairs + ", and " + files;
 }

@@ -582,6 +582,14 @@ TEST(Converter, ClashingOutputsWriteNothing) {
          "cloudcover-convert: '<dir>a-2.svg' would be written by '<dir>a.csv' and '<dir>a-2.csv'\n" +
              kRenameBoth,
          {}},
+        {"a chart and a table on one file",
+         {"--plot", "<dir>out.svg", "--details", "<dir>out.svg", "<dir>a.csv"},
+         2,
+         "cloudcover-convert: '<dir>out.svg' would be written twice by '<dir>a.csv'\n"
+         "cloudcover-convert: nothing was written; give the --details file and the --plot file each a name "
+         "that "
+         "no input and no other output of the call has\n",
+         {}},
         // Even with --force: the note is read for the station's details.
         {"details over the note read with the input",
          {"--force", "--details", "<dir>X_Note.txt", "<dir>X_Data.csv"},
