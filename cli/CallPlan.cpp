@@ -22,10 +22,24 @@
 namespace cli {
 namespace {
 
+// What to change after a clash: the output name when only the pairs clash, else the options whose files do.
+std::string clashAdvice(const std::vector<std::string_view>& options) {
+    std::vector<std::string> others;
+    for (const std::string_view option : options)
+        if (option != "--name") others.push_back("the " + std::string(option) + " file");
+    const std::string pairs =
+        "give each input its own output name, for example --name '{stem}-cloudcover.csv'";
+    if (others.empty()) return pairs;
+    const std::string files = listed(others) + (others.size() > 1 ? " each" : "") +
+                              " a name that no input and no other output of the call has";
+    if (std::find(options.begin(), options.end(), "--name") == options.end()) return "give " + files;
+    return pairs + ", and " + files;
+}
+
 // The write plan: one line for each file that would be written twice (by two inputs, or twice by one) and
 // for each file that is an input; empty when every file the call writes is written once and destroys no
 // input. An input that is not there writes nothing (it fails on its own), so it clashes with nothing.
-std::vector<std::string> clashesOf(const std::vector<Job>& jobs) {
+std::vector<std::string> clashesOf(const std::vector<Job>& jobs, std::vector<std::string_view>& options) {
     std::vector<bool> present(jobs.size());
     std::vector<platform::FileKey> inputKeys(jobs.size());
     std::map<platform::FileKey, std::size_t> inputs; // the first input found at each place
@@ -40,8 +54,12 @@ std::vector<std::string> clashesOf(const std::vector<Job>& jobs) {
             notes.try_emplace(platform::fileKeyOf(note), i);
     }
     std::map<platform::FileKey, std::vector<std::size_t>> writers;
-    std::vector<std::pair<platform::FileKey, std::string>> outputs; // in the order they are first named
+    std::vector<std::pair<platform::FileKey, std::string>> outputs;     // in the order they are first named
+    std::map<platform::FileKey, std::vector<std::string_view>> namedBy; // the options naming each output
     std::vector<std::string> clashes;
+    const auto blame = [&options](std::string_view option) {
+        if (std::find(options.begin(), options.end(), option) == options.end()) options.push_back(option);
+    };
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         if (!present[i]) continue;
         for (const auto& [output, option] : jobs[i].writes()) {
@@ -49,17 +67,23 @@ std::vector<std::string> clashesOf(const std::vector<Job>& jobs) {
             auto [writer, fresh] = writers.try_emplace(key);
             if (fresh) outputs.emplace_back(key, output);
             writer->second.push_back(i);
-            if (const auto input = inputs.find(key); input != inputs.end())
+            namedBy[key].push_back(option);
+            if (const auto input = inputs.find(key); input != inputs.end()) {
                 clashes.push_back(quoted(jobs[i].plan.input) + " would write " + quoted(output) +
                                   ", which is the input " + quoted(jobs[input->second].plan.input));
-            else if (const auto note = notes.find(key); note != notes.end())
+                blame(option);
+            } else if (const auto note = notes.find(key); note != notes.end()) {
                 clashes.push_back(quoted(jobs[i].plan.input) + " would write " + quoted(output) +
                                   ", which is the note read with " + quoted(jobs[note->second].plan.input));
+                blame(option);
+            }
         }
     }
     for (const auto& [key, path] : outputs) {
         const std::vector<std::size_t>& by = writers[key];
         if (by.size() < 2) continue;
+        for (const std::string_view option : namedBy[key])
+            blame(option);
         if (std::all_of(by.begin(), by.end(), [&](std::size_t i) { return i == by.front(); })) {
             clashes.push_back(quoted(path) + " would be written twice by " +
                               quoted(jobs[by.front()].plan.input));
@@ -243,11 +267,11 @@ std::optional<int> planCall(Options& options, std::vector<Job>& jobs, std::ostre
         if (const std::optional<UsageError> error = checkJob(options, job))
             return reportUsageError(err, *error);
     if (const std::optional<UsageError> error = checkOnePlace(options)) return reportUsageError(err, *error);
-    if (const std::vector<std::string> clashes = clashesOf(jobs); !clashes.empty()) {
+    std::vector<std::string_view> blamed;
+    if (const std::vector<std::string> clashes = clashesOf(jobs, blamed); !clashes.empty()) {
         for (const std::string& clash : clashes)
             err << "cloudcover-convert: " << clash << "\n";
-        err << "cloudcover-convert: nothing was written; give each input its own output name, for example "
-               "--name '{stem}-cloudcover.csv'\n";
+        err << "cloudcover-convert: nothing was written; " << clashAdvice(blamed) << "\n";
         return kExitUsage;
     }
     for (const Job& job : jobs)

@@ -13,6 +13,7 @@
 #include "platform/ReplacingFile.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <exception>
 #include <map>
@@ -29,6 +30,12 @@
 namespace cli {
 namespace {
 
+constexpr const char* kTooShort =
+    " (the file has fewer than three lines: a header line and at least two days are needed; check that "
+    "the download is complete)";
+
+constexpr const char* kWriteElsewhere = " (write the files into a folder of yours with --output-dir DIR)";
+
 // Does a step of one input's run; returns the error line for stderr, or an empty text on success. An
 // error that a line of the input caused names it the way compilers do, so that an editor can jump there.
 template <typename Step> std::string failureOf(const Job& job, Step&& step) {
@@ -37,6 +44,14 @@ template <typename Step> std::string failureOf(const Job& job, Step&& step) {
         return {};
     } catch (const std::bad_alloc&) {
         return shown(job.plan.input) + ": Out of memory";
+    } catch (const platform::FileCreateError& error) {
+        // No right to write there: the window's words, then where a terminal's reader can go instead.
+        const int why = error.systemError();
+        const bool denied = why == EACCES || why == EPERM || why == EROFS;
+        return shown(job.plan.input) + ": " + error.what() + (denied ? kWriteElsewhere : "");
+    } catch (const conversion::ListIndexError& error) {
+        // The window shows the list's words alone; a terminal's reader is told what they mean.
+        return shown(job.plan.input) + ": " + error.what() + kTooShort;
     } catch (const platform::Exception& error) {
         if (const long long line = conversion::inputLineOf(error); line > 0)
             return shown(job.plan.input) + ":" + std::to_string(line) + ": " + error.what();

@@ -157,14 +157,16 @@ constexpr Option kOptions[] = {
      "station, reference, exposure, day kind, capped, fraction, and\n"
      "with a latitude the sun and the sky (Ra, clear-sky exposure,\n"
      "clearness index, day length, sunshine hours, cloud oktas and\n"
-     "fraction); with {stem} (as in --name) one table per input, else\n"
-     "one for all inputs; a relative FILE as for --plot\n",
+     "cloud fraction, which run the other way: 0 = clear, 8 oktas or\n"
+     "1 = overcast); with {stem} (as in --name) one table per input,\n"
+     "else one for all inputs; a relative FILE as for --plot\n",
      keep<&conversion::PlanRequest::details>},
     {"--monthly", "FILE",
      "also write a table of one row per station and month to FILE:\n"
      "days observed and filled, mean exposure in MJ/m2 and kWh/m2 a\n"
      "day, mean fraction, and with a latitude mean sunshine and cloud\n"
-     "cover; {stem} and FILE as for --details\n",
+     "cover (0 = clear, as for --details); {stem} and FILE as for\n"
+     "--details\n",
      keep<&conversion::PlanRequest::monthly>},
     {"--summary", "",
      "print one line of key=value counts for each input converted,\n"

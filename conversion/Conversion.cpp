@@ -75,8 +75,7 @@ void placeStation(InputPlan& plan, const PlanRequest& request) {
     if (known) {
         if (station.name.empty()) station.name = known->name;
         // A user's line without a name keeps the shipped table's.
-        if (const KnownStation* shipped = findShippedStation(known->number);
-            station.name.empty() && shipped)
+        if (const KnownStation* shipped = findShippedStation(known->number); station.name.empty() && shipped)
             station.name = shipped->name;
         if (station.number.empty()) station.number = known->number;
     }

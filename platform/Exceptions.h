@@ -17,10 +17,16 @@ public:
     using Exception::Exception;
 };
 
-// A file that cannot be created or truncated for writing.
+// A file that cannot be created or truncated for writing; systemError is the errno behind it, 0 when
+// the refusal is the program's own.
 class FileCreateError : public Exception {
 public:
-    using Exception::Exception;
+    explicit FileCreateError(const std::string& message, int systemError = 0)
+        : Exception(message), m_systemError(systemError) {}
+    int systemError() const { return m_systemError; }
+
+private:
+    int m_systemError;
 };
 
 // A read from an open file that failed.

@@ -160,12 +160,20 @@ std::uint32_t ownerOfOutput(const std::string& target) {
     return os::statusOf(target, status) ? status.owner : os::userId();
 }
 
+namespace {
+// ", atk (1001)": a user is known by name; the number tells apart names that were reused or removed.
+std::string ownerNamed(std::uint32_t owner) {
+    const std::string name = os::userNameOf(owner);
+    return (name.empty() ? std::string(" (") : ", " + name + " (") + std::to_string(owner) + ")";
+}
+} // namespace
+
 std::string distrust(const os::FileStatus& status, std::uint32_t outputOwner, std::uint64_t maxSize) {
     if (status.kind == os::FileKind::Directory) return "is a folder";
     if (status.kind != os::FileKind::Regular) return "is not a regular file";
     const std::uint32_t me = os::userId();
     if (status.owner != me && !(me == 0 && status.owner == outputOwner))
-        return "belongs to another user (" + std::to_string(status.owner) + ")";
+        return "belongs to another user" + ownerNamed(status.owner);
     if (status.size > maxSize)
         return "is larger than any of ours (" + std::to_string(status.size) + " bytes)";
     return {};

@@ -102,8 +102,8 @@ ReplacingFile::~ReplacingFile() {
 }
 
 void ReplacingFile::raiseCreateError(int errorNumber) const {
-    throw FileCreateError("Cannot create file \"" + printable(m_path) + "\". " +
-                          systemErrorText(errorNumber));
+    throw FileCreateError("Cannot create file \"" + printable(m_path) + "\". " + systemErrorText(errorNumber),
+                          errorNumber);
 }
 
 void ReplacingFile::write(std::string_view bytes) {

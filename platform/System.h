@@ -195,6 +195,9 @@ std::vector<std::string> folderEntries(const std::string& folder);
 // 0 on Windows, whose files here have no owner.
 std::uint32_t userId();
 
+// The login name of user id, as messages name a user; empty when the system knows none (and on Windows).
+std::string userNameOf(std::uint32_t id);
+
 // This process's number, different from any other running process's.
 std::uint64_t processId();
 

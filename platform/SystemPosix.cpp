@@ -11,6 +11,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <limits>
+#include <pwd.h>
 #include <string_view>
 #include <sys/file.h>
 #include <sys/mman.h>
@@ -18,6 +19,7 @@
 #include <sys/statvfs.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
+#include <vector>
 
 #ifdef __linux__
 #include <linux/fs.h>
@@ -261,8 +263,11 @@ std::string untrustedLink(const std::string& path) {
 
 std::string comparablePath(const std::string& path) {
     std::error_code error;
-    std::filesystem::path canonical = std::filesystem::weakly_canonical(path, error);
-    if (error) canonical = std::filesystem::absolute(path, error).lexically_normal();
+    // Absolute first: of a relative path whose first part is not there, weakly_canonical keeps it
+    // relative, so "x.csv" and "./x.csv" would differ.
+    const std::filesystem::path absolute = std::filesystem::absolute(path, error);
+    std::filesystem::path canonical = std::filesystem::weakly_canonical(absolute, error);
+    if (error) canonical = absolute.lexically_normal();
     return canonical.string();
 }
 
@@ -578,6 +583,15 @@ std::vector<std::string> folderEntries(const std::string& folder) {
 
 std::uint32_t userId() {
     return static_cast<std::uint32_t>(::geteuid());
+}
+
+std::string userNameOf(std::uint32_t id) {
+    passwd entry{};
+    passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (::getpwuid_r(static_cast<uid_t>(id), &entry, buffer.data(), buffer.size(), &found) != 0 || !found)
+        return {};
+    return found->pw_name;
 }
 
 std::uint64_t processId() {

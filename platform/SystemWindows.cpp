@@ -269,8 +269,10 @@ std::string untrustedLink(const std::string&) {
 
 std::string comparablePath(const std::string& path) {
     std::error_code error;
-    std::filesystem::path canonical = std::filesystem::weakly_canonical(pathOf(path), error);
-    if (error) canonical = std::filesystem::absolute(pathOf(path), error).lexically_normal();
+    // Absolute first, as on Linux: a relative path would otherwise stay relative.
+    const std::filesystem::path absolute = std::filesystem::absolute(pathOf(path), error);
+    std::filesystem::path canonical = std::filesystem::weakly_canonical(absolute, error);
+    if (error) canonical = absolute.lexically_normal();
     // File names on Windows ignore case.
     std::wstring text = canonical.wstring();
     if (!text.empty()) CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
@@ -526,6 +528,10 @@ std::vector<std::string> folderEntries(const std::string& folder) {
 
 std::uint32_t userId() {
     return 0;
+}
+
+std::string userNameOf(std::uint32_t) {
+    return {};
 }
 
 std::uint64_t processId() {

@@ -6,6 +6,7 @@
 #include "platform/ReplaceFaults.h"
 #if CLOUDCOVER_TESTS_WITH_LIBZIP
 #include "ZipFiles.h"
+#include "platform/ReplaceFaults.h"
 #endif
 
 #include <gtest/gtest.h>
@@ -86,21 +87,27 @@ TEST(Converter, WritesBothFilesBesideEachInput) {
 
 TEST(Converter, EachFailureIsOneLineNamingTheInput) {
     TempDir dir;
-    for (const char* folder : {"good", "short", "month", "folder.csv"})
+    for (const char* folder : {"good", "short", "empty", "month", "folder.csv"})
         std::filesystem::create_directory(dir.file(folder));
     testsupport::writeFile(dir.file("good/in.csv"), kInput);
     testsupport::writeFile(dir.file("short/in.csv"), "h\r\nX,Y,2020,3,1,10\r\n");
+    testsupport::writeFile(dir.file("empty/in.csv"), "");
     testsupport::writeFile(
         dir.file("month/in.csv"),
         testsupport::crlfLines({"h", "X,Y,2020,3,1,10", "X,Y,2020,3,2,20", "X,Y,2020,13,3,5"}));
     const std::string missing = dir.file("missing.csv");
     const std::string folder = dir.file("folder.csv");
-    const Result result =
-        run({missing, folder, dir.file("short/in.csv"), dir.file("month/in.csv"), dir.file("good/in.csv")});
+    const Result result = run({missing, folder, dir.file("short/in.csv"), dir.file("empty/in.csv"),
+                               dir.file("month/in.csv"), dir.file("good/in.csv")});
     EXPECT_EQ(result.code, 1);
+    // A file too short is told in the list's words, which the window shows alone, and then in plain ones.
+    const std::string tooShort = " (the file has fewer than three lines: a header line and at least two "
+                                 "days are needed; check that the download is complete)\n";
     EXPECT_EQ(result.err, missing + ": No such file\n" + folder + ": Is a directory\n" +
                               dir.file("short/in.csv") +
-                              ": List index out of bounds (2).  TStringList range is 0..1\n" +
+                              ": List index out of bounds (2).  TStringList range is 0..1" + tooShort +
+                              dir.file("empty/in.csv") +
+                              ": List index out of bounds (2).  TStringList is empty" + tooShort +
                               // an error a line caused names it as compilers do
                               dir.file("month/in.csv") + ":4: Invalid month 13 in line 4\n");
     EXPECT_TRUE(std::filesystem::exists(dir.file("good/cloudcover.csv"))); // the good one still converted
@@ -455,6 +462,14 @@ struct ClashRow {
 const std::string kNothingWritten =
     "cloudcover-convert: nothing was written; give each input its own output name, "
     "for example --name '{stem}-cloudcover.csv'\n";
+// When a file of another option clashes, the advice names that option (and the pair's name if it clashes
+// too).
+const std::string kRenamePlot = "cloudcover-convert: nothing was written; give the --plot file a name that "
+                                "no input and no other output of "
+                                "the call has\n";
+const std::string kRenameBoth =
+    "cloudcover-convert: nothing was written; give each input its own output name, for example --name "
+    "'{stem}-cloudcover.csv', and the --plot file a name that no input and no other output of the call has\n";
 
 // Runs each row in a fresh folder of inputs (with links beside them when asked) and checks the messages
 // and what is in the folder afterwards; "<dir>" stands for the folder.
@@ -556,32 +571,42 @@ TEST(Converter, ClashingOutputsWriteNothing) {
          2,
          "cloudcover-convert: '<dir>data.svg' would write '<dir>data.svg', which is the input "
          "'<dir>data.svg'\n" +
-             nothing,
+             kRenamePlot,
          {}},
         {"a plot over another input",
          {"--name", "{stem}-o.csv", "--plot", "<dir>dat{stem}.svg", "<dir>a.csv", "<dir>data.svg"},
          2,
          "cloudcover-convert: '<dir>a.csv' would write '<dir>data.svg', which is the input "
          "'<dir>data.svg'\n" +
-             nothing,
+             kRenamePlot,
          {}},
         {"a plot over the input's own cloud cover file",
          {"--name", "out.svg", "--plot", "<dir>out.svg", "<dir>a.csv"},
          2,
-         "cloudcover-convert: '<dir>out.svg' would be written twice by '<dir>a.csv'\n" + nothing,
+         "cloudcover-convert: '<dir>out.svg' would be written twice by '<dir>a.csv'\n" + kRenameBoth,
          {}},
         {"a plot over another input's cloud cover file",
          {"--name", "{stem}.svg", "--plot", "<dir>{stem}-2.svg", "<dir>a.csv", "<dir>a-2.csv"},
          2,
-         "cloudcover-convert: '<dir>a-2.svg' would be written by '<dir>a.csv' and '<dir>a-2.csv'\n" + nothing,
+         "cloudcover-convert: '<dir>a-2.svg' would be written by '<dir>a.csv' and '<dir>a-2.csv'\n" +
+             kRenameBoth,
+         {}},
+        {"a chart and a table on one file",
+         {"--plot", "<dir>out.svg", "--details", "<dir>out.svg", "<dir>a.csv"},
+         2,
+         "cloudcover-convert: '<dir>out.svg' would be written twice by '<dir>a.csv'\n"
+         "cloudcover-convert: nothing was written; give the --details file and the --plot file each a name "
+         "that "
+         "no input and no other output of the call has\n",
          {}},
         // Even with --force: the note is read for the station's details.
         {"details over the note read with the input",
          {"--force", "--details", "<dir>X_Note.txt", "<dir>X_Data.csv"},
          2,
          "cloudcover-convert: '<dir>X_Data.csv' would write '<dir>X_Note.txt', which is the note read with "
-         "'<dir>X_Data.csv'\n" +
-             nothing,
+         "'<dir>X_Data.csv'\n"
+         "cloudcover-convert: nothing was written; give the --details file a name that no input and no other "
+         "output of the call has\n",
          {}},
         {"a missing input writes nothing, so it clashes with nothing",
          {"--name", "x.csv", "<dir>a.csv", "<dir>missing.csv"},
@@ -617,6 +642,67 @@ TEST(Converter, ClashingOutputsThroughLinksWriteNothing) {
          {}},
     };
     checkClashes(rows, true);
+}
+
+// Inputs named relative to the working folder, two spellings of one folder whose outputs are not made yet.
+TEST(Converter, ClashingOutputsOfRelativeSpellingsWriteNothing) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> inputs;
+    };
+    const std::vector<Row> rows = {
+        {"a name and ./", {"a.csv", "./b.csv"}},
+        {"a name and the folder named from above", {"a.csv", "../j/b.csv"}},
+        {"one input, two spellings", {"a.csv", "./a.csv"}},
+    };
+    const std::filesystem::path before = std::filesystem::current_path();
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        std::filesystem::create_directory(dir.file("j"));
+        testsupport::writeFile(dir.file("j/a.csv"), kInput);
+        testsupport::writeFile(dir.file("j/b.csv"), kInput);
+        std::filesystem::current_path(testsupport::pathOf(dir.file("j")));
+        const Result result = run(row.inputs);
+        std::filesystem::current_path(before);
+        EXPECT_EQ(result.code, 2);
+        EXPECT_NE(result.err.find("'cloudcover.csv' would be written by 'a.csv' and '" + row.inputs[1] + "'"),
+                  std::string::npos)
+            << result.err;
+        EXPECT_FALSE(std::filesystem::exists(dir.file("j/cloudcover.csv")));
+        EXPECT_FALSE(std::filesystem::exists(dir.file("j/Allcloudcover.csv")));
+    }
+}
+
+// An output folder the caller may not write is told in the system's words, and then where to go instead;
+// another failure to create a file has no such advice.
+TEST(Converter, NoRightToWriteAdvisesAnotherFolder) {
+    struct Row {
+        const char* name;
+        int error;
+        std::string after; // the words after "Cannot create file "<dir>cloudcover.csv"."
+    };
+    const std::string elsewhere = " (write the files into a folder of yours with --output-dir DIR)";
+    const std::vector<Row> rows = {
+        {"no permission", EACCES, " Permission denied" + elsewhere},
+        {"not permitted", EPERM, " Operation not permitted" + elsewhere},
+        {"a read-only medium", EROFS, " Read-only file system" + elsewhere},
+        {"too many open files", EMFILE, " Too many open files"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        testsupport::writeFile(dir.file("in.csv"), kInput);
+        platform::setReplaceFaultHook([&row](platform::ReplaceStep step, const std::string&) {
+            return step == platform::ReplaceStep::Create ? row.error : 0;
+        });
+        const Result result = run({dir.file("in.csv")});
+        platform::setReplaceFaultHook({});
+        EXPECT_EQ(result.code, 1);
+        EXPECT_EQ(result.err, dir.file("in.csv") + ": Cannot create file \"" + dir.file("cloudcover.csv") +
+                                  "\"." + row.after + "\n");
+        EXPECT_FALSE(std::filesystem::exists(dir.file("cloudcover.csv")));
+    }
 }
 
 TEST(Converter, ProgressOnlyForSeveralInputs) {
@@ -811,7 +897,8 @@ TEST(Converter, ReportsEachHostileInputOnItsOwnLine) {
     std::vector<std::string> arguments = {missing, asFolder, shortFile, good};
     std::string expectedErrors =
         missing + ": No such file\n" + asFolder + ": Is a directory\n" + shortFile +
-        ": List index out of bounds (2).  TStringList range is 0..1\n" +
+        ": List index out of bounds (2).  TStringList range is 0..1 (the file has fewer than three lines: a "
+        "header line and at least two days are needed; check that the download is complete)\n" +
         // two days give a reference worth doubting, which is said but is no failure
         good +
         ": warning: Only 2 days of data: 100% of days reach their month's reference and read as clear. The "
@@ -863,7 +950,10 @@ TEST(Converter, OutsideNamesCannotSplitALineOrDriveTheTerminal) {
         {"an error",
          {escape},
          "",
-         dir + "c?[31m.csv: List index out of bounds (2).  TStringList range is 0..0\n"},
+         dir +
+             "c?[31m.csv: List index out of bounds (2).  TStringList range is 0..0 (the file has fewer than "
+             "three lines: a header line and at least two days are needed; check that the download is "
+             "complete)\n"},
         {"a clash",
          {broken, escape},
          "",

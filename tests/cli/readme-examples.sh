@@ -3,7 +3,8 @@
 # written, in a folder holding the shared station files, and each one a second time over the first
 # run's outputs: an example that works only once, or only on a made-up folder, fails here. The examples of
 # the manual pages run too, with the folders they name made in the work folder (data/ and usb/ with the
-# station files and two downloads, results/ for ~/results). Exits 77 (skipped) without the shared data.
+# station files and two downloads, results/ for ~/results). A --summary line the documents show must be
+# what the converter prints for its input. Exits 77 (skipped) without the shared data.
 # Usage: readme-examples.sh README CONVERTER DATA_FOLDER [MANUAL_PAGE...]
 set -euo pipefail
 readme=$1
@@ -53,5 +54,22 @@ for example in "${examples[@]}"; do
             echo "ok ($round run): $example"
         fi
     done
+done
+
+# A summary line the documents show is what the converter prints for the input it names, key for key.
+mapfile -t summaries < <(grep -hE '^ +first=[0-9-]+ ' "${documents[@]}" | sed 's/^ *//' | sort -u)
+for shown in "${summaries[@]}"; do
+    rm -rf "${work:?}"/*
+    cp "${stations[@]}" "$work/"
+    input=${shown##* input=}
+    if actual=$(cd "$work" && "$bin/$(basename "$converter")" --summary "$input" 2>/dev/null) && [ "$actual" = "$shown" ]; then
+        echo "ok (summary): $input"
+    else
+        echo "FAILED (summary of $input): the documents show"
+        echo "$shown"
+        echo "and the converter prints"
+        echo "$actual"
+        status=1
+    fi
 done
 exit "$status"

@@ -74,7 +74,7 @@ struct Planted {
     // For Text: the content, '|' for NUL, "<in>" and "<a>" for the vouched identity of in.csv and a.csv.
     const char* content;
     // The outcome when the run's own user planted it, and when another user did (nullptr: the same);
-    // "<dir>" stands for pub/, "<why>" for "belongs to another user (<uid>)".
+    // "<dir>" stands for pub/, "<why>" for "belongs to another user, cloudcover-atk (<uid>)".
     const char* byOwner;
     const char* byStranger;
 };
@@ -231,7 +231,8 @@ TEST(HiddenFiles, PlantedFilesLeaveEveryFileOutsideThePairAsItWas) {
                      found = expected.find(mark))
                     expected.replace(found, mark.size(), by);
             };
-            replaceAll("<why>", "belongs to another user (" + std::to_string(stranger.uid) + ")");
+            replaceAll("<why>",
+                       "belongs to another user, cloudcover-atk (" + std::to_string(stranger.uid) + ")");
             replaceAll("<dir>", pub);
             EXPECT_EQ(outcome, expected);
             const bool committed = expected == "committed";

@@ -123,6 +123,17 @@ TEST(System, ComparablePathsOfOnePlace) {
     EXPECT_EQ(platform::os::comparablePath(dir.file("Out.csv")) ==
                   platform::os::comparablePath(dir.file("out.csv")),
               testsupport::kOnWindows);
+    // Relative spellings of files not made yet, from inside the folder, are the same place too.
+    const std::filesystem::path before = std::filesystem::current_path();
+    std::filesystem::current_path(testsupport::pathOf(dir.file("sub")));
+    const std::string here = platform::os::comparablePath("x.csv");
+    const std::string above = platform::os::comparablePath("../x.csv");
+    for (const char* spelling : {"./x.csv", "../sub/x.csv", "./../sub/./x.csv"}) {
+        SCOPED_TRACE(spelling);
+        EXPECT_EQ(platform::os::comparablePath(spelling), here);
+    }
+    EXPECT_EQ(above, platform::os::comparablePath(dir.file("x.csv")));
+    std::filesystem::current_path(before);
 }
 
 TEST(System, ErrorTextsReadTheSameEverywhere) {
