@@ -63,7 +63,7 @@ public:
             std::ofstream out(set.input, std::ios::binary);
             samplegen::writeSample(out, options);
         }
-        conversion::RunConversion(set.input.string(), folder.string() + "/", "cloudcover.csv");
+        conversion::runConversion(set.input.string(), folder.string() + "/", "cloudcover.csv");
         set.cloudCover = readFile(folder / "cloudcover.csv");
         set.combined = readFile(folder / "Allcloudcover.csv");
         return set;
@@ -112,10 +112,10 @@ void parseLines(benchmark::State& state, const std::vector<std::string>* lines) 
     state.SetItemsProcessed(state.iterations());
 }
 
-void runConversion(benchmark::State& state, const DataSet* set) {
+void convertDataSet(benchmark::State& state, const DataSet* set) {
     const std::string folder = set->input.parent_path().string() + "/";
     for (auto _ : state)
-        conversion::RunConversion(set->input.string(), folder, "cloudcover.csv");
+        conversion::runConversion(set->input.string(), folder, "cloudcover.csv");
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(set->input)));
 }
 
@@ -124,7 +124,7 @@ void runConversionWithResults(benchmark::State& state, const DataSet* set) {
     const std::string folder = set->input.parent_path().string() + "/";
     conversion::RunResults results;
     for (auto _ : state)
-        conversion::RunConversion(set->input.string(), folder, "cloudcover.csv", &results);
+        conversion::runConversion(set->input.string(), folder, "cloudcover.csv", &results);
     state.SetBytesProcessed(state.iterations() * static_cast<std::int64_t>(fs::file_size(set->input)));
 }
 
@@ -240,7 +240,7 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("IoFloor/" + set.name).c_str(), ioFloor, &set)
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
-        benchmark::RegisterBenchmark(("RunConversion/" + set.name).c_str(), runConversion, &set)
+        benchmark::RegisterBenchmark(("RunConversion/" + set.name).c_str(), convertDataSet, &set)
             ->UseRealTime()
             ->Unit(benchmark::kMillisecond);
         benchmark::RegisterBenchmark(("RunConversionWithResults/" + set.name).c_str(),

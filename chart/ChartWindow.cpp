@@ -191,9 +191,9 @@ void ChartWindow::setResults(const conversion::RunResults& results, const QStrin
 }
 
 std::optional<conversion::solar::Site> ChartWindow::typedSite() const {
-    const std::optional<double> latitude = conversion::DecimalOf(m_latitude->text().toStdString());
+    const std::optional<double> latitude = conversion::decimalOf(m_latitude->text().toStdString());
     if (!latitude) return std::nullopt;
-    return conversion::SiteOf({}, latitude, conversion::DecimalOf(m_elevation->text().toStdString()));
+    return conversion::siteOf({}, latitude, conversion::decimalOf(m_elevation->text().toStdString()));
 }
 
 void ChartWindow::showReference(bool clearSky) {

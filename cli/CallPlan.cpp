@@ -49,7 +49,7 @@ std::vector<std::string> clashesOf(const std::vector<Job>& jobs, std::vector<std
         if (!present[i]) continue;
         inputKeys[i] = *jobs[i].plan.inputKey;
         inputs.try_emplace(inputKeys[i], i);
-        if (const std::string note = conversion::NotePathBeside(jobs[i].plan.input);
+        if (const std::string note = conversion::notePathBeside(jobs[i].plan.input);
             !note.empty() && platform::fileExists(note))
             notes.try_emplace(platform::fileKeyOf(note), i);
     }
@@ -156,7 +156,7 @@ void leaveOutOwnOutputs(std::vector<std::string>& inputs, std::ostream& err) {
 // The plan of one input as the options ask it; a name that {stem} made no file name names the input.
 Job planJob(const Options& options, const std::string& input) {
     try {
-        return {conversion::PlanInput(input, options.plan)};
+        return {conversion::planInput(input, options.plan)};
     } catch (const conversion::OutputNameError& error) {
         throw conversion::OutputNameError(shown(input) + ": " + error.what());
     }
@@ -182,10 +182,10 @@ std::optional<UsageError> checkJob(const Options& options, Job& job) {
     if (!options.plan.clearSky || !job.plan.inputKey) return {};
     const std::string& input = job.plan.input;
     if (!job.plan.site) {
-        const std::string number = conversion::StationNumberOf(input);
-        const std::string station = conversion::BureauNumber(number).empty()
+        const std::string number = conversion::stationNumberOf(input);
+        const std::string station = conversion::bureauNumber(number).empty()
                                         ? std::string("its station")
-                                        : "station " + conversion::BureauNumber(number);
+                                        : "station " + conversion::bureauNumber(number);
         return UsageError{
             shown(input) + ": '--reference clear-sky' needs the station's latitude; neither a note beside " +
             "the input nor the table of stations knows " + station +
@@ -206,7 +206,7 @@ std::optional<UsageError> checkOnePlace(const Options& options) {
     if ((!options.plan.latitude && !options.plan.elevation) || options.inputs.size() < 2) return {};
     std::vector<std::string> stations;
     for (const std::string& input : options.inputs) {
-        const std::string station = conversion::StationNumberOf(input);
+        const std::string station = conversion::stationNumberOf(input);
         if (!station.empty() && std::find(stations.begin(), stations.end(), station) == stations.end())
             stations.push_back(station);
     }

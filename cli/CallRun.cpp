@@ -65,7 +65,7 @@ template <typename Step> std::string failureOf(const Job& job, Step&& step) {
 std::string convertOne(const Job& job, bool keepDays, platform::BatchOfFiles& batch,
                        std::optional<conversion::ConvertedInput>& converted) {
     return failureOf(job, [&] {
-        converted = conversion::ConvertInput(job.plan, {.keepDays = keepDays, .batch = &batch});
+        converted = conversion::convertInput(job.plan, {.keepDays = keepDays, .batch = &batch});
     });
 }
 
@@ -161,7 +161,7 @@ std::string warningOf(const Job& job, const conversion::RunResults& results) {
 
 // A script reading the summary gets nothing else on stdout; the summary names the input.
 std::string summaryLineOf(const Job& job, const conversion::ConvertedInput& converted) {
-    const conversion::SummarySource source{converted.source.station, conversion::StationOf(job.plan),
+    const conversion::SummarySource source{converted.source.station, conversion::stationOf(job.plan),
                                            job.plan.site, job.plan.placeSources, CLOUDCOVER_VERSION};
     return conversion::formatSummaryLine(conversion::summarize(converted.results, job.plan.site),
                                          job.plan.input, source) +
@@ -176,7 +176,7 @@ std::string wroteLineOf(const Job& job, const std::vector<std::string>& written)
 // failure leaves the conversion's own files as written.
 void writeTablesOf(const Options& options, const Job& job, const conversion::RunResults& results,
                    CallTables& callTables, JobReports& reports, std::vector<std::string>& written) {
-    const conversion::TableSource source{conversion::StationOf(job.plan), job.plan.site};
+    const conversion::TableSource source{conversion::stationOf(job.plan), job.plan.site};
     if (!callTables.empty())
         for (const std::string& error : callTables.add(results, source))
             reports.sayFailure("cloudcover-convert: " + error);

@@ -65,7 +65,7 @@ constexpr std::string_view kHelpEnd =
 // Reads the value of a place option; an empty text when it is fine, else the usage error.
 std::string placeOption(const std::string& option, const std::string& text, double lowest, double highest,
                         std::optional<double>& value) {
-    value = conversion::DecimalOf(text);
+    value = conversion::decimalOf(text);
     if (!value || *value < lowest || *value > highest) {
         value.reset();
         return "option '" + option + "' needs a number from " + std::to_string(int(lowest)) + " to " +

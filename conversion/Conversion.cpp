@@ -47,7 +47,7 @@ std::string numberText(double value) {
 
 // The entry for the input's station: the user's stations first, then the shipped table.
 std::pair<const KnownStation*, PlaceSource> knownStation(const InputPlan& plan, const PlanRequest& request) {
-    std::string number = StationNumberOf(plan.input);
+    std::string number = stationNumberOf(plan.input);
     if (number.empty()) number = plan.station.number;
     if (request.stations)
         if (const KnownStation* known = request.stations->find(number))
@@ -59,7 +59,7 @@ std::pair<const KnownStation*, PlaceSource> knownStation(const InputPlan& plan, 
 // out is the table's.
 void placeStation(InputPlan& plan, const PlanRequest& request) {
     StationDetails& station = plan.station;
-    const std::optional<solar::Site> noted = SiteOf(station);
+    const std::optional<solar::Site> noted = siteOf(station);
     const bool needsTable = (!request.latitude && !noted) || station.name.empty() || station.number.empty() ||
                             (!request.elevation && station.height.empty());
     const auto [known, knownSource] =
@@ -67,7 +67,7 @@ void placeStation(InputPlan& plan, const PlanRequest& request) {
     std::optional<double> latitude = request.latitude;
     std::optional<double> elevation = request.elevation;
     PlaceSources& sources = plan.placeSources;
-    sources = PlaceSourcesOf(station, request.latitude, request.elevation);
+    sources = placeSourcesOf(station, request.latitude, request.elevation);
     if (sources.latitude == PlaceSource::None && known) {
         sources.latitude = knownSource;
         latitude = known->latitude;
@@ -89,15 +89,15 @@ void placeStation(InputPlan& plan, const PlanRequest& request) {
         station.height = numberText(*known->height);
         sources.elevation = knownSource;
     }
-    plan.site = SiteOf(station, latitude, elevation);
+    plan.site = siteOf(station, latitude, elevation);
     if (!plan.site) sources = {};
 }
 
 } // namespace
 
-InputSource OpenInput(const std::string& inputPath) {
+InputSource openInput(const std::string& inputPath) {
     InputSource source;
-    if (IsArchiveInput(inputPath)) {
+    if (isArchiveInput(inputPath)) {
         DownloadedArchive archive = openDownload(inputPath);
         source.content = std::move(archive.content);
         source.displayName = fileName(inputPath) + " (" + fileName(archive.dataEntryName) + ")";
@@ -107,9 +107,9 @@ InputSource OpenInput(const std::string& inputPath) {
     return source;
 }
 
-std::string StationNumberOf(const std::string& inputPath) {
+std::string stationNumberOf(const std::string& inputPath) {
     try {
-        InputSource source = OpenInput(inputPath);
+        InputSource source = openInput(inputPath);
         LineReader lines = source.content ? LineReader::fromSource(std::make_unique<platform::ZipEntryReader>(
                                                 std::move(*source.content)))
                                           : LineReader::fromFile(inputPath);
@@ -134,7 +134,7 @@ void checkRequest(const PlanRequest& request) {
         if (*path) checkPlaceholders(**path, what);
 }
 
-InputPlan PlanInput(const std::string& inputPath, const PlanRequest& request) {
+InputPlan planInput(const std::string& inputPath, const PlanRequest& request) {
     checkRequest(request);
     InputPlan plan;
     plan.input = inputPath;
@@ -147,22 +147,22 @@ InputPlan PlanInput(const std::string& inputPath, const PlanRequest& request) {
     if (request.monthly) plan.monthly = extraOutput(request, *request.monthly, inputPath);
     if (request.plot) plan.plot = extraOutput(request, *request.plot, inputPath);
     if (platform::fileExists(inputPath)) plan.inputKey = platform::fileKeyOf(inputPath);
-    if (const std::optional<std::string> note = FindNoteText(inputPath))
-        plan.station = ParseStationDetails(*note);
+    if (const std::optional<std::string> note = findNoteText(inputPath))
+        plan.station = parseStationDetails(*note);
     placeStation(plan, request);
     if (request.clearSky) plan.reference.clearSky = plan.site;
     if (request.judgeSuspects) plan.reference.suspectsAt = plan.site;
     return plan;
 }
 
-std::string StationOf(const InputPlan& plan) {
+std::string stationOf(const InputPlan& plan) {
     const std::string number =
-        plan.station.number.empty() ? StationNumberOf(plan.input) : plan.station.number;
+        plan.station.number.empty() ? stationNumberOf(plan.input) : plan.station.number;
     return platform::printable(bureauStationNumber(number));
 }
 
-std::optional<ConvertedInput> ConvertInput(const InputPlan& plan, const InputChoices& choices) {
-    ConvertedInput converted{OpenInput(plan.input), {}, {}};
+std::optional<ConvertedInput> convertInput(const InputPlan& plan, const InputChoices& choices) {
+    ConvertedInput converted{openInput(plan.input), {}, {}};
     converted.source.station = plan.station;
     if (!converted.source.content) detail::requireInput(plan.input);
     if (choices.mayWrite && !choices.mayWrite()) return std::nullopt;

@@ -1,8 +1,8 @@
 #pragma once
 
 // The engine's one door: what the user asks of every input (PlanRequest), the plan of one input worked out
-// and checked once at the edge (PlanInput), and the run from that plan to the two files (ConvertInput, or
-// RunConversion for a path, a folder and a name).
+// and checked once at the edge (planInput), and the run from that plan to the two files (convertInput, or
+// runConversion for a path, a folder and a name).
 
 #include "ConversionRun.h"
 #include "Download.h"
@@ -39,11 +39,11 @@ struct InputSource {
 // platform::Exception with the archive's message when it is refused (nothing is written then); anything
 // else is read from its path by the engine, and this never fails. The station is the plan's: its note is
 // read once, when the input is planned.
-InputSource OpenInput(const std::string& inputPath);
+InputSource openInput(const std::string& inputPath);
 
 // The station number of the input's first data line (its second field), for telling apart the stations of
 // several inputs; empty when the input cannot be read or its line gives none.
-std::string StationNumberOf(const std::string& inputPath);
+std::string stationNumberOf(const std::string& inputPath);
 
 // What the user asked of every input alike (the converter's options, the window's fields).
 struct PlanRequest {
@@ -98,11 +98,11 @@ void checkRequest(const PlanRequest& request);
 // (OutputNameError saying why), the outputs placed, the station's note read, and the station looked up by
 // the number of the input's first data line where the note does not tell all. Reads nothing else; an input
 // that is not there is planned too, and its run says so.
-InputPlan PlanInput(const std::string& inputPath, const PlanRequest& request = {});
+InputPlan planInput(const std::string& inputPath, const PlanRequest& request = {});
 
 // The station of a planned input as the Bureau writes its number (072150): the note's, else that of its
 // first data line; empty when neither gives one. Shown safely: a control character becomes '?'.
-std::string StationOf(const InputPlan& plan);
+std::string stationOf(const InputPlan& plan);
 
 // How a run of a planned input is carried out.
 struct InputChoices {
@@ -128,8 +128,8 @@ struct ConvertedInput {
 // The one way from a plan to the two files, for the window and the converter alike: opens a CSV file or a
 // downloaded zip archive, converts it into the plan's pair, and returns what it found. Raises
 // MissingInputError where it finds no file, and every other failure as a platform::Exception (see
-// RunConversion). Empty only when choices.mayWrite said no.
-std::optional<ConvertedInput> ConvertInput(const InputPlan& plan, const InputChoices& choices = {});
+// runConversion). Empty only when choices.mayWrite said no.
+std::optional<ConvertedInput> convertInput(const InputPlan& plan, const InputChoices& choices = {});
 
 // Converts the solar-exposure file at inputPath into the cloud cover file outputDirectory + outputName
 // and the combined file outputDirectory + combinedName(outputName). The directory text is used as given, so
@@ -139,7 +139,7 @@ std::optional<ConvertedInput> ConvertInput(const InputPlan& plan, const InputCho
 // Raises MissingInputError, having read and written nothing, when inputPath names no file, and every other
 // failure as a platform::Exception (with the line number of the input line that caused it, where one did).
 // The two files are replaced as a pair, so on a failure both keep what they held before.
-void RunConversion(const std::string& inputPath, const std::string& outputDirectory,
+void runConversion(const std::string& inputPath, const std::string& outputDirectory,
                    const std::string& outputName, RunResults* results = nullptr,
                    const ReferenceChoice& reference = {});
 

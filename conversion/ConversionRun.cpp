@@ -547,7 +547,7 @@ std::optional<std::size_t> convertContent(platform::ZipEntryReader content, cons
 
 } // namespace detail
 
-void RunConversion(const std::string& inputPath, const std::string& outputDirectory,
+void runConversion(const std::string& inputPath, const std::string& outputDirectory,
                    const std::string& outputName, RunResults* results, const ReferenceChoice& reference) {
     detail::requireInput(inputPath);
     detail::convertFile(inputPath, outputPairIn(outputDirectory, outputName), results, reference);

@@ -34,7 +34,7 @@ public:
     using InputError::InputError;
 };
 
-// The engine's run, behind the door of Conversion.h, on a pair worked out already: ConvertInput gives it
+// The engine's run, behind the door of Conversion.h, on a pair worked out already: convertInput gives it
 // the plan's. An archive's entry is
 // read as it is converted; inputPath then names the archive, so that no output overwrites it.
 // What a day's exposure is divided by. By default the month's reference from its slot table; with a site,

@@ -78,7 +78,7 @@ DownloadedArchive openDownload(const std::string& path) {
     return download;
 }
 
-bool IsArchiveInput(const std::string& inputPath) {
+bool isArchiveInput(const std::string& inputPath) {
     if (platform::isZipFile(inputPath)) return true;
     // Only a plain file by its name: libzip would wait for a writer on a pipe named "x.zip".
     platform::os::FileStatus status;

@@ -20,7 +20,7 @@ bool endsWithNoCase(std::string_view text, std::string_view suffix);
 
 // True when a path is to be read as a zip archive: it starts like one, or its name ends in ".zip"
 // (so that a damaged download gets the archive's message and not a message about CSV lines).
-bool IsArchiveInput(const std::string& inputPath);
+bool isArchiveInput(const std::string& inputPath);
 
 // A refusal names at most this many entries, and says how many more there are.
 inline constexpr std::size_t kNamesShown = 5;
@@ -35,7 +35,7 @@ std::string dataEntryOf(const std::vector<std::string>& entryNames);
 std::optional<std::string> noteEntryOf(const std::vector<std::string>& entryNames,
                                        const std::string& dataEntry);
 
-// What a downloaded archive gives: the data entry, open to be read. Its note is read apart (FindNoteText),
+// What a downloaded archive gives: the data entry, open to be read. Its note is read apart (findNoteText),
 // once, when the input is planned.
 struct DownloadedArchive {
     std::string dataEntryName;

@@ -46,7 +46,7 @@ std::string normalisedKey(std::string_view key) {
 
 } // namespace
 
-StationDetails ParseStationDetails(std::string_view text) {
+StationDetails parseStationDetails(std::string_view text) {
     if (text.starts_with("\xEF\xBB\xBF")) text.remove_prefix(3); // a UTF-8 byte-order mark
     StationDetails details;
     while (!text.empty()) {
@@ -74,23 +74,23 @@ StationDetails ParseStationDetails(std::string_view text) {
     return details;
 }
 
-std::string NotePathBeside(const std::string& csvPath) {
+std::string notePathBeside(const std::string& csvPath) {
     const std::string_view directory = platform::directoryWithSeparator(csvPath);
     const std::string_view name = std::string_view(csvPath).substr(directory.size());
     if (name.size() <= kDataSuffix.size() || !endsWithNoCase(name, kDataSuffix)) return {};
     return std::string(csvPath.substr(0, csvPath.size() - kDataSuffix.size())) + std::string(kNoteSuffix);
 }
 
-std::optional<std::string> FindNoteText(const std::string& inputPath) {
+std::optional<std::string> findNoteText(const std::string& inputPath) {
     try {
-        if (IsArchiveInput(inputPath)) {
+        if (isArchiveInput(inputPath)) {
             platform::ZipArchive archive(inputPath);
             const std::optional<std::string> note =
                 noteEntryOf(archive.fileNames(), dataEntryOf(archive.fileNames()));
             if (!note) return std::nullopt;
             return archive.read(*note, platform::ZipArchive::kMaxNoteSize);
         }
-        const std::string notePath = NotePathBeside(inputPath);
+        const std::string notePath = notePathBeside(inputPath);
         platform::os::FileStatus status;
         // Only a plain file of a note's size: a pipe or a huge file under that name is not read.
         if (notePath.empty() || !platform::os::statusOf(notePath, status) ||
@@ -108,11 +108,11 @@ std::optional<std::string> FindNoteText(const std::string& inputPath) {
 std::string bureauStationNumber(std::string_view number) {
     // What is no plain number (blanks around it included) is kept as written.
     const bool digits = !number.empty() && number.find_first_not_of("0123456789") == std::string_view::npos;
-    const std::string bureau = digits ? BureauNumber(number) : std::string();
+    const std::string bureau = digits ? bureauNumber(number) : std::string();
     return bureau.empty() ? std::string(number) : bureau;
 }
 
-std::optional<double> DecimalOf(std::string_view text) {
+std::optional<double> decimalOf(std::string_view text) {
     while (!text.empty() && text.front() == ' ')
         text.remove_prefix(1);
     while (!text.empty() && text.back() == ' ')
@@ -129,13 +129,13 @@ namespace {
 
 // The note's latitude, when it is one.
 std::optional<double> notedLatitude(const StationDetails& station) {
-    const std::optional<double> noted = DecimalOf(station.latitude);
+    const std::optional<double> noted = decimalOf(station.latitude);
     return noted && std::abs(*noted) <= 90 ? noted : std::nullopt;
 }
 
 } // namespace
 
-PlaceSources PlaceSourcesOf(const StationDetails& station, std::optional<double> latitude,
+PlaceSources placeSourcesOf(const StationDetails& station, std::optional<double> latitude,
                             std::optional<double> elevation) {
     PlaceSources sources;
     if (latitude)
@@ -144,16 +144,16 @@ PlaceSources PlaceSourcesOf(const StationDetails& station, std::optional<double>
         sources.latitude = PlaceSource::Note;
     if (elevation)
         sources.elevation = PlaceSource::Option;
-    else if (DecimalOf(station.height))
+    else if (decimalOf(station.height))
         sources.elevation = PlaceSource::Note;
     return sources;
 }
 
-std::optional<solar::Site> SiteOf(const StationDetails& station, std::optional<double> latitude,
+std::optional<solar::Site> siteOf(const StationDetails& station, std::optional<double> latitude,
                                   std::optional<double> elevation) {
     if (!latitude) latitude = notedLatitude(station);
     if (!latitude) return std::nullopt;
-    if (!elevation) elevation = DecimalOf(station.height);
+    if (!elevation) elevation = decimalOf(station.height);
     return solar::Site{*latitude, elevation.value_or(0)};
 }
 

@@ -29,19 +29,19 @@ std::string bureauStationNumber(std::string_view number);
 // number:", "Latitude ...:", "Longitude ...:" and "Height of station above mean sea level ...:". Keys are
 // matched without regard to case or spacing, the value is what follows the line's first colon; LF and CR LF
 // line ends alike. The first line of each kind counts; lines without a colon are prose and never a detail.
-StationDetails ParseStationDetails(std::string_view noteText);
+StationDetails parseStationDetails(std::string_view noteText);
 
 // The note that lies beside a CSV input: "X_Data.csv" -> "X_Note.txt" (the suffix matched without
 // regard to case, the note's name in the Bureau's spelling). Empty for a name without that suffix.
-std::string NotePathBeside(const std::string& csvPath);
+std::string notePathBeside(const std::string& csvPath);
 
 // The note's text for an input: the note entry of a zip archive, or the note file beside a CSV input.
 // Nothing when there is none or it cannot be read (it only adds details; the conversion goes on).
-std::optional<std::string> FindNoteText(const std::string& inputPath);
+std::optional<std::string> findNoteText(const std::string& inputPath);
 
 // A decimal number as a note or a command line writes it ("-31.93", "+15", spaces around), whatever the
 // locale; nothing for any other text.
-std::optional<double> DecimalOf(std::string_view text);
+std::optional<double> decimalOf(std::string_view text);
 
 // Where a detail of the station's place came from: the download's note, the command line, the user's
 // --stations file or the shipped table of stations. None for a height nobody gave, which counts as sea level.
@@ -69,13 +69,13 @@ struct PlaceSources {
     PlaceSource elevation = PlaceSource::None;
 };
 
-// Where SiteOf takes the latitude and height from, for the same arguments.
-PlaceSources PlaceSourcesOf(const StationDetails& station, std::optional<double> latitude = {},
+// Where siteOf takes the latitude and height from, for the same arguments.
+PlaceSources placeSourcesOf(const StationDetails& station, std::optional<double> latitude = {},
                             std::optional<double> elevation = {});
 
 // The station's place for the sun: the latitude and height given, else the note's. Nothing without a
 // latitude from -90 to 90; a height nobody gives counts as sea level.
-std::optional<solar::Site> SiteOf(const StationDetails& station, std::optional<double> latitude = {},
+std::optional<solar::Site> siteOf(const StationDetails& station, std::optional<double> latitude = {},
                                   std::optional<double> elevation = {});
 
 } // namespace conversion

@@ -68,13 +68,13 @@ std::optional<KnownStation> shippedEntryOf(std::string_view line) {
     const std::vector<std::string_view> fields = fieldsOf(trimmed(line));
     if (fields.size() != 6) return std::nullopt;
     KnownStation station;
-    station.number = BureauNumber(fields[0]);
-    const std::optional<double> latitude = DecimalOf(fields[2]);
+    station.number = bureauNumber(fields[0]);
+    const std::optional<double> latitude = decimalOf(fields[2]);
     if (station.number.empty() || !latitude) return std::nullopt;
     station.name = fields[1];
     station.latitude = *latitude;
-    station.longitude = DecimalOf(fields[3]);
-    station.height = DecimalOf(fields[4]);
+    station.longitude = decimalOf(fields[3]);
+    station.height = decimalOf(fields[4]);
     station.source = fields[5];
     return station;
 }
@@ -82,7 +82,7 @@ std::optional<KnownStation> shippedEntryOf(std::string_view line) {
 } // namespace
 
 const KnownStation* findShippedStation(std::string_view number) {
-    const std::string bureau = BureauNumber(number);
+    const std::string bureau = bureauNumber(number);
     if (bureau.empty()) return nullptr;
     // Found entries are kept, so that a pointer handed out stays valid; the window and the converter's
     // threads may ask at once.
@@ -115,7 +115,7 @@ StationTable StationTable::parseUserFile(std::string_view text, const std::strin
     StationTable table;
     bool first = true;
     forEachLine(text, [&](const std::vector<std::string_view>& fields, long long lineNumber) {
-        const bool header = first && BureauNumber(fields[0]).empty();
+        const bool header = first && bureauNumber(fields[0]).empty();
         first = false;
         if (header) return;
         const auto fail = [&](const std::string& why) {
@@ -124,12 +124,12 @@ StationTable StationTable::parseUserFile(std::string_view text, const std::strin
         if (fields.size() < 3)
             fail("a station needs its number, latitude and height: 'number,latitude,height[,name]'");
         KnownStation station;
-        station.number = BureauNumber(fields[0]);
+        station.number = bureauNumber(fields[0]);
         if (station.number.empty()) fail("'" + platform::printable(fields[0]) + "' is no station number");
-        const std::optional<double> latitude = DecimalOf(fields[1]);
+        const std::optional<double> latitude = decimalOf(fields[1]);
         if (!latitude || std::abs(*latitude) > 90)
             fail("the latitude needs a number from -90 to 90, not '" + platform::printable(fields[1]) + "'");
-        const std::optional<double> height = DecimalOf(fields[2]);
+        const std::optional<double> height = decimalOf(fields[2]);
         if (!height || *height < -500 || *height > 9000)
             fail("the height needs a number from -500 to 9000 metres, not '" +
                  platform::printable(fields[2]) + "'");
@@ -167,13 +167,13 @@ StationTable StationTable::readUserFile(const std::string& path) {
 }
 
 const KnownStation* StationTable::find(std::string_view number) const {
-    const std::string bureau = BureauNumber(number);
+    const std::string bureau = bureauNumber(number);
     if (bureau.empty()) return nullptr;
     const auto found = m_entries.find(withoutLeadingZeros(bureau));
     return found == m_entries.end() ? nullptr : &found->second;
 }
 
-std::string BureauNumber(std::string_view number) {
+std::string bureauNumber(std::string_view number) {
     number = trimmed(number);
     if (number.empty()) return {};
     for (char c : number)

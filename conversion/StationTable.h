@@ -59,6 +59,6 @@ std::size_t shippedStationCount();
 
 // "9021" or "09021" -> "009021": a station number as the Bureau writes it; empty for a text that is no
 // station number (digits only, at most six of them after the leading zeros).
-std::string BureauNumber(std::string_view number);
+std::string bureauNumber(std::string_view number);
 
 } // namespace conversion

@@ -46,7 +46,7 @@ const std::string& archivePath() {
 }
 
 void parseNote(std::string_view text) {
-    const conversion::StationDetails details = conversion::ParseStationDetails(text);
+    const conversion::StationDetails details = conversion::parseStationDetails(text);
     // A detail is the rest of one line.
     for (const std::string* field :
          {&details.name, &details.number, &details.latitude, &details.longitude, &details.height})

@@ -1,4 +1,4 @@
-// RunConversion on arbitrary file contents: it either writes both files, each with one line per input
+// runConversion on arbitrary file contents: it either writes both files, each with one line per input
 // line in the agreed layout, or raises one of the errors a bad file may cause and writes nothing. The
 // results a caller receives agree with the files, and no temporary file is ever left behind.
 #include "conversion/Conversion.h"
@@ -44,7 +44,7 @@ Text textOf(conversion::LineReader reader) {
 }
 
 [[noreturn]] void fail(const std::string& what) {
-    std::fprintf(stderr, "RunConversion: %s\n", what.c_str());
+    std::fprintf(stderr, "runConversion: %s\n", what.c_str());
     std::abort();
 }
 
@@ -193,7 +193,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     conversion::RunResults results;
     try {
-        conversion::RunConversion(inputPath, folder, "out.csv", &results);
+        conversion::runConversion(inputPath, folder, "out.csv", &results);
     } catch (const conversion::MissingInputError&) {
         check(false, "an existing input was not found");
     } catch (const platform::Exception& error) {

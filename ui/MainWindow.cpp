@@ -133,7 +133,7 @@ std::optional<double> typedNumber(const QLineEdit& field, const QString& what, d
                                   QString& error) {
     const QString text = field.text().trimmed();
     if (text.isEmpty()) return std::nullopt;
-    const std::optional<double> value = conversion::DecimalOf(text.toStdString());
+    const std::optional<double> value = conversion::decimalOf(text.toStdString());
     if (value && *value >= lowest && *value <= highest) return value;
     error = QStringLiteral("The %1 needs a number from %2 to %3, not '%4'.")
                 .arg(what, QString::number(lowest), QString::number(highest), text);
@@ -302,7 +302,7 @@ void MainWindow::showKnownPlace(const QString& path) {
     std::optional<conversion::InputPlan> plan;
     if (!path.isEmpty() && platform::fileExists(path.toStdString())) {
         try {
-            plan = conversion::PlanInput(path.toStdString());
+            plan = conversion::planInput(path.toStdString());
         } catch (const std::exception&) {
             plan.reset(); // the run says what is wrong with it
         }
@@ -340,12 +340,12 @@ std::optional<conversion::InputPlan> MainWindow::planOf(const QString& input, co
         return std::nullopt;
     }
     // The engine takes either form; given the shown one, its messages name files as the window does.
-    conversion::InputPlan plan = conversion::PlanInput(dialogs::shownPath(input).toStdString(), request);
+    conversion::InputPlan plan = conversion::planInput(dialogs::shownPath(input).toStdString(), request);
     // An input that is not there is reported by the run, as it always was.
     if (m_reference->currentIndex() != 1 || !plan.inputKey) return plan;
     if (!plan.site) {
         QString station = stationText(plan.station);
-        if (const std::string number = conversion::BureauNumber(conversion::StationNumberOf(plan.input));
+        if (const std::string number = conversion::bureauNumber(conversion::stationNumberOf(plan.input));
             station.isEmpty() && !number.empty())
             station = QStringLiteral("station %1").arg(QString::fromStdString(number));
         dialogs::MessageBox::show(
@@ -399,7 +399,7 @@ void MainWindow::run() {
     for (;;) {
         ReplaceAnswer answer = ReplaceAnswer::Replace;
         try {
-            converted = conversion::ConvertInput(*plan, {.mayWrite = [&] {
+            converted = conversion::convertInput(*plan, {.mayWrite = [&] {
                 answer = mayReplaceOutputs(*plan);
                 return answer == ReplaceAnswer::Replace;
             }});

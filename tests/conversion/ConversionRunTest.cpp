@@ -1,4 +1,4 @@
-// RunConversion: the layout of both files, gaps and references, hostile files and file-system faults,
+// runConversion: the layout of both files, gaps and references, hostile files and file-system faults,
 // the bytes recorded as digests from earlier engines, and the shared stations' real data.
 #include "Errors.h"
 #include "FolderEntries.h"
@@ -35,7 +35,7 @@
 #include <unistd.h>
 #endif
 
-using conversion::RunConversion;
+using conversion::runConversion;
 using testsupport::crlfLines;
 using testsupport::readFile;
 using testsupport::TempDir;
@@ -53,7 +53,7 @@ protected:
     // Converts the given input with the default output name; both outputs are read back.
     void convert(const std::string& input) {
         writeFile(inputPath(), input);
-        RunConversion(inputPath(), m_dir.dir(), "cloudcover.csv");
+        runConversion(inputPath(), m_dir.dir(), "cloudcover.csv");
         m_cloud = readFile(m_dir.file("cloudcover.csv"));
         m_combined = readFile(m_dir.file("Allcloudcover.csv"));
     }
@@ -68,7 +68,7 @@ protected:
         writeFile(inputPath(), input);
         std::string message;
         try {
-            RunConversion(inputPath(), m_dir.dir(), "cloudcover.csv");
+            runConversion(inputPath(), m_dir.dir(), "cloudcover.csv");
             message = "(no error)";
         } catch (const platform::Exception& error) {
             message = error.what();
@@ -121,7 +121,7 @@ TEST_F(ConversionRun, MissingInputWritesNothing) {
     for (const std::string& path : {m_dir.file("missing.csv"), m_dir.path().string()}) {
         SCOPED_TRACE(path);
         EXPECT_EQ(testsupport::messageOf<conversion::MissingInputError>(
-                      [&] { RunConversion(path, m_dir.dir(), "cloudcover.csv"); }),
+                      [&] { runConversion(path, m_dir.dir(), "cloudcover.csv"); }),
                   path == m_dir.file("missing.csv") ? "No such file" : "Is a directory");
         EXPECT_FALSE(std::filesystem::exists(m_dir.file("cloudcover.csv")));
     }
@@ -129,7 +129,7 @@ TEST_F(ConversionRun, MissingInputWritesNothing) {
 
 TEST_F(ConversionRun, OutputNameIsUsedAsTyped) {
     writeFile(inputPath(), crlfLines({kHeader, "X,Y,2020,3,1,10", "X,Y,2020,3,2,20"}));
-    RunConversion(inputPath(), m_dir.dir(), "march.txt");
+    runConversion(inputPath(), m_dir.dir(), "march.txt");
     EXPECT_TRUE(std::filesystem::exists(m_dir.file("march.txt")));
     EXPECT_TRUE(std::filesystem::exists(m_dir.file("Allmarch.txt")));
 }
@@ -364,7 +364,7 @@ TEST_F(ConversionRun, RefusesWhatIsNotDailySolarExposure) {
         SCOPED_TRACE(row.name);
         EXPECT_EQ(failure(row.input), row.message);
         try {
-            RunConversion(inputPath(), m_dir.dir(), "cloudcover.csv");
+            runConversion(inputPath(), m_dir.dir(), "cloudcover.csv");
         } catch (const platform::Exception& error) {
             EXPECT_EQ(conversion::inputLineOf(error), row.lineNumber);
         }
@@ -398,7 +398,7 @@ TEST_F(ConversionRun, ErrorsFromALineCarryItsNumber) {
             input += line + "\r\n";
         writeFile(inputPath(), input);
         try {
-            RunConversion(inputPath(), m_dir.dir(), "cloudcover.csv");
+            runConversion(inputPath(), m_dir.dir(), "cloudcover.csv");
             ADD_FAILURE() << "no error";
         } catch (const platform::Exception& error) {
             EXPECT_EQ(conversion::inputLineOf(error), row.lineNumber) << error.what();
@@ -407,7 +407,7 @@ TEST_F(ConversionRun, ErrorsFromALineCarryItsNumber) {
     // Errors of the file as a whole name no line.
     writeFile(inputPath(), crlfLines({kHeader, "X,Y,2020,3,1,"}));
     try {
-        RunConversion(inputPath(), m_dir.dir(), "cloudcover.csv");
+        runConversion(inputPath(), m_dir.dir(), "cloudcover.csv");
         ADD_FAILURE() << "no error";
     } catch (const platform::Exception& error) {
         EXPECT_EQ(conversion::inputLineOf(error), 0);
@@ -420,7 +420,7 @@ TEST_F(ConversionRun, ResultsDescribeEveryDayAndMonth) {
               crlfLines({kHeader, "X,Y,2001,3,1,10.0001", "X,Y,2001,3,2,", "X,Y,2001,3,3,10.0002",
                          "X,Y,2001,3,4,x,", "X,Y,2001,4,1,", "X,Y,2001,4,2,9500"}));
     conversion::RunResults results;
-    RunConversion(inputPath(), m_dir.dir(), "cloudcover.csv", &results);
+    runConversion(inputPath(), m_dir.dir(), "cloudcover.csv", &results);
     using conversion::DayKind;
     struct Day {
         std::int32_t day, month;
@@ -471,7 +471,7 @@ TEST_F(ConversionRun, ResultsDescribeEveryDayAndMonth) {
     // Without the days the months and the summary are the same.
     conversion::RunResults monthsOnly;
     monthsOnly.keepDays = false;
-    RunConversion(inputPath(), m_dir.dir(), "cloudcover.csv", &monthsOnly);
+    runConversion(inputPath(), m_dir.dir(), "cloudcover.csv", &monthsOnly);
     EXPECT_TRUE(monthsOnly.days.empty());
     for (std::size_t month = 0; month < 13; ++month) {
         EXPECT_EQ(monthsOnly.months[month].capped, results.months[month].capped);
@@ -484,7 +484,7 @@ TEST_F(ConversionRun, ResultsDescribeEveryDayAndMonth) {
     const conversion::solar::Site site{80, 0};
     conversion::RunResults judged;
     judged.keepDays = false;
-    RunConversion(inputPath(), m_dir.dir(), "cloudcover.csv", &judged, {.suspectsAt = site});
+    runConversion(inputPath(), m_dir.dir(), "cloudcover.csv", &judged, {.suspectsAt = site});
     EXPECT_TRUE(judged.days.empty());
     const std::string line = conversion::formatSummaryLine(conversion::summarize(results, site));
     EXPECT_EQ(conversion::formatSummaryLine(conversion::summarize(judged, site)), line);
@@ -497,7 +497,7 @@ TEST_F(ConversionRun, NeverOverwritesTheInput) {
         SCOPED_TRACE(name);
         writeFile(m_dir.file(name), input);
         EXPECT_EQ(testsupport::messageOf<platform::FileCreateError>([&] {
-                      RunConversion(m_dir.file(name), m_dir.dir(), name[0] == 'A' ? "cloudcover.csv" : name);
+                      runConversion(m_dir.file(name), m_dir.dir(), name[0] == 'A' ? "cloudcover.csv" : name);
                   }),
                   "Cannot create file \"" + m_dir.file(name) + "\". It is the input file");
         EXPECT_EQ(readFile(m_dir.file(name)), input);
@@ -508,7 +508,7 @@ TEST_F(ConversionRun, NeverOverwritesTheInput) {
                          "2J.csv"),
               input);
     EXPECT_EQ(testsupport::messageOf<platform::FileCreateError>([&] {
-                  RunConversion(m_dir.file("in\xc2\x9b"
+                  runConversion(m_dir.file("in\xc2\x9b"
                                            "2J.csv"),
                                 m_dir.dir(),
                                 "in\xc2\x9b"
@@ -522,12 +522,12 @@ TEST_F(ConversionRun, AFailingCombinedFileKeepsTheEarlierCloudCoverFile) {
     writeFile(m_dir.file("cloudcover.csv"), "earlier");
     std::filesystem::create_directory(m_dir.file("Allcloudcover.csv"));
     EXPECT_EQ(testsupport::messageOf<platform::FileCreateError>(
-                  [&] { RunConversion(inputPath(), m_dir.dir(), "cloudcover.csv"); }),
+                  [&] { runConversion(inputPath(), m_dir.dir(), "cloudcover.csv"); }),
               "Cannot create file \"" + m_dir.file("Allcloudcover.csv") + "\". Is a directory");
     EXPECT_EQ(readFile(m_dir.file("cloudcover.csv")), "earlier");
 }
 
-// RunConversion on hostile files and file-system faults: each ends in both files or in a clear
+// runConversion on hostile files and file-system faults: each ends in both files or in a clear
 // message, without a crash or a hang, and a failure writes neither file.
 namespace {
 
@@ -547,7 +547,7 @@ const std::string kTwoDaysCombined = "#solar exposure-cloud cover,daily,fraction
 // What a run came to, from its plan on: "converted", "not found" or the message of the error it raised.
 std::string outcomeOf(const std::string& input, const std::string& dir, const std::string& name) {
     try {
-        conversion::ConvertInput(conversion::PlanInput(input, {.name = name, .folder = dir}));
+        conversion::convertInput(conversion::planInput(input, {.name = name, .folder = dir}));
         return "converted";
     } catch (const conversion::MissingInputError&) {
         return "not found";
@@ -1035,7 +1035,7 @@ TEST_F(ConversionRun, MatchesRecordedDigests) {
         ASSERT_EQ(testsupport::sha256Hex(c.input), c.inputDigest) << "the generated input changed";
         const testsupport::TempDir dir;
         testsupport::writeFile(dir.file("input.csv"), c.input);
-        conversion::RunConversion(dir.file("input.csv"), dir.dir(), "cloudcover.csv");
+        conversion::runConversion(dir.file("input.csv"), dir.dir(), "cloudcover.csv");
         EXPECT_EQ(testsupport::sha256Hex(testsupport::readFile(dir.file("cloudcover.csv"))),
                   c.cloudCoverDigest);
         EXPECT_EQ(testsupport::sha256Hex(testsupport::readFile(dir.file("Allcloudcover.csv"))),
@@ -1049,7 +1049,7 @@ std::string outcomeOf(const std::string& input) {
     const testsupport::TempDir dir;
     testsupport::writeFile(dir.file("in.csv"), input);
     try {
-        conversion::RunConversion(dir.file("in.csv"), dir.dir(), "cc.csv");
+        conversion::runConversion(dir.file("in.csv"), dir.dir(), "cc.csv");
     } catch (const platform::Exception& error) {
         return error.what();
     }
@@ -1144,7 +1144,7 @@ TEST_F(ConversionRun, GeneratedFilesMatchTheEarlierEngine) {
         ASSERT_EQ(testsupport::sha256Hex(input), c.inputDigest) << "the generated input changed";
         const testsupport::TempDir dir;
         testsupport::writeFile(dir.file("in.csv"), input);
-        conversion::RunConversion(dir.file("in.csv"), dir.dir(), "cc.csv");
+        conversion::runConversion(dir.file("in.csv"), dir.dir(), "cc.csv");
         EXPECT_EQ(testsupport::sha256Hex(testsupport::readFile(dir.file("cc.csv"))), c.cloudCoverDigest);
         EXPECT_EQ(testsupport::sha256Hex(testsupport::readFile(dir.file("Allcc.csv"))), c.combinedDigest);
     }
@@ -1309,7 +1309,7 @@ TEST_F(ConversionRun, EveryStationFileConvertsLineForLine) {
         testsupport::TempDir dir;
         const std::string input = dir.file("station.csv");
         std::filesystem::copy_file(entry.path(), input);
-        conversion::RunConversion(input, dir.dir(), "cloudcover.csv");
+        conversion::runConversion(input, dir.dir(), "cloudcover.csv");
 
         const std::vector<std::string> in = splitLines(testsupport::readFile(input));
         const std::vector<std::string> cloud = splitLines(testsupport::readFile(dir.file("cloudcover.csv")));
@@ -1353,8 +1353,8 @@ TEST(ConversionRunReference, KeptDaysTakeTheOtherReferenceAsARunWould) {
     TempDir dir;
     conversion::RunResults monthly;
     conversion::RunResults clearSky;
-    RunConversion(input, dir.dir(), "m.csv", &monthly);
-    RunConversion(input, dir.dir(), "c.csv", &clearSky, {site});
+    runConversion(input, dir.dir(), "m.csv", &monthly);
+    runConversion(input, dir.dir(), "c.csv", &clearSky, {site});
     const auto expectSame = [](const conversion::RunResults& got, const conversion::RunResults& want) {
         ASSERT_EQ(got.days.size(), want.days.size());
         for (std::size_t i = 0; i < got.days.size(); ++i) {
@@ -1401,7 +1401,7 @@ TEST_F(ConversionRun, AnOutputReplacedWhileTheRunWaitsIsCheckedAgain) {
         testsupport::writeFile(dir.file("in.csv"), kTwoDays);
         testsupport::writeFile(dir.file("notes.txt"), "my notes");
         testsupport::writeFile(dir.file("earlier.csv"), "#cloud,daily,fraction\r\n");
-        conversion::RunConversion(dir.file("in.csv"), dir.dir(), "cloudcover.csv");
+        conversion::runConversion(dir.file("in.csv"), dir.dir(), "cloudcover.csv");
         const std::string moved = testsupport::readFile(dir.file(row.movedIn));
         // Another run's turn: its lock held by this process through a description of its own.
         int holder = ::open(dir.file(".cloudcover.csv.cloudcover-lock").c_str(), O_RDWR | O_CREAT, 0644);
@@ -1414,7 +1414,7 @@ TEST_F(ConversionRun, AnOutputReplacedWhileTheRunWaitsIsCheckedAgain) {
                                }});
         std::string outcome = "replaced";
         try {
-            conversion::RunConversion(dir.file("in.csv"), dir.dir(), "cloudcover.csv");
+            conversion::runConversion(dir.file("in.csv"), dir.dir(), "cloudcover.csv");
         } catch (const platform::Exception& error) {
             outcome = error.what();
         }

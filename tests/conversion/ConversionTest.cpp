@@ -171,7 +171,7 @@ TEST(Conversion, ArchivesGiveTheirCsvBytesOrARefusal) {
             testsupport::writeFile(path, bytes);
         }
         if (row.content) {
-            conversion::InputSource source = conversion::OpenInput(path);
+            conversion::InputSource source = conversion::openInput(path);
             ASSERT_TRUE(source.content.has_value());
             EXPECT_EQ(source.content->readAll(), row.content);
             EXPECT_EQ(source.displayName, row.displayName);
@@ -181,7 +181,7 @@ TEST(Conversion, ArchivesGiveTheirCsvBytesOrARefusal) {
                 expected.replace(at, 9, path);
             // Damage inside the data shows while it is read.
             EXPECT_EQ(testsupport::messageOf([&] {
-                          conversion::InputSource source = conversion::OpenInput(path);
+                          conversion::InputSource source = conversion::openInput(path);
                           if (source.content) source.content->readAll();
                       }),
                       expected);
@@ -198,21 +198,21 @@ TEST(Conversion, StationDetailsComeFromTheNoteInsideOrBeside) {
 
     const std::string archive = dir.file("download.zip");
     testsupport::writeZip(archive, {{kBureau + "_Data.csv", kCsv}, {kBureau + "_Note.txt", kNote}});
-    EXPECT_EQ(conversion::PlanInput(archive).station, perth);
+    EXPECT_EQ(conversion::planInput(archive).station, perth);
 
     const std::string csv = dir.write(kBureau + "_Data.csv", kCsv);
     dir.write(kBureau + "_Note.txt", kNote);
-    const conversion::InputSource beside = conversion::OpenInput(csv);
+    const conversion::InputSource beside = conversion::openInput(csv);
     EXPECT_FALSE(beside.content.has_value()) << "a CSV is read from its path by the engine";
-    EXPECT_EQ(conversion::PlanInput(csv).station, perth);
+    EXPECT_EQ(conversion::planInput(csv).station, perth);
     EXPECT_EQ(beside.displayName, kBureau + "_Data.csv");
 
     // Without a note, all of it is the table's, for the station of the data lines.
     const std::string plain = dir.write("solar.csv", kCsv);
-    EXPECT_EQ(conversion::PlanInput(plain).station,
+    EXPECT_EQ(conversion::planInput(plain).station,
               (conversion::StationDetails{"PERTH AIRPORT", "009021", "-31.9275", "115.9764", "15.4"}));
     const std::string unknown = dir.write("unknown.csv", "h\nX,999999,1990,1,1,20\n");
-    EXPECT_EQ(conversion::PlanInput(unknown).station, conversion::StationDetails{});
+    EXPECT_EQ(conversion::planInput(unknown).station, conversion::StationDetails{});
 }
 
 // The place wins in this order: the command line, the note, the user's stations, the shipped table.
@@ -282,7 +282,7 @@ TEST(Conversion, ThePlaceComesFromTheOptionThenTheNoteThenTheTable) {
         conversion::PlanRequest request;
         request.latitude = row.option;
         if (row.userStations) request.stations = mine;
-        const conversion::InputPlan plan = conversion::PlanInput(input, request);
+        const conversion::InputPlan plan = conversion::planInput(input, request);
         EXPECT_EQ(plan.placeSources.latitude, row.source);
         EXPECT_EQ(plan.station.name, row.stationName);
         if (row.source == PlaceSource::None) {
@@ -317,7 +317,7 @@ TEST(Conversion, TheRequestChoosesTheReferenceAtThePlaceFound) {
         const std::string input =
             dir.write("X_Data.csv", std::string("h\nIDCJAC0016,") + row.number + ",1990,1,1,20\n");
         const conversion::InputPlan plan =
-            conversion::PlanInput(input, {.clearSky = row.clearSky, .judgeSuspects = row.judgeSuspects});
+            conversion::planInput(input, {.clearSky = row.clearSky, .judgeSuspects = row.judgeSuspects});
         EXPECT_EQ(plan.site.has_value(), row.placed);
         const auto latitudeOf = [](const std::optional<conversion::solar::Site>& site) {
             return site ? std::optional(site->latitude) : std::nullopt;
@@ -335,8 +335,8 @@ TEST(Conversion, AMissingOrOddInputIsLeftToTheEngine) {
     for (const std::string& path : {dir.file("missing.csv"), dir.file("missing.zip"), dir.dir(),
                                     dir.file("pipe.zip"), std::string("/dev/null")}) {
         SCOPED_TRACE(path);
-        EXPECT_FALSE(conversion::OpenInput(path).content.has_value());
-        EXPECT_EQ(conversion::PlanInput(path).station, conversion::StationDetails{});
+        EXPECT_FALSE(conversion::openInput(path).content.has_value());
+        EXPECT_EQ(conversion::planInput(path).station, conversion::StationDetails{});
     }
 }
 
@@ -345,9 +345,9 @@ TEST(Conversion, ConvertInputTakesACsvOrAnArchiveAndSaysWhatIsMissing) {
     const std::string csv = dir.write("solar.csv", kCsv);
     const std::string archive = dir.file("download.zip");
     testsupport::writeZip(archive, {{kBureau + "_Data.csv", kCsv}, {kBureau + "_Note.txt", kNote}});
-    const auto fromCsv = conversion::ConvertInput(conversion::PlanInput(csv, {.name = "csv.csv"}));
+    const auto fromCsv = conversion::convertInput(conversion::planInput(csv, {.name = "csv.csv"}));
     const auto fromArchive =
-        conversion::ConvertInput(conversion::PlanInput(archive, {.name = "zip.csv"}), {.keepDays = false});
+        conversion::convertInput(conversion::planInput(archive, {.name = "zip.csv"}), {.keepDays = false});
     ASSERT_TRUE(fromCsv && fromArchive);
     EXPECT_EQ(testsupport::readFile(dir.file("csv.csv")), testsupport::readFile(dir.file("zip.csv")));
     EXPECT_EQ(fromCsv->results.days.size(), 3u);
@@ -357,7 +357,7 @@ TEST(Conversion, ConvertInputTakesACsvOrAnArchiveAndSaysWhatIsMissing) {
     // Asked after the input is found, before anything is written; a no writes nothing.
     int asked = 0;
     EXPECT_FALSE(
-        conversion::ConvertInput(conversion::PlanInput(archive, {.name = "declined.csv"}), {.mayWrite = [&] {
+        conversion::convertInput(conversion::planInput(archive, {.name = "declined.csv"}), {.mayWrite = [&] {
                                      ++asked;
                                      return false;
                                  }}));
@@ -373,7 +373,7 @@ TEST(Conversion, ConvertInputTakesACsvOrAnArchiveAndSaysWhatIsMissing) {
         const char* const message = row.second;
         SCOPED_TRACE(path);
         EXPECT_EQ(testsupport::messageOf<conversion::MissingInputError>([&] {
-                      conversion::ConvertInput(conversion::PlanInput(path, {.name = "out.csv"}),
+                      conversion::convertInput(conversion::planInput(path, {.name = "out.csv"}),
                                                {.mayWrite = [&] {
                                                    ++asked;
                                                    return true;
@@ -388,15 +388,15 @@ TEST(Conversion, ConvertInputTakesACsvOrAnArchiveAndSaysWhatIsMissing) {
 TEST(Conversion, AnArchiveConvertsAsItsCsv) {
     TempDir dir;
     const std::string csv = dir.write("solar.csv", kCsv);
-    conversion::RunConversion(csv, dir.dir(), "csv.csv");
+    conversion::runConversion(csv, dir.dir(), "csv.csv");
     testsupport::writeZip(dir.file("download.zip"), {{kBureau + "_Data.csv", kCsv}});
-    conversion::ConvertInput(conversion::PlanInput(dir.file("download.zip"), {.name = "zip.csv"}));
+    conversion::convertInput(conversion::planInput(dir.file("download.zip"), {.name = "zip.csv"}));
     EXPECT_EQ(testsupport::readFile(dir.file("zip.csv")), testsupport::readFile(dir.file("csv.csv")));
     EXPECT_EQ(testsupport::readFile(dir.file("Allzip.csv")), testsupport::readFile(dir.file("Allcsv.csv")));
 
     testsupport::writeZip(dir.file("Allcloudcover.csv"), {{kBureau + "_Data.csv", kCsv}});
     EXPECT_EQ(testsupport::messageOf<platform::FileCreateError>(
-                  [&] { conversion::ConvertInput(conversion::PlanInput(dir.file("Allcloudcover.csv"))); }),
+                  [&] { conversion::convertInput(conversion::planInput(dir.file("Allcloudcover.csv"))); }),
               "Cannot create file \"" + dir.file("Allcloudcover.csv") + "\". It is the input file");
 }
 
@@ -407,7 +407,7 @@ TEST(Conversion, AnArchivesOutputsAreBoundedByItsLimits) {
     const std::string path = dir.file("input.zip");
     testsupport::writeZip(path, {{"solar.csv", kCsv + std::string(std::size_t{3} << 20, '\n')}});
     const std::string message = testsupport::messageOf<platform::WriteError>(
-        [&] { conversion::ConvertInput(conversion::PlanInput(path)); });
+        [&] { conversion::convertInput(conversion::planInput(path)); });
     // The combined file's lines are the longer; the limit is 1000 times what zlib made of the entry.
     EXPECT_TRUE(message.starts_with("Stream write error: \"" + dir.file("Allcloudcover.csv") +
                                     "\" would grow beyond "))
@@ -424,7 +424,7 @@ TEST(Conversion, AnArchiveChangedDuringTheRunWritesNothing) {
     testsupport::writeZip(path, {{"solar.csv", kCsv}});
     // The entry is open by the time the run asks whether it may write.
     EXPECT_EQ(testsupport::messageOf<platform::ReadError>([&] {
-                  conversion::ConvertInput(conversion::PlanInput(path), {.mayWrite = [&] {
+                  conversion::convertInput(conversion::planInput(path), {.mayWrite = [&] {
                                                std::ofstream(path, std::ios::app)
                                                    << "appended while the run reads";
                                                return true;
@@ -455,8 +455,8 @@ TEST(Conversion, ArchivesAreRefusedWithAMessage) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const std::string path = dir.write(row.file, row.bytes);
-        EXPECT_TRUE(conversion::IsArchiveInput(path));
-        EXPECT_EQ(testsupport::messageOf([&] { conversion::OpenInput(path); }),
+        EXPECT_TRUE(conversion::isArchiveInput(path));
+        EXPECT_EQ(testsupport::messageOf([&] { conversion::openInput(path); }),
                   "Cannot open archive \"" + path +
                       "\". This build of the program reads no zip archives; unpack it "
                       "and convert its CSV file");
@@ -470,10 +470,10 @@ TEST(Conversion, CsvFilesAndTheirNotesAreReadAsInEveryBuild) {
     dir.write("IDCJAC0016_009021_1800_Note.txt", "Station details\n"
                                                  "Station name: PERTH AIRPORT\n"
                                                  "Bureau of Meteorology station number: 009021\n");
-    EXPECT_FALSE(conversion::IsArchiveInput(csv));
-    const conversion::InputSource source = conversion::OpenInput(csv);
+    EXPECT_FALSE(conversion::isArchiveInput(csv));
+    const conversion::InputSource source = conversion::openInput(csv);
     EXPECT_FALSE(source.content.has_value()) << "a CSV is read from its path by the engine";
-    EXPECT_EQ(conversion::PlanInput(csv).station.name, "PERTH AIRPORT");
+    EXPECT_EQ(conversion::planInput(csv).station.name, "PERTH AIRPORT");
     EXPECT_EQ(source.displayName, "IDCJAC0016_009021_1800_Data.csv");
 }
 #endif
@@ -519,7 +519,7 @@ TEST(InputPlan, PlacesEveryFileTheRunWrites) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const conversion::InputPlan plan = conversion::PlanInput("data/x_Data.csv.d/x_Data.csv", row.request);
+        const conversion::InputPlan plan = conversion::planInput("data/x_Data.csv.d/x_Data.csv", row.request);
         EXPECT_EQ(plan.input, "data/x_Data.csv.d/x_Data.csv");
         EXPECT_FALSE(plan.inputKey.has_value()) << "no file is there; its run says so";
         EXPECT_EQ(plan.outputs.cloudCover, row.cloudCover);
@@ -530,7 +530,7 @@ TEST(InputPlan, PlacesEveryFileTheRunWrites) {
     }
     // A stem that makes no file name is refused as the name is.
     EXPECT_EQ(testsupport::messageOf<conversion::OutputNameError>(
-                  [] { conversion::PlanInput("data/..", {.name = "{stem}"}); }),
+                  [] { conversion::planInput("data/..", {.name = "{stem}"}); }),
               "The output name \".\" is not a file name");
 }
 
@@ -553,12 +553,12 @@ TEST(InputPlan, TheStationsPlaceIsGivenOrNoted) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        const conversion::InputPlan plan = conversion::PlanInput(csv, row.request);
+        const conversion::InputPlan plan = conversion::planInput(csv, row.request);
         EXPECT_EQ(plan.station.name, "PERTH AIRPORT");
         EXPECT_TRUE(plan.inputKey.has_value());
         ASSERT_TRUE(plan.site.has_value());
         EXPECT_EQ(plan.site->latitude, row.latitude);
         EXPECT_EQ(plan.site->elevation, row.elevation);
     }
-    EXPECT_FALSE(conversion::PlanInput(dir.write("solar.csv", "h\r\n")).site) << "no note, no latitude";
+    EXPECT_FALSE(conversion::planInput(dir.write("solar.csv", "h\r\n")).site) << "no note, no latitude";
 }

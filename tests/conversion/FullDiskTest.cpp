@@ -130,11 +130,11 @@ TEST(FullDisk, AConversionThatDoesNotFitKeepsTheEarlierResult) {
     const std::string folder = dir.file("disk") + "/";
     const std::string small = dir.write("small.csv", daysOf(30));
     const std::string large = dir.write("large.csv", daysOf(2000)); // about 34 + 48 KB of output
-    conversion::RunConversion(small, folder, "cc.csv");
+    conversion::runConversion(small, folder, "cc.csv");
     const std::string cloudCover = testsupport::readFile(folder + "cc.csv");
     const std::string combined = testsupport::readFile(folder + "Allcc.csv");
     try {
-        conversion::RunConversion(large, folder, "cc.csv");
+        conversion::runConversion(large, folder, "cc.csv");
         ADD_FAILURE() << "the large result fitted";
     } catch (const platform::WriteError& error) {
         EXPECT_TRUE(std::string_view(error.what())

@@ -46,7 +46,7 @@ TEST(StationDetails, ParsedFromTheNoteTolerantly) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
-        EXPECT_EQ(conversion::ParseStationDetails(row.note), row.expected);
+        EXPECT_EQ(conversion::parseStationDetails(row.note), row.expected);
     }
 }
 
@@ -64,20 +64,20 @@ TEST(StationDetails, NotePathBesideACsv) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.csv);
-        EXPECT_EQ(conversion::NotePathBeside(row.csv), row.note);
+        EXPECT_EQ(conversion::notePathBeside(row.csv), row.note);
     }
 }
 
 TEST(StationDetails, NoteBesideIsReadOnlyWhenItIsAPlainFileOfANotesSize) {
     TempDir dir;
     const std::string csv = dir.write("X_Data.csv", "x");
-    EXPECT_FALSE(conversion::FindNoteText(csv).has_value()) << "no note";
+    EXPECT_FALSE(conversion::findNoteText(csv).has_value()) << "no note";
 
     dir.write("X_Note.txt", "Station name: A\n");
-    EXPECT_EQ(conversion::FindNoteText(csv), "Station name: A\n");
+    EXPECT_EQ(conversion::findNoteText(csv), "Station name: A\n");
 
     dir.write("X_Note.txt", std::string((1 << 20) + 1, 'x'));
-    EXPECT_FALSE(conversion::FindNoteText(csv).has_value()) << "a note above 1 MiB";
+    EXPECT_FALSE(conversion::findNoteText(csv).has_value()) << "a note above 1 MiB";
 }
 
 TEST(StationDetails, NumbersAsTheBureauWritesThem) {
@@ -122,12 +122,12 @@ TEST(StationDetails, ThePlaceSaysWhereEachPartCameFrom) {
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         const conversion::PlaceSources sources =
-            conversion::PlaceSourcesOf(row.station, row.latitude, row.elevation);
+            conversion::placeSourcesOf(row.station, row.latitude, row.elevation);
         EXPECT_EQ(sources.latitude, row.latitudeFrom);
         EXPECT_EQ(sources.elevation, row.elevationFrom);
         // The same choice as the site's.
         const std::optional<conversion::solar::Site> site =
-            conversion::SiteOf(row.station, row.latitude, row.elevation);
+            conversion::siteOf(row.station, row.latitude, row.elevation);
         EXPECT_EQ(site.has_value(), row.latitudeFrom != PlaceSource::None);
     }
 }

@@ -36,7 +36,7 @@ TEST(StationTable, ShippedTableFindsStationsByTheirNumberWhateverTheZeros) {
             continue;
         }
         ASSERT_NE(station, nullptr);
-        EXPECT_EQ(station->number, conversion::BureauNumber(row.number));
+        EXPECT_EQ(station->number, conversion::bureauNumber(row.number));
         EXPECT_EQ(station->name, row.name);
         EXPECT_EQ(station->latitude, row.latitude);
         EXPECT_EQ(station->height, row.height);
@@ -87,9 +87,9 @@ TEST(StationTable, UserFileAddsPlacesAndSaysWhichLineIsWrong) {
 }
 
 TEST(StationTable, BureauNumberHasSixDigits) {
-    EXPECT_EQ(conversion::BureauNumber("9021"), "009021");
-    EXPECT_EQ(conversion::BureauNumber("0"), "000000");
-    EXPECT_EQ(conversion::BureauNumber("040913"), "040913");
-    EXPECT_EQ(conversion::BureauNumber("12a"), "");
-    EXPECT_EQ(conversion::BureauNumber("1000000"), "");
+    EXPECT_EQ(conversion::bureauNumber("9021"), "009021");
+    EXPECT_EQ(conversion::bureauNumber("0"), "000000");
+    EXPECT_EQ(conversion::bureauNumber("040913"), "040913");
+    EXPECT_EQ(conversion::bureauNumber("12a"), "");
+    EXPECT_EQ(conversion::bureauNumber("1000000"), "");
 }

@@ -1229,7 +1229,7 @@ private slots:
     // files with.
     QByteArray clearSkyPair(const QString& input, double latitude, double elevation) const {
         QTemporaryDir dir;
-        conversion::RunConversion(input.toStdString(), (dir.path() + u'/').toStdString(), "cloudcover.csv",
+        conversion::runConversion(input.toStdString(), (dir.path() + u'/').toStdString(), "cloudcover.csv",
                                   nullptr, {.clearSky = conversion::solar::Site{latitude, elevation}});
         QFile one(dir.filePath(u"cloudcover.csv"_s)), all(dir.filePath(u"Allcloudcover.csv"_s));
         return one.open(QIODevice::ReadOnly) && all.open(QIODevice::ReadOnly) ? one.readAll() + all.readAll()

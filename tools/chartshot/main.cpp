@@ -39,7 +39,7 @@ bool runInput(const QString& inputPath, conversion::RunResults& results) {
     const QTemporaryDir scratch;
     if (!scratch.isValid()) return false;
     try {
-        conversion::RunConversion(inputPath.toStdString(), (scratch.path() + u'/').toStdString(),
+        conversion::runConversion(inputPath.toStdString(), (scratch.path() + u'/').toStdString(),
                                   "cloudcover.csv", &results);
         return true;
     } catch (const std::exception& error) {
@@ -192,7 +192,7 @@ int main(int argc, char** argv) {
         conversion::RunResults results;
         if (!runInput(arguments[2], results)) return 1;
         // The station and its place as the window's plan takes them: the note's, else the table's.
-        const conversion::InputPlan plan = conversion::PlanInput(arguments[2].toStdString());
+        const conversion::InputPlan plan = conversion::planInput(arguments[2].toStdString());
         return render(results, arguments[2], arguments[3], plan.site,
                       QString::fromStdString(plan.station.name));
     }
