@@ -14,6 +14,7 @@
 #include "chart/ChartFigure.h"
 #include "chart/ChartWindow.h"
 #include "conversion/Conversion.h"
+#include "conversion/FigureRequest.h"
 #include "conversion/StationDetails.h"
 #include "ui/Application.h"
 
@@ -108,10 +109,10 @@ int render(const conversion::RunResults& results, const QString& inputPath, cons
 }
 
 // The chart window at the size the README shows, drawn as the program draws it (its face, its style).
-QImage windowPicture(const conversion::RunResults& results, const QString& inputPath,
+QImage windowPicture(const conversion::RunResults& results, const QString& inputPath, const QString& station,
                      const conversion::solar::Site& site) {
     chart::ChartWindow window;
-    window.setResults(results, inputPath, {}, {}, site);
+    window.setResults(results, inputPath, station, {}, site);
     window.resize(1200, 860);
     window.show();
     QApplication::processEvents();
@@ -141,8 +142,15 @@ int picture(const QStringList& arguments, bool check) {
     conversion::RunResults results;
     if (!runInput(arguments[2], results)) return 2;
     const conversion::solar::Site site{arguments[3].toDouble(), arguments[4].toDouble()};
-    // The picture names the station's file as a user's download does, wherever the file lies.
-    const QImage made = windowPicture(results, QFileInfo(arguments[2]).fileName(), site);
+    // The picture names the station's file as a user's download does, wherever the file lies, and the
+    // station as the window's plan finds it (the note's, else the table's).
+    const QString fileName = QFileInfo(arguments[2]).fileName();
+    const conversion::InputPlan plan = conversion::planInput(arguments[2].toStdString());
+    const QString station =
+        plan.station.name.empty()
+            ? QString()
+            : QString::fromStdString(conversion::figureSubject(fileName.toStdString(), plan.station));
+    const QImage made = windowPicture(results, fileName, station, site);
     if (!check) return made.save(arguments[5], "PNG") ? 0 : 1;
     const QImage committed(arguments[5]);
     const double share = changedShare(made, committed.convertToFormat(QImage::Format_RGB32));
