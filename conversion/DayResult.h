@@ -30,7 +30,7 @@ struct DayResult {
     bool capped = false; // the ratio was above 1 and became 1
 };
 
-// Measured days whose exposure no sky gives (see suspicionOf in SuspectDays.h).
+// Measured days whose exposure no sky gives (see suspicionOf in ImplausibleDays.h).
 struct SuspectCounts {
     std::int64_t aboveExtraterrestrial = 0;
     std::int64_t belowLowestClearness = 0;

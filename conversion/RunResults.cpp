@@ -1,6 +1,6 @@
 #include "conversion/RunResults.h"
 
-#include "conversion/SuspectDays.h"
+#include "conversion/ImplausibleDays.h"
 
 #include <algorithm>
 #include <cmath>

@@ -2,7 +2,7 @@
 
 #include "conversion/RunResults.h"
 #include "conversion/StationDetails.h"
-#include "conversion/SuspectDays.h"
+#include "conversion/ImplausibleDays.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "conversion/SuspectDays.h"
+#include "conversion/ImplausibleDays.h"
 
 #include "conversion/Calendar.h"
 

@@ -24,7 +24,8 @@ Suspicion suspicionOf(const DayResult& day, const solar::Site& site);
 // Adds the day to the counts when it is a suspect at the site.
 void countSuspect(SuspectCounts& counts, const DayResult& day, const solar::Site& site);
 
-// What --details writes for a suspicion; empty for none.
+// A suspicion in words, as the chart shows it ("above Ra"); empty for none. The details table writes its
+// own short codes.
 const char* suspicionText(Suspicion suspicion);
 
 } // namespace conversion
