@@ -1,8 +1,8 @@
 #pragma once
 
+#include "conversion/ImplausibleDays.h"
 #include "conversion/RunResults.h"
 #include "conversion/StationDetails.h"
-#include "conversion/ImplausibleDays.h"
 
 #include <array>
 #include <cstdint>
