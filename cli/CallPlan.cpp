@@ -182,7 +182,7 @@ std::optional<UsageError> checkJob(const Options& options, Job& job) {
     if (!options.plan.clearSky || !job.plan.inputKey) return {};
     const std::string& input = job.plan.input;
     if (!job.plan.site) {
-        const std::string number = conversion::stationNumberOf(input);
+        const std::string& number = job.plan.dataStation;
         const std::string station = conversion::bureauNumber(number).empty()
                                         ? std::string("its station")
                                         : "station " + conversion::bureauNumber(number);
@@ -202,11 +202,11 @@ std::optional<UsageError> checkJob(const Options& options, Job& job) {
 
 // One --latitude or --elevation is one place: given with inputs of several stations it would put them all
 // there. The usage error, if any.
-std::optional<UsageError> checkOnePlace(const Options& options) {
-    if ((!options.plan.latitude && !options.plan.elevation) || options.inputs.size() < 2) return {};
+std::optional<UsageError> checkOnePlace(const Options& options, const std::vector<Job>& jobs) {
+    if ((!options.plan.latitude && !options.plan.elevation) || jobs.size() < 2) return {};
     std::vector<std::string> stations;
-    for (const std::string& input : options.inputs) {
-        const std::string station = conversion::stationNumberOf(input);
+    for (const Job& job : jobs) {
+        const std::string& station = job.plan.dataStation;
         if (!station.empty() && std::find(stations.begin(), stations.end(), station) == stations.end())
             stations.push_back(station);
     }
@@ -266,7 +266,8 @@ std::optional<int> planCall(Options& options, std::vector<Job>& jobs, std::ostre
     for (Job& job : jobs)
         if (const std::optional<UsageError> error = checkJob(options, job))
             return reportUsageError(err, *error);
-    if (const std::optional<UsageError> error = checkOnePlace(options)) return reportUsageError(err, *error);
+    if (const std::optional<UsageError> error = checkOnePlace(options, jobs))
+        return reportUsageError(err, *error);
     std::vector<std::string_view> blamed;
     if (const std::vector<std::string> clashes = clashesOf(jobs, blamed); !clashes.empty()) {
         for (const std::string& clash : clashes)

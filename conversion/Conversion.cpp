@@ -47,8 +47,7 @@ std::string numberText(double value) {
 
 // The entry for the input's station: the user's stations first, then the shipped table.
 std::pair<const KnownStation*, PlaceSource> knownStation(const InputPlan& plan, const PlanRequest& request) {
-    std::string number = stationNumberOf(plan.input);
-    if (number.empty()) number = plan.station.number;
+    const std::string& number = plan.dataStation.empty() ? plan.station.number : plan.dataStation;
     if (request.stations)
         if (const KnownStation* known = request.stations->find(number))
             return {known, PlaceSource::StationsFile};
@@ -107,6 +106,8 @@ InputSource openInput(const std::string& inputPath) {
     return source;
 }
 
+namespace {
+
 std::string stationNumberOf(const std::string& inputPath) {
     try {
         InputSource source = openInput(inputPath);
@@ -122,6 +123,8 @@ std::string stationNumberOf(const std::string& inputPath) {
         return {}; // the conversion says what is wrong with it
     }
 }
+
+} // namespace
 
 void checkRequest(const PlanRequest& request) {
     checkOutputName(request.name);
@@ -146,7 +149,10 @@ InputPlan planInput(const std::string& inputPath, const PlanRequest& request) {
     if (request.details) plan.details = extraOutput(request, *request.details, inputPath);
     if (request.monthly) plan.monthly = extraOutput(request, *request.monthly, inputPath);
     if (request.plot) plan.plot = extraOutput(request, *request.plot, inputPath);
-    if (platform::fileExists(inputPath)) plan.inputKey = platform::fileKeyOf(inputPath);
+    if (platform::fileExists(inputPath)) {
+        plan.inputKey = platform::fileKeyOf(inputPath);
+        plan.dataStation = stationNumberOf(inputPath);
+    }
     if (const std::optional<std::string> note = findNoteText(inputPath))
         plan.station = parseStationDetails(*note);
     placeStation(plan, request);
@@ -156,8 +162,7 @@ InputPlan planInput(const std::string& inputPath, const PlanRequest& request) {
 }
 
 std::string stationOf(const InputPlan& plan) {
-    const std::string number =
-        plan.station.number.empty() ? stationNumberOf(plan.input) : plan.station.number;
+    const std::string number = plan.station.number.empty() ? plan.dataStation : plan.station.number;
     return platform::printable(bureauStationNumber(number));
 }
 

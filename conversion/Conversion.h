@@ -41,10 +41,6 @@ struct InputSource {
 // read once, when the input is planned.
 InputSource openInput(const std::string& inputPath);
 
-// The station number of the input's first data line (its second field), for telling apart the stations of
-// several inputs; empty when the input cannot be read or its line gives none.
-std::string stationNumberOf(const std::string& inputPath);
-
 // What the user asked of every input alike (the converter's options, the window's fields).
 struct PlanRequest {
     // The cloud cover file's name; "{stem}" in it stands for each input's stem.
@@ -79,6 +75,10 @@ struct InputPlan {
     // From the note inside the archive or beside the CSV; what the note leaves out, the table of stations
     // gives for the number of the input's data lines.
     StationDetails station;
+    // The station number of the input's first data line (its second field), read once when the input is
+    // planned: it finds the station in the table and tells the stations of several inputs apart. Empty when
+    // the input cannot be read or its line gives none.
+    std::string dataStation;
     OutputPair outputs;
     std::string details; // empty without a details table
     std::string monthly; // empty without a monthly table

@@ -345,7 +345,7 @@ std::optional<conversion::InputPlan> MainWindow::planOf(const QString& input, co
     if (m_reference->currentIndex() != 1 || !plan.inputKey) return plan;
     if (!plan.site) {
         QString station = stationText(plan.station);
-        if (const std::string number = conversion::bureauNumber(conversion::stationNumberOf(plan.input));
+        if (const std::string number = conversion::bureauNumber(plan.dataStation);
             station.isEmpty() && !number.empty())
             station = QStringLiteral("station %1").arg(QString::fromStdString(number));
         dialogs::MessageBox::show(
