@@ -613,7 +613,9 @@ QString figureSubject(const QString& inputPath, const QString& stationName) {
     return stationName.isEmpty() ? QFileInfo(inputPath).fileName() : stationName;
 }
 
-void fitFigure(QCustomPlot& plot, QSize layout) {
+namespace {
+
+void fitTicks(QCustomPlot& plot, QSize layout) {
     const bool initials = layout.width() < kRoomForNames;
     for (QCPAxisRect* rect : plot.axisRects())
         for (QCPAxis* axis : rect->axes()) {
@@ -626,6 +628,9 @@ void fitFigure(QCustomPlot& plot, QSize layout) {
                 axis->setTicker(monthTicker(initials));
             }
         }
+}
+
+void fitTexts(QCustomPlot& plot, QSize layout) {
     const bool summary = layout.height() >= kRoomForSummary;
     const bool narrow = layout.width() < kRoomForOneLine;
     for (QCPLayoutElement* element : plot.plotLayout()->elements(true)) {
@@ -652,6 +657,9 @@ void fitFigure(QCustomPlot& plot, QSize layout) {
             ->setLabel(layout.height() < kRoomForBottomRow.height() * 1.5
                            ? QStringLiteral("Fraction (1 = clear)")
                            : QStringLiteral("Fraction (1 = clear, 0 = overcast)"));
+}
+
+void fitBottomRow(QCustomPlot& plot, QSize layout) {
     auto* bottom = plot.findChild<QCPLayoutGrid*>(QString::fromLatin1(kBottomRowName));
     if (!bottom) return;
     // A small figure shows the daily panel alone: the bottom row leaves the layout, unseen, and comes back
@@ -670,6 +678,14 @@ void fitFigure(QCustomPlot& plot, QSize layout) {
     bottom->setVisible(roomForBottom);
     for (QCPLayoutElement* element : bottom->elements(true))
         if (element) element->setVisible(roomForBottom);
+}
+
+} // namespace
+
+void fitFigure(QCustomPlot& plot, QSize layout) {
+    fitTicks(plot, layout);
+    fitTexts(plot, layout);
+    fitBottomRow(plot, layout);
 }
 
 namespace {
