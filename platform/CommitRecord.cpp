@@ -127,7 +127,7 @@ std::string pairText(const std::string& first, const std::string& second) {
 // One repair of one record: the pair's two targets in the roles the record gives them.
 class Repair {
 public:
-    Repair(const CommitRecord& record, std::string first, std::string second, std::string shown,
+    Repair(const PairEntry& record, std::string first, std::string second, std::string shown,
            std::string recordPath)
         : m_record(record), m_first(std::move(first)), m_second(std::move(second)), m_shown(std::move(shown)),
           m_recordPath(std::move(recordPath)), m_pair(pairText(m_first, m_second)),
@@ -203,7 +203,7 @@ private:
             "files, remove the record when they are as they should be, then run again");
     }
 
-    const CommitRecord& m_record;
+    const PairEntry& m_record;
     std::string m_first;
     std::string m_second;
     std::string m_shown;
@@ -223,14 +223,19 @@ bool Vouched::matches(const os::FileStatus& status) const {
     return present && status.identity == identity && status.size == size && status.modified == modified;
 }
 
-// NUL-separated, as a name may hold any other byte; the end shows that it was written whole.
+// NUL-separated, as a name may hold any other byte; the end shows that it was written whole. A record of
+// one pair reads as those of the version before rounds shared one.
 std::string CommitRecord::text() const {
     std::string out(kMark);
-    for (const std::string& field :
-         {first, second, textOf(firstNew), textOf(secondNew), textOf(aside), std::string(kEnd)}) {
+    const auto add = [&out](const std::string& field) {
         out += '\0';
         out += field;
-    }
+    };
+    for (const PairEntry& pair : pairs)
+        for (const std::string& field :
+             {pair.first, pair.second, textOf(pair.firstNew), textOf(pair.secondNew), textOf(pair.aside)})
+            add(field);
+    add(std::string(kEnd));
     return out;
 }
 
@@ -242,54 +247,91 @@ bool CommitRecord::read(std::string_view text) {
         if (end == std::string_view::npos) break;
         start = end + 1;
     }
-    if (fields.size() != 7 || fields[0] != kMark || fields[6] != kEnd) return false;
-    first = fields[1];
-    second = fields[2];
-    return !first.empty() && !second.empty() && readVouched(fields[3], firstNew) &&
-           readVouched(fields[4], secondNew) && readVouched(fields[5], aside) && firstNew.present &&
-           secondNew.present;
+    constexpr std::size_t kFields = 5;
+    if (fields.size() < 2 + kFields || (fields.size() - 2) % kFields != 0 || fields.front() != kMark ||
+        fields.back() != kEnd)
+        return false;
+    pairs.clear();
+    for (std::size_t at = 1; at + 1 < fields.size(); at += kFields) {
+        PairEntry& pair = pairs.emplace_back();
+        pair.first = fields[at];
+        pair.second = fields[at + 1];
+        if (pair.first.empty() || pair.second.empty() || !readVouched(fields[at + 2], pair.firstNew) ||
+            !readVouched(fields[at + 3], pair.secondNew) || !readVouched(fields[at + 4], pair.aside) ||
+            !pair.firstNew.present || !pair.secondNew.present)
+            return false;
+    }
+    return true;
+}
+
+const PairEntry* CommitRecord::find(std::string_view one, std::string_view other, bool& asGiven) const {
+    for (const PairEntry& pair : pairs) {
+        asGiven = pair.first == one && pair.second == other;
+        if (asGiven || (pair.first == other && pair.second == one)) return &pair;
+    }
+    return nullptr;
 }
 
 RecordFile::RecordFile(const std::string& firstTarget, const std::string& secondTarget,
-                       const std::string& shownFirst, const CommitRecord& record)
-    : m_path(hidden::recordPathOf(firstTarget)), m_secondPath(hidden::recordPathOf(secondTarget)) {
+                       const std::string& shownFirst, const std::shared_ptr<RoundRecord>& round,
+                       const PairEntry& own)
+    : m_round(round), m_path(hidden::recordPathOf(firstTarget)),
+      m_secondPath(hidden::recordPathOf(secondTarget)) {
     if (const int error = detail::injectedFault(ReplaceStep::Record, shownFirst); error != 0)
         hidden::raiseWriteError(error);
-    const std::string text = record.text();
-    // Only where nothing is: whatever lies at the name (a link, another record) stays as it is.
-    os::File file = os::File::openForWriting(m_path, os::File::Creation::New, 0600);
-    if (!file.isOpen()) {
+    try {
+        // Without hard links, each name holds a copy of the pair's own entry.
+        if (!linkRound(shownFirst)) writeOwn(m_path, shownFirst, CommitRecord{{own}}.text(), m_identity);
+        m_firstMade = true;
+        if (os::hardLink(m_path, m_secondPath)) {
+            m_secondMade = true;
+            m_secondIdentity = m_identity;
+            return;
+        }
+        if (errno == EEXIST || errno == ELOOP) blocked(shownFirst, m_secondPath, "is in the way");
+        writeOwn(m_secondPath, shownFirst, m_shared ? m_round->m_text : CommitRecord{{own}}.text(),
+                 m_secondIdentity);
+        m_secondMade = true;
+    } catch (...) {
+        remove();
+        throw;
+    }
+}
+
+// The round's file at the first name: made there when no pair of the round has made it yet, else linked.
+bool RecordFile::linkRound(const std::string& shownFirst) {
+    if (m_round->m_madeAt.empty()) {
+        writeOwn(m_path, shownFirst, m_round->m_text, m_identity);
+        m_round->m_madeAt = m_path;
+        m_round->m_identity = m_identity;
+        m_shared = true;
+        return true;
+    }
+    if (!os::hardLink(m_round->m_madeAt, m_path)) {
         if (errno == EEXIST || errno == ELOOP) blocked(shownFirst, m_path, "is in the way");
+        return false;
+    }
+    m_identity = m_round->m_identity;
+    m_shared = true;
+    return true;
+}
+
+void RecordFile::writeOwn(const std::string& path, const std::string& shownFirst, const std::string& text,
+                          os::FileIdentity& identity) {
+    // Only where nothing is: whatever lies at the name (a link, another record) stays as it is.
+    os::File file = os::File::openForWriting(path, os::File::Creation::New, 0600);
+    if (!file.isOpen()) {
+        if (errno == EEXIST || errno == ELOOP) blocked(shownFirst, path, "is in the way");
         hidden::raiseWriteError(errno);
     }
     os::FileStatus status;
     int error = file.status(status) ? 0 : errno;
-    m_identity = status.identity;
+    identity = status.identity;
     if (error == 0 && !hidden::writeFully(file, text, error) && error == 0) error = errno;
     if (error == 0) file.startFlush();
     if (!file.close() && error == 0) error = errno;
-    if (error == 0 && os::hardLink(m_path, m_secondPath)) {
-        m_secondLinked = true;
-        m_secondIdentity = m_identity;
-        return;
-    }
-    if (error == 0 && errno == EEXIST) {
-        remove();
-        blocked(shownFirst, m_secondPath, "is in the way");
-    }
-    // Without hard links, a copy of its own.
-    os::File second =
-        error == 0 ? os::File::openForWriting(m_secondPath, os::File::Creation::New, 0600) : os::File();
-    if (error == 0 && !second.isOpen()) error = errno;
-    if (error == 0 && second.status(status)) {
-        m_secondLinked = true;
-        m_secondIdentity = status.identity;
-    }
-    if (error == 0 && !hidden::writeFully(second, text, error) && error == 0) error = errno;
-    if (error == 0) second.startFlush();
-    if (second.isOpen() && !second.close() && error == 0) error = errno;
     if (error == 0) return;
-    remove();
+    hidden::removeIfStill(path, identity);
     hidden::raiseWriteError(error);
 }
 
@@ -298,8 +340,13 @@ RecordFile::~RecordFile() {
 }
 
 void RecordFile::flush(bool dataOnly) {
-    for (const std::string* path : {&m_path, &m_secondPath})
-        if (!(dataOnly ? os::writeOutFile(*path) : os::syncFile(*path))) hidden::raiseWriteError(errno);
+    const auto flushed = [dataOnly](const std::string& path) {
+        if (!(dataOnly ? os::writeOutFile(path) : os::syncFile(path))) hidden::raiseWriteError(errno);
+    };
+    // The round's file once, through whichever of its names is still there.
+    if (!m_shared || !m_round->m_flushed) flushed(m_path);
+    if (m_shared) m_round->m_flushed = true;
+    if (m_secondIdentity != m_identity) flushed(m_secondPath);
 }
 
 void RecordFile::done(const std::string& shownFirst) {
@@ -310,8 +357,11 @@ void RecordFile::done(const std::string& shownFirst) {
 }
 
 void RecordFile::remove() {
-    if (m_secondLinked) hidden::removeIfStill(m_secondPath, m_secondIdentity);
-    hidden::removeIfStill(m_path, m_identity);
+    if (m_secondMade) hidden::removeIfStill(m_secondPath, m_secondIdentity);
+    if (m_firstMade) hidden::removeIfStill(m_path, m_identity);
+    m_firstMade = m_secondMade = false;
+    // A round's file made at this pair's name can no longer be linked from there: a later pair makes it anew.
+    if (m_shared && m_round->m_madeAt == m_path) m_round->m_madeAt.clear();
 }
 
 void repairPair(const std::string& firstTarget, const std::string& secondTarget,
@@ -338,17 +388,19 @@ void repairPair(const std::string& firstTarget, const std::string& secondTarget,
             hidden::removeIfStill(name.path, name.identity);
             continue;
         }
-        const std::string firstName(hidden::fileNameOf(firstTarget));
-        const std::string secondName(hidden::fileNameOf(secondTarget));
-        const bool asGiven = record.first == firstName && record.second == secondName;
-        if (!asGiven && !(record.first == secondName && record.second == firstName))
+        bool asGiven = true;
+        const PairEntry* entry =
+            record.find(hidden::fileNameOf(firstTarget), hidden::fileNameOf(secondTarget), asGiven);
+        if (!entry) {
+            const PairEntry& other = record.pairs.front();
             blocked(shownFirst, name.path,
-                    "is the commit record of another pair (\"" + printable(record.first) + "\" and \"" +
-                        printable(record.second) + "\")",
+                    "is the commit record of another pair (\"" + printable(other.first) + "\" and \"" +
+                        printable(other.second) + "\")",
                     "replace that pair to repair it, or " + kFix);
+        }
         const std::string& first = asGiven ? firstTarget : secondTarget;
         const std::string& second = asGiven ? secondTarget : firstTarget;
-        const std::string done = Repair(record, first, second, shownFirst, name.path).run();
+        const std::string done = Repair(*entry, first, second, shownFirst, name.path).run();
         // The other name is a link to this record or, without hard links, a copy of it.
         for (const Found& other : found) {
             if (!other.present || (other.identity != name.identity && other.content != name.content))

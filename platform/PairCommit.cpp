@@ -136,20 +136,40 @@ public:
     // undoes what an ended run left of the pair, checks again what the plan checked, keeps the old first
     // target aside and writes the commit record, not yet flushed.
     bool prepare(bool wait) {
-        // The record names both files in one folder; a pair split over two folders goes without one.
-        const bool recorded = m_folder == directoryWithSeparator(m_second.m_target);
         const PairLock::Outcome lock = m_lock.take(wait);
         if (lock == PairLock::Outcome::Busy) return false;
         // A record that no live run holds the lock for is one an ended run left.
-        if (lock == PairLock::Outcome::Held && recorded)
+        if (lock == PairLock::Outcome::Held && recorded())
             record::repairPair(m_first.m_target, m_second.m_target, m_first.m_path);
         // Whatever was checked before the wait, before this run's turn, is checked again.
         m_first.recheck();
         m_second.recheck();
         os::FileStatus status;
         if (os::statusOf(m_first.m_target, status)) m_keptAside.emplace(m_first);
-        if (recorded) m_record.emplace(m_first.m_target, m_second.m_target, m_first.m_path, recordOf());
         return true;
+    }
+
+    // The record names both files in one folder; a pair split over two folders goes without one.
+    bool recorded() const { return m_folder == directoryWithSeparator(m_second.m_target); }
+    const std::string& folder() const { return m_folder; }
+
+    // What the record vouches for: the two new files and the old first target kept aside.
+    record::PairEntry entry() const {
+        record::PairEntry made;
+        made.first = hidden::fileNameOf(m_first.m_target);
+        made.second = hidden::fileNameOf(m_second.m_target);
+        os::FileStatus status;
+        if (!os::statusOf(m_first.m_temporary, status)) raiseWriteError(errno);
+        made.firstNew = record::Vouched::of(status);
+        if (!os::statusOf(m_second.m_temporary, status)) raiseWriteError(errno);
+        made.secondNew = record::Vouched::of(status);
+        if (m_keptAside) made.aside = record::Vouched::of(m_keptAside->status());
+        return made;
+    }
+
+    // The commit record at both names, not yet flushed.
+    void writeRecord(const std::shared_ptr<record::RoundRecord>& round, const record::PairEntry& own) {
+        m_record.emplace(m_first.m_target, m_second.m_target, m_first.m_path, round, own);
     }
 
     // Both files and the record on the disk, as they must be before the first rename; with dataOnly,
@@ -217,22 +237,9 @@ public:
 private:
     using Round = std::vector<std::pair<Waiting*, std::unique_ptr<PairCommit>>>;
 
-    // What the record vouches for: the two new files and the old first target kept aside.
-    record::CommitRecord recordOf() const {
-        record::CommitRecord made;
-        made.first = hidden::fileNameOf(m_first.m_target);
-        made.second = hidden::fileNameOf(m_second.m_target);
-        os::FileStatus status;
-        if (!os::statusOf(m_first.m_temporary, status)) raiseWriteError(errno);
-        made.firstNew = record::Vouched::of(status);
-        if (!os::statusOf(m_second.m_temporary, status)) raiseWriteError(errno);
-        made.secondNew = record::Vouched::of(status);
-        if (m_keptAside) made.aside = record::Vouched::of(m_keptAside->status());
-        return made;
-    }
-
     static void fail(Waiting& pair, std::unique_ptr<PairCommit>& commit);
     static Round prepareRound(std::vector<Waiting>& pairs, std::size_t& next);
+    static void recordRound(Round& round);
     static std::vector<std::string> flushRound(Round& round, bool together);
     static void syncFolders(Round& round, const std::vector<std::string>& folders, bool together);
     static void renameRound(Round& round);
@@ -267,13 +274,59 @@ PairCommit::Round PairCommit::prepareRound(std::vector<Waiting>& pairs, std::siz
         }
         round.emplace_back(&pair, std::move(commit));
     }
+    recordRound(round);
     return round;
+}
+
+// The pairs of a folder share a record, a few dozen to one: one file to write, flush and free where each
+// pair had its own.
+void PairCommit::recordRound(Round& round) {
+    struct Shared {
+        std::string folder;
+        record::CommitRecord record;
+        std::vector<std::size_t> members;
+    };
+    std::vector<Shared> records;
+    for (std::size_t at = 0; at < round.size(); ++at) {
+        auto& [pair, commit] = round[at];
+        if (!commit || !commit->recorded()) continue;
+        try {
+            record::PairEntry entry = commit->entry();
+            const std::string& folder = commit->folder();
+            const auto open = std::find_if(records.rbegin(), records.rend(), [&folder](const Shared& shared) {
+                return shared.folder == folder;
+            });
+            if (open != records.rend() && open->members.size() < record::kPairsPerRecord) {
+                open->record.pairs.push_back(entry);
+                if (open->record.text().size() <= record::kRecordLimit) {
+                    open->members.push_back(at);
+                    continue;
+                }
+                open->record.pairs.pop_back();
+            }
+            records.push_back({folder, {{std::move(entry)}}, {at}});
+        } catch (...) {
+            fail(*pair, commit);
+        }
+    }
+    for (const Shared& shared : records) {
+        const auto file = std::make_shared<record::RoundRecord>(shared.record);
+        for (std::size_t i = 0; i < shared.members.size(); ++i) {
+            auto& [pair, commit] = round[shared.members[i]];
+            try {
+                commit->writeRecord(file, shared.record.pairs[i]);
+            } catch (...) {
+                fail(*pair, commit);
+            }
+        }
+    }
 }
 
 // Flushes every file and record of the round; returns the folders they are in.
 std::vector<std::string> PairCommit::flushRound(Round& round, bool together) {
     std::vector<std::string> folders;
     for (auto& [pair, commit] : round) {
+        if (!commit) continue;
         try {
             commit->flush(together);
         } catch (...) {

@@ -129,8 +129,9 @@ void commitPair(ReplacingFile& first, ReplacingFile& second);
 //
 // With Commits::Together, commitPair puts no pair in place: it closes the pair's written files and keeps
 // them waiting (their targets untouched) until commitWaiting, which first flushes the files and commit
-// records of all the waiting pairs to the disk, then renames pair by pair in the order they came, each
-// pair with the guarantee the free commitPair gives it. Waiting on the disk one file after another is
+// records of all the waiting pairs to the disk (the pairs of one folder sharing a record file), then
+// renames pair by pair in the order they came, each pair with the guarantee the free commitPair gives it.
+// Waiting on the disk one file after another is
 // what a batch of small files spends most of its time on. The owner calls commitWaiting often enough to
 // keep the pairs waiting few (a temporary file keeps its lock open while it waits); a batch that ends
 // drops the pairs still waiting, whose targets keep what they held.

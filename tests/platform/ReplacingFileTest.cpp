@@ -1210,6 +1210,113 @@ TEST(ReplacingFile, ACommitKilledAtEachStepIsRepairedByTheNextRun) {
         EXPECT_EQ(testsupport::folderEntries(dir.path()), (std::vector<std::string>{"a.csv", "b.csv"}));
     }
 }
+
+// A round's pairs in one folder share one record file, linked at each pair's names, where a pair in another
+// folder has its own; after a kill between two renames, a run of one pair repairs that pair alone and
+// leaves the others' names for their own runs.
+TEST(ReplacingFile, ARoundsPairsShareOneRecordAndEachIsRepairedOnItsOwn) {
+    SKIP_ON_WINDOWS("fork and SIGKILL");
+    TempDir dir;
+    fs::create_directory(dir.file("other"));
+    const std::vector<std::pair<std::string, std::string>> pairs = {
+        {"a1.csv", "b1.csv"}, {"a2.csv", "b2.csv"}, {"a3.csv", "b3.csv"}, {"other/a4.csv", "other/b4.csv"}};
+    for (const auto& [first, second] : pairs) {
+        dir.write(first, "old a");
+        dir.write(second, "old b");
+    }
+    const pid_t child = ::fork();
+    if (child == 0) {
+        platform::setReplaceFaultHook([](ReplaceStep step, const std::string& path) {
+            if (step == ReplaceStep::Rename && path.ends_with("/b2.csv")) ::raise(SIGKILL);
+            return 0;
+        });
+        platform::BatchOfFiles batch(platform::BatchOfFiles::Commits::Together);
+        for (const auto& [first, second] : pairs) {
+            std::optional<std::size_t> number;
+            replaceSmallPair(dir, first, second, batch, number);
+        }
+        batch.commitWaiting();
+        ::_exit(0);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL) << status;
+
+    struct ::stat record {};
+    const auto recordOf = [&](const std::string& name) {
+        const fs::path target(dir.file(name));
+        const std::string path =
+            (target.parent_path() / ("." + target.filename().string() + ".cloudcover-commit")).string();
+        record = {};
+        return ::stat(path.c_str(), &record) == 0;
+    };
+    ASSERT_TRUE(recordOf("a2.csv"));
+    const ino_t shared = record.st_ino;
+    EXPECT_EQ(record.st_nlink, 4u); // the first pair, in place, took its names away
+    for (const char* name : {"b2.csv", "a3.csv", "b3.csv"}) {
+        ASSERT_TRUE(recordOf(name)) << name;
+        EXPECT_EQ(record.st_ino, shared) << name;
+    }
+    ASSERT_TRUE(recordOf("other/a4.csv"));
+    EXPECT_EQ(record.st_nlink, 2u);
+    EXPECT_FALSE(recordOf("a1.csv"));
+
+    std::vector<std::string> told;
+    platform::setCommitRepairNotice([&](const std::string& line) { told.push_back(line); });
+    const auto pairText = [&](const std::string& first, const std::string& second) {
+        return "\"" + dir.file(first) + "\" and \"" + dir.file(second) + "\"";
+    };
+    EXPECT_EQ(replacePair(dir, "a3.csv", "b3.csv"), "committed");
+    EXPECT_EQ(told, (std::vector<std::string>{"undid the replacement of " + pairText("a3.csv", "b3.csv") +
+                                              " that a run ended part-way: both keep what they held"}));
+    ASSERT_TRUE(recordOf("a2.csv"));
+    EXPECT_EQ(record.st_nlink, 2u);
+    EXPECT_EQ(testsupport::readFile(dir.file("a2.csv")), "new a"); // not yet repaired, not touched
+    EXPECT_EQ(testsupport::readFile(dir.file("b2.csv")), "old b");
+    told.clear();
+    EXPECT_EQ(replacePair(dir, "a2.csv", "b2.csv"), "committed");
+    EXPECT_EQ(told, (std::vector<std::string>{"completed the replacement of " + pairText("a2.csv", "b2.csv") +
+                                              " that a run ended between its two renames"}));
+    told.clear();
+    EXPECT_EQ(replacePair(dir, "other/a4.csv", "other/b4.csv"), "committed");
+    EXPECT_EQ(told.size(), 1u);
+    platform::setCommitRepairNotice({});
+    EXPECT_EQ(testsupport::folderEntries(dir.path()),
+              (std::vector<std::string>{"a1.csv", "a2.csv", "a3.csv", "b1.csv", "b2.csv", "b3.csv", "other/",
+                                        "other/a4.csv", "other/b4.csv"}));
+}
+
+// A record holds at most 32 pairs: a round of 40 in one folder writes two, seen before its first rename.
+TEST(ReplacingFile, ARecordHoldsAtMostThirtyTwoPairs) {
+    TempDir dir;
+    std::map<ino_t, int> names; // each record file's names
+    platform::setReplaceFaultHook([&](ReplaceStep step, const std::string&) {
+        if (step != ReplaceStep::Rename || !names.empty()) return 0;
+        for (const fs::directory_entry& entry : fs::directory_iterator(dir.path())) {
+            struct ::stat status {};
+            if (entry.path().string().ends_with(".cloudcover-commit") &&
+                ::stat(entry.path().c_str(), &status) == 0)
+                ++names[status.st_ino];
+        }
+        return 0;
+    });
+    platform::BatchOfFiles batch(platform::BatchOfFiles::Commits::Together);
+    for (int pair = 0; pair < 40; ++pair) {
+        std::optional<std::size_t> number;
+        EXPECT_EQ(replaceSmallPair(dir, "a" + std::to_string(pair) + ".csv",
+                                   "b" + std::to_string(pair) + ".csv", batch, number),
+                  "committed");
+    }
+    for (const platform::BatchOfFiles::Outcome& outcome : batch.commitWaiting())
+        EXPECT_EQ(outcome.error, "");
+    platform::setReplaceFaultHook({});
+    std::vector<int> counts;
+    for (const auto& [file, count] : names)
+        counts.push_back(count);
+    std::sort(counts.begin(), counts.end());
+    EXPECT_EQ(counts, (std::vector<int>{16, 64}));
+    EXPECT_EQ(testsupport::folderEntries(dir.path()).size(), 80u);
+}
 #endif // fork, signals and pipes are POSIX's
 
 } // namespace
