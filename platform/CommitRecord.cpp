@@ -364,16 +364,38 @@ void RecordFile::remove() {
     if (m_shared && m_round->m_madeAt == m_path) m_round->m_madeAt.clear();
 }
 
+namespace {
+
+// What lies at one of the pair's record names.
+struct Found {
+    std::string path;
+    bool present = false;
+    std::string content;
+    os::FileIdentity identity;
+};
+
+// Once the pair is repaired: its record under both names, the other a link to it or, without hard links,
+// a copy of it.
+void forgetRecord(const Found (&found)[2], const Found& used, const std::string& first,
+                  const std::string& second, const std::string& shownFirst) {
+    for (const Found& other : found) {
+        if (!other.present || (other.identity != used.identity && other.content != used.content)) continue;
+        if (!hidden::removeIfStill(other.path, other.identity))
+            throw FileCreateError("Cannot create file \"" + printable(shownFirst) +
+                                  "\". The replacement of \"" + printable(first) + "\" and \"" +
+                                  printable(second) +
+                                  "\" that a run ended part-way is repaired, but its record \"" +
+                                  printable(other.path) + "\" cannot be removed (" + systemErrorText(errno) +
+                                  "), so nothing was written: remove it, then run again");
+    }
+}
+
+} // namespace
+
 void repairPair(const std::string& firstTarget, const std::string& secondTarget,
                 const std::string& shownFirst) {
     const std::uint32_t owner = hidden::ownerOfOutput(firstTarget);
     // Both names are judged before anything changes: what may not be used at either stops the run.
-    struct Found {
-        std::string path;
-        bool present = false;
-        std::string content;
-        os::FileIdentity identity;
-    };
     Found found[2];
     found[0].path = hidden::recordPathOf(firstTarget);
     found[1].path = hidden::recordPathOf(secondTarget);
@@ -401,18 +423,7 @@ void repairPair(const std::string& firstTarget, const std::string& secondTarget,
         const std::string& first = asGiven ? firstTarget : secondTarget;
         const std::string& second = asGiven ? secondTarget : firstTarget;
         const std::string done = Repair(*entry, first, second, shownFirst, name.path).run();
-        // The other name is a link to this record or, without hard links, a copy of it.
-        for (const Found& other : found) {
-            if (!other.present || (other.identity != name.identity && other.content != name.content))
-                continue;
-            if (!hidden::removeIfStill(other.path, other.identity))
-                throw FileCreateError(
-                    "Cannot create file \"" + printable(shownFirst) + "\". The replacement of \"" +
-                    printable(first) + "\" and \"" + printable(second) +
-                    "\" that a run ended part-way is repaired, but its record \"" + printable(other.path) +
-                    "\" cannot be removed (" + systemErrorText(errno) +
-                    "), so nothing was written: remove it, then run again");
-        }
+        forgetRecord(found, name, first, second, shownFirst);
         if (!done.empty()) hidden::tell(done);
         return;
     }
