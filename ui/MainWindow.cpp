@@ -517,8 +517,9 @@ MainWindow::ReplaceAnswer MainWindow::mayReplaceOutputs(const conversion::InputP
     const std::string own = ownNameOf(plan);
     text += QStringLiteral("\n\nOr write this file's results as \"%1\" and \"%2\" instead.")
                 .arg(QString::fromStdString(own), QString::fromStdString(conversion::combinedName(own)));
-    switch (
-        dialogs::MessageBox::choose(this, text, QStringLiteral("Replace"), QStringLiteral("Write as New"))) {
+    // Alt+R, Alt+W and the box's own Alt+C.
+    switch (dialogs::MessageBox::choose(this, text, QStringLiteral("&Replace"),
+                                        QStringLiteral("&Write as New"))) {
     case QMessageBox::Yes:
         return ReplaceAnswer::Replace;
     case QMessageBox::No:

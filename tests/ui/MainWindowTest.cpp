@@ -848,7 +848,7 @@ private slots:
             QVERIFY(asked);
             // The box names the files as the desktop does; nothing else in it has a slash.
             QCOMPARE(asked->text, dialogs::shownPath(box.arg(m_folder->path())));
-            QCOMPARE(asked->buttons, (QStringList{u"Replace"_s, u"Write as New"_s, u"Cancel"_s}));
+            QCOMPARE(asked->buttons, (QStringList{u"&Replace"_s, u"&Write as New"_s, u"&Cancel"_s}));
             QCOMPARE(asked->title, dialogs::applicationTitle(QCoreApplication::applicationFilePath()));
         }
         QCOMPARE(lfinish()->isVisible(), written);
@@ -1367,24 +1367,32 @@ private slots:
 
     // The Replace question's three answers for another input's pair: Replace writes over it, "Write as
     // New" writes this input's pair under {stem}-<name> and leaves the other, Cancel writes nothing. The
-    // real box is answered too: Escape writes nothing, a click on "Write as New" writes the new pair.
+    // real box is answered too: Escape writes nothing, a click on "Write as New" writes the new pair, and
+    // each answer has its own Alt key.
     void replaceQuestionHasThreeAnswers_data() {
         QTest::addColumn<int>("answer");
-        QTest::addColumn<bool>("realBox");
+        QTest::addColumn<QString>("inBox");     // what the real box is given; none for the test's seam
         QTest::addColumn<QStringList>("files"); // besides the inputs, afterwards
         QTest::addColumn<QByteArray>("year");   // of the default pair afterwards
         const QStringList pair{u"Allcloudcover.csv"_s, u"cloudcover.csv"_s};
         const QStringList both = pair + QStringList{u"Allb-cloudcover.csv"_s, u"b-cloudcover.csv"_s};
-        QTest::newRow("Replace") << int(QMessageBox::Yes) << false << pair << QByteArray(",1991");
-        QTest::newRow("Write as New") << int(QMessageBox::No) << false << both << QByteArray(",1990");
-        QTest::newRow("Cancel") << int(QMessageBox::Cancel) << false << pair << QByteArray(",1990");
-        QTest::newRow("Escape in the box") << int(QMessageBox::Cancel) << true << pair << QByteArray(",1990");
+        QTest::newRow("Replace") << int(QMessageBox::Yes) << QString() << pair << QByteArray(",1991");
+        QTest::newRow("Write as New") << int(QMessageBox::No) << QString() << both << QByteArray(",1990");
+        QTest::newRow("Cancel") << int(QMessageBox::Cancel) << QString() << pair << QByteArray(",1990");
+        QTest::newRow("Escape in the box")
+            << int(QMessageBox::Cancel) << u"Esc"_s << pair << QByteArray(",1990");
         QTest::newRow("a click on Write as New in the box")
-            << int(QMessageBox::No) << true << both << QByteArray(",1990");
+            << int(QMessageBox::No) << u"click"_s << both << QByteArray(",1990");
+        QTest::newRow("Alt+R in the box")
+            << int(QMessageBox::Yes) << u"Alt+R"_s << pair << QByteArray(",1991");
+        QTest::newRow("Alt+W in the box")
+            << int(QMessageBox::No) << u"Alt+W"_s << both << QByteArray(",1990");
+        QTest::newRow("Alt+C in the box")
+            << int(QMessageBox::Cancel) << u"Alt+C"_s << pair << QByteArray(",1990");
     }
     void replaceQuestionHasThreeAnswers() {
         QFETCH(int, answer);
-        QFETCH(bool, realBox);
+        QFETCH(QString, inBox);
         QFETCH(QStringList, files);
         QFETCH(QByteArray, year);
         QByteArray b = validInput();
@@ -1392,24 +1400,31 @@ private slots:
         clickEfolder(writeFile(u"a.csv"_s, validInput()));
         QCOMPARE(clickBrun(), std::nullopt);
         clickEfolder(writeFile(u"b.csv"_s, b));
-        if (!realBox) {
+        if (inBox.isEmpty()) {
             const auto asked = clickBrun(QMessageBox::StandardButton(answer));
             QVERIFY(asked);
             QVERIFY(asked->text.contains(u"They hold the results of SYDNEY AIRPORT AMO (066037) against the "
                                          "monthly reference."_s));
         } else {
             QString shown;
+            bool answered = true;
             QTimer::singleShot(0, this, [&] {
                 auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
                 if (!box) return;
                 shown = box->text();
-                if (answer == QMessageBox::Cancel) {
-                    QTest::keyClick(box, Qt::Key_Escape);
-                } else {
+                if (inBox == u"click") {
                     QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+                } else {
+                    // An Alt key reaches its button only in the active window, which clicks it a moment
+                    // later; a key that clicks nothing must not leave the box waiting for ever.
+                    QApplication::setActiveWindow(box);
+                    if (QTest::qWaitForWindowActive(box)) QTest::keySequence(box, QKeySequence(inBox));
+                    answered = QTest::qWaitFor([box] { return !box->isVisible(); }, 2000);
+                    if (!answered) box->reject();
                 }
             });
             QTest::mouseClick(brun(), Qt::LeftButton);
+            QVERIFY(answered);
             QVERIFY(shown.contains(u"Or write this file's results as \"b-cloudcover.csv\""_s));
             QCOMPARE(dialogs::MessageBox::takeAnswered(), std::nullopt);
         }
