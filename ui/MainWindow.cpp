@@ -2,6 +2,7 @@
 
 #include "chart/ChartWindow.h"
 #include "conversion/Conversion.h"
+#include "conversion/DeniedOutput.h"
 #include "conversion/FigureRequest.h"
 #include "conversion/OutputNames.h"
 #include "conversion/RunSummary.h"
@@ -406,6 +407,13 @@ void MainWindow::run() {
         } catch (const conversion::MissingInputError&) {
             showNotFound();
             return;
+        } catch (const platform::FileCreateError& error) {
+            // No right to write there: what stands in the way, and where the window can write instead.
+            throw platform::FileCreateError(
+                error.what() + conversion::deniedOutputAdvice(
+                                   error.systemError(), {plan->outputs.cloudCover, plan->outputs.combined},
+                                   ": copy the input there and choose it"),
+                error.systemError());
         }
         if (converted || answer != ReplaceAnswer::OwnName) break;
         // The third answer: this input's pair under a name of its own, asked about in turn if that is taken.

@@ -1154,6 +1154,47 @@ TEST(Converter, AnOutputThatCannotBeReadIsNotCalledForeign) {
             "nothing was written (ask its owner, or add --force to replace it)\n");
     EXPECT_EQ(testsupport::readFile(dir.file("cloudcover.csv")), "#cloud,daily,fraction\r\n");
 }
+
+// Another user's output in a folder that everyone may write (as /tmp) cannot be replaced, whether its mode
+// lets this user write into it or not: the error says whose it is and where to write instead.
+TEST(Converter, AnotherUsersOutputInASharedFolderSaysWhose) {
+    if (!testsupport::runsAsSuperUser()) GTEST_SKIP() << "files of two other users take root";
+    const testsupport::User owner = testsupport::testUser("cloudcover-vic");
+    const testsupport::User user = testsupport::testUser("cloudcover-atk");
+    ASSERT_NE(owner.uid, 0u);
+    ASSERT_NE(user.uid, 0u);
+    struct Row {
+        const char* name;
+        ::mode_t mode;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"a file only its owner may write", 0644, "Permission denied"},
+        {"a file everyone may write, which the folder still keeps for its owner", 0666,
+         "Operation not permitted"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        ASSERT_EQ(::chmod(dir.dir().c_str(), 01777), 0);
+        testsupport::writeFile(dir.file("A.csv"), stationFile("009021"));
+        testsupport::writeFile(dir.file("cloudcover.csv"), "#cloud,daily,fraction\r\n");
+        ASSERT_EQ(::chown(dir.file("cloudcover.csv").c_str(), owner.uid, owner.gid), 0);
+        ASSERT_EQ(::chmod(dir.file("cloudcover.csv").c_str(), row.mode), 0);
+        const std::string err = testsupport::runAs(user, [&] {
+            return run({"--force", dir.file("A.csv")}).err;
+        });
+        EXPECT_NE(
+            err.find(dir.file("A.csv") + ": Cannot create file \"" + dir.file("cloudcover.csv") + "\". " +
+                     row.reason +
+                     ": \"cloudcover.csv\" belongs to cloudcover-vic, and in this folder, which everyone "
+                     "may write, only a file's owner may replace it (write the files into a folder of "
+                     "yours with --output-dir DIR)\n"),
+            std::string::npos)
+            << err;
+        EXPECT_EQ(testsupport::readFile(dir.file("cloudcover.csv")), "#cloud,daily,fraction\r\n");
+    }
+}
 #endif
 
 // An ordinary typing slip (a value forgotten, an input named where an output belongs, a place meant for

@@ -9,6 +9,12 @@
 #include "ui/OpenFileDialog.h"
 
 #include "conversion/Conversion.h"
+#ifndef Q_OS_WIN
+#include "TestUsers.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -1364,6 +1370,57 @@ private slots:
         QCOMPARE(clickBrun(), std::nullopt);
         QVERIFY(!action->isVisible());
     }
+
+#ifndef Q_OS_WIN
+    // Another user's results in a folder that everyone may write (as /tmp) cannot be replaced, whether
+    // their mode lets this user write into them or not: the error says whose they are and where to write
+    // instead, in the converter's words. Run as a user made for the test, which takes root.
+    void anotherUsersOutputInASharedFolderSaysWhose_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a file only its owner may write") << 0644 << u"Permission denied"_s;
+        QTest::newRow("a file everyone may write, which the folder keeps for its owner")
+            << 0666 << u"Operation not permitted"_s;
+    }
+    void anotherUsersOutputInASharedFolderSaysWhose() {
+        QFETCH(int, mode);
+        QFETCH(QString, reason);
+        if (::geteuid() != 0) QSKIP("files of two other users take root");
+        const testsupport::User owner = testsupport::testUser("cloudcover-vic");
+        const testsupport::User user = testsupport::testUser("cloudcover-atk");
+        QVERIFY(owner.uid != 0 && user.uid != 0);
+        QCOMPARE(::chmod(QFile::encodeName(m_folder->path()).constData(), 0755), 0);
+        const QString input = writeFile(u"shared/in.csv"_s, validInput());
+        QCOMPARE(::chmod(QFile::encodeName(m_folder->filePath(u"shared"_s)).constData(), 01777), 0);
+        const QByteArray theirs = QFile::encodeName(writeFile(u"shared/cloudcover.csv"_s, "theirs"));
+        QCOMPARE(::chown(theirs.constData(), owner.uid, owner.gid), 0);
+        QCOMPARE(::chmod(theirs.constData(), ::mode_t(mode)), 0);
+        clickEfolder(input);
+
+        // The question is answered Replace; the error that follows is a box of its own.
+        QString shown;
+        QTimer::singleShot(0, this, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                shown = box->text();
+                box->accept();
+            }
+        });
+        QCOMPARE(::setegid(user.gid), 0);
+        QCOMPARE(::seteuid(user.uid), 0);
+        dialogs::MessageBox::setNextAnswer(QMessageBox::Yes);
+        QTest::mouseClick(brun(), Qt::LeftButton);
+        const int back = ::seteuid(0) | ::setegid(0);
+        QCOMPARE(back, 0);
+        QVERIFY(dialogs::MessageBox::takeAnswered());
+        QCOMPARE(shown,
+                 u"Cannot create file \""_s + m_folder->filePath(u"shared/cloudcover.csv"_s) + u"\". "_s +
+                     reason +
+                     u": \"cloudcover.csv\" belongs to cloudcover-vic, and in this folder, which everyone "
+                     u"may write, only a file's owner may replace it (write the files into a folder of "
+                     u"yours: copy the input there and choose it)"_s);
+        QVERIFY(!lfinish()->isVisible());
+    }
+#endif
 
     // The Replace question's three answers for another input's pair: Replace writes over it, "Write as
     // New" writes this input's pair under {stem}-<name> and leaves the other, Cancel writes nothing. The
