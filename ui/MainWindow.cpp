@@ -496,7 +496,10 @@ MainWindow::ReplaceAnswer MainWindow::mayReplaceOutputs(const conversion::InputP
     QStringList foreign;
     QString holds; // what this window wrote there, when it was another input's results
     for (const std::string& output : {plan.outputs.cloudCover, plan.outputs.combined}) {
-        if (!platform::fileExists(output)) continue;
+        // Nothing can replace a folder, a pipe or a device: the run refuses it with its reason, unasked.
+        platform::os::FileStatus status;
+        if (!platform::os::statusOf(output, status) || status.kind != platform::os::FileKind::Regular)
+            continue;
         const platform::FileKey existing = platform::fileKeyOf(output);
         // The input itself is refused by the run, which says so; asking first would suggest otherwise.
         if (existing == source) continue;

@@ -702,6 +702,34 @@ private slots:
         QVERIFY(lfinish()->isVisible());
     }
 
+    // An output that is a folder or a pipe cannot be replaced: the run says so at once, without asking
+    // whether to replace it first.
+    void outputThatIsNoFileIsRefusedUnasked_data() {
+        QTest::addColumn<bool>("pipe");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a folder") << false
+                                  << u"Cannot create file \"%1/Allcloudcover.csv\". Is a directory."_s;
+#ifndef Q_OS_WIN
+        QTest::newRow("a pipe")
+            << true << u"Cannot create file \"%1/Allcloudcover.csv\". It is not a regular file."_s;
+#endif
+    }
+    void outputThatIsNoFileIsRefusedUnasked() {
+        QFETCH(bool, pipe);
+        QFETCH(QString, shown);
+        const QByteArray combined = QFile::encodeName(m_folder->filePath(u"Allcloudcover.csv"_s));
+#ifndef Q_OS_WIN
+        if (pipe) QCOMPARE(::mkfifo(combined.constData(), 0600), 0);
+#endif
+        if (!pipe) QVERIFY(QDir().mkdir(QFile::decodeName(combined)));
+        clickEfolder(writeFile(u"solar.csv"_s, validInput()));
+        const auto box = clickBrun();
+        QVERIFY(box);
+        QCOMPARE(box->icon, QMessageBox::Critical);
+        QCOMPARE(box->text, dialogs::shownPath(shown.arg(m_folder->path())));
+        QCOMPARE(filesInFolder(), QStringList{u"solar.csv"_s});
+    }
+
     // "Run Completed" speaks only of the latest run of the input shown: it hides when the input changes
     // or another run starts, and shows again only when a run wrote both files.
     void completedShowsOnlyForTheLatestRun() {
