@@ -105,7 +105,7 @@ std::vector<std::string> foreignFilesOf(const std::vector<Job>& jobs) {
     for (const Job& job : jobs) {
         if (!job.plan.inputKey) continue;
         for (const auto& [output, option] : job.writes()) {
-            // A folder, a pipe or a device is refused as an output when it is reached, with its own reason.
+            // A folder, a pipe or a device is refused by notRegularOutputsOf.
             platform::os::FileStatus status;
             if (!platform::os::statusOf(output, status) || status.kind != platform::os::FileKind::Regular)
                 continue;
@@ -116,6 +116,27 @@ std::vector<std::string> foreignFilesOf(const std::vector<Job>& jobs) {
         }
     }
     return foreign;
+}
+
+// The files the plan would write that are there and are no regular file (a folder, a pipe, a device):
+// nothing can be put in their place. Refused with the words writing them would fail with, before the
+// first pair of the call is written rather than after it.
+std::vector<std::string> notRegularOutputsOf(const std::vector<Job>& jobs) {
+    std::vector<std::string> refused;
+    for (const Job& job : jobs) {
+        if (!job.plan.inputKey) continue;
+        for (const auto& [output, option] : job.writes()) {
+            platform::os::FileStatus status;
+            if (!platform::os::statusOf(output, status) || status.kind == platform::os::FileKind::Regular)
+                continue;
+            const std::string line =
+                "Cannot create file \"" + shown(output) + "\". " +
+                (status.kind == platform::os::FileKind::Directory ? platform::systemErrorText(EISDIR)
+                                                                  : std::string("It is not a regular file"));
+            if (std::find(refused.begin(), refused.end(), line) == refused.end()) refused.push_back(line);
+        }
+    }
+    return refused;
 }
 
 // Refuses what no plan can mend before any input is looked at: a folder that is not there, and one plot
@@ -281,6 +302,12 @@ std::optional<int> planCall(Options& options, std::vector<Job>& jobs, std::ostre
                 err << "cloudcover-convert: " << planted << "\ncloudcover-convert: nothing was written\n";
                 return kExitUsage;
             }
+    if (const std::vector<std::string> refused = notRegularOutputsOf(jobs); !refused.empty()) {
+        for (const std::string& line : refused)
+            err << "cloudcover-convert: " << line << "\n";
+        err << "cloudcover-convert: nothing was written\n";
+        return kExitUsage;
+    }
     if (options.force) return std::nullopt;
     if (const std::vector<std::string> foreign = foreignFilesOf(jobs); !foreign.empty()) {
         for (const std::string& file : foreign) {

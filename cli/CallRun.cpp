@@ -6,6 +6,7 @@
 #include "PlotLoader.h"
 #include "Shown.h"
 #include "conversion/Conversion.h"
+#include "conversion/DeniedOutput.h"
 #include "conversion/Errors.h"
 #include "conversion/FigureRequest.h"
 #include "conversion/RunSummary.h"
@@ -13,7 +14,6 @@
 #include "platform/ReplacingFile.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <chrono>
 #include <exception>
 #include <map>
@@ -34,7 +34,13 @@ constexpr const char* kTooShort =
     " (the file has fewer than three lines: a header line and at least two days are needed; check that "
     "the download is complete)";
 
-constexpr const char* kWriteElsewhere = " (write the files into a folder of yours with --output-dir DIR)";
+// What to do when the job was not let write its files (see deniedOutputAdvice).
+std::string deniedAdviceOf(const Job& job, int systemError) {
+    std::vector<std::string> outputs;
+    for (const auto& [output, option] : job.writes())
+        outputs.push_back(output);
+    return conversion::deniedOutputAdvice(systemError, outputs, " with --output-dir DIR");
+}
 
 // Does a step of one input's run; returns the error line for stderr, or an empty text on success. An
 // error that a line of the input caused names it the way compilers do, so that an editor can jump there.
@@ -45,10 +51,7 @@ template <typename Step> std::string failureOf(const Job& job, Step&& step) {
     } catch (const std::bad_alloc&) {
         return shown(job.plan.input) + ": Out of memory";
     } catch (const platform::FileCreateError& error) {
-        // No right to write there: the window's words, then where a terminal's reader can go instead.
-        const int why = error.systemError();
-        const bool denied = why == EACCES || why == EPERM || why == EROFS;
-        return shown(job.plan.input) + ": " + error.what() + (denied ? kWriteElsewhere : "");
+        return shown(job.plan.input) + ": " + error.what() + deniedAdviceOf(job, error.systemError());
     } catch (const conversion::ListIndexError& error) {
         // The window shows the list's words alone; a terminal's reader is told what they mean.
         return shown(job.plan.input) + ": " + error.what() + kTooShort;
@@ -120,7 +123,8 @@ public:
         for (const platform::BatchOfFiles::Outcome& outcome : batch.commitWaiting()) {
             if (outcome.error.empty()) continue;
             Said& said = m_waiting[m_waitingOfPair.at(outcome.pair)];
-            said.error = shown(said.job->plan.input) + ": " + outcome.error;
+            // Whatever the reason the system gave, which the outcome no longer carries.
+            said.error = shown(said.job->plan.input) + ": " + outcome.error + deniedAdviceOf(*said.job, 0);
         }
         for (const Said& said : m_waiting) {
             if (!said.error.empty()) {

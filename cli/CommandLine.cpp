@@ -38,9 +38,10 @@ constexpr std::string_view kHelpEnd =
     "  cloudcover-convert --name '{stem}-cloudcover.csv' *.csv\n"
     "\n"
     "Before anything is converted, every file the call would write is checked:\n"
-    "when one would be written twice, or over an input, or over an existing file\n"
-    "that is not a cloudcover output (unless --force), nothing is written. Files\n"
-    "among the inputs that are cloudcover outputs are left out, with a warning.\n"
+    "when one would be written twice, or over an input, a folder, a pipe or a\n"
+    "device, or over an existing file that is not a cloudcover output (unless\n"
+    "--force), nothing is written. Files among the inputs that are cloudcover\n"
+    "outputs are left out, with a warning.\n"
     "An input is refused, and nothing written for it, when it is no text file (a\n"
     "NUL or another control character in a line), when a line is longer than\n"
     "1 MiB, or when the file changes while it is being read.\n"
@@ -60,7 +61,8 @@ constexpr std::string_view kHelpEnd =
     "     could not be printed\n"
     "  2  the command line was wrong (an unknown option, an option without its\n"
     "     value, an output name that is no file name, a missing DIR, files that\n"
-    "     clash or are not cloudcover outputs); nothing was written\n";
+    "     clash, are no regular files or are not cloudcover outputs); nothing was\n"
+    "     written\n";
 
 // Reads the value of a place option; an empty text when it is fine, else the usage error.
 std::string placeOption(const std::string& option, const std::string& text, double lowest, double highest,

@@ -3,23 +3,8 @@
 #include "conversion/ImplausibleDays.h"
 
 #include <algorithm>
-#include <cmath>
-#include <cstring>
-#include <limits>
 
 namespace conversion {
-
-DayList::DayList(std::initializer_list<DayResult> days) {
-    for (const DayResult& day : days)
-        push_back(day);
-}
-
-DayList& DayList::operator=(std::initializer_list<DayResult> days) {
-    clear();
-    for (const DayResult& day : days)
-        push_back(day);
-    return *this;
-}
 
 void DayList::restart(const FractionBasis& basis, bool keep, const std::optional<solar::Site>& judgeAt) {
     clear();
@@ -66,18 +51,6 @@ void DayList::keep(const DayResult& day) {
     m_packed.push_back({day.exposure, std::uint32_t(day.year),
                         std::uint32_t(day.day) | std::uint32_t(day.month) << kDayBits |
                             std::uint32_t(day.kind) << (kDayBits + 4)});
-}
-
-void DayList::push_back(const DayResult& day) {
-    count(day);
-    if (m_tally.judgedAt) judge(day);
-    if (!m_keep) return;
-    bool capped = false;
-    const double fraction = m_basis.fraction(day.exposure, day.year, day.month, day.day, capped);
-    if (capped == day.capped && std::memcmp(&fraction, &day.fraction, sizeof fraction) == 0)
-        keep(day);
-    else
-        keepWhole(day);
 }
 
 DayResult DayList::operator[](std::size_t index) const {

@@ -8,7 +8,6 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
-#include <initializer_list>
 #include <iterator>
 #include <limits>
 #include <optional>
@@ -63,8 +62,8 @@ struct DayTally {
 
 // The days of a run in file order, twelve bytes each: the exposure, the year, and the day of the month,
 // month and kind in one word. The fraction and the cap are worked out again from the exposure and the
-// basis when a day is read. A day that does not fit (a day number from 2^25 on, a month above 15, a
-// fraction other than the basis gives, as tests write by hand) is kept whole beside the list.
+// basis when a day is read. A day that does not fit (a day number from 2^25 on, a month above 15) is kept
+// whole beside the list.
 class DayList {
 public:
     class Iterator {
@@ -88,10 +87,6 @@ public:
         std::size_t m_index;
     };
 
-    DayList() = default;
-    DayList(std::initializer_list<DayResult> days);
-    DayList& operator=(std::initializer_list<DayResult> days);
-
     // Forgets every day and sets what fractions are read back with; with a site, the suspect days there
     // are counted as the days go by.
     void restart(const FractionBasis& basis, bool keep, const std::optional<solar::Site>& judgeAt = {});
@@ -101,8 +96,6 @@ public:
         // One test for both, as a run appends every day.
         if (m_keepOrJudge) keepOrJudge(day);
     }
-    // Any day, as given.
-    void push_back(const DayResult& day);
     void reserve(std::size_t days) { m_packed.reserve(days); }
     void clear();
     // Gives the kept days' memory back and keeps the tally, for a reader that has taken what it needs.

@@ -24,6 +24,9 @@ QString boxTitle() {
     return applicationTitle(QCoreApplication::applicationFilePath());
 }
 
+// Alt+C, whatever the style would call the button; the callers' answers take other letters.
+const QString kCancel = QStringLiteral("&Cancel");
+
 } // namespace
 
 QMessageBox::StandardButton MessageBox::show(QWidget* parent, QMessageBox::Icon icon, const QString& text) {
@@ -38,13 +41,13 @@ QMessageBox::StandardButton MessageBox::show(QWidget* parent, QMessageBox::Icon 
 }
 
 bool MessageBox::confirm(QWidget* parent, const QString& text, const QString& action) {
-    if (const auto answer =
-            takeNextAnswer({boxTitle(), text, QMessageBox::Warning, {action, QStringLiteral("Cancel")}}))
+    if (const auto answer = takeNextAnswer({boxTitle(), text, QMessageBox::Warning, {action, kCancel}}))
         return *answer == QMessageBox::Yes;
     QMessageBox box(QMessageBox::Warning, boxTitle(), text, QMessageBox::Yes | QMessageBox::Cancel, parent);
     box.setTextFormat(Qt::PlainText);
     box.setAccessibleDescription(text);
     box.button(QMessageBox::Yes)->setText(action);
+    box.button(QMessageBox::Cancel)->setText(kCancel);
     box.setDefaultButton(QMessageBox::Cancel);
     box.setEscapeButton(QMessageBox::Cancel);
     return box.exec() == QMessageBox::Yes;
@@ -52,8 +55,8 @@ bool MessageBox::confirm(QWidget* parent, const QString& text, const QString& ac
 
 QMessageBox::StandardButton MessageBox::choose(QWidget* parent, const QString& text, const QString& action,
                                                const QString& alternative) {
-    if (const auto answer = takeNextAnswer(
-            {boxTitle(), text, QMessageBox::Warning, {action, alternative, QStringLiteral("Cancel")}}))
+    if (const auto answer =
+            takeNextAnswer({boxTitle(), text, QMessageBox::Warning, {action, alternative, kCancel}}))
         return *answer == QMessageBox::Yes || *answer == QMessageBox::No ? *answer : QMessageBox::Cancel;
     QMessageBox box(QMessageBox::Warning, boxTitle(), text,
                     QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel, parent);
@@ -61,6 +64,7 @@ QMessageBox::StandardButton MessageBox::choose(QWidget* parent, const QString& t
     box.setAccessibleDescription(text);
     box.button(QMessageBox::Yes)->setText(action);
     box.button(QMessageBox::No)->setText(alternative);
+    box.button(QMessageBox::Cancel)->setText(kCancel);
     box.setDefaultButton(QMessageBox::Cancel);
     box.setEscapeButton(QMessageBox::Cancel);
     const int answer = box.exec();

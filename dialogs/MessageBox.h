@@ -26,9 +26,9 @@ public:
 
     static QMessageBox::StandardButton show(QWidget* parent, QMessageBox::Icon icon, const QString& text);
 
-    // Asks before something that cannot be undone: a Yes button that reads `action` (such as "Replace")
-    // and Cancel, which is the default so that Return, Escape and closing the box change nothing. True
-    // only for the action.
+    // Asks before something that cannot be undone: a Yes button that reads `action` (such as "&Replace",
+    // its & marking the Alt key's letter, which must not be C) and Cancel (Alt+C), which is the default
+    // so that Return, Escape and closing the box change nothing. True only for the action.
     static bool confirm(QWidget* parent, const QString& text, const QString& action);
     // The same with a second way forward: Yes reads `action`, No reads `alternative`, and Cancel is still
     // the default and Escape's answer. Yes, No or Cancel.

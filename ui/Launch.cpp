@@ -79,7 +79,7 @@ CommandLine readCommandLine(const QStringList& arguments) {
             line.error = "Unknown option '" + name + "'.";
         }
     }
-    if (files > 1 && line.error.empty()) line.error = "one FILE at most; see cloudcover --help";
+    if (files > 1 && line.error.empty()) line.error = "one FILE at most";
     return line;
 }
 
@@ -133,9 +133,10 @@ int launch(int& argc, char** argv) {
         describe(parser);
         parser.process(core);
     }
-    // A wrong command line is said as such, also where no window could open.
+    // A wrong command line is said as such, also where no window could open, with the converter's hint.
     if (!line.error.empty()) {
-        std::fprintf(stderr, "cloudcover: %s\n", line.error.c_str());
+        std::fprintf(stderr, "cloudcover: %s\nTry 'cloudcover --help' for more information.\n",
+                     line.error.c_str());
         return 1;
     }
     const std::unique_ptr<Application> application = openDisplay(argc, argv);

@@ -2,6 +2,7 @@
 
 #include "chart/ChartWindow.h"
 #include "conversion/Conversion.h"
+#include "conversion/DeniedOutput.h"
 #include "conversion/FigureRequest.h"
 #include "conversion/OutputNames.h"
 #include "conversion/RunSummary.h"
@@ -406,6 +407,13 @@ void MainWindow::run() {
         } catch (const conversion::MissingInputError&) {
             showNotFound();
             return;
+        } catch (const platform::FileCreateError& error) {
+            // No right to write there: what stands in the way, and where the window can write instead.
+            throw platform::FileCreateError(
+                error.what() + conversion::deniedOutputAdvice(
+                                   error.systemError(), {plan->outputs.cloudCover, plan->outputs.combined},
+                                   ": copy the input there and choose it"),
+                error.systemError());
         }
         if (converted || answer != ReplaceAnswer::OwnName) break;
         // The third answer: this input's pair under a name of its own, asked about in turn if that is taken.
@@ -488,7 +496,10 @@ MainWindow::ReplaceAnswer MainWindow::mayReplaceOutputs(const conversion::InputP
     QStringList foreign;
     QString holds; // what this window wrote there, when it was another input's results
     for (const std::string& output : {plan.outputs.cloudCover, plan.outputs.combined}) {
-        if (!platform::fileExists(output)) continue;
+        // Nothing can replace a folder, a pipe or a device: the run refuses it with its reason, unasked.
+        platform::os::FileStatus status;
+        if (!platform::os::statusOf(output, status) || status.kind != platform::os::FileKind::Regular)
+            continue;
         const platform::FileKey existing = platform::fileKeyOf(output);
         // The input itself is refused by the run, which says so; asking first would suggest otherwise.
         if (existing == source) continue;
@@ -517,8 +528,9 @@ MainWindow::ReplaceAnswer MainWindow::mayReplaceOutputs(const conversion::InputP
     const std::string own = ownNameOf(plan);
     text += QStringLiteral("\n\nOr write this file's results as \"%1\" and \"%2\" instead.")
                 .arg(QString::fromStdString(own), QString::fromStdString(conversion::combinedName(own)));
-    switch (
-        dialogs::MessageBox::choose(this, text, QStringLiteral("Replace"), QStringLiteral("Write as New"))) {
+    // Alt+R, Alt+W and the box's own Alt+C.
+    switch (dialogs::MessageBox::choose(this, text, QStringLiteral("&Replace"),
+                                        QStringLiteral("&Write as New"))) {
     case QMessageBox::Yes:
         return ReplaceAnswer::Replace;
     case QMessageBox::No:

@@ -66,23 +66,23 @@ TEST(ChartData, DatesAreDaysSinceTheEpoch) {
 // One small run with every kind of day: which days the chart draws, and with what.
 TEST(ChartData, KeepsObservedAndFilledDaysInDateOrder) {
     RunResults run;
-    run.days = {
-        makeDay(1990, 1, 3, 30, 1.0, DayKind::Observed, true), // capped
-        makeDay(1990, 1, 1, 20, 0.5),                          // out of order: sorted before the 3rd
-        makeDay(1990, 1, 2, 25, 0.625, DayKind::Filled),
-        makeDay(1990, 1, 4, 9999, 1.0, DayKind::Unfilled),      // no real fraction: left out
-        makeDay(1990, 1, 5, -9999, -249.975, DayKind::NoValue), // left out
-        makeDay(1990, 0, 6, 10, 1.0),                           // month 0 has no date: left out
-        makeDay(1990, 2, 1, 12, 0.3),
-    };
     run.months[1].reference = 40;
     run.months[2].reference = 40;
+    testsupport::keepDays(run, {
+                                   makeDay(1990, 1, 3, 44),                      // capped
+                                   makeDay(1990, 1, 1, 20),                      // out of order: sorted first
+                                   makeDay(1990, 1, 2, 25, DayKind::Filled),     // 0.625
+                                   makeDay(1990, 1, 4, 9999, DayKind::Unfilled), // no real fraction: left out
+                                   makeDay(1990, 1, 5, -9999, DayKind::NoValue), // left out
+                                   makeDay(1990, 0, 6, 10), // month 0 has no date: left out
+                                   makeDay(1990, 2, 1, 12),
+                               });
     const chart::ChartData data = chart::buildChartData(run);
 
     const std::vector<ExpectedDay> expected = {
         {1990, 1, 1, 20, 0.5, false, false},
         {1990, 1, 2, 25, 0.625, true, false},
-        {1990, 1, 3, 30, 1.0, false, true},
+        {1990, 1, 3, 44, 1.0, false, true},
         {1990, 2, 1, 12, 0.3, false, false},
     };
     ASSERT_EQ(data.days.size(), expected.size());
@@ -102,16 +102,21 @@ TEST(ChartData, KeepsObservedAndFilledDaysInDateOrder) {
     EXPECT_EQ(data.summary.days, 7);
     EXPECT_EQ(data.summary.unfilled, 1);
     EXPECT_EQ(data.summary.noValue, 1);
-    EXPECT_EQ(data.summary.capped, 1);
+    // Capped as a run caps them: the unfilled day's 9999 and month 0's day, which has no reference, too.
+    EXPECT_EQ(data.summary.capped, 3);
 }
 
 TEST(ChartData, RunningMeanCoversTheLastThirtyCalendarDays) {
     RunResults run;
+    run.months[6].reference = 10;
+    run.months[8].reference = 10;
     // Days 1 to 30 of June at 0.2 and 1.0 alternately, then a 40-day hole, then two days.
+    std::vector<DayResult> days;
     for (int d = 1; d <= 30; ++d)
-        run.days.push_back(makeDay(2000, 6, d, 10, d % 2 ? 0.2 : 1.0));
-    run.days.push_back(makeDay(2000, 8, 10, 10, 0.4));
-    run.days.push_back(makeDay(2000, 8, 11, 10, 0.8));
+        days.push_back(makeDay(2000, 6, d, d % 2 ? 2 : 10));
+    days.push_back(makeDay(2000, 8, 10, 4));
+    days.push_back(makeDay(2000, 8, 11, 8));
+    testsupport::keepDays(run, days);
     const chart::ChartData data = chart::buildChartData(run);
     ASSERT_EQ(data.runningMean.size(), 32u);
     struct Row {
@@ -134,16 +139,17 @@ TEST(ChartData, RunningMeanCoversTheLastThirtyCalendarDays) {
 
 TEST(ChartData, MonthlyTablesAndMonthsWithoutReference) {
     RunResults run;
-    run.days = {
-        makeDay(1991, 1, 1, 20, 0.4),
-        makeDay(1991, 1, 2, 30, 0.8),
-        makeDay(1991, 1, 3, 28, 0.7, DayKind::Filled),     // counts for the heat map, not for mean exposure
-        makeDay(1991, 3, 1, 9999, 1.0, DayKind::Unfilled), // March: no usable day, no reference
-        makeDay(1993, 12, 31, 10, 0.25),
-        makeDay(1993, 12, 30, -9999, -1, DayKind::NoValue),
-    };
     run.months[1].reference = 50;
     run.months[12].reference = 40;
+    testsupport::keepDays(
+        run, {
+                 makeDay(1991, 1, 1, 20), // 0.4
+                 makeDay(1991, 1, 2, 40),
+                 makeDay(1991, 1, 3, 35, DayKind::Filled),     // for the heat map, not the mean exposure
+                 makeDay(1991, 3, 1, 9999, DayKind::Unfilled), // March: no usable day, no reference
+                 makeDay(1993, 12, 31, 10),
+                 makeDay(1993, 12, 30, -9999, DayKind::NoValue),
+             });
     const chart::ChartData data = chart::buildChartData(run);
 
     EXPECT_EQ(data.firstYear, 1991);
@@ -163,7 +169,7 @@ TEST(ChartData, MonthlyTablesAndMonthsWithoutReference) {
         const std::size_t i = std::size_t(month - 1);
         if (month == 1) {
             EXPECT_DOUBLE_EQ(data.reference[i], 50);
-            EXPECT_DOUBLE_EQ(data.meanExposure[i], 25);
+            EXPECT_DOUBLE_EQ(data.meanExposure[i], 30);
             EXPECT_NEAR(data.monthFraction[i], (0.4 + 0.8 + 0.7) / 3, 1e-12);
         } else if (month == 12) {
             EXPECT_DOUBLE_EQ(data.reference[i], 40);
@@ -222,8 +228,8 @@ TEST(ChartData, NoDaysGivesEmptySeries) {
 TEST(ChartData, ClearSkyCurveWhereTheLatitudeIsKnown) {
     namespace solar = conversion::solar;
     RunResults run;
-    run.days = {makeDay(1990, 1, 1, 20, 0.5)};
     run.months[1].reference = 40;
+    testsupport::keepDays(run, {makeDay(1990, 1, 1, 20)});
 
     const chart::ChartData without = chart::buildChartData(run);
     EXPECT_FALSE(without.site.has_value());
@@ -273,21 +279,24 @@ TEST(ChartData, ClearSkyCurveWhereTheLatitudeIsKnown) {
 
 namespace {
 
-// Consecutive days from 1 January 1800, each a fraction of its own: lows and highs that a careless sample
-// would lose, and filled days among them.
+// Consecutive days from 1 January 1800, each a fraction of its own (0.3 to 0.7, and one of 0.001): lows
+// and highs that a careless sample would lose, and filled days among them.
 RunResults longRecord(int days) {
     RunResults run;
-    run.days.reserve(std::size_t(days));
+    run.months.fill({.reference = 2500});
+    std::vector<DayResult> record;
+    record.reserve(std::size_t(days));
     int year = 1800, month = 1, dayOfMonth = 1;
     for (int i = 0; i < days; ++i) {
-        const double fraction = i == days / 3 ? 0.001 : 0.3 + 0.4 * double((i * 7919LL) % 1000) / 1000;
-        run.days.push_back(makeDay(year, month, dayOfMonth, 10, fraction,
-                                   i % 50 == 0 ? DayKind::Filled : DayKind::Observed));
+        const float exposure = i == days / 3 ? 2.5f : float(750 + (i * 7919LL) % 1000);
+        record.push_back(
+            makeDay(year, month, dayOfMonth, exposure, i % 50 == 0 ? DayKind::Filled : DayKind::Observed));
         if (++dayOfMonth > conversion::daysInMonth(year, month)) {
             dayOfMonth = 1;
             if (++month > 12) month = 1, ++year;
         }
     }
+    testsupport::keepDays(run, record);
     return run;
 }
 
@@ -383,8 +392,10 @@ TEST(ChartData, FarApartYearsShareHeatMapRows) {
     for (const Row& row : rows) {
         SCOPED_TRACE("last year " + std::to_string(row.lastYear));
         RunResults run;
-        run.days = {makeDay(1990, 3, 1, 10, 0.2), makeDay(1990, 3, 2, 10, 0.4),
-                    makeDay(row.lastYear, 11, 30, 10, 0.9)};
+        run.months[3].reference = 10;
+        run.months[11].reference = 10;
+        testsupport::keepDays(
+            run, {makeDay(1990, 3, 1, 2), makeDay(1990, 3, 2, 4), makeDay(row.lastYear, 11, 30, 9)});
         const chart::ChartData data = chart::buildChartData(run);
         EXPECT_EQ(data.firstYear, 1990);
         EXPECT_EQ(data.yearCount, row.lastYear - 1990 + 1);
@@ -402,8 +413,8 @@ TEST(ChartData, FarApartYearsShareHeatMapRows) {
 // without one the panel says they were not checked. Ra at 20 S on 3 September 2021: 32.194 MJ/m2.
 TEST(ChartData, SuspectDaysMarkedWhereTheLatitudeIsKnown) {
     RunResults run;
-    run.days = {makeDay(2021, 9, 3, 12, 0.5), makeDay(2021, 9, 4, 40, 1.0, DayKind::Observed, true),
-                makeDay(2021, 9, 5, 0.5f, 0.02)};
+    run.months[9].reference = 24;
+    testsupport::keepDays(run, {makeDay(2021, 9, 3, 12), makeDay(2021, 9, 4, 40), makeDay(2021, 9, 5, 0.5f)});
     const chart::ChartData checked = chart::buildChartData(run, conversion::solar::Site{-20, 100});
     ASSERT_EQ(checked.days.size(), 3u);
     EXPECT_EQ(checked.days[0].suspicion, conversion::Suspicion::None);

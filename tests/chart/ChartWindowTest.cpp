@@ -43,17 +43,19 @@ using testsupport::makeDay;
 // Two years of days with a seasonal swing, a filled day on 2 January 1990 and a hole in March 1991.
 conversion::RunResults twoYears() {
     conversion::RunResults run;
+    for (std::size_t month = 1; month <= 12; ++month)
+        run.months[month].reference = 30;
+    std::vector<conversion::DayResult> days;
     for (int year = 1990; year <= 1991; ++year)
         for (int month = 1; month <= 12; ++month)
             for (int d = 1; d <= 28; ++d) {
                 if (year == 1991 && month == 3) continue;
                 const double fraction = 0.3 + 0.05 * month + 0.01 * (d % 5);
-                run.days.push_back(year == 1990 && month == 1 && d == 2
-                                       ? makeDay(1990, 1, 2, 25, 0.625, DayKind::Filled)
-                                       : makeDay(year, month, d, float(30 * fraction), fraction));
+                days.push_back(year == 1990 && month == 1 && d == 2
+                                   ? makeDay(1990, 1, 2, 25, DayKind::Filled)
+                                   : makeDay(year, month, d, float(30 * fraction)));
             }
-    for (std::size_t month = 1; month <= 12; ++month)
-        run.months[month].reference = 30;
+    testsupport::keepDays(run, days);
     return run;
 }
 
@@ -392,7 +394,7 @@ private slots:
         chart::ChartWindow window;
         showWindow(window);
         QCOMPARE(window.toolTipAt(pixelOf(window, 1990, 1, 2)),
-                 QStringLiteral("1990-01-02\nExposure: 25.000 MJ/m²\nFraction: 0.625\nGap day, filled"));
+                 QStringLiteral("1990-01-02\nExposure: 25.000 MJ/m²\nFraction: 0.833\nGap day, filled"));
         QCOMPARE(window.toolTipAt(pixelOf(window, 1990, 6, 3)),
                  QStringLiteral("1990-06-03\nExposure: 18.900 MJ/m²\nFraction: 0.630"));
         QCOMPARE(window.toolTipAt(pixelOf(window, 1991, 3, 14)), QString()); // the hole in March 1991
@@ -490,14 +492,16 @@ private slots:
         QFETCH(QString, size);
         QFETCH(QString, pattern);
         conversion::RunResults run;
+        for (std::size_t month = 1; month <= 12; ++month)
+            run.months[month].reference = 30;
+        std::vector<conversion::DayResult> series;
         const QDate first(1990, 1, 1);
         for (int i = 0; i < days; ++i) {
             const QDate date = first.addDays(i);
-            run.days.push_back(
-                makeDay(date.year(), date.month(), date.day(), 20, 0.5 + 0.4 * std::sin(i * 0.1)));
+            series.push_back(
+                makeDay(date.year(), date.month(), date.day(), float(15 + 12 * std::sin(i * 0.1))));
         }
-        for (std::size_t month = 1; month <= 12; ++month)
-            run.months[month].reference = 30;
+        testsupport::keepDays(run, series);
         chart::FigureFormat format;
         QCOMPARE(conversion::parseFigureSize(size.toStdString(), format.size), std::string());
         QCustomPlot plot;
@@ -661,8 +665,8 @@ private slots:
         showWindow(window);
         QCOMPARE(window.windowTitle(), QStringLiteral("Chart \u2013 station.csv"));
         conversion::RunResults other;
-        other.days = {makeDay(2010, 5, 1, 10, 0.5), makeDay(2010, 5, 2, 12, 0.6)};
         other.months[5].reference = 20;
+        testsupport::keepDays(other, {makeDay(2010, 5, 1, 10), makeDay(2010, 5, 2, 12)});
         window.setResults(other, QStringLiteral("/data/other.csv"), QStringLiteral("Broome Airport"));
         QCOMPARE(window.windowTitle(), QStringLiteral("Chart \u2013 other.csv \u2013 Broome Airport"));
         QCOMPARE(window.data().days.size(), std::size_t(2));
@@ -676,10 +680,14 @@ private slots:
     // reader takes from it; Tab reaches the figure, the reference's controls and "Save As…" in turn.
     void figureIsDescribedForAScreenReader() {
         conversion::RunResults run;
-        run.days = {makeDay(1990, 1, 1, 10, 0.5), makeDay(1990, 1, 2, 14, 0.7, DayKind::Filled),
-                    makeDay(1990, 1, 3, 25, 1.0, DayKind::Observed, true), makeDay(1990, 2, 1, 5, 0.25)};
         run.months[1] = {.reference = 20, .validDays = 2, .filledSlots = 1, .days = 3, .capped = 1};
         run.months[2] = {.validDays = 1, .days = 1};
+        // February's day has the fraction a reference of 20 gives it, though its month shows none.
+        conversion::FractionBasis basis = testsupport::basisOf(run);
+        basis.monthly[2] = 20;
+        run.days =
+            testsupport::keptDays(basis, {makeDay(1990, 1, 1, 10), makeDay(1990, 1, 2, 14, DayKind::Filled),
+                                          makeDay(1990, 1, 3, 25), makeDay(1990, 2, 1, 5)});
         chart::ChartWindow window;
         window.setResults(run, QStringLiteral("/data/perth.csv"), QStringLiteral("Perth Airport"));
         QAccessibleInterface* figure = QAccessible::queryAccessibleInterface(window.plot());

@@ -887,10 +887,8 @@ TEST(Converter, ReportsEachHostileInputOnItsOwnLine) {
     fs::create_directories(folder.file("good"));
     fs::create_directories(folder.file("folder.csv"));
     fs::create_directories(folder.file("short"));
-    fs::create_directories(folder.file("full"));
     const std::string good = folder.write("good/in.csv", kTwoDays);
     const std::string shortFile = folder.write("short/in.csv", "h\nX,Y,2020,3,1,10\n");
-    const std::string fullOutput = folder.write("full/in.csv", kTwoDays);
     const std::string missing = folder.file("missing.csv");
     const std::string asFolder = folder.file("folder.csv");
 
@@ -903,13 +901,6 @@ TEST(Converter, ReportsEachHostileInputOnItsOwnLine) {
         good +
         ": warning: Only 2 days of data: 100% of days reach their month's reference and read as clear. The "
         "clear-sky reference reads this file better.\n";
-    // A device as an output, where there are devices in folders and links to them.
-    if (!testsupport::kOnWindows && fs::exists("/dev/full")) {
-        fs::create_symlink("/dev/full", folder.file("full/Allcloudcover.csv"));
-        arguments.push_back(fullOutput);
-        expectedErrors += fullOutput + ": Cannot create file \"" + folder.file("full/Allcloudcover.csv") +
-                          "\". It is not a regular file\n";
-    }
     std::ostringstream out;
     std::ostringstream err;
     EXPECT_EQ(cli::runConverter(arguments, out, err, false), cli::kExitConversionFailed);
@@ -918,6 +909,84 @@ TEST(Converter, ReportsEachHostileInputOnItsOwnLine) {
                              folder.file("good/Allcloudcover.csv") + "\n");
     EXPECT_TRUE(fs::is_regular_file(folder.file("good/Allcloudcover.csv")));
     EXPECT_FALSE(fs::exists(folder.file("short/cloudcover.csv")));
+}
+
+// An output that is there and is no regular file (a folder, a pipe, a device) cannot be replaced: the plan
+// refuses it, whichever option names it, before the first file of the call is written, --force or not.
+TEST(Converter, OutputsThatAreNoRegularFileStopThePlan) {
+    struct Row {
+        const char* name;
+        std::vector<std::string> options;
+        std::string made; // the file in the way, in the folder
+        enum { Folder, Pipe, Device } kind;
+        std::string refused; // after "Cannot create file "<dir>"
+    };
+    const Row rows[] = {
+        {"a pipe as the monthly table",
+         {"--force", "--monthly", "<dir>m.csv"},
+         "m.csv",
+         Row::Pipe,
+         "m.csv\". It is not a regular file"},
+        {"a pipe as one input's own monthly table, the other input's fine",
+         {"--monthly", "<dir>{stem}-m.csv"},
+         "b-m.csv",
+         Row::Pipe,
+         "b-m.csv\". It is not a regular file"},
+        {"a folder as the details", {"--details", "<dir>d"}, "d", Row::Folder, "d\". Is a directory"},
+        {"a folder as the plot",
+         {"--plot", "<dir>{stem}.svg"},
+         "a.svg",
+         Row::Folder,
+         "a.svg\". Is a directory"},
+        {"a pipe as the plot",
+         {"--plot", "<dir>{stem}.png"},
+         "a.png",
+         Row::Pipe,
+         "a.png\". It is not a regular file"},
+        {"a folder as the combined file",
+         {"--name", "{stem}-c.csv"},
+         "Allb-c.csv",
+         Row::Folder,
+         "Allb-c.csv\". Is a directory"},
+        // Where devices sit in folders and links lead to them.
+        {"a link to a device as the details",
+         {"--force", "--details", "<dir>full.csv"},
+         "full.csv",
+         Row::Device,
+         "full.csv\". It is not a regular file"},
+        {"a link to a device as the cloud cover file",
+         {"--name", "{stem}-c.csv"},
+         "b-c.csv",
+         Row::Device,
+         "b-c.csv\". It is not a regular file"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        if (row.kind != Row::Folder && testsupport::kOnWindows) continue; // no pipes, no devices
+        if (row.kind == Row::Device && !fs::exists("/dev/full")) continue;
+        TempDir folder;
+        const std::string a = folder.write("a.csv", kTwoDays);
+        const std::string b = folder.write("b.csv", kTwoDays);
+        const std::string made = folder.file(row.made);
+        if (row.kind == Row::Folder) fs::create_directory(made);
+        if (row.kind == Row::Pipe) {
+            ASSERT_TRUE(testsupport::makeFifo(made));
+        }
+        if (row.kind == Row::Device) fs::create_symlink("/dev/full", made);
+        const std::vector<std::string> before = testsupport::folderEntries(folder.path());
+        // Each input its own pair, unless the row names them.
+        std::vector<std::string> arguments = {"--name", "{stem}-cc.csv"};
+        for (const std::string& option : row.options)
+            arguments.push_back(withFolder(option, folder.dir()));
+        arguments.push_back(a);
+        arguments.push_back(b);
+        const Result result = run(arguments);
+        EXPECT_EQ(result.code, cli::kExitUsage);
+        EXPECT_EQ(result.err, "cloudcover-convert: Cannot create file \"" + folder.dir() + row.refused +
+                                  "\ncloudcover-convert: nothing was written\n");
+        EXPECT_EQ(result.out, "");
+        EXPECT_EQ(testsupport::folderEntries(folder.path()), before);
+    }
 }
 
 } // namespace
@@ -1084,6 +1153,47 @@ TEST(Converter, AnOutputThatCannotBeReadIsNotCalledForeign) {
             "\" exists and cannot be read to tell whether it is a cloudcover output (Permission denied); "
             "nothing was written (ask its owner, or add --force to replace it)\n");
     EXPECT_EQ(testsupport::readFile(dir.file("cloudcover.csv")), "#cloud,daily,fraction\r\n");
+}
+
+// Another user's output in a folder that everyone may write (as /tmp) cannot be replaced, whether its mode
+// lets this user write into it or not: the error says whose it is and where to write instead.
+TEST(Converter, AnotherUsersOutputInASharedFolderSaysWhose) {
+    if (!testsupport::runsAsSuperUser()) GTEST_SKIP() << "files of two other users take root";
+    const testsupport::User owner = testsupport::testUser("cloudcover-vic");
+    const testsupport::User user = testsupport::testUser("cloudcover-atk");
+    ASSERT_NE(owner.uid, 0u);
+    ASSERT_NE(user.uid, 0u);
+    struct Row {
+        const char* name;
+        ::mode_t mode;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {"a file only its owner may write", 0644, "Permission denied"},
+        {"a file everyone may write, which the folder still keeps for its owner", 0666,
+         "Operation not permitted"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        ASSERT_EQ(::chmod(dir.dir().c_str(), 01777), 0);
+        testsupport::writeFile(dir.file("A.csv"), stationFile("009021"));
+        testsupport::writeFile(dir.file("cloudcover.csv"), "#cloud,daily,fraction\r\n");
+        ASSERT_EQ(::chown(dir.file("cloudcover.csv").c_str(), owner.uid, owner.gid), 0);
+        ASSERT_EQ(::chmod(dir.file("cloudcover.csv").c_str(), row.mode), 0);
+        const std::string err = testsupport::runAs(user, [&] {
+            return run({"--force", dir.file("A.csv")}).err;
+        });
+        EXPECT_NE(
+            err.find(dir.file("A.csv") + ": Cannot create file \"" + dir.file("cloudcover.csv") + "\". " +
+                     row.reason +
+                     ": \"cloudcover.csv\" belongs to cloudcover-vic, and in this folder, which everyone "
+                     "may write, only a file's owner may replace it (write the files into a folder of "
+                     "yours with --output-dir DIR)\n"),
+            std::string::npos)
+            << err;
+        EXPECT_EQ(testsupport::readFile(dir.file("cloudcover.csv")), "#cloud,daily,fraction\r\n");
+    }
 }
 #endif
 

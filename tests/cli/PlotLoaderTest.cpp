@@ -1,5 +1,6 @@
 #include "PlotLoader.h"
 #include "Converter.h"
+#include "Days.h"
 #include "FolderEntries.h"
 
 #include "TestFiles.h"
@@ -33,16 +34,11 @@ bool qtLoaded() {
 
 conversion::RunResults smallRun() {
     conversion::RunResults run;
-    for (int d = 1; d <= 28; ++d) {
-        conversion::DayResult day;
-        day.year = 2000;
-        day.month = 2;
-        day.day = d;
-        day.exposure = float(10 + d % 7);
-        day.fraction = day.exposure / 20.0;
-        run.days.push_back(day);
-    }
     run.months[2].reference = 20;
+    std::vector<conversion::DayResult> days;
+    for (int d = 1; d <= 28; ++d)
+        days.push_back(testsupport::makeDay(2000, 2, d, float(10 + d % 7)));
+    testsupport::keepDays(run, days);
     return run;
 }
 

@@ -52,10 +52,8 @@ TEST(DayList, EveryDayComesBackAsItWentIn) {
         const char* name;
         FractionBasis basis;
         std::vector<DayResult> days;
-        bool asRun; // appended with the basis's fractions, else pushed as tests and tools write them
     };
     const FractionBasis monthly = monthlyBasis();
-    const double nan = std::numeric_limits<double>::quiet_NaN();
     const Row rows[] = {
         {"a run's days by the month's reference",
          monthly,
@@ -63,35 +61,23 @@ TEST(DayList, EveryDayComesBackAsItWentIn) {
           runDay(monthly, 1990, 2, 3, -9999.0f, DayKind::NoValue),
           runDay(monthly, 1990, 3, 4, 9999.0f, DayKind::Unfilled), runDay(monthly, 1990, 5, 1, 0.0f),
           runDay(monthly, 1990, 5, 2, 12.5f), runDay(monthly, 1990, 0, 31, 12.5f),
-          runDay(monthly, 0, 12, 0, 1e-40f)},
-         true},
+          runDay(monthly, 0, 12, 0, 1e-40f)}},
         {"a run's days by the clear sky",
          clearSky,
          {runDay(clearSky, 2001, 6, 21, 11.2f), runDay(clearSky, 2001, 12, 21, 40.0f),
-          runDay(clearSky, 2001, 0, 3, 10.0f)},
-         true},
+          runDay(clearSky, 2001, 0, 3, 10.0f)}},
         {"dates beyond the packed fields",
          monthly,
          {runDay(monthly, 2147483647, 12, 33554431, 5.0f), runDay(monthly, 1990, 12, 33554432, 5.0f),
           runDay(monthly, 1990, 4, 2147483647, 5.0f), runDay(monthly, 1990, 16, 1, 5.0f),
-          runDay(monthly, -1, 1, -5, 5.0f)},
-         true},
-        {"fractions a test writes by hand",
-         monthly,
-         {{1, 1, 1990, 10.0f, 0.5, DayKind::Observed, false},
-          {2, 1, 1990, 30.0f, 1.0, DayKind::Observed, true},
-          {3, 1, 1990, 10.0f, -nan, DayKind::Observed, false},
-          {4, 1, 1990, 10.0f, nan, DayKind::Observed, false},
-          runDay(monthly, 1990, 1, 5, 10.0f),
-          {6, 1, 1990, 10.0f, runDay(monthly, 1990, 1, 6, 10.0f).fraction, DayKind::Filled, true}},
-         false},
+          runDay(monthly, -1, 1, -5, 5.0f)}},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         DayList list;
         list.restart(row.basis, true);
         for (const DayResult& day : row.days)
-            row.asRun ? list.append(day) : list.push_back(day);
+            list.append(day);
         ASSERT_EQ(list.size(), row.days.size());
         for (std::size_t i = 0; i < row.days.size(); ++i) {
             SCOPED_TRACE("day " + std::to_string(i));

@@ -13,17 +13,20 @@ using conversion::RunResults;
 
 namespace {
 
+// A day of 0.5, or capped, by a reference of 40.
 DayResult day(int year, int month, int dayOfMonth, DayKind kind = DayKind::Observed, bool capped = false) {
     // A day without an exposure has no fraction either, as a run gives it.
     if (kind == DayKind::NoValue || kind == DayKind::Unfilled)
-        return testsupport::makeDay(year, month, dayOfMonth, NAN, NAN, kind, false);
-    return testsupport::makeDay(year, month, dayOfMonth, 20.0f, capped ? 1.0 : 0.5, kind, capped);
+        return testsupport::makeDay(year, month, dayOfMonth, NAN, kind);
+    return testsupport::makeDay(year, month, dayOfMonth, capped ? 50.0f : 20.0f, kind);
 }
 
+// The days' fractions come from a reference of 40 in every month, whichever months the results say have one.
 RunResults results(std::vector<DayResult> days, std::vector<int> monthsWithReference) {
     RunResults run;
-    for (const DayResult& day : days)
-        run.days.push_back(day);
+    conversion::FractionBasis basis;
+    basis.monthly.fill(40);
+    run.days = testsupport::keptDays(basis, days);
     for (const int month : monthsWithReference)
         run.months[std::size_t(month)] = {30.0f, 25, 20, 0, 0};
     return run;
@@ -231,12 +234,14 @@ TEST(RunSummary, SuspectDaysAreCountedWhereTheLatitudeIsKnown) {
     RunResults run;
     RunResults judged;
     judged.days.restart({}, false, site);
+    std::vector<DayResult> days;
     for (const Row& row : rows) {
         SCOPED_TRACE(row.why);
         EXPECT_EQ(conversion::suspicionOf(row.day, site), row.suspicion);
-        run.days.push_back(row.day);
+        days.push_back(row.day);
         judged.days.append(row.day);
     }
+    run.days = testsupport::keptDays({}, days);
     // Near the pole in June the sun never rises: a day of 0 is no suspect.
     EXPECT_EQ(conversion::suspicionOf(testsupport::makeDay(2021, 6, 21, 0, 0), {-80, 0}), Suspicion::None);
 

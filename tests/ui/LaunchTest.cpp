@@ -20,6 +20,7 @@ private slots:
         QTest::addColumn<QString>("out");
         QTest::addColumn<QString>("err");
         const QString noDisplay = QString::fromLatin1(ui::kNoDisplayMessage) + u'\n';
+        const QString tryHelp = u"Try 'cloudcover --help' for more information.\n"_s;
         // In "out", a text the output must contain; in "err", the whole error output.
         QTest::newRow("--help") << QStringList{u"--help"_s} << true << 0 << u"Usage: "_s << u""_s;
         QTest::newRow("-h names the file argument")
@@ -32,14 +33,14 @@ private slots:
         QTest::newRow("no display, with a file")
             << QStringList{u"x.csv"_s} << false << 1 << u""_s << noDisplay;
         QTest::newRow("unknown option") << QStringList{u"--frobnicate"_s} << true << 1 << u""_s
-                                        << u"cloudcover: Unknown option 'frobnicate'.\n"_s;
+                                        << u"cloudcover: Unknown option 'frobnicate'.\n"_s + tryHelp;
         QTest::newRow("two files") << QStringList{u"a.csv"_s, u"b.csv"_s} << true << 1 << u""_s
-                                   << u"cloudcover: one FILE at most; see cloudcover --help\n"_s;
+                                   << u"cloudcover: one FILE at most\n"_s + tryHelp;
         // A wrong command line is said as such before any display is looked for.
-        QTest::newRow("unknown option, no display")
-            << QStringList{u"--bogus"_s} << false << 1 << u""_s << u"cloudcover: Unknown option 'bogus'.\n"_s;
+        QTest::newRow("unknown option, no display") << QStringList{u"--bogus"_s} << false << 1 << u""_s
+                                                    << u"cloudcover: Unknown option 'bogus'.\n"_s + tryHelp;
         QTest::newRow("two files, no display") << QStringList{u"a.csv"_s, u"b.csv"_s} << false << 1 << u""_s
-                                               << u"cloudcover: one FILE at most; see cloudcover --help\n"_s;
+                                               << u"cloudcover: one FILE at most\n"_s + tryHelp;
         QTest::newRow("Qt's own options are no unknown ones")
             << QStringList{u"-style"_s, u"fusion"_s, u"--reverse"_s, u"-display"_s, u":4242"_s, u"x.csv"_s}
             << false << 1 << u""_s << noDisplay;

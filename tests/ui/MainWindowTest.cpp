@@ -9,6 +9,12 @@
 #include "ui/OpenFileDialog.h"
 
 #include "conversion/Conversion.h"
+#ifndef Q_OS_WIN
+#include "TestUsers.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 #include <QAbstractItemView>
 #include <QAccessible>
@@ -696,6 +702,34 @@ private slots:
         QVERIFY(lfinish()->isVisible());
     }
 
+    // An output that is a folder or a pipe cannot be replaced: the run says so at once, without asking
+    // whether to replace it first.
+    void outputThatIsNoFileIsRefusedUnasked_data() {
+        QTest::addColumn<bool>("pipe");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("a folder") << false
+                                  << u"Cannot create file \"%1/Allcloudcover.csv\". Is a directory."_s;
+#ifndef Q_OS_WIN
+        QTest::newRow("a pipe")
+            << true << u"Cannot create file \"%1/Allcloudcover.csv\". It is not a regular file."_s;
+#endif
+    }
+    void outputThatIsNoFileIsRefusedUnasked() {
+        QFETCH(bool, pipe);
+        QFETCH(QString, shown);
+        const QByteArray combined = QFile::encodeName(m_folder->filePath(u"Allcloudcover.csv"_s));
+#ifndef Q_OS_WIN
+        if (pipe) QCOMPARE(::mkfifo(combined.constData(), 0600), 0);
+#endif
+        if (!pipe) QVERIFY(QDir().mkdir(QFile::decodeName(combined)));
+        clickEfolder(writeFile(u"solar.csv"_s, validInput()));
+        const auto box = clickBrun();
+        QVERIFY(box);
+        QCOMPARE(box->icon, QMessageBox::Critical);
+        QCOMPARE(box->text, dialogs::shownPath(shown.arg(m_folder->path())));
+        QCOMPARE(filesInFolder(), QStringList{u"solar.csv"_s});
+    }
+
     // "Run Completed" speaks only of the latest run of the input shown: it hides when the input changes
     // or another run starts, and shows again only when a run wrote both files.
     void completedShowsOnlyForTheLatestRun() {
@@ -848,7 +882,7 @@ private slots:
             QVERIFY(asked);
             // The box names the files as the desktop does; nothing else in it has a slash.
             QCOMPARE(asked->text, dialogs::shownPath(box.arg(m_folder->path())));
-            QCOMPARE(asked->buttons, (QStringList{u"Replace"_s, u"Write as New"_s, u"Cancel"_s}));
+            QCOMPARE(asked->buttons, (QStringList{u"&Replace"_s, u"&Write as New"_s, u"&Cancel"_s}));
             QCOMPARE(asked->title, dialogs::applicationTitle(QCoreApplication::applicationFilePath()));
         }
         QCOMPARE(lfinish()->isVisible(), written);
@@ -1365,26 +1399,85 @@ private slots:
         QVERIFY(!action->isVisible());
     }
 
+#ifndef Q_OS_WIN
+    // Another user's results in a folder that everyone may write (as /tmp) cannot be replaced, whether
+    // their mode lets this user write into them or not: the error says whose they are and where to write
+    // instead, in the converter's words. Run as a user made for the test, which takes root.
+    void anotherUsersOutputInASharedFolderSaysWhose_data() {
+        QTest::addColumn<int>("mode");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("a file only its owner may write") << 0644 << u"Permission denied"_s;
+        QTest::newRow("a file everyone may write, which the folder keeps for its owner")
+            << 0666 << u"Operation not permitted"_s;
+    }
+    void anotherUsersOutputInASharedFolderSaysWhose() {
+        QFETCH(int, mode);
+        QFETCH(QString, reason);
+        if (::geteuid() != 0) QSKIP("files of two other users take root");
+        const testsupport::User owner = testsupport::testUser("cloudcover-vic");
+        const testsupport::User user = testsupport::testUser("cloudcover-atk");
+        QVERIFY(owner.uid != 0 && user.uid != 0);
+        QCOMPARE(::chmod(QFile::encodeName(m_folder->path()).constData(), 0755), 0);
+        const QString input = writeFile(u"shared/in.csv"_s, validInput());
+        QCOMPARE(::chmod(QFile::encodeName(m_folder->filePath(u"shared"_s)).constData(), 01777), 0);
+        const QByteArray theirs = QFile::encodeName(writeFile(u"shared/cloudcover.csv"_s, "theirs"));
+        QCOMPARE(::chown(theirs.constData(), owner.uid, owner.gid), 0);
+        QCOMPARE(::chmod(theirs.constData(), ::mode_t(mode)), 0);
+        clickEfolder(input);
+
+        // The question is answered Replace; the error that follows is a box of its own.
+        QString shown;
+        QTimer::singleShot(0, this, [&] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                shown = box->text();
+                box->accept();
+            }
+        });
+        QCOMPARE(::setegid(user.gid), 0);
+        QCOMPARE(::seteuid(user.uid), 0);
+        dialogs::MessageBox::setNextAnswer(QMessageBox::Yes);
+        QTest::mouseClick(brun(), Qt::LeftButton);
+        const int back = ::seteuid(0) | ::setegid(0);
+        QCOMPARE(back, 0);
+        QVERIFY(dialogs::MessageBox::takeAnswered());
+        QCOMPARE(shown,
+                 u"Cannot create file \""_s + m_folder->filePath(u"shared/cloudcover.csv"_s) + u"\". "_s +
+                     reason +
+                     u": \"cloudcover.csv\" belongs to cloudcover-vic, and in this folder, which everyone "
+                     u"may write, only a file's owner may replace it (write the files into a folder of "
+                     u"yours: copy the input there and choose it)"_s);
+        QVERIFY(!lfinish()->isVisible());
+    }
+#endif
+
     // The Replace question's three answers for another input's pair: Replace writes over it, "Write as
     // New" writes this input's pair under {stem}-<name> and leaves the other, Cancel writes nothing. The
-    // real box is answered too: Escape writes nothing, a click on "Write as New" writes the new pair.
+    // real box is answered too: Escape writes nothing, a click on "Write as New" writes the new pair, and
+    // each answer has its own Alt key.
     void replaceQuestionHasThreeAnswers_data() {
         QTest::addColumn<int>("answer");
-        QTest::addColumn<bool>("realBox");
+        QTest::addColumn<QString>("inBox");     // what the real box is given; none for the test's seam
         QTest::addColumn<QStringList>("files"); // besides the inputs, afterwards
         QTest::addColumn<QByteArray>("year");   // of the default pair afterwards
         const QStringList pair{u"Allcloudcover.csv"_s, u"cloudcover.csv"_s};
         const QStringList both = pair + QStringList{u"Allb-cloudcover.csv"_s, u"b-cloudcover.csv"_s};
-        QTest::newRow("Replace") << int(QMessageBox::Yes) << false << pair << QByteArray(",1991");
-        QTest::newRow("Write as New") << int(QMessageBox::No) << false << both << QByteArray(",1990");
-        QTest::newRow("Cancel") << int(QMessageBox::Cancel) << false << pair << QByteArray(",1990");
-        QTest::newRow("Escape in the box") << int(QMessageBox::Cancel) << true << pair << QByteArray(",1990");
+        QTest::newRow("Replace") << int(QMessageBox::Yes) << QString() << pair << QByteArray(",1991");
+        QTest::newRow("Write as New") << int(QMessageBox::No) << QString() << both << QByteArray(",1990");
+        QTest::newRow("Cancel") << int(QMessageBox::Cancel) << QString() << pair << QByteArray(",1990");
+        QTest::newRow("Escape in the box")
+            << int(QMessageBox::Cancel) << u"Esc"_s << pair << QByteArray(",1990");
         QTest::newRow("a click on Write as New in the box")
-            << int(QMessageBox::No) << true << both << QByteArray(",1990");
+            << int(QMessageBox::No) << u"click"_s << both << QByteArray(",1990");
+        QTest::newRow("Alt+R in the box")
+            << int(QMessageBox::Yes) << u"Alt+R"_s << pair << QByteArray(",1991");
+        QTest::newRow("Alt+W in the box")
+            << int(QMessageBox::No) << u"Alt+W"_s << both << QByteArray(",1990");
+        QTest::newRow("Alt+C in the box")
+            << int(QMessageBox::Cancel) << u"Alt+C"_s << pair << QByteArray(",1990");
     }
     void replaceQuestionHasThreeAnswers() {
         QFETCH(int, answer);
-        QFETCH(bool, realBox);
+        QFETCH(QString, inBox);
         QFETCH(QStringList, files);
         QFETCH(QByteArray, year);
         QByteArray b = validInput();
@@ -1392,24 +1485,31 @@ private slots:
         clickEfolder(writeFile(u"a.csv"_s, validInput()));
         QCOMPARE(clickBrun(), std::nullopt);
         clickEfolder(writeFile(u"b.csv"_s, b));
-        if (!realBox) {
+        if (inBox.isEmpty()) {
             const auto asked = clickBrun(QMessageBox::StandardButton(answer));
             QVERIFY(asked);
             QVERIFY(asked->text.contains(u"They hold the results of SYDNEY AIRPORT AMO (066037) against the "
                                          "monthly reference."_s));
         } else {
             QString shown;
+            bool answered = true;
             QTimer::singleShot(0, this, [&] {
                 auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
                 if (!box) return;
                 shown = box->text();
-                if (answer == QMessageBox::Cancel) {
-                    QTest::keyClick(box, Qt::Key_Escape);
-                } else {
+                if (inBox == u"click") {
                     QTest::mouseClick(box->button(QMessageBox::No), Qt::LeftButton);
+                } else {
+                    // An Alt key reaches its button only in the active window, which clicks it a moment
+                    // later; a key that clicks nothing must not leave the box waiting for ever.
+                    QApplication::setActiveWindow(box);
+                    if (QTest::qWaitForWindowActive(box)) QTest::keySequence(box, QKeySequence(inBox));
+                    answered = QTest::qWaitFor([box] { return !box->isVisible(); }, 2000);
+                    if (!answered) box->reject();
                 }
             });
             QTest::mouseClick(brun(), Qt::LeftButton);
+            QVERIFY(answered);
             QVERIFY(shown.contains(u"Or write this file's results as \"b-cloudcover.csv\""_s));
             QCOMPARE(dialogs::MessageBox::takeAnswered(), std::nullopt);
         }

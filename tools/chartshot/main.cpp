@@ -52,6 +52,12 @@ bool runInput(const QString& inputPath, conversion::RunResults& results) {
 // A southern-hemisphere station: a seasonal clear-sky curve, random clouds, now and then a gap.
 conversion::RunResults generateResults(long long days) {
     conversion::RunResults results;
+    conversion::FractionBasis basis;
+    for (std::size_t month = 1; month <= 12; ++month)
+        basis.monthly[month] = results.months[month].reference =
+            float(22 + 10 * std::cos(2 * M_PI * (double(month) - 0.5) / 12.0));
+    // The days' fractions are worked out from their month's reference, as a run works them out.
+    results.days.restart(basis, true);
     results.days.reserve(std::size_t(days));
     std::mt19937 random(7);
     std::uniform_real_distribution<double> uniform(0, 1);
@@ -71,16 +77,13 @@ conversion::RunResults generateResults(long long days) {
         day.year = int(yearOfEra + era * 400 + (day.month <= 2 ? 1 : 0));
         const double clear = 22 + 10 * std::cos(2 * M_PI * double(i % 365) / 365.0);
         const double cloud = uniform(random) < 0.3 ? uniform(random) * 0.8 : uniform(random) * 0.1;
-        day.exposure = float(clear * (1 - cloud));
-        day.fraction = std::min(1.0, (1 - cloud) * 1.02);
-        day.capped = day.fraction >= 1.0;
+        day.exposure = float(clear * (1 - cloud) * 1.02);
         const double odd = uniform(random);
         day.kind = odd < 0.02 ? DayKind::Filled : odd < 0.021 ? DayKind::NoValue : DayKind::Observed;
-        if (day.kind == DayKind::NoValue) day.exposure = NAN, day.fraction = NAN, day.capped = false;
-        results.days.push_back(day);
+        if (day.kind == DayKind::NoValue) day.exposure = NAN;
+        day.fraction = basis.fraction(day.exposure, day.year, day.month, day.day, day.capped);
+        results.days.append(day);
     }
-    for (std::size_t month = 1; month <= 12; ++month)
-        results.months[month].reference = float(22 + 10 * std::cos(2 * M_PI * (double(month) - 0.5) / 12.0));
     return results;
 }
 
