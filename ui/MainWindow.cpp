@@ -393,34 +393,9 @@ void MainWindow::run() {
     const QString input = dialogs::typedPath(m_inputPath->text());
     // The outputs belong beside the input that is run, whether its path was chosen or typed.
     m_outputFolder->setText(folderOf(input)); // the designed hidden field keeps the folder, as it always has
-    std::string name = m_outputName->text().toStdString();
-    std::optional<conversion::InputPlan> plan = planOf(input, name);
+    std::optional<conversion::InputPlan> plan = planOf(input, m_outputName->text().toStdString());
     if (!plan) return;
-    std::optional<conversion::ConvertedInput> converted;
-    for (;;) {
-        ReplaceAnswer answer = ReplaceAnswer::Replace;
-        try {
-            converted = conversion::convertInput(*plan, {.mayWrite = [&] {
-                answer = mayReplaceOutputs(*plan);
-                return answer == ReplaceAnswer::Replace;
-            }});
-        } catch (const conversion::MissingInputError&) {
-            showNotFound();
-            return;
-        } catch (const platform::FileCreateError& error) {
-            // No right to write there: what stands in the way, and where the window can write instead.
-            throw platform::FileCreateError(
-                error.what() + conversion::deniedOutputAdvice(
-                                   error.systemError(), {plan->outputs.cloudCover, plan->outputs.combined},
-                                   ": copy the input there and choose it"),
-                error.systemError());
-        }
-        if (converted || answer != ReplaceAnswer::OwnName) break;
-        // The third answer: this input's pair under a name of its own, asked about in turn if that is taken.
-        name = ownNameOf(*plan);
-        plan = planOf(input, name);
-        if (!plan) return;
-    }
+    std::optional<conversion::ConvertedInput> converted = convertAsked(input, plan);
     if (!converted) return;
     rememberOutputs(*plan, converted->source.station);
     m_lastResults = std::move(converted->results);
@@ -432,8 +407,41 @@ void MainWindow::run() {
                         : QString::fromStdString(conversion::figureSubject(converted->source.displayName,
                                                                            converted->source.station));
     m_lastSite = plan->site;
+    showCompleted(*plan);
+    if (m_chart) m_chart->setResults(m_lastResults, m_lastInput, m_lastStation, m_lastLabel, m_lastSite);
+}
+
+std::optional<conversion::ConvertedInput>
+MainWindow::convertAsked(const QString& input, std::optional<conversion::InputPlan>& plan) {
+    for (;;) {
+        ReplaceAnswer answer = ReplaceAnswer::Replace;
+        std::optional<conversion::ConvertedInput> converted;
+        try {
+            converted = conversion::convertInput(*plan, {.mayWrite = [&] {
+                answer = mayReplaceOutputs(*plan);
+                return answer == ReplaceAnswer::Replace;
+            }});
+        } catch (const conversion::MissingInputError&) {
+            showNotFound();
+            return std::nullopt;
+        } catch (const platform::FileCreateError& error) {
+            // No right to write there: what stands in the way, and where the window can write instead.
+            throw platform::FileCreateError(
+                error.what() + conversion::deniedOutputAdvice(
+                                   error.systemError(), {plan->outputs.cloudCover, plan->outputs.combined},
+                                   ": copy the input there and choose it"),
+                error.systemError());
+        }
+        if (converted || answer != ReplaceAnswer::OwnName) return converted;
+        // The third answer: this input's pair under a name of its own, asked about in turn if that is taken.
+        plan = planOf(input, ownNameOf(*plan));
+        if (!plan) return std::nullopt;
+    }
+}
+
+void MainWindow::showCompleted(const conversion::InputPlan& plan) {
     m_completed->show();
-    const bool clearSky = plan->reference.clearSky.has_value();
+    const bool clearSky = plan.reference.clearSky.has_value();
     const QString doubt = QString::fromStdString(conversion::doubtAbout(m_lastResults, !clearSky));
     // A notice that advises the clear sky offers it.
     const bool advisesClearSky = !clearSky && doubt.endsWith(kClearSkyAdvice);
@@ -441,18 +449,17 @@ void MainWindow::run() {
     m_doubt->setToolTip(doubt);
     // What {stem} made is nowhere else to be seen, nor which reference the files were divided by.
     const QString reference =
-        clearSky ? QStringLiteral("%1 at %2").arg(kClearSkyReference, placeText(*plan->reference.clearSky))
+        clearSky ? QStringLiteral("%1 at %2").arg(kClearSkyReference, placeText(*plan.reference.clearSky))
                  : kMonthlyReference;
     m_completed->setToolTip(QStringLiteral("Wrote %1 and %2 against %3")
-                                .arg(dialogs::shownPath(QString::fromStdString(plan->outputs.cloudCover)),
-                                     dialogs::shownPath(QString::fromStdString(plan->outputs.combined)),
+                                .arg(dialogs::shownPath(QString::fromStdString(plan.outputs.cloudCover)),
+                                     dialogs::shownPath(QString::fromStdString(plan.outputs.combined)),
                                      reference) +
                             (doubt.isEmpty() ? QString() : QStringLiteral("\n\n") + doubt));
     m_doubt->setVisible(!doubt.isEmpty());
     m_useClearSky->setVisible(advisesClearSky);
     m_chartButton->show();
     describeDoubt(doubt);
-    if (m_chart) m_chart->setResults(m_lastResults, m_lastInput, m_lastStation, m_lastLabel, m_lastSite);
 }
 
 void MainWindow::useClearSky() {

@@ -75,6 +75,12 @@ private:
     // input, or when the user agreed to replace it.
     enum class ReplaceAnswer { Replace, OwnName, Cancel };
     ReplaceAnswer mayReplaceOutputs(const conversion::InputPlan& plan);
+    // The plan converted, asking first where it would replace a file; a plan of the pair's own name
+    // when the user asks for one. Nothing, having said why, when nothing was written.
+    std::optional<conversion::ConvertedInput> convertAsked(const QString& input,
+                                                           std::optional<conversion::InputPlan>& plan);
+    // The finished run's line, its doubt and what it was divided by.
+    void showCompleted(const conversion::InputPlan& plan);
     void rememberOutputs(const conversion::InputPlan& plan, const conversion::StationDetails& station);
     // The second row: the reference the run writes with, and the station's place typed for it.
     void addReferenceRow();
