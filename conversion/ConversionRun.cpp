@@ -230,7 +230,8 @@ public:
             m_month = month;
             m_year = year;
         }
-        copyIntoLine(out, m_text, m_length);
+        // The whole buffer, whose size is known, in a few moves; a copy of the text's own length is a call.
+        std::memcpy(out, m_text, sizeof m_text);
         return out + m_length;
     }
 
