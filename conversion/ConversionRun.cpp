@@ -115,6 +115,7 @@ public:
     void writeDays(ChunkWriter& cloudCover, ChunkWriter& combined, RunResults* results,
                    const ReferenceChoice& reference);
     platform::TextEncoding encoding() const { return m_encoding; }
+    unsigned threads() const { return m_threads; }
 
 private:
     // Inlined into the loop of lines, which calls it for every line.
@@ -317,8 +318,8 @@ void Conversion::writeDays(ChunkWriter& cloudCover, ChunkWriter& combined, RunRe
         detail::writeDayLines(cloudCover, combined, monthAndYear, date, value, fraction);
         if (results != nullptr) countDay(*results, basis, date, value, fraction, kind, capped);
     }
-    cloudCover.flush();
-    combined.flush();
+    cloudCover.finish();
+    combined.finish();
 }
 
 // Saving over the input would destroy the very data the outputs come from.
@@ -365,8 +366,10 @@ writeOutputs(Conversion& conversion, const std::string& inputPath, const OutputP
             file.write(bytes);
         };
     };
-    ChunkWriter cloudCover(bounded(cloudCoverFile), conversion.encoding());
-    ChunkWriter combined(bounded(combinedFile), platform::TextEncoding::Ansi);
+    // A large input's files take their chunks on threads of their own, as its lines were read.
+    const bool behind = conversion.threads() > 1;
+    ChunkWriter cloudCover(bounded(cloudCoverFile), conversion.encoding(), behind);
+    ChunkWriter combined(bounded(combinedFile), platform::TextEncoding::Ansi, behind);
     conversion.writeDays(cloudCover, combined, results, reference);
     if (batch) return batch->commitPair(cloudCoverFile, combinedFile);
     platform::commitPair(cloudCoverFile, combinedFile);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Formatter.h"
+#include "WriteBehind.h"
 #include "platform/TextEncoding.h"
 
 #include <cstddef>
@@ -24,11 +25,13 @@ struct LineDate {
 // A day's line: three dates, two numbers of up to kFixed3Room, their commas and the break.
 inline constexpr std::size_t kDayLineRoom = 3 * (kIntegerRoom + 1) + 2 * (kFixed3Room + 1) + 2;
 
-// Gathers output lines and hands them to their file a chunk at a time, in the file's encoding.
+// Gathers output lines and hands them to their file a chunk at a time, in the file's encoding. Behind,
+// the file takes each chunk on a thread of its own while the next one is gathered; what it raises is
+// raised at the next flush or at finish.
 class ChunkWriter {
 public:
     using Sink = std::function<void(std::string_view)>;
-    ChunkWriter(Sink sink, platform::TextEncoding encoding);
+    ChunkWriter(Sink sink, platform::TextEncoding encoding, bool behind = false);
     // Room for n bytes (at most kDayLineRoom), to be followed by advance().
     char* room(std::size_t n) {
         if (kChunk - m_used < n) flush();
@@ -37,8 +40,12 @@ public:
     void advance(const char* end) { m_used = static_cast<std::size_t>(end - m_chunk.get()); }
     void writeLine(std::string_view text);
     void flush();
+    // The last chunk handed over and taken by the file.
+    void finish();
 
 private:
+    void writeOut(std::string_view text);
+
     // A full chunk holds at least half a MiB, which a file takes as it is, without copying it into a
     // buffer of its own.
     static constexpr std::size_t kChunk = (std::size_t{1} << 19) + kDayLineRoom;
@@ -47,6 +54,10 @@ private:
     std::unique_ptr<char[]> m_chunk;
     std::size_t m_used = 0;
     std::string m_wide;
+    // Behind only: the chunk the file is taking, and the thread it takes it on (last, so that it ends
+    // before the chunks it reads go).
+    std::unique_ptr<char[]> m_taken;
+    std::unique_ptr<WriteBehind> m_behind;
 };
 
 // The "month,year," of a day's line, laid out again only when either changes: most lines repeat the
