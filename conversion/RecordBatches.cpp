@@ -4,6 +4,8 @@
 #include "ForeignInputs.h"
 #include "OrderedWork.h"
 
+#include <algorithm>
+
 namespace conversion::detail {
 namespace {
 
@@ -54,6 +56,11 @@ Batching& batching() {
 
 void readRecordsInBatches(LineReader& input, unsigned threads,
                           const std::function<void(const ParsedLines&)>& take) {
+    // The calling thread's share (cutting the lines, taking the records) is what limits the run: with
+    // more threads it only waits in more memory (1 million lines, 15 cores: 2 or 3 threads 0.11-0.12 s,
+    // 6 0.13 s and 15 0.14 s, median of 9, with 22, 26 and 35 MB at the peak).
+    constexpr unsigned kMostThreads = 3;
+    threads = std::min(threads, kMostThreads);
     std::vector<ParsedLines> batches(2 * std::size_t{threads});
     OrderedWork work(threads, batches.size(), [&batches](std::size_t slot) { parseLines(batches[slot]); });
     bool ended = false;

@@ -43,8 +43,8 @@ struct Batching {
 };
 Batching& batching();
 
-// Reads the rest of the input in batches parsed on threads, and hands each batch, in file order, to
-// take on the calling thread. Twice as many batches as threads are held at once.
+// Reads the rest of the input in batches parsed on threads (at most 3), and hands each batch, in file
+// order, to take on the calling thread. Twice as many batches as threads are held at once.
 void readRecordsInBatches(LineReader& input, unsigned threads,
                           const std::function<void(const ParsedLines&)>& take);
 
