@@ -15,11 +15,13 @@ cd "$(dirname "$0")/.."
 if [ -z "${1:-}" ]; then
     bash tools/install-deps.sh
     cmake --preset bench >/dev/null
-    cmake --build --preset bench --target cloudcover-convert cloudcover-gensample >/dev/null
+    cmake --build --preset bench --target cloudcover-convert cloudcover-gensample cloudcover-floor >/dev/null
 fi
 convert=$(realpath "${1:-build/bench/cli/cloudcover-convert}")
 runs=${2:-3}
 generate=build/bench/tools/samplegen/cloudcover-gensample
+floorTool=$PWD/build/bench/bench/cloudcover-floor
+[ -x "$floorTool" ] || { cmake --preset bench >/dev/null && cmake --build --preset bench --target cloudcover-floor >/dev/null; }
 [ -x "$generate" ] || generate=build/ci/tools/samplegen/cloudcover-gensample
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/cloudcover-batch-XXXXXX")
@@ -40,42 +42,10 @@ best() {
     echo "$best"
 }
 
-# The floor: reads each input, writes files of the sizes its outputs have (already there from a run)
-# into hidden temporary files, starting each one's writing to the disk as it is closed, then, once all
-# are written, waits for each one's data and flushes their file system once (sync_file_range, syncfs,
-# as the converter does on Linux), and renames them.
+# The floor: cloudcover-floor (bench/Floor.cpp), which reads each input and writes files of its outputs'
+# sizes, with one flush of them all.
 floor() {
-    python3 - "$@" <<'PY'
-import ctypes, os, sys
-libc = ctypes.CDLL(None, use_errno=True)
-SYNC_FILE_RANGE_WRITE = 2
-jobs = []
-for path in sys.argv[1:]:
-    with open(path, "rb") as f:
-        f.read()
-    folder, name = os.path.split(path)
-    stem = os.path.splitext(name)[0]
-    for out in (f"{stem}.out", f"All{stem}.out"):
-        target = os.path.join(folder, out)
-        temporary = os.path.join(folder, f".{out}.floor.tmp")
-        with open(temporary, "wb") as f:
-            f.write(b"x" * os.path.getsize(target))
-            f.flush()
-            # Writing starts now, so that the flush below waits for all files at once, as the converter's.
-            libc.sync_file_range(f.fileno(), ctypes.c_int64(0), ctypes.c_int64(0), SYNC_FILE_RANGE_WRITE)
-        jobs.append((temporary, target))
-WAIT_ALL = 1 | SYNC_FILE_RANGE_WRITE | 4
-for temporary, _ in jobs:
-    fd = os.open(temporary, os.O_RDONLY)
-    libc.sync_file_range(fd, ctypes.c_int64(0), ctypes.c_int64(0), WAIT_ALL)
-    os.close(fd)
-folder = os.open(os.path.dirname(jobs[0][0]) or ".", os.O_RDONLY | os.O_DIRECTORY)
-if libc.syncfs(folder) != 0:
-    sys.exit("syncfs: " + os.strerror(ctypes.get_errno()))
-os.close(folder)
-for temporary, target in jobs:
-    os.rename(temporary, target)
-PY
+    "$floorTool" --name '{stem}.out' "$@"
 }
 
 stations=$work/stations

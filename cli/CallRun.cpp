@@ -65,10 +65,11 @@ template <typename Step> std::string failureOf(const Job& job, Step&& step) {
 }
 
 // Converts one input; the error line for stderr, or an empty text on success.
-std::string convertOne(const Job& job, bool keepDays, platform::BatchOfFiles& batch,
+std::string convertOne(const Job& job, bool keepDays, unsigned fileThreads, platform::BatchOfFiles& batch,
                        std::optional<conversion::ConvertedInput>& converted) {
     return failureOf(job, [&] {
-        converted = conversion::convertInput(job.plan, {.keepDays = keepDays, .batch = &batch});
+        converted = conversion::convertInput(job.plan,
+                                             {.keepDays = keepDays, .batch = &batch, .threads = fileThreads});
     });
 }
 
@@ -241,13 +242,22 @@ void commitCallTables(const Options& options, CallTables& callTables, JobReports
 
 // How many inputs are converted at once. Qt, which draws the charts, is driven from one thread, and
 // a single input needs no pool.
-unsigned threadsFor(const Options& options, std::size_t inputs) {
-    if (options.plan.plot || inputs < 2) return 1;
+unsigned jobsOf(const Options& options) {
     if (options.jobs) return static_cast<unsigned>(*options.jobs);
     // Beyond a few, the renames, one pair after another, take the time that more runs would save, and
     // each run under way holds a megabyte or more (bench/batch.sh, 400 station files).
     constexpr unsigned kMostByDefault = 6;
     return std::clamp(std::thread::hardware_concurrency(), 1u, kMostByDefault);
+}
+
+unsigned threadsFor(const Options& options, std::size_t inputs) {
+    if (options.plan.plot || inputs < 2) return 1;
+    return jobsOf(options);
+}
+
+// A lone input has the call's threads for its own lines, which the engine uses only for a large file.
+unsigned fileThreadsFor(const Options& options, std::size_t inputs) {
+    return inputs == 1 ? jobsOf(options) : 1;
 }
 
 // One input's run: the error line for stderr, or what it converted.
@@ -263,8 +273,9 @@ struct JobRun {
 // input order, so that pairs are put in place, and what the runs say is said, as one thread would.
 class JobRuns {
 public:
-    JobRuns(const std::vector<Job>& jobs, unsigned threads, bool keepDays, platform::BatchOfFiles& batch)
-        : m_jobs(jobs), m_keepDays(keepDays), m_batch(batch) {
+    JobRuns(const std::vector<Job>& jobs, unsigned threads, unsigned fileThreads, bool keepDays,
+            platform::BatchOfFiles& batch)
+        : m_jobs(jobs), m_keepDays(keepDays), m_fileThreads(fileThreads), m_batch(batch) {
         if (threads < 2) return;
         // Few enough that the runs under way and done keep the memory of a handful of inputs, and their
         // hidden files stay within what a signal's clean-up knows of beside the pairs waiting.
@@ -276,14 +287,14 @@ public:
             JobRun& run = m_runs[i % window];
             run = {};
             run.batch = m_batch.sharingListings();
-            run.error = convertOne(m_jobs[i], m_keepDays, *run.batch, run.converted);
+            run.error = convertOne(m_jobs[i], m_keepDays, m_fileThreads, *run.batch, run.converted);
         });
     }
 
     JobRun take(std::size_t i) {
         JobRun run;
         if (!m_pool) {
-            run.error = convertOne(m_jobs[i], m_keepDays, m_batch, run.converted);
+            run.error = convertOne(m_jobs[i], m_keepDays, m_fileThreads, m_batch, run.converted);
             return run;
         }
         m_pool->waitFor(i);
@@ -297,6 +308,7 @@ public:
 private:
     const std::vector<Job>& m_jobs;
     const bool m_keepDays;
+    const unsigned m_fileThreads;
     platform::BatchOfFiles& m_batch;
     std::vector<JobRun> m_runs; // by input modulo their number
     std::unique_ptr<OrderedPool> m_pool;
@@ -323,7 +335,8 @@ int runJobs(const Options& options, const std::vector<Job>& jobs, std::ostream& 
     const bool progress = showProgress && jobs.size() > 1;
     // Every run is judged by its months and summed up as it goes, with the suspect days where the
     // summary asks for them (see checkJob); only the chart and the tables need its days.
-    JobRuns runs(jobs, threadsFor(options, jobs.size()), keepDays, batch);
+    JobRuns runs(jobs, threadsFor(options, jobs.size()), fileThreadsFor(options, jobs.size()), keepDays,
+                 batch);
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         const Job& job = jobs[i];
         // The progress line is overwritten by the next one and cleared before anything else is said.

@@ -176,10 +176,10 @@ std::optional<ConvertedInput> convertInput(const InputPlan& plan, const InputCho
     if (converted.source.content)
         converted.waitingPair =
             detail::convertContent(std::move(*converted.source.content), plan.input, plan.outputs,
-                                   &converted.results, plan.reference, choices.batch);
+                                   &converted.results, plan.reference, choices.batch, choices.threads);
     else
-        converted.waitingPair =
-            detail::convertFile(plan.input, plan.outputs, &converted.results, plan.reference, choices.batch);
+        converted.waitingPair = detail::convertFile(plan.input, plan.outputs, &converted.results,
+                                                    plan.reference, choices.batch, choices.threads);
     converted.source.content.reset();
     return converted;
 }

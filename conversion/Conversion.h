@@ -115,6 +115,9 @@ struct InputChoices {
     // The batch of a call that writes many pairs, which the pair then joins (see platform::BatchOfFiles);
     // none puts the pair in place before the run returns.
     platform::BatchOfFiles* batch = nullptr;
+    // Threads a large input (from 4 MiB) is converted on: its lines read and its day lines laid out side by
+    // side, the outputs the same bytes. 1, and any smaller input, keeps to the calling thread.
+    unsigned threads = 1;
 };
 
 // An input converted: where it came from and what the run found.

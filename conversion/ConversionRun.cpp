@@ -1,9 +1,12 @@
 #include "ConversionRun.h"
 #include "Conversion.h"
 
+#include "DayLines.h"
+#include "ForeignInputs.h"
 #include "Formatter.h"
 #include "OutputNames.h"
 #include "OwnOutputs.h"
+#include "RecordBatches.h"
 #include "RecordLog.h"
 #include "RecordParser.h"
 #include "conversion/LineReader.h"
@@ -44,11 +47,8 @@ using Records = detail::RecordLog;
 #endif
 using Index = std::int64_t;
 
-struct Date {
-    std::int32_t day = 0;
-    std::int32_t month = 0;
-    std::int32_t year = 0;
-};
+using Date = detail::LineDate;
+using detail::ChunkWriter;
 
 // A line whose date part is not a number keeps that part of the line before it.
 void takeDate(const Record& record, Date& date) {
@@ -91,68 +91,6 @@ float referenceOf(const SlotRow& row) {
     return static_cast<float>(static_cast<Extended>(static_cast<float>(total)) / kReferenceSlots);
 }
 
-// The Bureau's daily solar exposure product; its data lines start with this code.
-constexpr std::string_view kSolarExposureProduct = "IDCJAC0016";
-
-// Codes of the Bureau's climate data products (three letters after "IDC", four digits), named for the
-// ones users download beside solar exposure.
-bool isProductCode(std::string_view field) {
-    if (field.size() != 10 || !field.starts_with("IDC")) return false;
-    for (std::size_t i = 3; i < 10; ++i) {
-        const char c = field[i];
-        if (i < 6 ? !(c >= 'A' && c <= 'Z') : !(c >= '0' && c <= '9')) return false;
-    }
-    return true;
-}
-
-std::string productName(std::string_view code) {
-    static constexpr std::pair<std::string_view, std::string_view> kNames[] = {
-        {"IDCJAC0001", "monthly rainfall"},
-        {"IDCJAC0009", "daily rainfall"},
-        {"IDCJAC0010", "daily maximum temperature"},
-        {"IDCJAC0011", "daily minimum temperature"},
-    };
-    for (const auto& [known, name] : kNames)
-        if (code == known) return " (" + std::string(name) + ")";
-    return {};
-}
-
-// A rainfall or temperature download has the same columns; its numbers would pass as exposures.
-[[gnu::noinline]] void refuseProductOf(std::string_view line, Index index) {
-    const std::string_view field =
-        line.substr(0, std::find_if(line.begin(), line.end(), detail::isDelimiter) - line.begin());
-    if (field == kSolarExposureProduct || !isProductCode(field)) return;
-    NotSolarExposureError error("This is the Bureau's product " + std::string(field) + productName(field) +
-                                ", not daily solar exposure (" + std::string(kSolarExposureProduct) + ")");
-    error.setLineNumber(index + 1);
-    throw error;
-}
-
-inline void refuseOtherProduct(std::string_view line, Index index) {
-    // Most lines are solar exposure lines; they pass without a search for their first delimiter.
-    constexpr std::size_t kCode = kSolarExposureProduct.size();
-    if (!line.starts_with("IDC") || (line.starts_with(kSolarExposureProduct) &&
-                                     (line.size() == kCode || detail::isDelimiter(line[kCode]))))
-        return;
-    refuseProductOf(line, index);
-}
-
-// Our own outputs given back would fail on their first number with a message that explains nothing.
-void refuseOwnOutput(std::string_view header) {
-    if (header == kCloudCoverHeader)
-        throw NotSolarExposureError(
-            "This is a cloud cover file written by this program, not a daily solar exposure file");
-    if (header == kCombinedHeader)
-        throw NotSolarExposureError("This is a combined exposure and cloud cover file written by this "
-                                    "program, not a daily solar exposure file");
-    if (isDetailsHeader(header))
-        throw NotSolarExposureError(
-            "This is a details file written by this program, not a daily solar exposure file");
-    if (header.starts_with(kMonthlyHeaderStart))
-        throw NotSolarExposureError(
-            "This is a monthly table written by this program, not a daily solar exposure file");
-}
-
 Record readRecord(std::string_view line, Index index) {
     try {
         return parseRecordLine(line);
@@ -161,85 +99,6 @@ Record readRecord(std::string_view line, Index index) {
         throw;
     }
 }
-
-// Gathers output lines and hands them to their file a chunk at a time, in the file's encoding.
-class ChunkWriter {
-public:
-    using Sink = std::function<void(std::string_view)>;
-    ChunkWriter(Sink sink, platform::TextEncoding encoding)
-        : m_sink(std::move(sink)), m_encoding(encoding), m_chunk(new char[kChunk]) {
-        m_sink(platform::byteOrderMark(encoding));
-    }
-    // Room for n bytes (at most kLineRoom), to be followed by advance().
-    char* room(std::size_t n) {
-        if (kChunk - m_used < n) flush();
-        return m_chunk.get() + m_used;
-    }
-    void advance(const char* end) { m_used = static_cast<std::size_t>(end - m_chunk.get()); }
-    void writeLine(std::string_view text) {
-        char* p = room(text.size() + 2);
-        std::memcpy(p, text.data(), text.size());
-        p += text.size();
-        *p++ = '\r';
-        *p++ = '\n';
-        advance(p);
-    }
-    void flush() {
-        const std::string_view text(m_chunk.get(), m_used);
-        m_used = 0;
-        if (m_encoding != platform::TextEncoding::Utf16LE && m_encoding != platform::TextEncoding::Utf16BE) {
-            m_sink(text);
-            return;
-        }
-        m_wide.clear();
-        platform::appendUtf16(m_wide, text, m_encoding == platform::TextEncoding::Utf16BE);
-        m_sink(m_wide);
-    }
-
-    // A day's line: three dates, two numbers of up to kFixed3Room, their commas and the break.
-    static constexpr std::size_t kLineRoom = 3 * (kIntegerRoom + 1) + 2 * (kFixed3Room + 1) + 2;
-
-private:
-    // A full chunk holds at least half a MiB, which a file takes as it is, without copying it into a
-    // buffer of its own.
-    static constexpr std::size_t kChunk = (std::size_t{1} << 19) + kLineRoom;
-    Sink m_sink;
-    platform::TextEncoding m_encoding;
-    std::unique_ptr<char[]> m_chunk;
-    std::size_t m_used = 0;
-    std::string m_wide;
-};
-
-// Copies the n bytes of a text of a day's line. A word-at-a-time copy saved 4.2% of the instructions of
-// a whole conversion (905 against 868 a line, callgrind, 1 million lines): too little to keep.
-inline void copyIntoLine(char* to, const char* from, std::size_t n) {
-    std::memcpy(to, from, n);
-}
-
-// The "month,year," of a day's line, laid out again only when either changes: most lines repeat the
-// month and year of the line before.
-class MonthAndYearText {
-public:
-    char* write(char* out, std::int32_t month, std::int32_t year) {
-        if (m_length == 0 || month != m_month || year != m_year) {
-            char* p = writeInteger(m_text, month);
-            *p++ = ',';
-            p = writeInteger(p, year);
-            *p++ = ',';
-            m_length = static_cast<std::size_t>(p - m_text);
-            m_month = month;
-            m_year = year;
-        }
-        copyIntoLine(out, m_text, m_length);
-        return out + m_length;
-    }
-
-private:
-    char m_text[2 * (kIntegerRoom + 1)] = {};
-    std::size_t m_length = 0; // none laid out yet
-    std::int32_t m_month = 0;
-    std::int32_t m_year = 0;
-};
 
 // A gap receives the mean of the first month with a valid day that closes after it: the gaps counted
 // before gapsBefore that no earlier fill took.
@@ -250,18 +109,22 @@ struct Fill {
 
 class Conversion {
 public:
-    explicit Conversion(conversion::LineReader& input);
+    // On threads threads where the input is large (see detail::Batching); 1 keeps to the calling thread.
+    Conversion(conversion::LineReader& input, unsigned threads);
     // Once only: it reads the records away.
     void writeDays(ChunkWriter& cloudCover, ChunkWriter& combined, RunResults* results,
                    const ReferenceChoice& reference);
     platform::TextEncoding encoding() const { return m_encoding; }
+    unsigned threads() const { return m_threads; }
 
 private:
     // Inlined into the loop of lines, which calls it for every line.
     [[gnu::always_inline]] void take(const Record& record, Index index);
     void closeMonth();
+    [[gnu::noinline]] void readInBatches(conversion::LineReader& input, Index lines);
 
     platform::TextEncoding m_encoding;
+    unsigned m_threads;
     Records m_log;
     std::size_t m_records = 0;
     std::vector<Fill> m_fills;
@@ -281,7 +144,9 @@ private:
 // Pass 1: runs of lines with the same month number (whatever their year) are months; each month's
 // gap days wait until a month with a valid day closes and receive its mean; the later valid days of
 // each month are offered to its slot row.
-Conversion::Conversion(conversion::LineReader& input) : m_encoding(input.encoding()) {
+Conversion::Conversion(conversion::LineReader& input, unsigned threads)
+    : m_encoding(input.encoding()),
+      m_threads(input.sizeHint() >= detail::batching().threadsFrom ? threads : 1) {
     // The header is never read. The third line names the starting month and is read first; fewer
     // lines fail with the index error of a list.
     std::string secondLine;
@@ -298,9 +163,13 @@ Conversion::Conversion(conversion::LineReader& input) : m_encoding(input.encodin
     m_currentMonth = m_date.month;
     take(readRecord(secondLine, 1), 1);
     take(third, 2);
-    for (std::string_view line; input.next(line); ++lines) {
-        refuseOtherProduct(line, lines);
-        take(readRecord(line, lines), lines);
+    if (m_threads > 1) {
+        readInBatches(input, lines);
+    } else {
+        for (std::string_view line; input.next(line); ++lines) {
+            refuseOtherProduct(line, lines);
+            take(readRecord(line, lines), lines);
+        }
     }
     closeMonth();
     if (!m_anyExposure) throw NoExposureError();
@@ -332,6 +201,25 @@ inline void Conversion::take(const Record& record, Index index) {
         // The opening line of a month starts its sum but is not offered to the slot row.
         if (!opensMonth) offerToRow(m_slots[static_cast<std::size_t>(m_currentMonth)], record.exposure);
     }
+}
+
+// Pass 1's lines as the loop of lines takes them, their records read on the threads. A line whose reading
+// raised there is read again in its turn, which raises the same error with its line number.
+void Conversion::readInBatches(conversion::LineReader& input, Index lines) {
+    detail::readRecordsInBatches(input, m_threads, [&](const detail::ParsedLines& batch) {
+        auto again = batch.again.begin();
+        for (std::size_t i = 0; i < batch.size(); ++i, ++lines) {
+            if (again == batch.again.end() || *again != i) {
+                take(batch.records[i], lines);
+                continue;
+            }
+            ++again;
+            const std::string_view line = batch.line(i);
+            refuseOtherProduct(line, lines);
+            take(readRecord(line, lines), lines);
+        }
+        if (batch.readError) std::rethrow_exception(batch.readError);
+    });
 }
 
 // A month without a valid day leaves its gaps waiting for the next month that has one. A gap takes
@@ -372,30 +260,6 @@ private:
     std::int64_t m_gaps = 0;
 };
 
-// "%i,%i,%i,%0.3f,%0.3f" and "%i,%i,%i,%0.3f" of day, month, year, (value,) fraction: the combined line is
-// laid out once, and the cloud cover line copied from its date and fraction.
-[[gnu::always_inline]] inline void writeDayLines(ChunkWriter& cloudCover, ChunkWriter& combined,
-                                                 MonthAndYearText& monthAndYear, const Date& date,
-                                                 float value, double fraction) {
-    char* const line = combined.room(ChunkWriter::kLineRoom);
-    char* p = writeInteger(line, date.day);
-    *p++ = ',';
-    p = monthAndYear.write(p, date.month, date.year);
-    const auto dateLength = static_cast<std::size_t>(p - line);
-    p = writeFixed3(p, value);
-    *p++ = ',';
-    char* const fractionStart = p;
-    p = writeFixed3(p, fraction);
-    *p++ = '\r';
-    *p++ = '\n';
-    combined.advance(p);
-    char* q = cloudCover.room(ChunkWriter::kLineRoom);
-    copyIntoLine(q, line, dateLength);
-    q += dateLength;
-    copyIntoLine(q, fractionStart, static_cast<std::size_t>(p - fractionStart));
-    cloudCover.advance(q + (p - fractionStart));
-}
-
 // The results start with each month's reference and slots, before its days are counted in.
 void startResults(RunResults& results, const FractionBasis& basis, const ReferenceChoice& reference,
                   std::size_t records, const std::array<SlotRow, kMonthCount>& slots,
@@ -431,7 +295,7 @@ void Conversion::writeDays(ChunkWriter& cloudCover, ChunkWriter& combined, RunRe
     if (results != nullptr) startResults(*results, basis, reference, m_records, m_slots, m_references);
     Date date = m_date;
     GapFills fills(m_fills);
-    MonthAndYearText monthAndYear;
+    detail::MonthAndYearText monthAndYear;
     Records::Cursor cursor(m_log);
     for (Record record; cursor.next(record);) {
         takeDate(record, date);
@@ -451,11 +315,11 @@ void Conversion::writeDays(ChunkWriter& cloudCover, ChunkWriter& combined, RunRe
         }
         bool capped = false;
         const double fraction = basis.fraction(value, date.year, date.month, date.day, capped);
-        writeDayLines(cloudCover, combined, monthAndYear, date, value, fraction);
+        detail::writeDayLines(cloudCover, combined, monthAndYear, date, value, fraction);
         if (results != nullptr) countDay(*results, basis, date, value, fraction, kind, capped);
     }
-    cloudCover.flush();
-    combined.flush();
+    cloudCover.finish();
+    combined.finish();
 }
 
 // Saving over the input would destroy the very data the outputs come from.
@@ -502,8 +366,10 @@ writeOutputs(Conversion& conversion, const std::string& inputPath, const OutputP
             file.write(bytes);
         };
     };
-    ChunkWriter cloudCover(bounded(cloudCoverFile), conversion.encoding());
-    ChunkWriter combined(bounded(combinedFile), platform::TextEncoding::Ansi);
+    // A large input's files take their chunks on threads of their own, as its lines were read.
+    const bool behind = conversion.threads() > 1;
+    ChunkWriter cloudCover(bounded(cloudCoverFile), conversion.encoding(), behind);
+    ChunkWriter combined(bounded(combinedFile), platform::TextEncoding::Ansi, behind);
     conversion.writeDays(cloudCover, combined, results, reference);
     if (batch) return batch->commitPair(cloudCoverFile, combinedFile);
     platform::commitPair(cloudCoverFile, combinedFile);
@@ -513,8 +379,9 @@ writeOutputs(Conversion& conversion, const std::string& inputPath, const OutputP
 std::optional<std::size_t> convert(conversion::LineReader input, const std::string& inputPath,
                                    const OutputPair& outputs, RunResults* results,
                                    const ReferenceChoice& reference, platform::BatchOfFiles* batch,
+                                   unsigned threads,
                                    std::uint64_t outputLimit = std::numeric_limits<std::uint64_t>::max()) {
-    Conversion conversion(input);
+    Conversion conversion(input, threads);
     return writeOutputs(conversion, inputPath, outputs, results, reference, outputLimit, batch);
 }
 
@@ -529,20 +396,21 @@ void requireInput(const std::string& path) {
 
 std::optional<std::size_t> convertFile(const std::string& inputPath, const OutputPair& outputs,
                                        RunResults* results, const ReferenceChoice& reference,
-                                       platform::BatchOfFiles* batch) {
+                                       platform::BatchOfFiles* batch, unsigned threads) {
     refuseOverwriting(inputPath, outputs);
-    return convert(conversion::LineReader::fromFile(inputPath), inputPath, outputs, results, reference,
-                   batch);
+    return convert(conversion::LineReader::fromFile(inputPath), inputPath, outputs, results, reference, batch,
+                   threads);
 }
 
 std::optional<std::size_t> convertContent(platform::ZipEntryReader content, const std::string& inputPath,
                                           const OutputPair& outputs, RunResults* results,
-                                          const ReferenceChoice& reference, platform::BatchOfFiles* batch) {
+                                          const ReferenceChoice& reference, platform::BatchOfFiles* batch,
+                                          unsigned threads) {
     refuseOverwriting(inputPath, outputs);
     const std::uint64_t outputLimit = content.outputLimit();
     return convert(
         conversion::LineReader::fromSource(std::make_unique<platform::ZipEntryReader>(std::move(content))),
-        inputPath, outputs, results, reference, batch, outputLimit);
+        inputPath, outputs, results, reference, batch, threads, outputLimit);
 }
 
 } // namespace detail

@@ -50,14 +50,15 @@ struct ReferenceChoice {
 namespace detail {
 // Raises MissingInputError when path names no file to convert.
 void requireInput(const std::string& path);
-// With a batch, the pair joins it; its number there while it waits.
+// With a batch, the pair joins it; its number there while it waits. A large input is read and its lines
+// laid out on threads threads (see InputChoices::threads).
 std::optional<std::size_t> convertFile(const std::string& inputPath, const OutputPair& outputs,
                                        RunResults* results, const ReferenceChoice& reference,
-                                       platform::BatchOfFiles* batch = nullptr);
+                                       platform::BatchOfFiles* batch = nullptr, unsigned threads = 1);
 std::optional<std::size_t> convertContent(platform::ZipEntryReader content, const std::string& inputPath,
                                           const OutputPair& outputs, RunResults* results,
                                           const ReferenceChoice& reference,
-                                          platform::BatchOfFiles* batch = nullptr);
+                                          platform::BatchOfFiles* batch = nullptr, unsigned threads = 1);
 } // namespace detail
 
 } // namespace conversion

@@ -98,6 +98,7 @@ LineReader LineReader::fromBytes(std::string bytes) {
 LineReader LineReader::fromSource(std::unique_ptr<ByteSource> source) {
     LineReader reader;
     reader.m_source = std::move(source);
+    reader.m_sizeHint = reader.m_source->sizeHint();
     reader.readStart();
     return reader;
 }

@@ -28,6 +28,8 @@ public:
     static LineReader fromSource(std::unique_ptr<platform::ByteSource> source);
 
     platform::TextEncoding encoding() const { return m_encoding; }
+    // The size its source gave for itself when the reading began, 0 when it knew none.
+    std::size_t sizeHint() const { return m_sizeHint; }
     // The next line, without its break, valid until the next call; false after the last line.
     bool next(std::string_view& line);
 
@@ -49,6 +51,7 @@ private:
     std::string m_raw;
     std::size_t m_rawEnd = 0;
     std::int64_t m_lines = 0; // handed out so far
+    std::size_t m_sizeHint = 0;
     platform::TextEncoding m_encoding = platform::TextEncoding::Ansi;
 };
 
