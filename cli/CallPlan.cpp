@@ -289,7 +289,7 @@ std::optional<int> planCall(Options& options, std::vector<Job>& jobs, std::ostre
             if (!readable.isOpen())
                 err << "cloudcover-convert: \"" << shown(file)
                     << "\" exists and cannot be read to tell whether it is a cloudcover output ("
-                    << platform::systemErrorText(errno)
+                    << platform::os::errorText(errno)
                     << "); nothing was written (ask its owner, or add --force "
                     << "to replace it)\n";
             else

@@ -75,7 +75,7 @@ StationDetails parseStationDetails(std::string_view text) {
 }
 
 std::string notePathBeside(const std::string& csvPath) {
-    const std::string_view directory = platform::directoryWithSeparator(csvPath);
+    const std::string_view directory = platform::os::folderWithSeparator(csvPath);
     const std::string_view name = std::string_view(csvPath).substr(directory.size());
     if (name.size() <= kDataSuffix.size() || !endsWithNoCase(name, kDataSuffix)) return {};
     return std::string(csvPath.substr(0, csvPath.size() - kDataSuffix.size())) + std::string(kNoteSuffix);

@@ -9,7 +9,7 @@ namespace platform {
 namespace {
 
 [[noreturn]] void raiseOpenError(const std::string& path, int errorNumber) {
-    throw FileOpenError("Cannot open file \"" + printable(path) + "\". " + systemErrorText(errorNumber));
+    throw FileOpenError("Cannot open file \"" + printable(path) + "\". " + os::errorText(errorNumber));
 }
 
 } // namespace
@@ -65,7 +65,7 @@ std::size_t InputFile::read(char* buffer, std::size_t size) {
     const std::int64_t got = m_file.read(buffer, size);
     if (got < 0) {
         const int error = errno;
-        throw ReadError("Stream read error: " + systemErrorText(error));
+        throw ReadError("Stream read error: " + os::errorText(error));
     }
     if (got == 0 && size > 0 && !isUnchanged(m_file, m_opened))
         throw ReadError("The file changed while it was being read");
@@ -97,7 +97,7 @@ std::string pathLengthProblem(const std::string& path) {
     if (path.size() > os::longestPath())
         return "the path is " + std::to_string(path.size()) + " bytes long, and the system takes at most " +
                std::to_string(os::longestPath());
-    const std::string folder(directoryWithSeparator(path));
+    const std::string folder(os::folderWithSeparator(path));
     const std::size_t longest = os::longestFileName(os::isDirectory(folder) ? folder : std::string());
     for (std::size_t start = 0; start < path.size();) {
         std::size_t end = start;
@@ -120,12 +120,8 @@ bool isRelativePath(std::string_view path) {
     return true;
 }
 
-std::string_view directoryWithSeparator(std::string_view path) {
-    return os::folderWithSeparator(path);
-}
-
 std::string_view fileName(std::string_view path) {
-    return path.substr(directoryWithSeparator(path).size());
+    return path.substr(os::folderWithSeparator(path).size());
 }
 
 } // namespace platform

@@ -84,10 +84,6 @@ std::string pathLengthProblem(const std::string& path);
 // True for a path taken from the working folder: not from the root, and on Windows without a drive.
 bool isRelativePath(std::string_view path);
 
-// The part of a path up to and including its last separator ('/', on Windows also '\' and a drive's
-// ':'); empty when it has none.
-std::string_view directoryWithSeparator(std::string_view path);
-
 // The part of a path after its last separator: the file's own name.
 std::string_view fileName(std::string_view path);
 

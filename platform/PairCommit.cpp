@@ -89,7 +89,7 @@ private:
     void copyAside(const ReplacingFile& file) {
         const auto cannotCreate = [&file](int error) {
             throw FileCreateError("Cannot create file \"" + printable(file.path()) + "\". " +
-                                  systemErrorText(error));
+                                  os::errorText(error));
         };
         os::File old = os::File::openForReading(m_target);
         os::FileStatus info;
@@ -129,7 +129,7 @@ private:
 class PairCommit {
 public:
     PairCommit(ReplacingFile& first, ReplacingFile& second)
-        : m_first(first), m_second(second), m_folder(directoryWithSeparator(first.m_target)),
+        : m_first(first), m_second(second), m_folder(os::folderWithSeparator(first.m_target)),
           m_lock(first.m_target, first.m_path, second.m_path) {}
 
     // Takes the pair's lock (false at once when another run holds it and wait is false), completes or
@@ -137,7 +137,7 @@ public:
     // target aside and writes the commit record, not yet flushed.
     bool prepare(bool wait) {
         // The record names both files in one folder; a pair split over two folders goes without one.
-        const bool recorded = m_folder == directoryWithSeparator(m_second.m_target);
+        const bool recorded = m_folder == os::folderWithSeparator(m_second.m_target);
         const PairLock::Outcome lock = m_lock.take(wait);
         if (lock == PairLock::Outcome::Busy) return false;
         // A record that no live run holds the lock for is one an ended run left.
@@ -164,7 +164,7 @@ public:
     // The folders whose names the renames change.
     std::vector<std::string> folders() const {
         std::vector<std::string> folders{m_folder};
-        if (const std::string second(directoryWithSeparator(m_second.m_target)); second != m_folder)
+        if (const std::string second(os::folderWithSeparator(m_second.m_target)); second != m_folder)
             folders.push_back(second);
         return folders;
     }
@@ -220,8 +220,8 @@ private:
     // What the record vouches for: the two new files and the old first target kept aside.
     record::CommitRecord recordOf() const {
         record::CommitRecord made;
-        made.first = hidden::fileNameOf(m_first.m_target);
-        made.second = hidden::fileNameOf(m_second.m_target);
+        made.first = fileName(m_first.m_target);
+        made.second = fileName(m_second.m_target);
         os::FileStatus status;
         if (!os::statusOf(m_first.m_temporary, status)) raiseWriteError(errno);
         made.firstNew = record::Vouched::of(status);

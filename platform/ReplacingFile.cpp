@@ -44,7 +44,7 @@ ReplacingFile::ReplacingFile(const std::string& path, BatchOfFiles* batch) : m_p
     }
     if (const int error = injectedFault(ReplaceStep::Create, m_path); error != 0) raiseCreateError(error);
     // Its hidden file could be made but never renamed or removed again.
-    if (os::isAppendOnly(std::string(directoryWithSeparator(m_target))))
+    if (os::isAppendOnly(std::string(os::folderWithSeparator(m_target))))
         throw FileCreateError("Cannot create file \"" + printable(path) +
                               "\". Its folder is append-only (chattr +a): files can be added to it but not "
                               "replaced, so nothing was written");
@@ -102,7 +102,7 @@ ReplacingFile::~ReplacingFile() {
 }
 
 void ReplacingFile::raiseCreateError(int errorNumber) const {
-    throw FileCreateError("Cannot create file \"" + printable(m_path) + "\". " + systemErrorText(errorNumber),
+    throw FileCreateError("Cannot create file \"" + printable(m_path) + "\". " + os::errorText(errorNumber),
                           errorNumber);
 }
 

@@ -231,7 +231,7 @@ ZipArchive::ZipArchive(const std::string& path) {
             errorCode = errno == ENOENT ? ZIP_ER_NOENT : ZIP_ER_OPEN;
         } else if (status.kind != os::FileKind::Regular) {
             // A pipe has no end to read the list of entries from.
-            refuse(systemErrorText(EINVAL));
+            refuse(os::errorText(EINVAL));
         } else {
             m_file = file;
             m_archiveSize = status.size;

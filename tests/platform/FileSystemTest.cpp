@@ -70,7 +70,7 @@ TEST(FileSystem, DirectoryWithSeparatorKeepsTheLastSeparator) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path);
-        EXPECT_EQ(platform::directoryWithSeparator(row.path),
+        EXPECT_EQ(platform::os::folderWithSeparator(row.path),
                   std::string_view(testsupport::kOnWindows ? row.onWindows : row.folder));
     }
 }
