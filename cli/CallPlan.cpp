@@ -49,9 +49,9 @@ std::vector<std::string> clashesOf(const std::vector<Job>& jobs, std::vector<std
         if (!present[i]) continue;
         inputKeys[i] = *jobs[i].plan.inputKey;
         inputs.try_emplace(inputKeys[i], i);
-        if (const std::string note = conversion::notePathBeside(jobs[i].plan.input);
-            !note.empty() && platform::fileExists(note))
-            notes.try_emplace(platform::fileKeyOf(note), i);
+        if (const std::string note = conversion::notePathBeside(jobs[i].plan.input); !note.empty())
+            if (const std::optional<platform::FileKey> key = platform::presentFileKeyOf(note))
+                notes.try_emplace(*key, i);
     }
     std::map<platform::FileKey, std::vector<std::size_t>> writers;
     std::vector<std::pair<platform::FileKey, std::string>> outputs;     // in the order they are first named
@@ -109,7 +109,7 @@ std::vector<std::string> foreignFilesOf(const std::vector<Job>& jobs) {
             platform::os::FileStatus status;
             if (!platform::os::statusOf(output, status) || status.kind != platform::os::FileKind::Regular)
                 continue;
-            const platform::FileKey key = platform::fileKeyOf(output);
+            const platform::FileKey key = platform::FileKey::present(status.identity);
             if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
             seen.push_back(key);
             if (conversion::ownOutputOf(output) == conversion::OwnOutput::None) foreign.push_back(output);
@@ -134,6 +134,7 @@ std::optional<UsageError> checkOptions(const Options& options) {
 // Earlier results picked up by a glob over their folder: converting them could only fail, and the outputs
 // of the real inputs would clash with them. Given alone they are converted, and refused with a reason.
 void leaveOutOwnOutputs(std::vector<std::string>& inputs, std::ostream& err) {
+    if (inputs.size() < 2) return;
     std::vector<std::string> own;
     std::vector<std::string> rest;
     for (const std::string& input : inputs) {

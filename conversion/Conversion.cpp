@@ -95,8 +95,12 @@ void placeStation(InputPlan& plan, const PlanRequest& request) {
 } // namespace
 
 InputSource openInput(const std::string& inputPath) {
+    return openInput(inputPath, isArchiveInput(inputPath));
+}
+
+InputSource openInput(const std::string& inputPath, bool archive) {
     InputSource source;
-    if (isArchiveInput(inputPath)) {
+    if (archive) {
         DownloadedArchive archive = openDownload(inputPath);
         source.content = std::move(archive.content);
         source.displayName = fileName(inputPath) + " (" + fileName(archive.dataEntryName) + ")";
@@ -108,9 +112,9 @@ InputSource openInput(const std::string& inputPath) {
 
 namespace {
 
-std::string stationNumberOf(const std::string& inputPath) {
+std::string stationNumberOf(const std::string& inputPath, bool archive) {
     try {
-        InputSource source = openInput(inputPath);
+        InputSource source = openInput(inputPath, archive);
         LineReader lines = source.content ? LineReader::fromSource(std::make_unique<platform::ZipEntryReader>(
                                                 std::move(*source.content)))
                                           : LineReader::fromFile(inputPath);
@@ -149,11 +153,10 @@ InputPlan planInput(const std::string& inputPath, const PlanRequest& request) {
     if (request.details) plan.details = extraOutput(request, *request.details, inputPath);
     if (request.monthly) plan.monthly = extraOutput(request, *request.monthly, inputPath);
     if (request.plot) plan.plot = extraOutput(request, *request.plot, inputPath);
-    if (platform::fileExists(inputPath)) {
-        plan.inputKey = platform::fileKeyOf(inputPath);
-        plan.dataStation = stationNumberOf(inputPath);
-    }
-    if (const std::optional<std::string> note = findNoteText(inputPath))
+    plan.inputKey = platform::presentFileKeyOf(inputPath);
+    plan.archive = plan.inputKey && isArchiveInput(inputPath);
+    if (plan.inputKey) plan.dataStation = stationNumberOf(inputPath, plan.archive);
+    if (const std::optional<std::string> note = findNoteText(inputPath, plan.archive))
         plan.station = parseStationDetails(*note);
     placeStation(plan, request);
     if (request.clearSky) plan.reference.clearSky = plan.site;
@@ -167,9 +170,10 @@ std::string stationOf(const InputPlan& plan) {
 }
 
 std::optional<ConvertedInput> convertInput(const InputPlan& plan, const InputChoices& choices) {
-    ConvertedInput converted{openInput(plan.input), {}, {}};
+    // An input the plan found nowhere is told as missing; one that went since fails as it is opened.
+    if (!plan.inputKey) detail::requireInput(plan.input);
+    ConvertedInput converted{openInput(plan.input, plan.archive), {}, {}};
     converted.source.station = plan.station;
-    if (!converted.source.content) detail::requireInput(plan.input);
     if (choices.mayWrite && !choices.mayWrite()) return std::nullopt;
     converted.results.keepDays = choices.keepDays;
     // A downloaded archive is converted from its data entry as it is read; anything else from its path.

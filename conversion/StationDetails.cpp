@@ -82,8 +82,12 @@ std::string notePathBeside(const std::string& csvPath) {
 }
 
 std::optional<std::string> findNoteText(const std::string& inputPath) {
+    return findNoteText(inputPath, isArchiveInput(inputPath));
+}
+
+std::optional<std::string> findNoteText(const std::string& inputPath, bool archive) {
     try {
-        if (isArchiveInput(inputPath)) {
+        if (archive) {
             platform::ZipArchive archive(inputPath);
             const std::optional<std::string> note =
                 noteEntryOf(archive.fileNames(), dataEntryOf(archive.fileNames()));

@@ -38,6 +38,8 @@ std::string notePathBeside(const std::string& csvPath);
 // The note's text for an input: the note entry of a zip archive, or the note file beside a CSV input.
 // Nothing when there is none or it cannot be read (it only adds details; the conversion goes on).
 std::optional<std::string> findNoteText(const std::string& inputPath);
+// The same for an input whose plan knows whether it is an archive (isArchiveInput).
+std::optional<std::string> findNoteText(const std::string& inputPath, bool archive);
 
 // A decimal number as a note or a command line writes it ("-31.93", "+15", spaces around), whatever the
 // locale; nothing for any other text.

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <utility>
 
@@ -276,10 +277,13 @@ void tidyBeside(const std::string& target, FolderListings* listings) {
     if (os::File::openPlanted(recordPathOf(target)).isOpen() || errno != ENOENT) return;
     const std::string folder(os::folderWithSeparator(target));
     const std::string prefix = prefixOf(target);
-    const std::uint32_t owner = ownerOfOutput(target);
+    // The owner is looked up only for a name that may be a left file: most folders hold none.
+    std::optional<std::uint32_t> owner;
     for (const std::string& name : namesIn(folder, prefix, listings))
-        if (const std::uint64_t maker = makerOf(name, prefix); maker != 0)
-            removeAbandoned(folder + name, maker, owner);
+        if (const std::uint64_t maker = makerOf(name, prefix); maker != 0) {
+            if (!owner) owner = ownerOfOutput(target);
+            removeAbandoned(folder + name, maker, *owner);
+        }
 }
 
 } // namespace platform::hidden

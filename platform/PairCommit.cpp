@@ -31,6 +31,12 @@ using hidden::writeFully;
 
 constexpr std::size_t kCopyChunk = std::size_t{1} << 20;
 
+// Renaming both over one file would leave only the second.
+[[noreturn]] void refuseOneFile(const ReplacingFile& first, const ReplacingFile& second) {
+    throw FileCreateError("Cannot create file \"" + printable(second.path()) + "\". It is the file \"" +
+                          printable(first.path()) + "\"");
+}
+
 // The old content of a target, kept under a hidden name beside it until the new pair is in place.
 class KeptAside {
 public:
@@ -91,9 +97,9 @@ private:
             throw FileCreateError("Cannot create file \"" + printable(file.path()) + "\". " +
                                   os::errorText(error));
         };
-        os::File old = os::File::openForReading(m_target);
         os::FileStatus info;
-        if (!old.isOpen() || !old.status(info)) cannotCreate(errno);
+        os::File old = os::File::openForReading(m_target, info);
+        if (!old.isOpen()) cannotCreate(errno);
         keepReserve(file.path(), m_target, info.size);
         std::string name;
         std::vector<std::string> lost;
@@ -144,10 +150,10 @@ public:
         if (lock == PairLock::Outcome::Held && recorded)
             record::repairPair(m_first.m_target, m_second.m_target, m_first.m_path);
         // Whatever was checked before the wait, before this run's turn, is checked again.
-        m_first.recheck();
-        m_second.recheck();
-        os::FileStatus status;
-        if (os::statusOf(m_first.m_target, status)) m_keptAside.emplace(m_first);
+        const std::optional<os::FileIdentity> first = m_first.recheck();
+        const std::optional<os::FileIdentity> second = m_second.recheck();
+        if (first && first == second) refuseOneFile(m_first, m_second);
+        if (first) m_keptAside.emplace(m_first);
         if (recorded) m_record.emplace(m_first.m_target, m_second.m_target, m_first.m_path, recordOf());
         return true;
     }
@@ -343,10 +349,7 @@ PairCommit::Waiting PairCommit::handOver(ReplacingFile& first, ReplacingFile& se
     try {
         if (first.m_file.isOpen()) first.closeWritten();
         if (second.m_file.isOpen()) second.closeWritten();
-        // Renaming both over one file would leave only the second.
-        if (first.sameTargetAs(second))
-            throw FileCreateError("Cannot create file \"" + printable(second.m_path) +
-                                  "\". It is the file \"" + printable(first.m_path) + "\"");
+        if (first.sameTargetAs(second)) refuseOneFile(first, second);
     } catch (...) {
         first.discard();
         second.discard();

@@ -62,6 +62,10 @@ std::string untrustedLink(const std::string& path);
 // file yet would make the same file.
 std::string comparablePath(const std::string& path);
 
+// A file name as its folder tells names apart (on Windows in one case), for telling whether two names
+// in one folder are one file.
+std::string comparableName(std::string_view name);
+
 // False (errno set) when this process may not write the file at path.
 bool mayWrite(const std::string& path);
 
@@ -85,6 +89,8 @@ public:
     // An existing file for reading, as bytes. A pipe without a writer does not hold the open: it opens
     // and the caller refuses it by its kind. A folder fails with EISDIR.
     static File openForReading(const std::string& path);
+    // The same, giving the status of what it opened, so that the caller need not ask again.
+    static File openForReading(const std::string& path, FileStatus& status);
 
     enum class Creation {
         // Created, or emptied when it exists.

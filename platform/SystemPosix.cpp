@@ -271,6 +271,10 @@ std::string comparablePath(const std::string& path) {
     return canonical.string();
 }
 
+std::string comparableName(std::string_view name) {
+    return std::string(name);
+}
+
 bool mayWrite(const std::string& path) {
     return !holdsNul(path) && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
@@ -314,12 +318,16 @@ File& File::operator=(File&& other) noexcept {
 }
 
 File File::openForReading(const std::string& path) {
+    FileStatus status;
+    return openForReading(path, status);
+}
+
+File File::openForReading(const std::string& path, FileStatus& status) {
     if (holdsNul(path)) return File();
     // Not blocking, so that a pipe without a writer cannot hold the open.
     const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return File();
     File file(fd);
-    FileStatus status;
     if (!file.status(status)) return File();
     if (status.kind == FileKind::Directory) {
         errno = EISDIR;

@@ -279,6 +279,13 @@ std::string comparablePath(const std::string& path) {
     return fromWide(text);
 }
 
+std::string comparableName(std::string_view name) {
+    std::wstring text = toWide(name);
+    if (text.empty()) return std::string(name); // not UTF-8: no file has it
+    CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
+    return fromWide(text);
+}
+
 bool mayWrite(const std::string& path) {
     std::wstring wide;
     if (!widePath(path, wide)) return false;
@@ -318,6 +325,12 @@ File& File::operator=(File&& other) noexcept {
         other.m_handle = -1;
     }
     return *this;
+}
+
+File File::openForReading(const std::string& path, FileStatus& status) {
+    File file = openForReading(path);
+    if (file.isOpen() && !file.status(status)) return File();
+    return file;
 }
 
 File File::openForReading(const std::string& path) {
