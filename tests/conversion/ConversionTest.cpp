@@ -382,6 +382,21 @@ TEST(Conversion, ConvertInputTakesACsvOrAnArchiveAndSaysWhatIsMissing) {
                   message);
     }
     EXPECT_EQ(asked, 1) << "nothing is asked about an input that is not there";
+
+    // The run takes the plan as true: an input gone since it was planned fails as it is opened, and an
+    // output that became the input since is still refused.
+    const conversion::InputPlan gone =
+        conversion::planInput(dir.write("gone.csv", kCsv), {.name = "gone-out.csv"});
+    std::filesystem::remove(testsupport::pathOf(dir.file("gone.csv")));
+    EXPECT_EQ(testsupport::messageOf<platform::FileOpenError>([&] { conversion::convertInput(gone); }),
+              "Cannot open file \"" + dir.file("gone.csv") + "\". No such file or directory");
+    const conversion::InputPlan over = conversion::planInput(csv, {.name = "over.csv"});
+    ASSERT_TRUE(platform::os::hardLink(csv, dir.file("Allover.csv")));
+    EXPECT_EQ(testsupport::messageOf<platform::FileCreateError>([&] { conversion::convertInput(over); }),
+              "Cannot create file \"" + dir.file("Allover.csv") + "\". It is the input file");
+    EXPECT_EQ(testsupport::readFile(csv), kCsv);
+    EXPECT_FALSE(std::filesystem::exists(testsupport::pathOf(dir.file("over.csv"))));
+    EXPECT_FALSE(std::filesystem::exists(testsupport::pathOf(dir.file("gone-out.csv"))));
 }
 
 // An archive's data entry converts as the CSV itself would, and never over the archive it came from.

@@ -1096,6 +1096,64 @@ TEST(ReplacingFile, WhatChangedDuringTheWaitIsCheckedAgain) {
     }
 }
 
+// The two files of a pair are told apart by what they found as they were made; a second output that
+// became the first one while the run waited, through a link or as a second name, is refused under the
+// lock, and neither file is written.
+TEST(ReplacingFile, APairThatBecameOneFileDuringTheWaitIsRefused) {
+    SKIP_ON_WINDOWS("symbolic and hard links");
+    struct Row {
+        const char* name;
+        std::function<void(const TempDir&)> meanwhile;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"a link to the first output put at the second's name",
+         [](const TempDir& dir) {
+             fs::remove(dir.file("b.csv"));
+             fs::create_symlink("a.csv", dir.file("b.csv"));
+         },
+         "Cannot create file \"<dir>b.csv\". It led to another file while this run waited for its turn, so "
+         "nothing was written: run again"},
+        {"the first output given the second's name too",
+         [](const TempDir& dir) {
+             fs::remove(dir.file("b.csv"));
+             fs::create_hard_link(dir.file("a.csv"), dir.file("b.csv"));
+         },
+         "Cannot create file \"<dir>b.csv\". It is the file \"<dir>a.csv\""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        dir.write("a.csv", "old a");
+        dir.write("b.csv", "old b");
+        std::optional<LockHolder> holder(std::in_place,
+                                         std::vector<std::string>{dir.file(".a.csv.cloudcover-lock")});
+        platform::setPairWait({.noticeAfter = {},
+                               .limit = std::chrono::seconds(30),
+                               .onWaiting = [&](const std::string&, const std::string&, std::uint64_t) {
+                                   row.meanwhile(dir);
+                                   holder.reset();
+                               }});
+        std::string outcome = "committed";
+        try {
+            platform::ReplacingFile a(dir.file("a.csv"));
+            platform::ReplacingFile b(dir.file("b.csv"));
+            a.write("new a");
+            b.write("new b");
+            platform::commitPair(a, b);
+        } catch (const platform::Exception& error) {
+            outcome = error.what();
+        }
+        platform::setPairWait({});
+        std::string expected = row.message;
+        for (auto at = expected.find("<dir>"); at != std::string::npos; at = expected.find("<dir>"))
+            expected.replace(at, 5, dir.dir());
+        EXPECT_EQ(outcome, expected);
+        EXPECT_EQ(testsupport::readFile(dir.file("a.csv")), "old a");
+        EXPECT_EQ(testsupport::folderEntries(dir.path()).size(), 2u) << "no hidden file is left";
+    }
+}
+
 // A run killed outright at each step of its commit (SIGKILL, which cannot wait): the next run that
 // replaces the pair, in either order, first completes the commit or undoes it, says which in one line, and
 // never leaves the new file of one run beside the old file of the other.
