@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-// Every call into the operating system, in one place: SystemPosix.cpp on Linux, SystemWindows.cpp on
-// Windows, chosen at build time. Paths are UTF-8 on both. A call that fails says so in its result and
-// leaves the reason in errno, as an errno value on both systems (Windows' own codes are translated), so
-// that a message reads the same wherever the program runs.
+// Every call into the operating system, in one place: the SystemPosix files on Linux, the SystemWindows
+// files on Windows (each side's paths, files and process), chosen at build time. Paths are UTF-8 on both.
+// A call that fails says so in its result and leaves the reason in errno, as an errno value on both
+// systems (Windows' own codes are translated), so that a message reads the same wherever the program runs.
 namespace platform::os {
 
 // The system's text for an errno value, such as "No such file or directory".
