@@ -188,9 +188,9 @@ std::string degrees(double value) {
 
 // What no job may ask: a file the file system cannot hold, and a clear-sky reference without a place, or at
 // a place where the sun does not rise every day. Chooses the job's reference; the usage error, if any.
-std::optional<UsageError> checkJob(const Options& options, Job& job) {
+std::optional<UsageError> checkJob(const Options& options, Job& job, platform::NameLimits& limits) {
     for (const auto& [path, option] : job.writes())
-        if (const std::string problem = platform::pathLengthProblem(path); !problem.empty())
+        if (const std::string problem = limits.problemOf(path); !problem.empty())
             return UsageError{"cannot write " + quoted(path) + ": " + problem + "; choose a shorter " +
                               std::string(option)};
     // An input that is not there fails on its own later.
@@ -278,8 +278,9 @@ std::optional<int> planCall(Options& options, std::vector<Job>& jobs, std::ostre
         return reportUsageError(err, {error.what()});
     }
     nameCallTablesOnce(options, jobs);
+    platform::NameLimits limits;
     for (Job& job : jobs)
-        if (const std::optional<UsageError> error = checkJob(options, job))
+        if (const std::optional<UsageError> error = checkJob(options, job, limits))
             return reportUsageError(err, *error);
     if (const std::optional<UsageError> error = checkOnePlace(options, jobs))
         return reportUsageError(err, *error);

@@ -106,13 +106,21 @@ std::string readWholeFile(const std::string& path) {
 }
 
 std::string pathLengthProblem(const std::string& path) {
+    NameLimits limits;
+    return limits.problemOf(path);
+}
+
+std::string NameLimits::problemOf(const std::string& path) {
     if (path.size() > os::longestPath())
         return "the path is " + std::to_string(path.size()) + " bytes long, and the system takes at most " +
                std::to_string(os::longestPath());
     const std::string folder(os::folderWithSeparator(path));
+    const auto [known, fresh] = m_longest.try_emplace(folder, 0);
     // The working folder ("") is one.
-    const std::size_t longest =
-        os::longestFileName(!folder.empty() && os::isDirectory(folder) ? folder : std::string());
+    if (fresh)
+        known->second =
+            os::longestFileName(!folder.empty() && os::isDirectory(folder) ? folder : std::string());
+    const std::size_t longest = known->second;
     for (std::size_t start = 0; start < path.size();) {
         std::size_t end = start;
         while (end < path.size() && !os::isPathSeparator(path[end]))

@@ -5,6 +5,7 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -89,6 +90,15 @@ std::string readWholeFile(const std::string& path);
 // Why the file system could not hold a file at path: a name in it, or the whole path, longer than the
 // system takes. Empty when neither is.
 std::string pathLengthProblem(const std::string& path);
+
+// The same for the many paths of one call, each folder's longest name asked of its file system once.
+class NameLimits {
+public:
+    std::string problemOf(const std::string& path);
+
+private:
+    std::map<std::string, std::size_t> m_longest;
+};
 
 // True for a path taken from the working folder: not from the root, and on Windows without a drive.
 bool isRelativePath(std::string_view path);
