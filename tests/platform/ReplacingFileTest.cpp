@@ -1030,6 +1030,36 @@ TEST(ReplacingFile, AReadersLockOnTheOldFileCostsNoHiddenFiles) {
     EXPECT_EQ(contentOf(dir, "a.csv"), shortForm(newContent("a")));
 }
 
+// Replaces the pair a.csv and b.csv of dir while another run holds its lock, doing meanwhile during the
+// wait, with check as the caller's own check of a changed first target; "committed" or the error, with
+// "<dir>" for the folder.
+std::string commitAfterAWait(const TempDir& dir, const std::function<void(const TempDir&)>& meanwhile,
+                             const std::function<std::string(const std::string&)>& check = {}) {
+    std::optional<LockHolder> holder(std::in_place,
+                                     std::vector<std::string>{dir.file(".a.csv.cloudcover-lock")});
+    platform::setPairWait({.noticeAfter = {},
+                           .limit = std::chrono::seconds(30),
+                           .onWaiting = [&](const std::string&, const std::string&, std::uint64_t) {
+                               meanwhile(dir);
+                               holder.reset();
+                           }});
+    std::string outcome = "committed";
+    try {
+        platform::ReplacingFile a(dir.file("a.csv"));
+        platform::ReplacingFile b(dir.file("b.csv"));
+        if (check) a.recheckWith(check);
+        a.write("new a");
+        b.write("new b");
+        platform::commitPair(a, b);
+    } catch (const platform::Exception& error) {
+        outcome = error.what();
+    }
+    platform::setPairWait({});
+    for (auto at = outcome.find(dir.dir()); at != std::string::npos; at = outcome.find(dir.dir()))
+        outcome.replace(at, dir.dir().size(), "<dir>");
+    return outcome;
+}
+
 // What the plan checked is checked again once the pair's lock is held: a file put at an output's name,
 // or a link put in its place, while the run waited for another run's pair is not written over.
 TEST(ReplacingFile, WhatChangedDuringTheWaitIsCheckedAgain) {
@@ -1062,31 +1092,9 @@ TEST(ReplacingFile, WhatChangedDuringTheWaitIsCheckedAgain) {
         dir.write("a.csv", "old a");
         dir.write("b.csv", "old b");
         dir.write("notes.txt", "notes");
-        std::optional<LockHolder> holder(std::in_place,
-                                         std::vector<std::string>{dir.file(".a.csv.cloudcover-lock")});
-        platform::setPairWait({.noticeAfter = {},
-                               .limit = std::chrono::seconds(30),
-                               .onWaiting = [&](const std::string&, const std::string&, std::uint64_t) {
-                                   row.meanwhile(dir);
-                                   holder.reset();
-                               }});
-        std::string outcome;
-        try {
-            platform::ReplacingFile a(dir.file("a.csv"));
-            platform::ReplacingFile b(dir.file("b.csv"));
-            a.recheckWith([&](const std::string&) { return std::string(row.check); });
-            a.write("new a");
-            b.write("new b");
-            platform::commitPair(a, b);
-            outcome = "committed";
-        } catch (const platform::Exception& error) {
-            outcome = error.what();
-        }
-        platform::setPairWait({});
-        std::string expected = row.message;
-        if (const auto at = expected.find("<dir>"); at != std::string::npos)
-            expected.replace(at, 5, dir.dir());
-        EXPECT_EQ(outcome, expected);
+        const std::string outcome =
+            commitAfterAWait(dir, row.meanwhile, [&](const std::string&) { return std::string(row.check); });
+        EXPECT_EQ(outcome, row.message);
         const bool committed = row.message == "committed";
         EXPECT_EQ(testsupport::readFile(dir.file("b.csv")), committed ? "new b" : "old b");
         EXPECT_EQ(testsupport::readFile(dir.file("a.csv")), committed ? "new a" : "notes");
@@ -1126,29 +1134,7 @@ TEST(ReplacingFile, APairThatBecameOneFileDuringTheWaitIsRefused) {
         TempDir dir;
         dir.write("a.csv", "old a");
         dir.write("b.csv", "old b");
-        std::optional<LockHolder> holder(std::in_place,
-                                         std::vector<std::string>{dir.file(".a.csv.cloudcover-lock")});
-        platform::setPairWait({.noticeAfter = {},
-                               .limit = std::chrono::seconds(30),
-                               .onWaiting = [&](const std::string&, const std::string&, std::uint64_t) {
-                                   row.meanwhile(dir);
-                                   holder.reset();
-                               }});
-        std::string outcome = "committed";
-        try {
-            platform::ReplacingFile a(dir.file("a.csv"));
-            platform::ReplacingFile b(dir.file("b.csv"));
-            a.write("new a");
-            b.write("new b");
-            platform::commitPair(a, b);
-        } catch (const platform::Exception& error) {
-            outcome = error.what();
-        }
-        platform::setPairWait({});
-        std::string expected = row.message;
-        for (auto at = expected.find("<dir>"); at != std::string::npos; at = expected.find("<dir>"))
-            expected.replace(at, 5, dir.dir());
-        EXPECT_EQ(outcome, expected);
+        EXPECT_EQ(commitAfterAWait(dir, row.meanwhile), row.message);
         EXPECT_EQ(testsupport::readFile(dir.file("a.csv")), "old a");
         EXPECT_EQ(testsupport::folderEntries(dir.path()).size(), 2u) << "no hidden file is left";
     }
