@@ -112,20 +112,42 @@ InputSource openInput(const std::string& inputPath, bool archive) {
 
 namespace {
 
-std::string stationNumberOf(const std::string& inputPath, bool archive) {
+// The second field of the first data line; empty when the input cannot be read or gives none, which the
+// conversion then says.
+template <typename OpenLines> std::string stationNumberIn(OpenLines open) {
     try {
-        InputSource source = openInput(inputPath, archive);
-        LineReader lines = source.content ? LineReader::fromSource(std::make_unique<platform::ZipEntryReader>(
-                                                std::move(*source.content)))
-                                          : LineReader::fromFile(inputPath);
+        LineReader lines = open();
         std::string_view line;
         if (!lines.next(line) || !lines.next(line)) return {};
         const auto first = std::find_if(line.begin(), line.end(), detail::isDelimiter);
         if (first == line.end()) return {};
         return std::string(first + 1, std::find_if(first + 1, line.end(), detail::isDelimiter));
     } catch (const std::exception&) {
-        return {}; // the conversion says what is wrong with it
+        return {};
     }
+}
+
+// What the plan reads of the input itself: the station number of its first data line (an input that is
+// there) and its note, an archive opened once for both.
+void readStationAndNote(InputPlan& plan) {
+    std::optional<std::string> note;
+    if (!plan.archive) {
+        if (plan.inputKey)
+            plan.dataStation = stationNumberIn([&] { return LineReader::fromFile(plan.input); });
+        note = findNoteText(plan.input, false);
+    } else {
+        try {
+            const platform::ZipArchive archive(plan.input);
+            plan.dataStation = stationNumberIn([&] {
+                return LineReader::fromSource(std::make_unique<platform::ZipEntryReader>(
+                    archive.open(dataEntryOf(archive.fileNames()))));
+            });
+            note = findNoteText(archive);
+        } catch (const platform::Exception&) {
+            // The run says what is wrong with the archive.
+        }
+    }
+    if (note) plan.station = parseStationDetails(*note);
 }
 
 } // namespace
@@ -155,9 +177,7 @@ InputPlan planInput(const std::string& inputPath, const PlanRequest& request) {
     if (request.plot) plan.plot = extraOutput(request, *request.plot, inputPath);
     plan.inputKey = platform::presentFileKeyOf(inputPath);
     plan.archive = plan.inputKey && isArchiveInput(inputPath);
-    if (plan.inputKey) plan.dataStation = stationNumberOf(inputPath, plan.archive);
-    if (const std::optional<std::string> note = findNoteText(inputPath, plan.archive))
-        plan.station = parseStationDetails(*note);
+    readStationAndNote(plan);
     placeStation(plan, request);
     if (request.clearSky) plan.reference.clearSky = plan.site;
     if (request.judgeSuspects) plan.reference.suspectsAt = plan.site;

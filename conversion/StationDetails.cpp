@@ -85,15 +85,20 @@ std::optional<std::string> findNoteText(const std::string& inputPath) {
     return findNoteText(inputPath, isArchiveInput(inputPath));
 }
 
+std::optional<std::string> findNoteText(const platform::ZipArchive& archive) {
+    try {
+        const std::optional<std::string> note =
+            noteEntryOf(archive.fileNames(), dataEntryOf(archive.fileNames()));
+        if (!note) return std::nullopt;
+        return archive.read(*note, platform::ZipArchive::kMaxNoteSize);
+    } catch (const platform::Exception&) {
+        return std::nullopt;
+    }
+}
+
 std::optional<std::string> findNoteText(const std::string& inputPath, bool archive) {
     try {
-        if (archive) {
-            platform::ZipArchive archive(inputPath);
-            const std::optional<std::string> note =
-                noteEntryOf(archive.fileNames(), dataEntryOf(archive.fileNames()));
-            if (!note) return std::nullopt;
-            return archive.read(*note, platform::ZipArchive::kMaxNoteSize);
-        }
+        if (archive) return findNoteText(platform::ZipArchive(inputPath));
         const std::string notePath = notePathBeside(inputPath);
         platform::os::FileStatus status;
         // Only a plain file of a note's size: a pipe or a huge file under that name is not read.
