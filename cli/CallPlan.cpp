@@ -36,10 +36,23 @@ std::string clashAdvice(const std::vector<std::string_view>& options) {
     return pairs + ", and " + files;
 }
 
+// What each file the call writes is found to be, found once for every check of the plan: the jobs of
+// inputs that are there only, as an input that is not there writes nothing.
+using WriteKeys = std::map<std::string, platform::FileKey>;
+WriteKeys keysOfWrites(const std::vector<Job>& jobs) {
+    WriteKeys keys;
+    for (const Job& job : jobs)
+        if (job.plan.inputKey)
+            for (const auto& [output, option] : job.writes())
+                if (!keys.contains(output)) keys.emplace(output, platform::fileKeyOf(output));
+    return keys;
+}
+
 // The write plan: one line for each file that would be written twice (by two inputs, or twice by one) and
 // for each file that is an input; empty when every file the call writes is written once and destroys no
 // input. An input that is not there writes nothing (it fails on its own), so it clashes with nothing.
-std::vector<std::string> clashesOf(const std::vector<Job>& jobs, std::vector<std::string_view>& options) {
+std::vector<std::string> clashesOf(const std::vector<Job>& jobs, const WriteKeys& keys,
+                                   std::vector<std::string_view>& options) {
     std::vector<bool> present(jobs.size());
     std::vector<platform::FileKey> inputKeys(jobs.size());
     std::map<platform::FileKey, std::size_t> inputs; // the first input found at each place
@@ -49,9 +62,9 @@ std::vector<std::string> clashesOf(const std::vector<Job>& jobs, std::vector<std
         if (!present[i]) continue;
         inputKeys[i] = *jobs[i].plan.inputKey;
         inputs.try_emplace(inputKeys[i], i);
-        if (const std::string note = conversion::notePathBeside(jobs[i].plan.input);
-            !note.empty() && platform::fileExists(note))
-            notes.try_emplace(platform::fileKeyOf(note), i);
+        if (const std::string note = conversion::notePathBeside(jobs[i].plan.input); !note.empty())
+            if (const std::optional<platform::FileKey> key = platform::presentFileKeyOf(note))
+                notes.try_emplace(*key, i);
     }
     std::map<platform::FileKey, std::vector<std::size_t>> writers;
     std::vector<std::pair<platform::FileKey, std::string>> outputs;     // in the order they are first named
@@ -63,7 +76,7 @@ std::vector<std::string> clashesOf(const std::vector<Job>& jobs, std::vector<std
     for (std::size_t i = 0; i < jobs.size(); ++i) {
         if (!present[i]) continue;
         for (const auto& [output, option] : jobs[i].writes()) {
-            const platform::FileKey key = platform::fileKeyOf(output);
+            const platform::FileKey& key = keys.at(output);
             auto [writer, fresh] = writers.try_emplace(key);
             if (fresh) outputs.emplace_back(key, output);
             writer->second.push_back(i);
@@ -99,17 +112,18 @@ std::vector<std::string> clashesOf(const std::vector<Job>& jobs, std::vector<std
 
 // The existing files the plan would replace that this program cannot tell as its own outputs: a slip on
 // the command line (a value forgotten, an input named where an output belongs) must not cost a file.
-std::vector<std::string> foreignFilesOf(const std::vector<Job>& jobs) {
+std::vector<std::string> foreignFilesOf(const std::vector<Job>& jobs, const WriteKeys& keys) {
     std::vector<std::string> foreign;
     std::vector<platform::FileKey> seen;
     for (const Job& job : jobs) {
         if (!job.plan.inputKey) continue;
         for (const auto& [output, option] : job.writes()) {
+            const platform::FileKey& key = keys.at(output);
+            if (!key.exists) continue;
             // A folder, a pipe or a device is refused by notRegularOutputsOf.
             platform::os::FileStatus status;
             if (!platform::os::statusOf(output, status) || status.kind != platform::os::FileKind::Regular)
                 continue;
-            const platform::FileKey key = platform::fileKeyOf(output);
             if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
             seen.push_back(key);
             if (conversion::ownOutputOf(output) == conversion::OwnOutput::None) foreign.push_back(output);
@@ -131,7 +145,7 @@ std::vector<std::string> notRegularOutputsOf(const std::vector<Job>& jobs) {
                 continue;
             const std::string line =
                 "Cannot create file \"" + shown(output) + "\". " +
-                (status.kind == platform::os::FileKind::Directory ? platform::systemErrorText(EISDIR)
+                (status.kind == platform::os::FileKind::Directory ? platform::os::errorText(EISDIR)
                                                                   : std::string("It is not a regular file"));
             if (std::find(refused.begin(), refused.end(), line) == refused.end()) refused.push_back(line);
         }
@@ -155,6 +169,7 @@ std::optional<UsageError> checkOptions(const Options& options) {
 // Earlier results picked up by a glob over their folder: converting them could only fail, and the outputs
 // of the real inputs would clash with them. Given alone they are converted, and refused with a reason.
 void leaveOutOwnOutputs(std::vector<std::string>& inputs, std::ostream& err) {
+    if (inputs.size() < 2) return;
     std::vector<std::string> own;
     std::vector<std::string> rest;
     for (const std::string& input : inputs) {
@@ -194,9 +209,9 @@ std::string degrees(double value) {
 
 // What no job may ask: a file the file system cannot hold, and a clear-sky reference without a place, or at
 // a place where the sun does not rise every day. Chooses the job's reference; the usage error, if any.
-std::optional<UsageError> checkJob(const Options& options, Job& job) {
+std::optional<UsageError> checkJob(const Options& options, Job& job, platform::NameLimits& limits) {
     for (const auto& [path, option] : job.writes())
-        if (const std::string problem = platform::pathLengthProblem(path); !problem.empty())
+        if (const std::string problem = limits.problemOf(path); !problem.empty())
             return UsageError{"cannot write " + quoted(path) + ": " + problem + "; choose a shorter " +
                               std::string(option)};
     // An input that is not there fails on its own later.
@@ -284,13 +299,15 @@ std::optional<int> planCall(Options& options, std::vector<Job>& jobs, std::ostre
         return reportUsageError(err, {error.what()});
     }
     nameCallTablesOnce(options, jobs);
+    platform::NameLimits limits;
     for (Job& job : jobs)
-        if (const std::optional<UsageError> error = checkJob(options, job))
+        if (const std::optional<UsageError> error = checkJob(options, job, limits))
             return reportUsageError(err, *error);
     if (const std::optional<UsageError> error = checkOnePlace(options, jobs))
         return reportUsageError(err, *error);
+    const WriteKeys keys = keysOfWrites(jobs);
     std::vector<std::string_view> blamed;
-    if (const std::vector<std::string> clashes = clashesOf(jobs, blamed); !clashes.empty()) {
+    if (const std::vector<std::string> clashes = clashesOf(jobs, keys, blamed); !clashes.empty()) {
         for (const std::string& clash : clashes)
             err << "cloudcover-convert: " << clash << "\n";
         err << "cloudcover-convert: nothing was written; " << clashAdvice(blamed) << "\n";
@@ -309,14 +326,14 @@ std::optional<int> planCall(Options& options, std::vector<Job>& jobs, std::ostre
         return kExitUsage;
     }
     if (options.force) return std::nullopt;
-    if (const std::vector<std::string> foreign = foreignFilesOf(jobs); !foreign.empty()) {
+    if (const std::vector<std::string> foreign = foreignFilesOf(jobs, keys); !foreign.empty()) {
         for (const std::string& file : foreign) {
             // A file this user may not read cannot be told as ours or not: say that, not that it is foreign.
             const platform::os::File readable = platform::os::File::openForReading(file);
             if (!readable.isOpen())
                 err << "cloudcover-convert: \"" << shown(file)
                     << "\" exists and cannot be read to tell whether it is a cloudcover output ("
-                    << platform::systemErrorText(errno)
+                    << platform::os::errorText(errno)
                     << "); nothing was written (ask its owner, or add --force "
                     << "to replace it)\n";
             else

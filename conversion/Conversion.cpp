@@ -95,8 +95,12 @@ void placeStation(InputPlan& plan, const PlanRequest& request) {
 } // namespace
 
 InputSource openInput(const std::string& inputPath) {
+    return openInput(inputPath, isArchiveInput(inputPath));
+}
+
+InputSource openInput(const std::string& inputPath, bool archive) {
     InputSource source;
-    if (isArchiveInput(inputPath)) {
+    if (archive) {
         DownloadedArchive archive = openDownload(inputPath);
         source.content = std::move(archive.content);
         source.displayName = fileName(inputPath) + " (" + fileName(archive.dataEntryName) + ")";
@@ -108,20 +112,42 @@ InputSource openInput(const std::string& inputPath) {
 
 namespace {
 
-std::string stationNumberOf(const std::string& inputPath) {
+// The second field of the first data line; empty when the input cannot be read or gives none, which the
+// conversion then says.
+template <typename OpenLines> std::string stationNumberIn(OpenLines open) {
     try {
-        InputSource source = openInput(inputPath);
-        LineReader lines = source.content ? LineReader::fromSource(std::make_unique<platform::ZipEntryReader>(
-                                                std::move(*source.content)))
-                                          : LineReader::fromFile(inputPath);
+        LineReader lines = open();
         std::string_view line;
         if (!lines.next(line) || !lines.next(line)) return {};
         const auto first = std::find_if(line.begin(), line.end(), detail::isDelimiter);
         if (first == line.end()) return {};
         return std::string(first + 1, std::find_if(first + 1, line.end(), detail::isDelimiter));
     } catch (const std::exception&) {
-        return {}; // the conversion says what is wrong with it
+        return {};
     }
+}
+
+// What the plan reads of the input itself: the station number of its first data line (an input that is
+// there) and its note, an archive opened once for both.
+void readStationAndNote(InputPlan& plan) {
+    std::optional<std::string> note;
+    if (!plan.archive) {
+        if (plan.inputKey)
+            plan.dataStation = stationNumberIn([&] { return LineReader::fromFile(plan.input); });
+        note = findNoteText(plan.input, false);
+    } else {
+        try {
+            const platform::ZipArchive archive(plan.input);
+            plan.dataStation = stationNumberIn([&] {
+                return LineReader::fromSource(std::make_unique<platform::ZipEntryReader>(
+                    archive.open(dataEntryOf(archive.fileNames()))));
+            });
+            note = findNoteText(archive);
+        } catch (const platform::Exception&) {
+            // The run says what is wrong with the archive.
+        }
+    }
+    if (note) plan.station = parseStationDetails(*note);
 }
 
 } // namespace
@@ -149,12 +175,9 @@ InputPlan planInput(const std::string& inputPath, const PlanRequest& request) {
     if (request.details) plan.details = extraOutput(request, *request.details, inputPath);
     if (request.monthly) plan.monthly = extraOutput(request, *request.monthly, inputPath);
     if (request.plot) plan.plot = extraOutput(request, *request.plot, inputPath);
-    if (platform::fileExists(inputPath)) {
-        plan.inputKey = platform::fileKeyOf(inputPath);
-        plan.dataStation = stationNumberOf(inputPath);
-    }
-    if (const std::optional<std::string> note = findNoteText(inputPath))
-        plan.station = parseStationDetails(*note);
+    plan.inputKey = platform::presentFileKeyOf(inputPath);
+    plan.archive = plan.inputKey && isArchiveInput(inputPath);
+    readStationAndNote(plan);
     placeStation(plan, request);
     if (request.clearSky) plan.reference.clearSky = plan.site;
     if (request.judgeSuspects) plan.reference.suspectsAt = plan.site;
@@ -167,9 +190,10 @@ std::string stationOf(const InputPlan& plan) {
 }
 
 std::optional<ConvertedInput> convertInput(const InputPlan& plan, const InputChoices& choices) {
-    ConvertedInput converted{openInput(plan.input), {}, {}};
+    // An input the plan found nowhere is told as missing; one that went since fails as it is opened.
+    if (!plan.inputKey) detail::requireInput(plan.input);
+    ConvertedInput converted{openInput(plan.input, plan.archive), {}, {}};
     converted.source.station = plan.station;
-    if (!converted.source.content) detail::requireInput(plan.input);
     if (choices.mayWrite && !choices.mayWrite()) return std::nullopt;
     converted.results.keepDays = choices.keepDays;
     // A downloaded archive is converted from its data entry as it is read; anything else from its path.

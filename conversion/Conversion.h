@@ -40,6 +40,8 @@ struct InputSource {
 // else is read from its path by the engine, and this never fails. The station is the plan's: its note is
 // read once, when the input is planned.
 InputSource openInput(const std::string& inputPath);
+// The same for an input whose plan knows whether it is an archive (isArchiveInput).
+InputSource openInput(const std::string& inputPath, bool archive);
 
 // What the user asked of every input alike (the converter's options, the window's fields).
 struct PlanRequest {
@@ -72,6 +74,8 @@ struct InputPlan {
     // The file there, as the engine tells one file from another; none when nothing is there to convert (the
     // run then raises MissingInputError).
     std::optional<platform::FileKey> inputKey;
+    // Read as a zip archive (isArchiveInput), as the plan found it.
+    bool archive = false;
     // From the note inside the archive or beside the CSV; what the note leaves out, the table of stations
     // gives for the number of the input's data lines.
     StationDetails station;

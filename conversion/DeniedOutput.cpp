@@ -19,7 +19,7 @@ std::string heldByItsOwner(const std::string& path) {
     const std::uint32_t me = platform::os::userId();
     if (me == 0) return {};
     const std::string file = platform::replacedFile(path);
-    const std::string_view folder = platform::directoryWithSeparator(file);
+    const std::string_view folder = platform::os::folderWithSeparator(file);
     platform::os::FileStatus fileStatus;
     platform::os::FileStatus folderStatus;
     if (!platform::os::statusOf(file, fileStatus) ||

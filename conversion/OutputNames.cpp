@@ -52,7 +52,7 @@ std::string combinedName(std::string_view name) {
 }
 
 std::string outputFolderOf(std::string_view inputPath) {
-    return std::string(platform::directoryWithSeparator(inputPath));
+    return std::string(platform::os::folderWithSeparator(inputPath));
 }
 
 OutputPair outputPairIn(std::string_view folder, std::string_view name) {

@@ -85,10 +85,9 @@ bool isFigure(platform::os::File& file, std::uint64_t size, std::string_view hea
 } // namespace
 
 OwnOutput ownOutputOf(const std::string& path) {
-    platform::os::File file = platform::os::File::openForReading(path);
     platform::os::FileStatus status;
-    if (!file.isOpen() || !file.status(status) || status.kind != platform::os::FileKind::Regular)
-        return OwnOutput::None;
+    platform::os::File file = platform::os::File::openForReading(path, status);
+    if (!file.isOpen() || status.kind != platform::os::FileKind::Regular) return OwnOutput::None;
     if (status.size == 0) return OwnOutput::Empty;
     const std::string head = readAt(file, 0, kLook);
     if (isFigure(file, status.size, head)) return OwnOutput::Figure;

@@ -75,21 +75,30 @@ StationDetails parseStationDetails(std::string_view text) {
 }
 
 std::string notePathBeside(const std::string& csvPath) {
-    const std::string_view directory = platform::directoryWithSeparator(csvPath);
+    const std::string_view directory = platform::os::folderWithSeparator(csvPath);
     const std::string_view name = std::string_view(csvPath).substr(directory.size());
     if (name.size() <= kDataSuffix.size() || !endsWithNoCase(name, kDataSuffix)) return {};
     return std::string(csvPath.substr(0, csvPath.size() - kDataSuffix.size())) + std::string(kNoteSuffix);
 }
 
 std::optional<std::string> findNoteText(const std::string& inputPath) {
+    return findNoteText(inputPath, isArchiveInput(inputPath));
+}
+
+std::optional<std::string> findNoteText(const platform::ZipArchive& archive) {
     try {
-        if (isArchiveInput(inputPath)) {
-            platform::ZipArchive archive(inputPath);
-            const std::optional<std::string> note =
-                noteEntryOf(archive.fileNames(), dataEntryOf(archive.fileNames()));
-            if (!note) return std::nullopt;
-            return archive.read(*note, platform::ZipArchive::kMaxNoteSize);
-        }
+        const std::optional<std::string> note =
+            noteEntryOf(archive.fileNames(), dataEntryOf(archive.fileNames()));
+        if (!note) return std::nullopt;
+        return archive.read(*note, platform::ZipArchive::kMaxNoteSize);
+    } catch (const platform::Exception&) {
+        return std::nullopt;
+    }
+}
+
+std::optional<std::string> findNoteText(const std::string& inputPath, bool archive) {
+    try {
+        if (archive) return findNoteText(platform::ZipArchive(inputPath));
         const std::string notePath = notePathBeside(inputPath);
         platform::os::FileStatus status;
         // Only a plain file of a note's size: a pipe or a huge file under that name is not read.

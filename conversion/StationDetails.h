@@ -7,6 +7,10 @@
 #include <string>
 #include <string_view>
 
+namespace platform {
+class ZipArchive;
+}
+
 namespace conversion {
 
 // The station a download comes from, as its note file tells it. A detail the note does not give is
@@ -38,6 +42,10 @@ std::string notePathBeside(const std::string& csvPath);
 // The note's text for an input: the note entry of a zip archive, or the note file beside a CSV input.
 // Nothing when there is none or it cannot be read (it only adds details; the conversion goes on).
 std::optional<std::string> findNoteText(const std::string& inputPath);
+// The same for an input whose plan knows whether it is an archive (isArchiveInput).
+std::optional<std::string> findNoteText(const std::string& inputPath, bool archive);
+// The note entry's text of an archive already open.
+std::optional<std::string> findNoteText(const platform::ZipArchive& archive);
 
 // A decimal number as a note or a command line writes it ("-31.93", "+15", spaces around), whatever the
 // locale; nothing for any other text.

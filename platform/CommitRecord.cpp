@@ -77,7 +77,7 @@ bool readFound(const std::string& path, const std::string& shown, std::uint32_t 
     std::size_t got = 0;
     while (got < content.size()) {
         const std::int64_t read = file.read(content.data() + got, content.size() - got);
-        if (read < 0) blocked(shown, path, "cannot be read (" + systemErrorText(errno) + ")");
+        if (read < 0) blocked(shown, path, "cannot be read (" + os::errorText(errno) + ")");
         if (read == 0) break;
         got += static_cast<std::size_t>(read);
     }
@@ -132,7 +132,7 @@ public:
         : m_record(record), m_first(std::move(first)), m_second(std::move(second)), m_shown(std::move(shown)),
           m_recordPath(std::move(recordPath)), m_pair(pairText(m_first, m_second)),
           m_owner(hidden::ownerOfOutput(m_first)) {
-        const std::string folder(directoryWithSeparator(m_first));
+        const std::string folder(os::folderWithSeparator(m_first));
         for (const std::string& target : {m_first, m_second})
             for (const std::string& name : hidden::namesIn(folder, hidden::prefixOf(target), nullptr))
                 if (name.ends_with(".tmp")) m_candidates.push_back(folder + name);
@@ -188,7 +188,7 @@ private:
         throw FileCreateError("Cannot create file \"" + printable(m_shown) +
                               "\". A run ended part-way through "
                               "replacing " +
-                              m_pair + ", and " + what + " (" + systemErrorText(error) +
+                              m_pair + ", and " + what + " (" + os::errorText(error) +
                               "), so nothing was written: look at both files, remove \"" +
                               printable(hidden::recordPathOf(m_first)) + "\" and \"" +
                               printable(hidden::recordPathOf(m_second)) +
@@ -385,7 +385,7 @@ void forgetRecord(const Found (&found)[2], const Found& used, const std::string&
                                   "\". The replacement of \"" + printable(first) + "\" and \"" +
                                   printable(second) +
                                   "\" that a run ended part-way is repaired, but its record \"" +
-                                  printable(other.path) + "\" cannot be removed (" + systemErrorText(errno) +
+                                  printable(other.path) + "\" cannot be removed (" + os::errorText(errno) +
                                   "), so nothing was written: remove it, then run again");
     }
 }
@@ -411,8 +411,7 @@ void repairPair(const std::string& firstTarget, const std::string& secondTarget,
             continue;
         }
         bool asGiven = true;
-        const PairEntry* entry =
-            record.find(hidden::fileNameOf(firstTarget), hidden::fileNameOf(secondTarget), asGiven);
+        const PairEntry* entry = record.find(fileName(firstTarget), fileName(secondTarget), asGiven);
         if (!entry) {
             const PairEntry& other = record.pairs.front();
             blocked(shownFirst, name.path,

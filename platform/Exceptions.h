@@ -47,7 +47,4 @@ public:
     EncodingError();
 };
 
-// The operating system's own text for an errno value.
-std::string systemErrorText(int errorNumber);
-
 } // namespace platform

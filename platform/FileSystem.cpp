@@ -9,7 +9,7 @@ namespace platform {
 namespace {
 
 [[noreturn]] void raiseOpenError(const std::string& path, int errorNumber) {
-    throw FileOpenError("Cannot open file \"" + printable(path) + "\". " + systemErrorText(errorNumber));
+    throw FileOpenError("Cannot open file \"" + printable(path) + "\". " + os::errorText(errorNumber));
 }
 
 } // namespace
@@ -38,20 +38,32 @@ std::string plantedLinkError(const std::string& path) {
 
 FileKey fileKeyOf(const std::string& path) {
     os::FileStatus status;
-    if (os::statusOf(path, status)) return {true, status.identity.volume, status.identity.file, {}};
-    // A link to a file not made yet counts as that file, which is where the output would go.
-    return {false, 0, 0, os::comparablePath(replacedFile(path))};
+    if (os::statusOf(path, status)) return FileKey::present(status.identity);
+    // A link to a file not made yet counts as that file, which is where the output would go: its folder,
+    // whatever the spelling, and its name there.
+    const std::string target = replacedFile(path);
+    const std::string folder(os::folderWithSeparator(target));
+    const std::string_view name = std::string_view(target).substr(folder.size());
+    if (!name.empty() && name != "." && name != ".." && os::statusOf(folder.empty() ? "." : folder, status) &&
+        status.kind == os::FileKind::Directory)
+        return {false, status.identity.volume, status.identity.file, os::comparableName(name)};
+    return {false, 0, 0, os::comparablePath(target)};
+}
+
+std::optional<FileKey> presentFileKeyOf(const std::string& path) {
+    os::FileStatus status;
+    if (!os::statusOf(path, status) || status.kind == os::FileKind::Directory) return std::nullopt;
+    return FileKey::present(status.identity);
 }
 
 bool isSameFile(const std::string& first, const std::string& second) {
-    const FileKey key = fileKeyOf(first);
-    return key.exists && key == fileKeyOf(second);
+    const std::optional<FileKey> key = presentFileKeyOf(first);
+    return key && key == presentFileKeyOf(second);
 }
 
-InputFile::InputFile(const std::string& path) : m_file(os::File::openForReading(path)) {
+InputFile::InputFile(const std::string& path) : m_file(os::File::openForReading(path, m_opened)) {
     if (!m_file.isOpen()) raiseOpenError(path, errno);
-    os::FileStatus& status = m_opened;
-    if (!m_file.status(status)) raiseOpenError(path, errno);
+    const os::FileStatus& status = m_opened;
     // Only a regular file has a known end: a folder holds no text, and a pipe or a device may block
     // or never end (/dev/zero would fill the memory).
     if (status.kind != os::FileKind::Regular)
@@ -65,7 +77,7 @@ std::size_t InputFile::read(char* buffer, std::size_t size) {
     const std::int64_t got = m_file.read(buffer, size);
     if (got < 0) {
         const int error = errno;
-        throw ReadError("Stream read error: " + systemErrorText(error));
+        throw ReadError("Stream read error: " + os::errorText(error));
     }
     if (got == 0 && size > 0 && !isUnchanged(m_file, m_opened))
         throw ReadError("The file changed while it was being read");
@@ -94,11 +106,21 @@ std::string readWholeFile(const std::string& path) {
 }
 
 std::string pathLengthProblem(const std::string& path) {
+    NameLimits limits;
+    return limits.problemOf(path);
+}
+
+std::string NameLimits::problemOf(const std::string& path) {
     if (path.size() > os::longestPath())
         return "the path is " + std::to_string(path.size()) + " bytes long, and the system takes at most " +
                std::to_string(os::longestPath());
-    const std::string folder(directoryWithSeparator(path));
-    const std::size_t longest = os::longestFileName(os::isDirectory(folder) ? folder : std::string());
+    const std::string folder(os::folderWithSeparator(path));
+    const auto [known, fresh] = m_longest.try_emplace(folder, 0);
+    // The working folder ("") is one.
+    if (fresh)
+        known->second =
+            os::longestFileName(!folder.empty() && os::isDirectory(folder) ? folder : std::string());
+    const std::size_t longest = known->second;
     for (std::size_t start = 0; start < path.size();) {
         std::size_t end = start;
         while (end < path.size() && !os::isPathSeparator(path[end]))
@@ -120,12 +142,8 @@ bool isRelativePath(std::string_view path) {
     return true;
 }
 
-std::string_view directoryWithSeparator(std::string_view path) {
-    return os::folderWithSeparator(path);
-}
-
 std::string_view fileName(std::string_view path) {
-    return path.substr(directoryWithSeparator(path).size());
+    return path.substr(os::folderWithSeparator(path).size());
 }
 
 } // namespace platform

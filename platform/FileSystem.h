@@ -5,6 +5,8 @@
 #include <compare>
 #include <cstddef>
 #include <cstdint>
+#include <map>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -31,10 +33,18 @@ struct FileKey {
     std::uint64_t file = 0;
     std::string path; // only for a file not made yet
     auto operator<=>(const FileKey&) const = default;
+
+    // The key of a file that is there, by its identity.
+    static FileKey present(const os::FileIdentity& identity) {
+        return {true, identity.volume, identity.file, {}};
+    }
 };
 FileKey fileKeyOf(const std::string& path);
+// The key of what fileExists finds at path (a file there that is no folder); none when it finds nothing.
+std::optional<FileKey> presentFileKeyOf(const std::string& path);
 
-// True when both paths name one existing file (the same file of the same volume, through links).
+// True when both paths name one existing file that is no folder (the same file of the same volume,
+// through links).
 bool isSameFile(const std::string& first, const std::string& second);
 
 // Bytes read a piece at a time, from a file or from an archive's entry. A failure is raised as a
@@ -66,8 +76,8 @@ public:
     std::size_t sizeHint() const override { return m_sizeHint; }
 
 private:
+    os::FileStatus m_opened; // before the file, which fills it as it opens
     os::File m_file;
-    os::FileStatus m_opened;
     std::size_t m_sizeHint = 0;
 };
 
@@ -81,12 +91,17 @@ std::string readWholeFile(const std::string& path);
 // system takes. Empty when neither is.
 std::string pathLengthProblem(const std::string& path);
 
+// The same for the many paths of one call, each folder's longest name asked of its file system once.
+class NameLimits {
+public:
+    std::string problemOf(const std::string& path);
+
+private:
+    std::map<std::string, std::size_t> m_longest;
+};
+
 // True for a path taken from the working folder: not from the root, and on Windows without a drive.
 bool isRelativePath(std::string_view path);
-
-// The part of a path up to and including its last separator ('/', on Windows also '\' and a drive's
-// ':'); empty when it has none.
-std::string_view directoryWithSeparator(std::string_view path);
 
 // The part of a path after its last separator: the file's own name.
 std::string_view fileName(std::string_view path);

@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <chrono>
 #include <iostream>
+#include <optional>
 #include <random>
 #include <utility>
 
@@ -84,7 +85,7 @@ void tell(const std::string& line) {
 }
 
 void raiseWriteError(int errorNumber) {
-    throw WriteError("Stream write error: " + systemErrorText(errorNumber));
+    throw WriteError("Stream write error: " + os::errorText(errorNumber));
 }
 
 bool writeFully(os::File& file, std::string_view bytes, int& error) {
@@ -105,7 +106,7 @@ bool writeFully(os::File& file, std::string_view bytes, int& error) {
 void keepReserve(const std::string& shownPath, const std::string& path, std::uint64_t size) {
     std::uint64_t available = 0;
     std::uint64_t total = 0;
-    if (!os::spaceOn(std::string(directoryWithSeparator(path)), available, total)) return;
+    if (!os::spaceOn(std::string(os::folderWithSeparator(path)), available, total)) return;
     const std::uint64_t reserve = std::min<std::uint64_t>(total / 100, 256'000'000);
     if (available >= reserve && available - reserve >= size) return;
     throw WriteError("Stream write error: Not enough free space for \"" + printable(shownPath) +
@@ -115,14 +116,10 @@ void keepReserve(const std::string& shownPath, const std::string& path, std::uin
                      "); free some space, or write the files elsewhere");
 }
 
-std::string_view fileNameOf(std::string_view path) {
-    return path.substr(directoryWithSeparator(path).size());
-}
-
 // The name is cut short so that the hidden name fits wherever the target's name fits.
 std::string prefixOf(const std::string& target) {
     std::string prefix = ".";
-    prefix += fileNameOf(target).substr(0, 100);
+    prefix += fileName(target).substr(0, 100);
     prefix += ".cloudcover-";
     return prefix;
 }
@@ -135,7 +132,7 @@ std::string temporaryNameBeside(const std::string& target) {
     thread_local std::mt19937_64 random(
         std::random_device{}() ^ os::processId() ^
         static_cast<std::uint64_t>(std::chrono::steady_clock::now().time_since_epoch().count()));
-    std::string name(directoryWithSeparator(target));
+    std::string name(os::folderWithSeparator(target));
     name += prefixOf(target);
     name += std::to_string(os::processId());
     name += '-';
@@ -146,13 +143,13 @@ std::string temporaryNameBeside(const std::string& target) {
 }
 
 std::string lockPathOf(const std::string& firstTarget) {
-    return std::string(directoryWithSeparator(firstTarget)) + prefixOf(firstTarget) + "lock";
+    return std::string(os::folderWithSeparator(firstTarget)) + prefixOf(firstTarget) + "lock";
 }
 
 // Under the name of each of a pair's two files, so that a run writing either finds it without listing
 // the folder.
 std::string recordPathOf(const std::string& target) {
-    return std::string(directoryWithSeparator(target)) + prefixOf(target) + "commit";
+    return std::string(os::folderWithSeparator(target)) + prefixOf(target) + "commit";
 }
 
 std::uint32_t ownerOfOutput(const std::string& target) {
@@ -185,11 +182,11 @@ Found openFound(const std::string& path, std::uint32_t outputOwner, std::uint64_
     if (!file.isOpen()) {
         if (errno == ENOENT) return Found::Absent;
         why = errno == ELOOP ? std::string("is a symbolic link")
-                             : "cannot be opened (" + systemErrorText(errno) + ")";
+                             : "cannot be opened (" + os::errorText(errno) + ")";
         return Found::Refused;
     }
     if (!file.status(status)) {
-        why = "cannot be looked at (" + systemErrorText(errno) + ")";
+        why = "cannot be looked at (" + os::errorText(errno) + ")";
         return Found::Refused;
     }
     why = distrust(status, outputOwner, maxSize);
@@ -278,12 +275,15 @@ std::vector<std::string> namesIn(const std::string& folder, const std::string& p
 
 void tidyBeside(const std::string& target, FolderListings* listings) {
     if (os::File::openPlanted(recordPathOf(target)).isOpen() || errno != ENOENT) return;
-    const std::string folder(directoryWithSeparator(target));
+    const std::string folder(os::folderWithSeparator(target));
     const std::string prefix = prefixOf(target);
-    const std::uint32_t owner = ownerOfOutput(target);
+    // The owner is looked up only for a name that may be a left file: most folders hold none.
+    std::optional<std::uint32_t> owner;
     for (const std::string& name : namesIn(folder, prefix, listings))
-        if (const std::uint64_t maker = makerOf(name, prefix); maker != 0)
-            removeAbandoned(folder + name, maker, owner);
+        if (const std::uint64_t maker = makerOf(name, prefix); maker != 0) {
+            if (!owner) owner = ownerOfOutput(target);
+            removeAbandoned(folder + name, maker, *owner);
+        }
 }
 
 } // namespace platform::hidden

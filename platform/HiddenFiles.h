@@ -30,8 +30,6 @@ bool writeFully(os::File& file, std::string_view bytes, int& error);
 // than a small reserve free on its file system (1% of it, at most 256 MB).
 void keepReserve(const std::string& shownPath, const std::string& path, std::uint64_t size);
 
-std::string_view fileNameOf(std::string_view path);
-
 constexpr int kNameAttempts = 100; // hidden names that may already be taken before one is free
 
 // ".<name>.cloudcover-" beside the target: what every hidden name of the target starts with.

@@ -31,6 +31,12 @@ using hidden::writeFully;
 
 constexpr std::size_t kCopyChunk = std::size_t{1} << 20;
 
+// Renaming both over one file would leave only the second.
+[[noreturn]] void refuseOneFile(const ReplacingFile& first, const ReplacingFile& second) {
+    throw FileCreateError("Cannot create file \"" + printable(second.path()) + "\". It is the file \"" +
+                          printable(first.path()) + "\"");
+}
+
 // The old content of a target, kept under a hidden name beside it until the new pair is in place.
 class KeptAside {
 public:
@@ -89,11 +95,11 @@ private:
     void copyAside(const ReplacingFile& file) {
         const auto cannotCreate = [&file](int error) {
             throw FileCreateError("Cannot create file \"" + printable(file.path()) + "\". " +
-                                  systemErrorText(error));
+                                  os::errorText(error));
         };
-        os::File old = os::File::openForReading(m_target);
         os::FileStatus info;
-        if (!old.isOpen() || !old.status(info)) cannotCreate(errno);
+        os::File old = os::File::openForReading(m_target, info);
+        if (!old.isOpen()) cannotCreate(errno);
         keepReserve(file.path(), m_target, info.size);
         std::string name;
         std::vector<std::string> lost;
@@ -129,7 +135,7 @@ private:
 class PairCommit {
 public:
     PairCommit(ReplacingFile& first, ReplacingFile& second)
-        : m_first(first), m_second(second), m_folder(directoryWithSeparator(first.m_target)),
+        : m_first(first), m_second(second), m_folder(os::folderWithSeparator(first.m_target)),
           m_lock(first.m_target, first.m_path, second.m_path) {}
 
     // Takes the pair's lock (false at once when another run holds it and wait is false), completes or
@@ -142,22 +148,22 @@ public:
         if (lock == PairLock::Outcome::Held && recorded())
             record::repairPair(m_first.m_target, m_second.m_target, m_first.m_path);
         // Whatever was checked before the wait, before this run's turn, is checked again.
-        m_first.recheck();
-        m_second.recheck();
-        os::FileStatus status;
-        if (os::statusOf(m_first.m_target, status)) m_keptAside.emplace(m_first);
+        const std::optional<os::FileIdentity> first = m_first.recheck();
+        const std::optional<os::FileIdentity> second = m_second.recheck();
+        if (first && first == second) refuseOneFile(m_first, m_second);
+        if (first) m_keptAside.emplace(m_first);
         return true;
     }
 
     // The record names both files in one folder; a pair split over two folders goes without one.
-    bool recorded() const { return m_folder == directoryWithSeparator(m_second.m_target); }
+    bool recorded() const { return m_folder == os::folderWithSeparator(m_second.m_target); }
     const std::string& folder() const { return m_folder; }
 
     // What the record vouches for: the two new files and the old first target kept aside.
     record::PairEntry entry() const {
         record::PairEntry made;
-        made.first = hidden::fileNameOf(m_first.m_target);
-        made.second = hidden::fileNameOf(m_second.m_target);
+        made.first = fileName(m_first.m_target);
+        made.second = fileName(m_second.m_target);
         os::FileStatus status;
         if (!os::statusOf(m_first.m_temporary, status)) raiseWriteError(errno);
         made.firstNew = record::Vouched::of(status);
@@ -184,7 +190,7 @@ public:
     // The folders whose names the renames change.
     std::vector<std::string> folders() const {
         std::vector<std::string> folders{m_folder};
-        if (const std::string second(directoryWithSeparator(m_second.m_target)); second != m_folder)
+        if (const std::string second(os::folderWithSeparator(m_second.m_target)); second != m_folder)
             folders.push_back(second);
         return folders;
     }
@@ -396,10 +402,7 @@ PairCommit::Waiting PairCommit::handOver(ReplacingFile& first, ReplacingFile& se
     try {
         if (first.m_file.isOpen()) first.closeWritten();
         if (second.m_file.isOpen()) second.closeWritten();
-        // Renaming both over one file would leave only the second.
-        if (first.sameTargetAs(second))
-            throw FileCreateError("Cannot create file \"" + printable(second.m_path) +
-                                  "\". It is the file \"" + printable(first.m_path) + "\"");
+        if (first.sameTargetAs(second)) refuseOneFile(first, second);
     } catch (...) {
         first.discard();
         second.discard();

@@ -48,7 +48,7 @@ PairLock::Outcome PairLock::take(bool wait) {
         os::File file = os::File::openForLocking(m_path);
         if (!file.isOpen()) {
             why = errno == ELOOP ? std::string("is a symbolic link")
-                                 : "cannot be opened (" + systemErrorText(errno) + ")";
+                                 : "cannot be opened (" + os::errorText(errno) + ")";
             if (errno == ELOOP || errno == EACCES || errno == EPERM || errno == ENOTDIR) break;
             // On Windows a removed file that another run still holds cannot be opened for a moment.
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
@@ -56,7 +56,7 @@ PairLock::Outcome PairLock::take(bool wait) {
         }
         os::FileStatus held;
         if (!file.status(held)) {
-            why = "cannot be looked at (" + systemErrorText(errno) + ")";
+            why = "cannot be looked at (" + os::errorText(errno) + ")";
             break;
         }
         if (why = hidden::distrust(held, m_outputOwner, UINT64_MAX); !why.empty()) break;

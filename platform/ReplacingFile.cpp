@@ -30,10 +30,9 @@ constexpr std::size_t kWriteChunk = std::size_t{1} << 20;
 
 ReplacingFile::ReplacingFile(const std::string& path, BatchOfFiles* batch) : m_path(path) {
     // A path holding a NUL, which the system would cut short, is refused here by the seam (EINVAL).
-    if (const std::string planted = plantedLinkError(path); !planted.empty()) throw FileCreateError(planted);
     os::FileStatus info;
     if (const int error = os::followLinks(path, m_target, info, m_targetExisted); error != 0)
-        raiseCreateError(error);
+        raiseLinkError(error);
     if (m_targetExisted) {
         if (info.kind == os::FileKind::Directory) raiseCreateError(EISDIR);
         // A pipe or a device cannot be replaced by renaming, and writing into it is no replacement.
@@ -44,7 +43,7 @@ ReplacingFile::ReplacingFile(const std::string& path, BatchOfFiles* batch) : m_p
     }
     if (const int error = injectedFault(ReplaceStep::Create, m_path); error != 0) raiseCreateError(error);
     // Its hidden file could be made but never renamed or removed again.
-    if (os::isAppendOnly(std::string(directoryWithSeparator(m_target))))
+    if (os::isAppendOnly(std::string(os::folderWithSeparator(m_target))))
         throw FileCreateError("Cannot create file \"" + printable(path) +
                               "\". Its folder is append-only (chattr +a): files can be added to it but not "
                               "replaced, so nothing was written");
@@ -76,13 +75,11 @@ void ReplacingFile::recheckWith(std::function<std::string(const std::string& tar
     m_check = std::move(check);
 }
 
-void ReplacingFile::recheck() const {
-    if (const std::string planted = plantedLinkError(m_path); !planted.empty())
-        throw FileCreateError(planted);
+std::optional<os::FileIdentity> ReplacingFile::recheck() const {
     std::string target;
     os::FileStatus now;
     bool exists = false;
-    if (const int error = os::followLinks(m_path, target, now, exists); error != 0) raiseCreateError(error);
+    if (const int error = os::followLinks(m_path, target, now, exists); error != 0) raiseLinkError(error);
     const auto refuse = [this](const std::string& why) {
         throw FileCreateError("Cannot create file \"" + printable(m_path) + "\". " + why);
     };
@@ -93,16 +90,26 @@ void ReplacingFile::recheck() const {
     const bool unchanged = exists == m_targetExisted &&
                            (!exists || (now.identity == m_planned.identity && now.size == m_planned.size &&
                                         now.modified == m_planned.modified));
-    if (unchanged || !exists || !m_check) return;
-    if (const std::string why = m_check(m_target); !why.empty()) refuse(why);
+    if (exists && !unchanged && m_check)
+        if (const std::string why = m_check(m_target); !why.empty()) refuse(why);
+    if (!exists) return std::nullopt;
+    return now.identity;
 }
 
 ReplacingFile::~ReplacingFile() {
     discard();
 }
 
+void ReplacingFile::raiseLinkError(int errorNumber) const {
+    // A link the system would not follow for this process is told as one.
+    if (errorNumber == EACCES)
+        if (const std::string planted = plantedLinkError(m_path); !planted.empty())
+            throw FileCreateError(planted);
+    raiseCreateError(errorNumber);
+}
+
 void ReplacingFile::raiseCreateError(int errorNumber) const {
-    throw FileCreateError("Cannot create file \"" + printable(m_path) + "\". " + systemErrorText(errorNumber),
+    throw FileCreateError("Cannot create file \"" + printable(m_path) + "\". " + os::errorText(errorNumber),
                           errorNumber);
 }
 
@@ -195,6 +202,11 @@ void ReplacingFile::discard() {
 }
 
 bool ReplacingFile::sameTargetAs(const ReplacingFile& other) const {
+    // What both found as they were made tells them apart without asking the system again, but for two
+    // files not made yet of one name, which may be in one folder spelt two ways.
+    if (m_targetExisted != other.m_targetExisted) return false;
+    if (m_targetExisted) return m_planned.identity == other.m_planned.identity;
+    if (os::comparableName(fileName(m_target)) != os::comparableName(fileName(other.m_target))) return false;
     return fileKeyOf(m_target) == fileKeyOf(other.m_target);
 }
 

@@ -64,7 +64,7 @@ public:
     const std::string& target() const { return m_target; }
     // The hidden temporary file, empty once committed or removed.
     const std::string& temporary() const { return m_temporary; }
-    // True when both lead to the same file, whether it exists yet or not.
+    // True when both lead to the same file, whether it exists yet or not, as they were made.
     bool sameTargetAs(const ReplacingFile& other) const;
 
     // What the caller checked of the target before its content was made, checked again just before
@@ -90,9 +90,12 @@ private:
     // records of it to a flush of the whole file system.
     void syncClosed(bool dataOnly);
     void discard();
-    // Raises FileCreateError when the target is no longer what the plan judged (see recheckWith).
-    void recheck() const;
+    // Raises FileCreateError when the target is no longer what the plan judged (see recheckWith); the
+    // target's identity now, none when it is not there.
+    std::optional<os::FileIdentity> recheck() const;
     [[noreturn]] void raiseCreateError(int errorNumber) const;
+    // The same for a failure to follow the path's links, a planted one told as such (plantedLinkError).
+    [[noreturn]] void raiseLinkError(int errorNumber) const;
 
     std::string m_path;
     std::string m_target;

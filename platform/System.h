@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
-// Every call into the operating system, in one place: SystemPosix.cpp on Linux, SystemWindows.cpp on
-// Windows, chosen at build time. Paths are UTF-8 on both. A call that fails says so in its result and
-// leaves the reason in errno, as an errno value on both systems (Windows' own codes are translated), so
-// that a message reads the same wherever the program runs.
+// Every call into the operating system, in one place: the SystemPosix files on Linux, the SystemWindows
+// files on Windows (each side's paths, files and process), chosen at build time. Paths are UTF-8 on both.
+// A call that fails says so in its result and leaves the reason in errno, as an errno value on both
+// systems (Windows' own codes are translated), so that a message reads the same wherever the program runs.
 namespace platform::os {
 
 // The system's text for an errno value, such as "No such file or directory".
@@ -62,6 +62,10 @@ std::string untrustedLink(const std::string& path);
 // file yet would make the same file.
 std::string comparablePath(const std::string& path);
 
+// A file name as its folder tells names apart (on Windows in one case), for telling whether two names
+// in one folder are one file.
+std::string comparableName(std::string_view name);
+
 // False (errno set) when this process may not write the file at path.
 bool mayWrite(const std::string& path);
 
@@ -85,6 +89,8 @@ public:
     // An existing file for reading, as bytes. A pipe without a writer does not hold the open: it opens
     // and the caller refuses it by its kind. A folder fails with EISDIR.
     static File openForReading(const std::string& path);
+    // The same, giving the status of what it opened, so that the caller need not ask again.
+    static File openForReading(const std::string& path, FileStatus& status);
 
     enum class Creation {
         // Created, or emptied when it exists.

@@ -225,13 +225,13 @@ ZipArchive::ZipArchive(const std::string& path) {
     if (path.find('\0') != std::string::npos) {
         errorCode = ZIP_ER_NOENT;
     } else {
-        auto file = std::make_shared<os::File>(os::File::openForReading(path));
         os::FileStatus& status = m_opened;
-        if (!file->isOpen() || !file->status(status)) {
+        auto file = std::make_shared<os::File>(os::File::openForReading(path, status));
+        if (!file->isOpen()) {
             errorCode = errno == ENOENT ? ZIP_ER_NOENT : ZIP_ER_OPEN;
         } else if (status.kind != os::FileKind::Regular) {
             // A pipe has no end to read the list of entries from.
-            refuse(systemErrorText(EINVAL));
+            refuse(os::errorText(EINVAL));
         } else {
             m_file = file;
             m_archiveSize = status.size;

@@ -6,9 +6,9 @@ namespace platform {
 
 bool isZipFile(const std::string& path) {
     // Opened without waiting, so that a pipe named as an input is not waited for.
-    os::File file = os::File::openForReading(path);
     os::FileStatus status;
-    if (!file.isOpen() || !file.status(status) || status.kind != os::FileKind::Regular) return false;
+    os::File file = os::File::openForReading(path, status);
+    if (!file.isOpen() || status.kind != os::FileKind::Regular) return false;
     unsigned char magic[4] = {};
     if (file.read(reinterpret_cast<char*>(magic), sizeof magic) != static_cast<std::int64_t>(sizeof magic))
         return false;

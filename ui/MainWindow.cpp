@@ -125,7 +125,7 @@ QString placeText(const conversion::solar::Site& site) {
 // The Replace question's third answer: the pair's name after the input's stem, "{stem}-<name>".
 std::string ownNameOf(const conversion::InputPlan& plan) {
     const std::string& path = plan.outputs.cloudCover;
-    return conversion::stemOf(plan.input) + "-" + path.substr(platform::directoryWithSeparator(path).size());
+    return conversion::stemOf(plan.input) + "-" + path.substr(platform::os::folderWithSeparator(path).size());
 }
 
 // A number typed in a place field, checked as the converter checks its options; the message when it is

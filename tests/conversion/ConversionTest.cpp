@@ -213,6 +213,20 @@ TEST(Conversion, StationDetailsComeFromTheNoteInsideOrBeside) {
               (conversion::StationDetails{"PERTH AIRPORT", "009021", "-31.9275", "115.9764", "15.4"}));
     const std::string unknown = dir.write("unknown.csv", "h\nX,999999,1990,1,1,20\n");
     EXPECT_EQ(conversion::planInput(unknown).station, conversion::StationDetails{});
+
+    // An archive is opened once for its note and its first data line: without a note, the table tells
+    // the station of the entry's lines; without one data entry, neither is read.
+    testsupport::writeZip(dir.file("bare.zip"), {{kBureau + "_Data.csv", kCsv}});
+    const conversion::InputPlan bare = conversion::planInput(dir.file("bare.zip"));
+    EXPECT_TRUE(bare.archive);
+    EXPECT_EQ(bare.dataStation, "009021");
+    EXPECT_EQ(bare.station.name, "PERTH AIRPORT");
+    testsupport::writeZip(dir.file("two.zip"),
+                          {{"a_Data.csv", kCsv}, {"b_Data.csv", kCsv}, {kBureau + "_Note.txt", kNote}});
+    const conversion::InputPlan two = conversion::planInput(dir.file("two.zip"));
+    EXPECT_TRUE(two.archive);
+    EXPECT_EQ(two.dataStation, "");
+    EXPECT_EQ(two.station, conversion::StationDetails{});
 }
 
 // The place wins in this order: the command line, the note, the user's stations, the shipped table.
@@ -382,6 +396,21 @@ TEST(Conversion, ConvertInputTakesACsvOrAnArchiveAndSaysWhatIsMissing) {
                   message);
     }
     EXPECT_EQ(asked, 1) << "nothing is asked about an input that is not there";
+
+    // The run takes the plan as true: an input gone since it was planned fails as it is opened, and an
+    // output that became the input since is still refused.
+    const conversion::InputPlan gone =
+        conversion::planInput(dir.write("gone.csv", kCsv), {.name = "gone-out.csv"});
+    std::filesystem::remove(testsupport::pathOf(dir.file("gone.csv")));
+    EXPECT_EQ(testsupport::messageOf<platform::FileOpenError>([&] { conversion::convertInput(gone); }),
+              "Cannot open file \"" + dir.file("gone.csv") + "\". No such file or directory");
+    const conversion::InputPlan over = conversion::planInput(csv, {.name = "over.csv"});
+    ASSERT_TRUE(platform::os::hardLink(csv, dir.file("Allover.csv")));
+    EXPECT_EQ(testsupport::messageOf<platform::FileCreateError>([&] { conversion::convertInput(over); }),
+              "Cannot create file \"" + dir.file("Allover.csv") + "\". It is the input file");
+    EXPECT_EQ(testsupport::readFile(csv), kCsv);
+    EXPECT_FALSE(std::filesystem::exists(testsupport::pathOf(dir.file("over.csv"))));
+    EXPECT_FALSE(std::filesystem::exists(testsupport::pathOf(dir.file("gone-out.csv"))));
 }
 
 // An archive's data entry converts as the CSV itself would, and never over the archive it came from.

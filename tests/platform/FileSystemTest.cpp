@@ -50,7 +50,7 @@ TEST(FileSystem, FileExistsOnlyForFiles) {
     EXPECT_FALSE(platform::fileExists(dir.dir()));
 }
 
-TEST(FileSystem, DirectoryWithSeparatorKeepsTheLastSeparator) {
+TEST(FileSystem, FolderWithSeparatorKeepsTheLastSeparator) {
     struct Row {
         const char* path;
         const char* folder;
@@ -70,7 +70,7 @@ TEST(FileSystem, DirectoryWithSeparatorKeepsTheLastSeparator) {
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.path);
-        EXPECT_EQ(platform::directoryWithSeparator(row.path),
+        EXPECT_EQ(platform::os::folderWithSeparator(row.path),
                   std::string_view(testsupport::kOnWindows ? row.onWindows : row.folder));
     }
 }
@@ -83,6 +83,13 @@ TEST(FileSystem, PathLengthProblemShowsWholeCharactersOfALongName) {
     const std::string problem = platform::pathLengthProblem(name);
     EXPECT_EQ(problem.rfind("the name \"" + name.substr(0, 39) + "...\" is 401 bytes long", 0), 0u)
         << problem;
+    // A call's many paths ask each folder once, and are told the same.
+    TempDir dir;
+    platform::NameLimits limits;
+    for (const std::string& path :
+         {name, name, dir.file(name), dir.file("short.csv"), std::string("short.csv")})
+        EXPECT_EQ(limits.problemOf(path), platform::pathLengthProblem(path)) << path;
+    EXPECT_EQ(limits.problemOf(dir.file("short.csv")), "");
 }
 
 TEST(FileSystem, ReadErrorsNameThePathAndTheSystemReason) {

@@ -1030,6 +1030,36 @@ TEST(ReplacingFile, AReadersLockOnTheOldFileCostsNoHiddenFiles) {
     EXPECT_EQ(contentOf(dir, "a.csv"), shortForm(newContent("a")));
 }
 
+// Replaces the pair a.csv and b.csv of dir while another run holds its lock, doing meanwhile during the
+// wait, with check as the caller's own check of a changed first target; "committed" or the error, with
+// "<dir>" for the folder.
+std::string commitAfterAWait(const TempDir& dir, const std::function<void(const TempDir&)>& meanwhile,
+                             const std::function<std::string(const std::string&)>& check = {}) {
+    std::optional<LockHolder> holder(std::in_place,
+                                     std::vector<std::string>{dir.file(".a.csv.cloudcover-lock")});
+    platform::setPairWait({.noticeAfter = {},
+                           .limit = std::chrono::seconds(30),
+                           .onWaiting = [&](const std::string&, const std::string&, std::uint64_t) {
+                               meanwhile(dir);
+                               holder.reset();
+                           }});
+    std::string outcome = "committed";
+    try {
+        platform::ReplacingFile a(dir.file("a.csv"));
+        platform::ReplacingFile b(dir.file("b.csv"));
+        if (check) a.recheckWith(check);
+        a.write("new a");
+        b.write("new b");
+        platform::commitPair(a, b);
+    } catch (const platform::Exception& error) {
+        outcome = error.what();
+    }
+    platform::setPairWait({});
+    for (auto at = outcome.find(dir.dir()); at != std::string::npos; at = outcome.find(dir.dir()))
+        outcome.replace(at, dir.dir().size(), "<dir>");
+    return outcome;
+}
+
 // What the plan checked is checked again once the pair's lock is held: a file put at an output's name,
 // or a link put in its place, while the run waited for another run's pair is not written over.
 TEST(ReplacingFile, WhatChangedDuringTheWaitIsCheckedAgain) {
@@ -1062,37 +1092,51 @@ TEST(ReplacingFile, WhatChangedDuringTheWaitIsCheckedAgain) {
         dir.write("a.csv", "old a");
         dir.write("b.csv", "old b");
         dir.write("notes.txt", "notes");
-        std::optional<LockHolder> holder(std::in_place,
-                                         std::vector<std::string>{dir.file(".a.csv.cloudcover-lock")});
-        platform::setPairWait({.noticeAfter = {},
-                               .limit = std::chrono::seconds(30),
-                               .onWaiting = [&](const std::string&, const std::string&, std::uint64_t) {
-                                   row.meanwhile(dir);
-                                   holder.reset();
-                               }});
-        std::string outcome;
-        try {
-            platform::ReplacingFile a(dir.file("a.csv"));
-            platform::ReplacingFile b(dir.file("b.csv"));
-            a.recheckWith([&](const std::string&) { return std::string(row.check); });
-            a.write("new a");
-            b.write("new b");
-            platform::commitPair(a, b);
-            outcome = "committed";
-        } catch (const platform::Exception& error) {
-            outcome = error.what();
-        }
-        platform::setPairWait({});
-        std::string expected = row.message;
-        if (const auto at = expected.find("<dir>"); at != std::string::npos)
-            expected.replace(at, 5, dir.dir());
-        EXPECT_EQ(outcome, expected);
+        const std::string outcome =
+            commitAfterAWait(dir, row.meanwhile, [&](const std::string&) { return std::string(row.check); });
+        EXPECT_EQ(outcome, row.message);
         const bool committed = row.message == "committed";
         EXPECT_EQ(testsupport::readFile(dir.file("b.csv")), committed ? "new b" : "old b");
         EXPECT_EQ(testsupport::readFile(dir.file("a.csv")), committed ? "new a" : "notes");
         if (fs::exists(dir.file("notes.txt"))) {
             EXPECT_EQ(testsupport::readFile(dir.file("notes.txt")), "notes");
         }
+    }
+}
+
+// The two files of a pair are told apart by what they found as they were made; a second output that
+// became the first one while the run waited, through a link or as a second name, is refused under the
+// lock, and neither file is written.
+TEST(ReplacingFile, APairThatBecameOneFileDuringTheWaitIsRefused) {
+    SKIP_ON_WINDOWS("symbolic and hard links");
+    struct Row {
+        const char* name;
+        std::function<void(const TempDir&)> meanwhile;
+        const char* message;
+    };
+    const Row rows[] = {
+        {"a link to the first output put at the second's name",
+         [](const TempDir& dir) {
+             fs::remove(dir.file("b.csv"));
+             fs::create_symlink("a.csv", dir.file("b.csv"));
+         },
+         "Cannot create file \"<dir>b.csv\". It led to another file while this run waited for its turn, so "
+         "nothing was written: run again"},
+        {"the first output given the second's name too",
+         [](const TempDir& dir) {
+             fs::remove(dir.file("b.csv"));
+             fs::create_hard_link(dir.file("a.csv"), dir.file("b.csv"));
+         },
+         "Cannot create file \"<dir>b.csv\". It is the file \"<dir>a.csv\""},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        dir.write("a.csv", "old a");
+        dir.write("b.csv", "old b");
+        EXPECT_EQ(commitAfterAWait(dir, row.meanwhile), row.message);
+        EXPECT_EQ(testsupport::readFile(dir.file("a.csv")), "old a");
+        EXPECT_EQ(testsupport::folderEntries(dir.path()).size(), 2u) << "no hidden file is left";
     }
 }
 

@@ -45,6 +45,7 @@ TEST(System, FileKeysAreOneForOneFile) {
     const std::string a = dir.write("a.csv", "a");
     std::filesystem::create_symlink("a.csv", testsupport::pathOf(dir.file("to-a.csv")));
     std::filesystem::create_symlink("later.csv", testsupport::pathOf(dir.file("to-later.csv")));
+    std::filesystem::create_directory_symlink("sub", testsupport::pathOf(dir.file("to-sub")));
     struct Row {
         std::string first;
         std::string second;
@@ -57,6 +58,9 @@ TEST(System, FileKeysAreOneForOneFile) {
         {dir.file("later.csv"), dir.file("./sub/../later.csv"), true},
         {a, dir.file("later.csv"), false},
         {dir.file("later.csv"), dir.file("other.csv"), false},
+        {dir.file("sub/later.csv"), dir.file("to-sub/later.csv"), true},
+        {dir.file("sub/later.csv"), dir.file("later.csv"), false},
+        {dir.file("later.csv"), dir.file("Later.csv"), false},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.first + " and " + row.second);
