@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <functional>
 #include <map>
 #include <ostream>
 
@@ -51,51 +52,38 @@ WriteKeys keysOfWrites(const std::vector<Job>& jobs) {
 // The write plan: one line for each file that would be written twice (by two inputs, or twice by one) and
 // for each file that is an input; empty when every file the call writes is written once and destroys no
 // input. An input that is not there writes nothing (it fails on its own), so it clashes with nothing.
-std::vector<std::string> clashesOf(const std::vector<Job>& jobs, const WriteKeys& keys,
-                                   std::vector<std::string_view>& options) {
-    std::vector<bool> present(jobs.size());
-    std::vector<platform::FileKey> inputKeys(jobs.size());
-    std::map<platform::FileKey, std::size_t> inputs; // the first input found at each place
-    std::map<platform::FileKey, std::size_t> notes;  // the notes beside CSV inputs, read for their details
+// Where the call reads: the first input found at each place, and the notes beside CSV inputs, read for
+// their details.
+struct ReadPlaces {
+    std::map<platform::FileKey, std::size_t> inputs;
+    std::map<platform::FileKey, std::size_t> notes;
+};
+
+ReadPlaces readPlacesOf(const std::vector<Job>& jobs) {
+    ReadPlaces places;
     for (std::size_t i = 0; i < jobs.size(); ++i) {
-        present[i] = jobs[i].plan.inputKey.has_value();
-        if (!present[i]) continue;
-        inputKeys[i] = *jobs[i].plan.inputKey;
-        inputs.try_emplace(inputKeys[i], i);
+        if (!jobs[i].plan.inputKey) continue;
+        places.inputs.try_emplace(*jobs[i].plan.inputKey, i);
         if (const std::string note = conversion::notePathBeside(jobs[i].plan.input); !note.empty())
             if (const std::optional<platform::FileKey> key = platform::presentFileKeyOf(note))
-                notes.try_emplace(*key, i);
+                places.notes.try_emplace(*key, i);
     }
-    std::map<platform::FileKey, std::vector<std::size_t>> writers;
+    return places;
+}
+
+// Each output written by more than one job, or twice by one.
+struct Writers {
+    std::map<platform::FileKey, std::vector<std::size_t>> jobs;
     std::vector<std::pair<platform::FileKey, std::string>> outputs;     // in the order they are first named
     std::map<platform::FileKey, std::vector<std::string_view>> namedBy; // the options naming each output
-    std::vector<std::string> clashes;
-    const auto blame = [&options](std::string_view option) {
-        if (std::find(options.begin(), options.end(), option) == options.end()) options.push_back(option);
-    };
-    for (std::size_t i = 0; i < jobs.size(); ++i) {
-        if (!present[i]) continue;
-        for (const auto& [output, option] : jobs[i].writes()) {
-            const platform::FileKey& key = keys.at(output);
-            auto [writer, fresh] = writers.try_emplace(key);
-            if (fresh) outputs.emplace_back(key, output);
-            writer->second.push_back(i);
-            namedBy[key].push_back(option);
-            if (const auto input = inputs.find(key); input != inputs.end()) {
-                clashes.push_back(quoted(jobs[i].plan.input) + " would write " + quoted(output) +
-                                  ", which is the input " + quoted(jobs[input->second].plan.input));
-                blame(option);
-            } else if (const auto note = notes.find(key); note != notes.end()) {
-                clashes.push_back(quoted(jobs[i].plan.input) + " would write " + quoted(output) +
-                                  ", which is the note read with " + quoted(jobs[note->second].plan.input));
-                blame(option);
-            }
-        }
-    }
-    for (const auto& [key, path] : outputs) {
-        const std::vector<std::size_t>& by = writers[key];
+};
+
+void addSharedOutputs(const std::vector<Job>& jobs, const Writers& writers, std::vector<std::string>& clashes,
+                      const std::function<void(std::string_view)>& blame) {
+    for (const auto& [key, path] : writers.outputs) {
+        const std::vector<std::size_t>& by = writers.jobs.at(key);
         if (by.size() < 2) continue;
-        for (const std::string_view option : namedBy[key])
+        for (const std::string_view option : writers.namedBy.at(key))
             blame(option);
         if (std::all_of(by.begin(), by.end(), [&](std::size_t i) { return i == by.front(); })) {
             clashes.push_back(quoted(path) + " would be written twice by " +
@@ -107,6 +95,36 @@ std::vector<std::string> clashesOf(const std::vector<Job>& jobs, const WriteKeys
             names.push_back(quoted(jobs[i].plan.input));
         clashes.push_back(quoted(path) + " would be written by " + listed(names));
     }
+}
+
+std::vector<std::string> clashesOf(const std::vector<Job>& jobs, const WriteKeys& keys,
+                                   std::vector<std::string_view>& options) {
+    const ReadPlaces read = readPlacesOf(jobs);
+    Writers writers;
+    std::vector<std::string> clashes;
+    const auto blame = [&options](std::string_view option) {
+        if (std::find(options.begin(), options.end(), option) == options.end()) options.push_back(option);
+    };
+    for (std::size_t i = 0; i < jobs.size(); ++i) {
+        if (!jobs[i].plan.inputKey) continue;
+        for (const auto& [output, option] : jobs[i].writes()) {
+            const platform::FileKey& key = keys.at(output);
+            auto [writer, fresh] = writers.jobs.try_emplace(key);
+            if (fresh) writers.outputs.emplace_back(key, output);
+            writer->second.push_back(i);
+            writers.namedBy[key].push_back(option);
+            if (const auto input = read.inputs.find(key); input != read.inputs.end()) {
+                clashes.push_back(quoted(jobs[i].plan.input) + " would write " + quoted(output) +
+                                  ", which is the input " + quoted(jobs[input->second].plan.input));
+                blame(option);
+            } else if (const auto note = read.notes.find(key); note != read.notes.end()) {
+                clashes.push_back(quoted(jobs[i].plan.input) + " would write " + quoted(output) +
+                                  ", which is the note read with " + quoted(jobs[note->second].plan.input));
+                blame(option);
+            }
+        }
+    }
+    addSharedOutputs(jobs, writers, clashes, blame);
     return clashes;
 }
 
@@ -270,42 +288,26 @@ void nameCallTablesOnce(const Options& options, std::vector<Job>& jobs) {
     }
 }
 
-} // namespace
+// The plot's name and size, judged before {stem} is expanded: it never changes the extension.
+std::optional<UsageError> checkPlotOptions(const Options& options) {
+    if (!options.plan.plot) {
+        if (options.plotShapedBy.empty()) return std::nullopt;
+        return UsageError{"option '" + std::string(options.plotShapedBy.front()) +
+                          "' shapes the chart of --plot, and no --plot FILE is given"};
+    }
+    const std::string& plot = *options.plan.plot;
+    if (const std::string error = checkPlotFileName(plot); !error.empty()) return UsageError{error};
+    const bool png = plot.size() >= 4 && std::equal(plot.end() - 4, plot.end(), ".png", [](char a, char b) {
+                         return std::tolower((unsigned char)a) == b;
+                     });
+    if (const std::string problem = conversion::figureSizeProblem(options.plot.size, options.plot.dpi, png);
+        !problem.empty())
+        return UsageError{"cannot draw the plot: " + problem};
+    return std::nullopt;
+}
 
-std::optional<int> planCall(Options& options, std::vector<Job>& jobs, std::ostream& err) {
-    if (options.inputs.empty()) return reportUsageError(err, {"no input file given"});
-    leaveOutOwnOutputs(options.inputs, err);
-    // {stem} never changes the extension, so the name is judged before it is expanded.
-    if (options.plan.plot) {
-        if (const std::string error = checkPlotFileName(*options.plan.plot); !error.empty())
-            return reportUsageError(err, {error});
-        const bool png = options.plan.plot->size() >= 4 &&
-                         std::equal(options.plan.plot->end() - 4, options.plan.plot->end(), ".png",
-                                    [](char a, char b) { return std::tolower((unsigned char)a) == b; });
-        if (const std::string problem =
-                conversion::figureSizeProblem(options.plot.size, options.plot.dpi, png);
-            !problem.empty())
-            return reportUsageError(err, {"cannot draw the plot: " + problem});
-    } else if (!options.plotShapedBy.empty()) {
-        return reportUsageError(err, {"option '" + std::string(options.plotShapedBy.front()) +
-                                      "' shapes the chart of --plot, and no --plot FILE is given"});
-    }
-    if (const std::optional<UsageError> error = checkOptions(options)) return reportUsageError(err, *error);
-    try {
-        conversion::checkRequest(options.plan);
-        for (const std::string& input : options.inputs)
-            jobs.push_back(planJob(options, input));
-    } catch (const conversion::OutputNameError& error) {
-        return reportUsageError(err, {error.what()});
-    }
-    nameCallTablesOnce(options, jobs);
-    platform::NameLimits limits;
-    for (Job& job : jobs)
-        if (const std::optional<UsageError> error = checkJob(options, job, limits))
-            return reportUsageError(err, *error);
-    if (const std::optional<UsageError> error = checkOnePlace(options, jobs))
-        return reportUsageError(err, *error);
-    const WriteKeys keys = keysOfWrites(jobs);
+// What the call would write, checked together: clashes, planted links and files that are no regular file.
+std::optional<int> checkWrites(const std::vector<Job>& jobs, const WriteKeys& keys, std::ostream& err) {
     std::vector<std::string_view> blamed;
     if (const std::vector<std::string> clashes = clashesOf(jobs, keys, blamed); !clashes.empty()) {
         for (const std::string& clash : clashes)
@@ -325,23 +327,52 @@ std::optional<int> planCall(Options& options, std::vector<Job>& jobs, std::ostre
         err << "cloudcover-convert: nothing was written\n";
         return kExitUsage;
     }
+    return std::nullopt;
+}
+
+void reportForeignFiles(const std::vector<std::string>& foreign, std::ostream& err) {
+    for (const std::string& file : foreign) {
+        // A file this user may not read cannot be told as ours or not: say that, not that it is foreign.
+        const platform::os::File readable = platform::os::File::openForReading(file);
+        if (!readable.isOpen())
+            err << "cloudcover-convert: \"" << shown(file)
+                << "\" exists and cannot be read to tell whether it is a cloudcover output ("
+                << platform::os::errorText(errno)
+                << "); nothing was written (ask its owner, or add --force to replace it)\n";
+        else
+            err << "cloudcover-convert: \"" << shown(file)
+                << "\" exists and is not a cloudcover output; nothing was written (remove it, or add --force "
+                   "to replace it)\n";
+    }
+}
+
+} // namespace
+
+std::optional<int> planCall(Options& options, std::vector<Job>& jobs, std::ostream& err) {
+    if (options.inputs.empty()) return reportUsageError(err, {"no input file given"});
+    leaveOutOwnOutputs(options.inputs, err);
+    if (const std::optional<UsageError> error = checkPlotOptions(options))
+        return reportUsageError(err, *error);
+    if (const std::optional<UsageError> error = checkOptions(options)) return reportUsageError(err, *error);
+    try {
+        conversion::checkRequest(options.plan);
+        for (const std::string& input : options.inputs)
+            jobs.push_back(planJob(options, input));
+    } catch (const conversion::OutputNameError& error) {
+        return reportUsageError(err, {error.what()});
+    }
+    nameCallTablesOnce(options, jobs);
+    platform::NameLimits limits;
+    for (Job& job : jobs)
+        if (const std::optional<UsageError> error = checkJob(options, job, limits))
+            return reportUsageError(err, *error);
+    if (const std::optional<UsageError> error = checkOnePlace(options, jobs))
+        return reportUsageError(err, *error);
+    const WriteKeys keys = keysOfWrites(jobs);
+    if (const std::optional<int> refused = checkWrites(jobs, keys, err)) return refused;
     if (options.force) return std::nullopt;
     if (const std::vector<std::string> foreign = foreignFilesOf(jobs, keys); !foreign.empty()) {
-        for (const std::string& file : foreign) {
-            // A file this user may not read cannot be told as ours or not: say that, not that it is foreign.
-            const platform::os::File readable = platform::os::File::openForReading(file);
-            if (!readable.isOpen())
-                err << "cloudcover-convert: \"" << shown(file)
-                    << "\" exists and cannot be read to tell whether it is a cloudcover output ("
-                    << platform::os::errorText(errno)
-                    << "); nothing was written (ask its owner, or add --force "
-                    << "to replace it)\n";
-            else
-                err << "cloudcover-convert: \"" << shown(file)
-                    << "\" exists and is not a cloudcover output; nothing was written (remove it, or add "
-                       "--force "
-                       "to replace it)\n";
-        }
+        reportForeignFiles(foreign, err);
         return kExitUsage;
     }
     return std::nullopt;
