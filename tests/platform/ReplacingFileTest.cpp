@@ -316,7 +316,7 @@ TEST(ReplacingFile, PairsMadeOnOtherThreadsTakeTheOrderTheyAreAdoptedIn) {
             EXPECT_EQ(adopted, (std::vector<std::string>{"0", "1", "2"}));
             EXPECT_FALSE(fs::exists(dir.file("a1.csv")));
             EXPECT_EQ(batch.commitWaiting(),
-                      (std::vector<platform::BatchOfFiles::Outcome>{{0, ""}, {1, failed}, {2, ""}}));
+                      (std::vector<platform::BatchOfFiles::Outcome>{{0, ""}, {1, failed, EIO}, {2, ""}}));
         } else {
             EXPECT_EQ(adopted, (std::vector<std::string>{"in place", failed, "in place"}));
         }
