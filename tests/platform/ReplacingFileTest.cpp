@@ -203,7 +203,7 @@ TEST(ReplacingFile, EachFaultLeavesBothTargetsAsTheyWere) {
 
 // A hidden name that the old first file was kept aside under, and that cannot be removed once its pair is
 // through, stays and is said: in the pair's error, or in a line when the pair is in place. The next run
-// removes it, being its maker's.
+// removes it, its maker's lock on it gone.
 TEST(ReplacingFile, AnOldFileKeptAsideThatCannotBeRemovedIsSaid) {
     struct Row {
         const char* name;
@@ -257,7 +257,10 @@ TEST(ReplacingFile, AnOldFileKeptAsideThatCannotBeRemovedIsSaid) {
         EXPECT_EQ(shortForm(testsupport::readFile(dir.file("a.csv"))),
                   shortForm(std::string(row.first) == "new a" ? newContent("a") : row.first));
         EXPECT_EQ(replacePair(dir), "committed");
-        EXPECT_EQ(testsupport::folderEntries(dir.path()), (std::vector<std::string>{"a.csv", "b.csv"}));
+        // Windows, which has no in-use lock, goes by the process id in the name: this one still lives.
+        if (!testsupport::kOnWindows) {
+            EXPECT_EQ(testsupport::folderEntries(dir.path()), (std::vector<std::string>{"a.csv", "b.csv"}));
+        }
     }
 }
 
