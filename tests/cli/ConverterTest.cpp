@@ -675,33 +675,45 @@ TEST(Converter, ClashingOutputsOfRelativeSpellingsWriteNothing) {
 }
 
 // An output folder the caller may not write is told in the system's words, and then where to go instead;
-// another failure to create a file has no such advice.
+// another failure to create a file has no such advice. A pair that fails as a call of several inputs puts
+// it in place, after the others were converted, is advised by its own errno too.
 TEST(Converter, NoRightToWriteAdvisesAnotherFolder) {
     struct Row {
         const char* name;
+        platform::ReplaceStep step;
         int error;
-        std::string after; // the words after "Cannot create file "<dir>cloudcover.csv"."
+        bool several;      // in.csv and other.csv in one call, each with a pair of its own
+        std::string after; // the words after "Cannot create file "<dir>in.out"."
     };
     const std::string elsewhere = " (write the files into a folder of yours with --output-dir DIR)";
+    using platform::ReplaceStep;
     const std::vector<Row> rows = {
-        {"no permission", EACCES, " Permission denied" + elsewhere},
-        {"not permitted", EPERM, " Operation not permitted" + elsewhere},
-        {"a read-only medium", EROFS, " Read-only file system" + elsewhere},
-        {"too many open files", EMFILE, " Too many open files"},
+        {"no permission", ReplaceStep::Create, EACCES, false, " Permission denied" + elsewhere},
+        {"not permitted", ReplaceStep::Create, EPERM, false, " Operation not permitted" + elsewhere},
+        {"a read-only medium", ReplaceStep::Create, EROFS, false, " Read-only file system" + elsewhere},
+        {"too many open files", ReplaceStep::Create, EMFILE, false, " Too many open files"},
+        {"a rename refused in a call of several inputs", ReplaceStep::Rename, EACCES, true,
+         " Permission denied" + elsewhere},
+        {"a rename that failed otherwise in a call of several inputs", ReplaceStep::Rename, EIO, true,
+         " Input/output error"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         TempDir dir;
         testsupport::writeFile(dir.file("in.csv"), kInput);
-        platform::setReplaceFaultHook([&row](platform::ReplaceStep step, const std::string&) {
-            return step == platform::ReplaceStep::Create ? row.error : 0;
+        testsupport::writeFile(dir.file("other.csv"), kInput);
+        platform::setReplaceFaultHook([&row](ReplaceStep step, const std::string& path) {
+            return step == row.step && path.ends_with("/in.out") ? row.error : 0;
         });
-        const Result result = run({dir.file("in.csv")});
+        std::vector<std::string> arguments{"--name", "{stem}.out", dir.file("in.csv")};
+        if (row.several) arguments.push_back(dir.file("other.csv"));
+        const Result result = run(arguments);
         platform::setReplaceFaultHook({});
         EXPECT_EQ(result.code, 1);
-        EXPECT_EQ(result.err, dir.file("in.csv") + ": Cannot create file \"" + dir.file("cloudcover.csv") +
-                                  "\"." + row.after + "\n");
-        EXPECT_FALSE(std::filesystem::exists(dir.file("cloudcover.csv")));
+        EXPECT_EQ(result.err, dir.file("in.csv") + ": Cannot create file \"" + dir.file("in.out") + "\"." +
+                                  row.after + "\n");
+        EXPECT_FALSE(std::filesystem::exists(dir.file("in.out")));
+        EXPECT_EQ(std::filesystem::exists(dir.file("other.out")), row.several);
     }
 }
 
