@@ -703,7 +703,7 @@ TEST(Converter, NoRightToWriteAdvisesAnotherFolder) {
         testsupport::writeFile(dir.file("in.csv"), kInput);
         testsupport::writeFile(dir.file("other.csv"), kInput);
         platform::setReplaceFaultHook([&row](ReplaceStep step, const std::string& path) {
-            return step == row.step && path.ends_with("/in.out") ? row.error : 0;
+            return step == row.step && std::filesystem::path(path).filename() == "in.out" ? row.error : 0;
         });
         std::vector<std::string> arguments{"--name", "{stem}.out", dir.file("in.csv")};
         if (row.several) arguments.push_back(dir.file("other.csv"));
