@@ -42,7 +42,13 @@ class KeptAside {
 public:
     explicit KeptAside(const ReplacingFile& file) : m_target(file.target()), m_shown(file.path()) {
         if (linkAside(file.path())) return;
-        copyAside(file);
+        // A copy cut short is removed here: a constructor that raises runs no destructor.
+        try {
+            copyAside(file);
+        } catch (...) {
+            if (const std::string left = release(); !left.empty()) hidden::tell(left);
+            throw;
+        }
     }
     ~KeptAside() { release(); }
     KeptAside(const KeptAside&) = delete;

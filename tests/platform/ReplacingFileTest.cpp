@@ -930,10 +930,12 @@ TEST(ReplacingFile, AFolderLinkOfAnotherUserInASharedFolderIsNotFollowed) {
 // folder, where a hidden file could be made but never renamed or removed again.
 TEST(ReplacingFile, LimitsOfTheSystemEndWithAClearErrorAndNoHiddenFile) {
     SKIP_ON_WINDOWS("fork and resource limits");
-    {
-        SCOPED_TRACE("the file size limit");
+    // The new files over the limit, or the copy of a large old first file kept aside (no hard links).
+    for (const bool copyAside : {false, true}) {
+        SCOPED_TRACE(copyAside ? "the file size limit, copying the old file aside" : "the file size limit");
         TempDir dir;
-        dir.write("a.csv", "old a");
+        const std::string old = copyAside ? std::string(3 << 19, 'o') : "old a";
+        dir.write("a.csv", old);
         dir.write("b.csv", "old b");
         int channel[2];
         ASSERT_EQ(::pipe(channel), 0);
@@ -941,7 +943,22 @@ TEST(ReplacingFile, LimitsOfTheSystemEndWithAClearErrorAndNoHiddenFile) {
         if (child == 0) {
             const struct rlimit limit { 1 << 20, 1 << 20 };
             ::setrlimit(RLIMIT_FSIZE, &limit);
-            const std::string outcome = replacePair(dir);
+            std::string outcome;
+            if (copyAside) {
+                FaultPlan plan({{ReplaceStep::KeepAside, "a.csv", 1, EPERM}});
+                try {
+                    platform::ReplacingFile a(dir.file("a.csv"));
+                    platform::ReplacingFile b(dir.file("b.csv"));
+                    a.write("new a");
+                    b.write("new b");
+                    platform::commitPair(a, b);
+                    outcome = "committed";
+                } catch (const platform::Exception& error) {
+                    outcome = error.what();
+                }
+            } else {
+                outcome = replacePair(dir);
+            }
             if (::write(channel[1], outcome.data(), outcome.size()) < 0) ::_exit(2);
             ::_exit(0);
         }
@@ -955,7 +972,7 @@ TEST(ReplacingFile, LimitsOfTheSystemEndWithAClearErrorAndNoHiddenFile) {
         EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<std::size_t>(got) : 0),
                   "Stream write error: File too large");
         EXPECT_EQ(testsupport::folderEntries(dir.path()), (std::vector<std::string>{"a.csv", "b.csv"}));
-        EXPECT_EQ(contentOf(dir, "a.csv"), "old a");
+        EXPECT_EQ(testsupport::readFile(dir.file("a.csv")), old);
     }
 #ifdef __linux__
     if (testsupport::runsAsSuperUser()) {
