@@ -124,8 +124,8 @@ public:
         for (const platform::BatchOfFiles::Outcome& outcome : batch.commitWaiting()) {
             if (outcome.error.empty()) continue;
             Said& said = m_waiting[m_waitingOfPair.at(outcome.pair)];
-            // Whatever the reason the system gave, which the outcome no longer carries.
-            said.error = shown(said.job->plan.input) + ": " + outcome.error + deniedAdviceOf(*said.job, 0);
+            said.error = shown(said.job->plan.input) + ": " + outcome.error +
+                         deniedAdviceOf(*said.job, outcome.systemError);
         }
         for (const Said& said : m_waiting) {
             if (!said.error.empty()) {

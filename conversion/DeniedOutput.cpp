@@ -10,24 +10,19 @@
 namespace conversion {
 namespace {
 
-constexpr std::uint32_t kSticky = 01000;
 constexpr std::uint32_t kOthersWrite = 0002;
 
 // Why the output at path may not be replaced where the folder's sticky bit keeps others' files for their
 // owners: ": "name" belongs to user, ..."; empty when that is not so (the super-user is not held back).
 std::string heldByItsOwner(const std::string& path) {
-    const std::uint32_t me = platform::os::userId();
-    if (me == 0) return {};
     const std::string file = platform::replacedFile(path);
-    const std::string_view folder = platform::os::folderWithSeparator(file);
+    const std::string folder(platform::os::folderWithSeparator(file));
     platform::os::FileStatus fileStatus;
     platform::os::FileStatus folderStatus;
     if (!platform::os::statusOf(file, fileStatus) ||
-        !platform::os::statusOf(folder.empty() ? std::string(".") : std::string(folder), folderStatus))
+        !platform::os::statusOf(folder.empty() ? std::string(".") : folder, folderStatus))
         return {};
-    if ((folderStatus.mode & kSticky) == 0 || (folderStatus.mode & kOthersWrite) == 0 ||
-        fileStatus.owner == me || folderStatus.owner == me)
-        return {};
+    if ((folderStatus.mode & kOthersWrite) == 0 || platform::os::mayReplaceIn(folder, fileStatus)) return {};
     const std::string owner = platform::os::userNameOf(fileStatus.owner);
     return ": \"" + platform::printable(platform::fileName(file)) + "\" belongs to " +
            (owner.empty() ? std::string("another user") : platform::printable(owner)) +

@@ -40,15 +40,32 @@ constexpr std::size_t kCopyChunk = std::size_t{1} << 20;
 // The old content of a target, kept under a hidden name beside it until the new pair is in place.
 class KeptAside {
 public:
-    explicit KeptAside(const ReplacingFile& file) : m_target(file.target()) {
+    explicit KeptAside(const ReplacingFile& file) : m_target(file.target()), m_shown(file.path()) {
         if (linkAside(file.path())) return;
-        copyAside(file);
+        // A copy cut short is removed here: a constructor that raises runs no destructor.
+        try {
+            copyAside(file);
+        } catch (...) {
+            if (const std::string left = release(); !left.empty()) hidden::tell(left);
+            throw;
+        }
     }
-    ~KeptAside() {
-        if (!m_name.empty()) os::removeFile(m_name);
-    }
+    ~KeptAside() { release(); }
     KeptAside(const KeptAside&) = delete;
     KeptAside& operator=(const KeptAside&) = delete;
+
+    // Removes the hidden name once the pair is through; what stays there when the system refuses, as a
+    // sentence for a message, or empty.
+    std::string release() {
+        if (m_name.empty()) return {};
+        const std::string name = std::exchange(m_name, {});
+        int error = injectedFault(ReplaceStep::Unkeep, m_shown);
+        if (error == 0 && !os::removeFile(name) && errno != ENOENT) error = errno;
+        m_inUse = os::File();
+        if (error == 0) return {};
+        return "the hidden file \"" + printable(name) + "\", which kept the earlier \"" + printable(m_shown) +
+               "\" aside, could not be removed (" + os::errorText(error) + ")";
+    }
 
     // Puts the old content back; false, leaving it under its hidden name, when the system refuses.
     bool restore() {
@@ -123,6 +140,7 @@ private:
     }
 
     std::string m_target;
+    std::string m_shown; // the path as given
     std::string m_name;
     os::FileStatus m_status;
     bool m_copied = false;
@@ -153,6 +171,14 @@ public:
         if (first && first == second) refuseOneFile(m_first, m_second);
         if (first) m_keptAside.emplace(m_first);
         return true;
+    }
+
+    // Drops the old first target's hidden name, its pair through; what could not be removed, or empty.
+    std::string releaseAside() {
+        if (!m_keptAside) return {};
+        std::string left = m_keptAside->release();
+        m_keptAside.reset();
+        return left;
     }
 
     // The record names both files in one folder; a pair split over two folders goes without one.
@@ -222,8 +248,10 @@ public:
         } catch (const Exception& error) {
             const std::string aside = putFirstBack();
             if (aside.empty()) throw;
+            const auto* created = dynamic_cast<const FileCreateError*>(&error);
             throw FileCreateError(std::string(error.what()) + ". The earlier \"" + printable(m_first.m_path) +
-                                  "\" is kept as \"" + printable(aside) + "\"");
+                                      "\" is kept as \"" + printable(aside) + "\"",
+                                  created ? created->systemError() : 0);
         } catch (...) {
             putFirstBack();
             throw;
@@ -243,6 +271,8 @@ public:
 private:
     using Round = std::vector<std::pair<Waiting*, std::unique_ptr<PairCommit>>>;
 
+    // Ends the pair's commit, its error (if any) already set; fail sets the one being handled.
+    static void finish(Waiting& pair, std::unique_ptr<PairCommit>& commit);
     static void fail(Waiting& pair, std::unique_ptr<PairCommit>& commit);
     static Round prepareRound(std::vector<Waiting>& pairs, std::size_t& next);
     static void recordRound(Round& round);
@@ -258,9 +288,41 @@ private:
     std::optional<record::RecordFile> m_record;
 };
 
+namespace {
+
+// The pair's error, with what its hidden file kept aside left behind; a failure of another kind (out of
+// memory) keeps its own words and the line is told.
+std::exception_ptr withLeft(std::exception_ptr error, const std::string& left) {
+    if (left.empty()) return error;
+    std::string sentence = left;
+    sentence.front() = 'T';
+    try {
+        std::rethrow_exception(error);
+    } catch (const FileCreateError& failure) {
+        return std::make_exception_ptr(
+            FileCreateError(std::string(failure.what()) + ". " + sentence, failure.systemError()));
+    } catch (const WriteError& failure) {
+        return std::make_exception_ptr(WriteError(std::string(failure.what()) + ". " + sentence));
+    } catch (...) {
+    }
+    hidden::tell(left);
+    return error;
+}
+
+} // namespace
+
+void PairCommit::finish(Waiting& pair, std::unique_ptr<PairCommit>& commit) {
+    const std::string left = commit->releaseAside();
+    if (pair.error)
+        pair.error = withLeft(pair.error, left);
+    else if (!left.empty())
+        hidden::tell(left);
+    commit.reset();
+}
+
 void PairCommit::fail(Waiting& pair, std::unique_ptr<PairCommit>& commit) {
     pair.error = std::current_exception();
-    commit.reset();
+    finish(pair, commit);
     pair.first->discard();
     pair.second->discard();
 }
@@ -373,7 +435,7 @@ void PairCommit::renameRound(Round& round) {
         } catch (...) {
             pair->error = std::current_exception();
         }
-        commit.reset();
+        finish(*pair, commit);
     }
 }
 
@@ -497,6 +559,9 @@ std::vector<BatchOfFiles::Outcome> BatchOfFiles::commitWaiting() {
                 std::rethrow_exception(pair.error);
             } catch (const std::bad_alloc&) {
                 outcome.error = "Out of memory";
+            } catch (const FileCreateError& failure) {
+                outcome.error = failure.what();
+                outcome.systemError = failure.systemError();
             } catch (const std::exception& failure) {
                 outcome.error = failure.what();
             }

@@ -16,6 +16,7 @@ enum class ReplaceStep {
     Record,    // writing the pair's commit record, before its first rename
     Rename,    // renaming a temporary file over its target
     Forget,    // removing the commit record, both files in place (a fault here is not a failure)
+    Unkeep,    // removing the old first target's hidden name once the pair is through (it is then left)
 };
 // Called before every step with the target's path as given; an error number other than 0 makes that
 // step fail with it, as if the system had said so. An empty hook (the default) injects nothing.

@@ -33,6 +33,7 @@ ReplacingFile::ReplacingFile(const std::string& path, BatchOfFiles* batch) : m_p
     os::FileStatus info;
     if (const int error = os::followLinks(path, m_target, info, m_targetExisted); error != 0)
         raiseLinkError(error);
+    const std::string folder(os::folderWithSeparator(m_target));
     if (m_targetExisted) {
         if (info.kind == os::FileKind::Directory) raiseCreateError(EISDIR);
         // A pipe or a device cannot be replaced by renaming, and writing into it is no replacement.
@@ -40,10 +41,12 @@ ReplacingFile::ReplacingFile(const std::string& path, BatchOfFiles* batch) : m_p
             throw FileCreateError("Cannot create file \"" + printable(path) + "\". It is not a regular file");
         // A file its owner made read-only stays as it is, as it would if it were written in place.
         if (!os::mayWrite(m_target)) raiseCreateError(errno);
+        // Another's file in a sticky folder could be linked aside but neither replaced nor unlinked again.
+        if (!os::mayReplaceIn(folder, info)) raiseCreateError(errno);
     }
     if (const int error = injectedFault(ReplaceStep::Create, m_path); error != 0) raiseCreateError(error);
     // Its hidden file could be made but never renamed or removed again.
-    if (os::isAppendOnly(std::string(os::folderWithSeparator(m_target))))
+    if (os::isAppendOnly(folder))
         throw FileCreateError("Cannot create file \"" + printable(path) +
                               "\". Its folder is append-only (chattr +a): files can be added to it but not "
                               "replaced, so nothing was written");
@@ -90,6 +93,9 @@ std::optional<os::FileIdentity> ReplacingFile::recheck() const {
     const bool unchanged = exists == m_targetExisted &&
                            (!exists || (now.identity == m_planned.identity && now.size == m_planned.size &&
                                         now.modified == m_planned.modified));
+    if (exists && (!unchanged || now.owner != m_planned.owner) &&
+        !os::mayReplaceIn(std::string(os::folderWithSeparator(m_target)), now))
+        raiseCreateError(errno);
     if (exists && !unchanged && m_check)
         if (const std::string why = m_check(m_target); !why.empty()) refuse(why);
     if (!exists) return std::nullopt;

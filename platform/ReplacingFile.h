@@ -40,7 +40,9 @@ class FolderListings;
 // any folder on the way, is refused (see plantedLinkError). The temporary file is born with an existing
 // target's permission bits, then gets its owner (or at least its group), access control list and
 // extended attributes; what it cannot keep is told through the notice (setCommitRepairNotice). A target that
-// exists but is no regular file (a folder, a pipe, a device) is refused. Errors are raised as FileCreateError
+// exists but is no regular file (a folder, a pipe, a device) is refused, and so is another user's file in a
+// sticky folder (as /tmp), which only its owner may replace there (EPERM, before anything is made; see
+// os::mayReplaceIn). Errors are raised as FileCreateError
 // "Cannot create file "<path>". <reason>" and WriteError "Stream write error: <reason>", naming the path as
 // given.
 //
@@ -70,7 +72,8 @@ public:
     // What the caller checked of the target before its content was made, checked again just before
     // the target is replaced (once a pair's lock is held, after any wait for another run): check gets
     // the target when it is there and is no longer the file it was when this one was made, and returns
-    // why it must not be replaced (empty when it may). The path's links are checked again in any case.
+    // why it must not be replaced (empty when it may). The path's links are checked again in any case,
+    // and a target that changed (or changed hands) whether a sticky folder lets this user replace it.
     void recheckWith(std::function<std::string(const std::string& target)> check);
 
 private:
@@ -152,10 +155,11 @@ public:
     std::size_t pairsWaiting() const;
 
     // What became of one waiting pair: its number, and why it failed (the message of the error the free
-    // commitPair would have raised), empty when it is in place.
+    // commitPair would have raised, and its errno as FileCreateError carries it), empty when it is in place.
     struct Outcome {
         std::size_t pair = 0;
         std::string error;
+        int systemError = 0;
         bool operator==(const Outcome&) const = default;
     };
     // Puts the waiting pairs in place; their outcomes in the order they came.

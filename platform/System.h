@@ -69,6 +69,12 @@ std::string comparableName(std::string_view name);
 // False (errno set) when this process may not write the file at path.
 bool mayWrite(const std::string& path);
 
+// False (errno EPERM) when this process may not rename over or remove the existing file of that status in
+// folder ("" for the working folder): a folder with the sticky bit (as /tmp) lets only the file's owner,
+// the folder's owner and the super-user do so. True on Windows, which has no such bit, and when the folder
+// cannot be looked at (the step that needs it then says why).
+bool mayReplaceIn(const std::string& folder, const FileStatus& file);
+
 // True when files can be added to the folder ("" for the working folder) but none of its names removed
 // or replaced (Linux's append-only attribute, chattr +a).
 bool isAppendOnly(const std::string& folder);

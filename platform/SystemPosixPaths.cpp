@@ -123,6 +123,15 @@ bool mayWrite(const std::string& path) {
     return !holdsNul(path) && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) == 0;
 }
 
+bool mayReplaceIn(const std::string& folder, const FileStatus& file) {
+    struct stat info {};
+    if (holdsNul(folder) || ::stat(folder.empty() ? "." : folder.c_str(), &info) != 0) return true;
+    const ::uid_t me = ::geteuid();
+    if ((info.st_mode & S_ISVTX) == 0 || me == 0 || file.owner == me || info.st_uid == me) return true;
+    errno = EPERM;
+    return false;
+}
+
 bool isAppendOnly(const std::string& folder) {
 #ifdef __linux__
     const int fd = holdsNul(folder) ? -1

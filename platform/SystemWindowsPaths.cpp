@@ -190,6 +190,10 @@ bool mayWrite(const std::string& path) {
     return true;
 }
 
+bool mayReplaceIn(const std::string&, const FileStatus&) {
+    return true;
+}
+
 bool isAppendOnly(const std::string&) {
     return false;
 }

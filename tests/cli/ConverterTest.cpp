@@ -675,33 +675,45 @@ TEST(Converter, ClashingOutputsOfRelativeSpellingsWriteNothing) {
 }
 
 // An output folder the caller may not write is told in the system's words, and then where to go instead;
-// another failure to create a file has no such advice.
+// another failure to create a file has no such advice. A pair that fails as a call of several inputs puts
+// it in place, after the others were converted, is advised by its own errno too.
 TEST(Converter, NoRightToWriteAdvisesAnotherFolder) {
     struct Row {
         const char* name;
+        platform::ReplaceStep step;
         int error;
-        std::string after; // the words after "Cannot create file "<dir>cloudcover.csv"."
+        bool several;      // in.csv and other.csv in one call, each with a pair of its own
+        std::string after; // the words after "Cannot create file "<dir>in.out"."
     };
     const std::string elsewhere = " (write the files into a folder of yours with --output-dir DIR)";
+    using platform::ReplaceStep;
     const std::vector<Row> rows = {
-        {"no permission", EACCES, " Permission denied" + elsewhere},
-        {"not permitted", EPERM, " Operation not permitted" + elsewhere},
-        {"a read-only medium", EROFS, " Read-only file system" + elsewhere},
-        {"too many open files", EMFILE, " Too many open files"},
+        {"no permission", ReplaceStep::Create, EACCES, false, " Permission denied" + elsewhere},
+        {"not permitted", ReplaceStep::Create, EPERM, false, " Operation not permitted" + elsewhere},
+        {"a read-only medium", ReplaceStep::Create, EROFS, false, " Read-only file system" + elsewhere},
+        {"too many open files", ReplaceStep::Create, EMFILE, false, " Too many open files"},
+        {"a rename refused in a call of several inputs", ReplaceStep::Rename, EACCES, true,
+         " Permission denied" + elsewhere},
+        {"a rename that failed otherwise in a call of several inputs", ReplaceStep::Rename, EIO, true,
+         " Input/output error"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         TempDir dir;
         testsupport::writeFile(dir.file("in.csv"), kInput);
-        platform::setReplaceFaultHook([&row](platform::ReplaceStep step, const std::string&) {
-            return step == platform::ReplaceStep::Create ? row.error : 0;
+        testsupport::writeFile(dir.file("other.csv"), kInput);
+        platform::setReplaceFaultHook([&row](ReplaceStep step, const std::string& path) {
+            return step == row.step && std::filesystem::path(path).filename() == "in.out" ? row.error : 0;
         });
-        const Result result = run({dir.file("in.csv")});
+        std::vector<std::string> arguments{"--name", "{stem}.out", dir.file("in.csv")};
+        if (row.several) arguments.push_back(dir.file("other.csv"));
+        const Result result = run(arguments);
         platform::setReplaceFaultHook({});
         EXPECT_EQ(result.code, 1);
-        EXPECT_EQ(result.err, dir.file("in.csv") + ": Cannot create file \"" + dir.file("cloudcover.csv") +
-                                  "\"." + row.after + "\n");
-        EXPECT_FALSE(std::filesystem::exists(dir.file("cloudcover.csv")));
+        EXPECT_EQ(result.err, dir.file("in.csv") + ": Cannot create file \"" + dir.file("in.out") + "\"." +
+                                  row.after + "\n");
+        EXPECT_FALSE(std::filesystem::exists(dir.file("in.out")));
+        EXPECT_EQ(std::filesystem::exists(dir.file("other.out")), row.several);
     }
 }
 
@@ -1156,7 +1168,8 @@ TEST(Converter, AnOutputThatCannotBeReadIsNotCalledForeign) {
 }
 
 // Another user's output in a folder that everyone may write (as /tmp) cannot be replaced, whether its mode
-// lets this user write into it or not: the error says whose it is and where to write instead.
+// lets this user write into it or not, the pair's first file or its second: the error says whose it is
+// and where to write instead, and the folder is left exactly as it was, no hidden file made in it.
 TEST(Converter, AnotherUsersOutputInASharedFolderSaysWhose) {
     if (!testsupport::runsAsSuperUser()) GTEST_SKIP() << "files of two other users take root";
     const testsupport::User owner = testsupport::testUser("cloudcover-vic");
@@ -1165,34 +1178,38 @@ TEST(Converter, AnotherUsersOutputInASharedFolderSaysWhose) {
     ASSERT_NE(user.uid, 0u);
     struct Row {
         const char* name;
+        const char* foreign; // the output that is the other user's; the other one is the user's own
         ::mode_t mode;
         const char* reason;
     };
     const Row rows[] = {
-        {"a file only its owner may write", 0644, "Permission denied"},
-        {"a file everyone may write, which the folder still keeps for its owner", 0666,
+        {"a file only its owner may write", "cloudcover.csv", 0644, "Permission denied"},
+        {"a file everyone may write, which the folder still keeps for its owner", "cloudcover.csv", 0666,
          "Operation not permitted"},
+        {"the combined file, only its owner may write", "Allcloudcover.csv", 0644, "Permission denied"},
+        {"the combined file, everyone may write", "Allcloudcover.csv", 0666, "Operation not permitted"},
     };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.name);
         TempDir dir;
         ASSERT_EQ(::chmod(dir.dir().c_str(), 01777), 0);
         testsupport::writeFile(dir.file("A.csv"), stationFile("009021"));
-        testsupport::writeFile(dir.file("cloudcover.csv"), "#cloud,daily,fraction\r\n");
-        ASSERT_EQ(::chown(dir.file("cloudcover.csv").c_str(), owner.uid, owner.gid), 0);
-        ASSERT_EQ(::chmod(dir.file("cloudcover.csv").c_str(), row.mode), 0);
+        for (const char* name : {"cloudcover.csv", "Allcloudcover.csv"}) {
+            testsupport::writeFile(dir.file(name), "#cloud,daily,fraction\r\n");
+            const testsupport::User& of = std::string(name) == row.foreign ? owner : user;
+            ASSERT_EQ(::chown(dir.file(name).c_str(), of.uid, of.gid), 0);
+        }
+        ASSERT_EQ(::chmod(dir.file(row.foreign).c_str(), row.mode), 0);
+        const std::map<std::string, std::string> before = folderContents(dir);
         const std::string err = testsupport::runAs(user, [&] {
             return run({"--force", dir.file("A.csv")}).err;
         });
-        EXPECT_NE(
-            err.find(dir.file("A.csv") + ": Cannot create file \"" + dir.file("cloudcover.csv") + "\". " +
-                     row.reason +
-                     ": \"cloudcover.csv\" belongs to cloudcover-vic, and in this folder, which everyone "
-                     "may write, only a file's owner may replace it (write the files into a folder of "
-                     "yours with --output-dir DIR)\n"),
-            std::string::npos)
-            << err;
-        EXPECT_EQ(testsupport::readFile(dir.file("cloudcover.csv")), "#cloud,daily,fraction\r\n");
+        EXPECT_EQ(err, dir.file("A.csv") + ": Cannot create file \"" + dir.file(row.foreign) + "\". " +
+                           row.reason + ": \"" + row.foreign +
+                           "\" belongs to cloudcover-vic, and in this folder, which everyone may write, only "
+                           "a file's owner may replace it (write the files into a folder of yours with "
+                           "--output-dir DIR)\n");
+        EXPECT_EQ(folderContents(dir), before);
     }
 }
 #endif

@@ -201,6 +201,69 @@ TEST(ReplacingFile, EachFaultLeavesBothTargetsAsTheyWere) {
     }
 }
 
+// A hidden name that the old first file was kept aside under, and that cannot be removed once its pair is
+// through, stays and is said: in the pair's error, or in a line when the pair is in place. The next run
+// removes it, its maker's lock on it gone.
+TEST(ReplacingFile, AnOldFileKeptAsideThatCannotBeRemovedIsSaid) {
+    struct Row {
+        const char* name;
+        std::vector<Fault> faults;
+        std::string message; // "<dir>" for the folder, "<left>" for what was left, as a sentence
+        bool told;           // the line is told rather than put in the error
+        const char* first;   // what a.csv holds after
+    };
+    const Fault unkeep{ReplaceStep::Unkeep, "a.csv", 1, EPERM};
+    const Row rows[] = {
+        {"the pair in place", {unkeep}, "committed", true, "new a"},
+        {"the commit record failed, before the renames",
+         {{ReplaceStep::Record, "a.csv", 1, ENOSPC}, unkeep},
+         "Stream write error: No space left on device. <left>",
+         false,
+         "old a"},
+        {"the first rename failed",
+         {{ReplaceStep::Rename, "a.csv", 1, EACCES}, unkeep},
+         "Cannot create file \"<dir>a.csv\". Permission denied. <left>",
+         false,
+         "old a"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        dir.write("a.csv", "old a");
+        dir.write("b.csv", "old b");
+        std::vector<std::string> told;
+        platform::setCommitRepairNotice([&](const std::string& line) { told.push_back(line); });
+        std::string outcome;
+        {
+            FaultPlan plan(row.faults);
+            outcome = replacePair(dir);
+        }
+        platform::setCommitRepairNotice({});
+        std::vector<std::string> entries = testsupport::folderEntries(dir.path());
+        ASSERT_EQ(entries.size(), 3u) << "the hidden file is left";
+        const std::string aside = entries.front();
+        EXPECT_TRUE(aside.starts_with(".a.csv.cloudcover-") && aside.ends_with(".tmp")) << aside;
+        EXPECT_EQ(testsupport::readFile(dir.file(aside)), "old a");
+        const std::string left = "hidden file \"" + dir.file(aside) + "\", which kept the earlier \"" +
+                                 dir.file("a.csv") +
+                                 "\" aside, could not be removed (Operation not permitted)";
+        std::string expected = row.message;
+        if (const auto at = expected.find("<dir>"); at != std::string::npos)
+            expected.replace(at, 5, dir.dir());
+        if (const auto at = expected.find("<left>"); at != std::string::npos)
+            expected.replace(at, 6, "The " + left);
+        EXPECT_EQ(outcome, expected);
+        EXPECT_EQ(told, row.told ? std::vector<std::string>{"the " + left} : std::vector<std::string>{});
+        EXPECT_EQ(shortForm(testsupport::readFile(dir.file("a.csv"))),
+                  shortForm(std::string(row.first) == "new a" ? newContent("a") : row.first));
+        EXPECT_EQ(replacePair(dir), "committed");
+        // Windows, which has no in-use lock, goes by the process id in the name: this one still lives.
+        if (!testsupport::kOnWindows) {
+            EXPECT_EQ(testsupport::folderEntries(dir.path()), (std::vector<std::string>{"a.csv", "b.csv"}));
+        }
+    }
+}
+
 // The same with a line in each file.
 // Into a batch: number tells the pair's number there while it waits.
 std::string replaceSmallPair(const TempDir& dir, const std::string& first, const std::string& second,
@@ -256,7 +319,7 @@ TEST(ReplacingFile, PairsMadeOnOtherThreadsTakeTheOrderTheyAreAdoptedIn) {
             EXPECT_EQ(adopted, (std::vector<std::string>{"0", "1", "2"}));
             EXPECT_FALSE(fs::exists(dir.file("a1.csv")));
             EXPECT_EQ(batch.commitWaiting(),
-                      (std::vector<platform::BatchOfFiles::Outcome>{{0, ""}, {1, failed}, {2, ""}}));
+                      (std::vector<platform::BatchOfFiles::Outcome>{{0, ""}, {1, failed, EIO}, {2, ""}}));
         } else {
             EXPECT_EQ(adopted, (std::vector<std::string>{"in place", failed, "in place"}));
         }
@@ -867,10 +930,12 @@ TEST(ReplacingFile, AFolderLinkOfAnotherUserInASharedFolderIsNotFollowed) {
 // folder, where a hidden file could be made but never renamed or removed again.
 TEST(ReplacingFile, LimitsOfTheSystemEndWithAClearErrorAndNoHiddenFile) {
     SKIP_ON_WINDOWS("fork and resource limits");
-    {
-        SCOPED_TRACE("the file size limit");
+    // The new files over the limit, or the copy of a large old first file kept aside (no hard links).
+    for (const bool copyAside : {false, true}) {
+        SCOPED_TRACE(copyAside ? "the file size limit, copying the old file aside" : "the file size limit");
         TempDir dir;
-        dir.write("a.csv", "old a");
+        const std::string old = copyAside ? std::string(3 << 19, 'o') : "old a";
+        dir.write("a.csv", old);
         dir.write("b.csv", "old b");
         int channel[2];
         ASSERT_EQ(::pipe(channel), 0);
@@ -878,7 +943,22 @@ TEST(ReplacingFile, LimitsOfTheSystemEndWithAClearErrorAndNoHiddenFile) {
         if (child == 0) {
             const struct rlimit limit { 1 << 20, 1 << 20 };
             ::setrlimit(RLIMIT_FSIZE, &limit);
-            const std::string outcome = replacePair(dir);
+            std::string outcome;
+            if (copyAside) {
+                FaultPlan plan({{ReplaceStep::KeepAside, "a.csv", 1, EPERM}});
+                try {
+                    platform::ReplacingFile a(dir.file("a.csv"));
+                    platform::ReplacingFile b(dir.file("b.csv"));
+                    a.write("new a");
+                    b.write("new b");
+                    platform::commitPair(a, b);
+                    outcome = "committed";
+                } catch (const platform::Exception& error) {
+                    outcome = error.what();
+                }
+            } else {
+                outcome = replacePair(dir);
+            }
             if (::write(channel[1], outcome.data(), outcome.size()) < 0) ::_exit(2);
             ::_exit(0);
         }
@@ -892,7 +972,7 @@ TEST(ReplacingFile, LimitsOfTheSystemEndWithAClearErrorAndNoHiddenFile) {
         EXPECT_EQ(std::string(buffer, got > 0 ? static_cast<std::size_t>(got) : 0),
                   "Stream write error: File too large");
         EXPECT_EQ(testsupport::folderEntries(dir.path()), (std::vector<std::string>{"a.csv", "b.csv"}));
-        EXPECT_EQ(contentOf(dir, "a.csv"), "old a");
+        EXPECT_EQ(testsupport::readFile(dir.file("a.csv")), old);
     }
 #ifdef __linux__
     if (testsupport::runsAsSuperUser()) {
@@ -1103,6 +1183,91 @@ TEST(ReplacingFile, WhatChangedDuringTheWaitIsCheckedAgain) {
         }
     }
 }
+
+#ifndef _WIN32
+// In a sticky folder (as /tmp) only a file's owner, the folder's owner and root may rename over it or
+// remove it: another user's target, whatever its mode lets others do, is refused before anything is made
+// beside it (a second name of it made aside could not be removed either), and so is another user's file
+// that took a target's place while the run waited for its turn.
+TEST(ReplacingFile, AnotherUsersTargetInAStickyFolderIsRefusedBeforeAnythingIsMade) {
+    if (!testsupport::runsAsSuperUser()) GTEST_SKIP() << "files of other users take root";
+    const testsupport::User owner = testsupport::testUser("cloudcover-vic");
+    const testsupport::User user = testsupport::testUser("cloudcover-atk");
+    ASSERT_NE(owner.uid, 0u);
+    ASSERT_NE(user.uid, 0u);
+    struct Row {
+        const char* name;
+        const char* foreign; // the target that is the owner's
+        ::mode_t mode;       // of the owner's file
+        ::mode_t folderMode;
+        bool folderOfUser; // the folder is the running user's
+        bool duringWait;   // the owner's file takes the target's place while the run waits
+        std::string message;
+    };
+    const std::string notPermitted = "Cannot create file \"<dir>a.csv\". Operation not permitted";
+    const Row rows[] = {
+        {"the first target, which everyone may write", "a.csv", 0666, 01777, false, false, notPermitted},
+        {"the first target, which only its owner may write", "a.csv", 0644, 01777, false, false,
+         "Cannot create file \"<dir>a.csv\". Permission denied"},
+        {"the second target, which everyone may write", "b.csv", 0666, 01777, false, false,
+         "Cannot create file \"<dir>b.csv\". Operation not permitted"},
+        {"the second target, which only its owner may write", "b.csv", 0644, 01777, false, false,
+         "Cannot create file \"<dir>b.csv\". Permission denied"},
+        {"a file that everyone may write, put at the first target's name during the wait", "a.csv", 0666,
+         01777, false, true, notPermitted},
+        {"a sticky folder of the running user", "a.csv", 0666, 01777, true, false, "committed"},
+        {"a folder that is not sticky", "a.csv", 0666, 0777, false, false, "committed"},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        TempDir dir;
+        ASSERT_EQ(::chown(dir.dir().c_str(), row.folderOfUser ? user.uid : 0, 0), 0);
+        ASSERT_EQ(::chmod(dir.dir().c_str(), row.folderMode), 0);
+        dir.write("a.csv", "old a");
+        dir.write("b.csv", "old b");
+        // Where the owner's file waits, in a folder the user may move it out of.
+        const std::string spare = row.duringWait ? dir.file("spare") : "";
+        if (row.duringWait) {
+            fs::create_directory(spare);
+            ASSERT_EQ(::chmod(spare.c_str(), 0777), 0);
+        }
+        const std::string foreign = row.duringWait ? spare + "/theirs" : dir.file(row.foreign);
+        if (row.duringWait) testsupport::writeFile(foreign, "theirs");
+        for (const char* name : {"a.csv", "b.csv"})
+            ASSERT_EQ(::chown(dir.file(name).c_str(), user.uid, user.gid), 0);
+        ASSERT_EQ(::chown(foreign.c_str(), owner.uid, owner.gid), 0);
+        ASSERT_EQ(::chmod(foreign.c_str(), row.mode), 0);
+        const std::string outcome = testsupport::runAs(user, [&] {
+            std::vector<std::string> told;
+            platform::setCommitRepairNotice([&](const std::string& line) { told.push_back(line); });
+            std::string said =
+                row.duringWait
+                    ? commitAfterAWait(dir, [&](const TempDir&) { fs::rename(foreign, dir.file("a.csv")); })
+                    : replacePair(dir);
+            platform::setCommitRepairNotice({});
+            for (const std::string& line : told)
+                said += "\n" + line;
+            for (auto at = said.find(dir.dir()); at != std::string::npos; at = said.find(dir.dir()))
+                said.replace(at, dir.dir().size(), "<dir>");
+            return said;
+        });
+        // A new file of the user's in place of the owner's one cannot be given to that owner.
+        const std::string kept = "\nthe new \"<dir>a.csv\" could not keep the owner and the group (Operation "
+                                 "not permitted) of the "
+                                 "file it replaces";
+        EXPECT_EQ(outcome, row.message + (row.message == "committed" ? kept : ""));
+        std::vector<std::string> entries{"a.csv", "b.csv"};
+        if (row.duringWait) entries.push_back("spare/");
+        EXPECT_EQ(testsupport::folderEntries(dir.path()), entries) << "nothing else is made or left";
+        if (row.message == "committed") {
+            EXPECT_EQ(contentOf(dir, "a.csv"), shortForm(newContent("a")));
+            continue;
+        }
+        EXPECT_EQ(contentOf(dir, "a.csv"), row.duringWait ? "theirs" : "old a");
+        EXPECT_EQ(contentOf(dir, "b.csv"), "old b");
+    }
+}
+#endif
 
 // The two files of a pair are told apart by what they found as they were made; a second output that
 // became the first one while the run waited, through a link or as a second name, is refused under the

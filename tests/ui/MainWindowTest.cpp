@@ -1401,16 +1401,24 @@ private slots:
 
 #ifndef Q_OS_WIN
     // Another user's results in a folder that everyone may write (as /tmp) cannot be replaced, whether
-    // their mode lets this user write into them or not: the error says whose they are and where to write
-    // instead, in the converter's words. Run as a user made for the test, which takes root.
+    // their mode lets this user write into them or not, the pair's first file or its second: the error says
+    // whose they are and where to write instead, in the converter's words, and the folder is left exactly
+    // as it was, no hidden file made in it. Run as a user made for the test, which takes root.
     void anotherUsersOutputInASharedFolderSaysWhose_data() {
+        QTest::addColumn<QString>("foreign"); // the other output is the user's own
         QTest::addColumn<int>("mode");
         QTest::addColumn<QString>("reason");
-        QTest::newRow("a file only its owner may write") << 0644 << u"Permission denied"_s;
+        QTest::newRow("a file only its owner may write")
+            << u"cloudcover.csv"_s << 0644 << u"Permission denied"_s;
         QTest::newRow("a file everyone may write, which the folder keeps for its owner")
-            << 0666 << u"Operation not permitted"_s;
+            << u"cloudcover.csv"_s << 0666 << u"Operation not permitted"_s;
+        QTest::newRow("the combined file, only its owner may write")
+            << u"Allcloudcover.csv"_s << 0644 << u"Permission denied"_s;
+        QTest::newRow("the combined file, everyone may write")
+            << u"Allcloudcover.csv"_s << 0666 << u"Operation not permitted"_s;
     }
     void anotherUsersOutputInASharedFolderSaysWhose() {
+        QFETCH(QString, foreign);
         QFETCH(int, mode);
         QFETCH(QString, reason);
         if (::geteuid() != 0) QSKIP("files of two other users take root");
@@ -1420,9 +1428,26 @@ private slots:
         QCOMPARE(::chmod(QFile::encodeName(m_folder->path()).constData(), 0755), 0);
         const QString input = writeFile(u"shared/in.csv"_s, validInput());
         QCOMPARE(::chmod(QFile::encodeName(m_folder->filePath(u"shared"_s)).constData(), 01777), 0);
-        const QByteArray theirs = QFile::encodeName(writeFile(u"shared/cloudcover.csv"_s, "theirs"));
-        QCOMPARE(::chown(theirs.constData(), owner.uid, owner.gid), 0);
-        QCOMPARE(::chmod(theirs.constData(), ::mode_t(mode)), 0);
+        for (const QString& name : {u"cloudcover.csv"_s, u"Allcloudcover.csv"_s}) {
+            const bool theirs = name == foreign;
+            const QByteArray path =
+                QFile::encodeName(writeFile(u"shared/"_s + name, theirs ? "theirs" : "mine"));
+            const testsupport::User& of = theirs ? owner : user;
+            QCOMPARE(::chown(path.constData(), of.uid, of.gid), 0);
+            QCOMPARE(::chmod(path.constData(), theirs ? ::mode_t(mode) : 0644), 0);
+        }
+        const QDir shared(m_folder->filePath(u"shared"_s));
+        const auto entries = [&] {
+            QStringList found;
+            for (const QString& name : shared.entryList(
+                     QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot, QDir::Name)) {
+                QFile file(shared.filePath(name));
+                found << name + u": "_s +
+                             QString::fromUtf8(file.open(QIODevice::ReadOnly) ? file.readAll() : "?");
+            }
+            return found;
+        };
+        const QStringList before = entries();
         clickEfolder(input);
 
         // The question is answered Replace; the error that follows is a box of its own.
@@ -1440,13 +1465,14 @@ private slots:
         const int back = ::seteuid(0) | ::setegid(0);
         QCOMPARE(back, 0);
         QVERIFY(dialogs::MessageBox::takeAnswered());
-        QCOMPARE(shown,
-                 u"Cannot create file \""_s + m_folder->filePath(u"shared/cloudcover.csv"_s) + u"\". "_s +
-                     reason +
-                     u": \"cloudcover.csv\" belongs to cloudcover-vic, and in this folder, which everyone "
-                     u"may write, only a file's owner may replace it (write the files into a folder of "
-                     u"yours: copy the input there and choose it)"_s);
+        QCOMPARE(
+            shown,
+            u"Cannot create file \""_s + shared.filePath(foreign) + u"\". "_s + reason + u": \""_s + foreign +
+                u"\" belongs to cloudcover-vic, and in this folder, which everyone may write, only a file's "
+                u"owner may replace it (write the files into a folder of yours: copy the input there and "
+                u"choose it)"_s);
         QVERIFY(!lfinish()->isVisible());
+        QCOMPARE(entries(), before);
     }
 #endif
 
