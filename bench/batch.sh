@@ -66,6 +66,9 @@ for ((copy = 0; copy < 100; copy++)); do
 done
 "$convert" --name '{stem}.out' "${inputs[@]}" >/dev/null 2>&1
 stationTime=$(best "$convert" --name '{stem}.out' "${inputs[@]}")
+# A first run of the floor writes its files where there were none; timed, it replaces them, as the
+# converter replaces its outputs, freeing their blocks (half the floor's time on ext4 mounted with discard).
+floor "${inputs[@]}"
 floorTime=$(best floor "${inputs[@]}")
 
 # Small inputs as links of one generated year, each its own name; the first run writes the outputs that
