@@ -4,6 +4,7 @@
 #                   generated centuries without it) into one folder, over their earlier outputs
 #   floor           the same job's I/O alone: read every input, write two files of its outputs' sizes
 #                   into temporary files, one flush of them all once every file is written, renames
+#                   over its own files of a run before, as the converter replaces its outputs
 #   300 / 5000      small generated inputs (a year each) in one folder, the second run of each, and
 #                   the 5000 time over 5000/300 times the 300 time (the goal is at most 1.3)
 #
