@@ -301,7 +301,8 @@ std::optional<int> planCall(Options& options, std::vector<Job>& jobs, std::ostre
                                       "' shapes the chart of --plot, and no --plot FILE is given"});
     }
     if (const std::optional<UsageError> error = checkOptions(options)) return reportUsageError(err, *error);
-    const unsigned threads = jobsOf(options);
+    // A lone input's few reads start no thread.
+    const unsigned threads = options.inputs.size() > 1 ? jobsOf(options) : 1;
     try {
         conversion::checkRequest(options.plan);
         // Each input's plan reads the start of its own file and its note, on the call's threads.

@@ -516,7 +516,8 @@ std::size_t BatchOfFiles::pairsWaiting() const {
 
 std::vector<BatchOfFiles::Outcome> BatchOfFiles::commitWaiting() {
     std::vector<PairCommit::Waiting> pairs = std::exchange(m_state->waiting, {});
-    PairCommit::commitAll(pairs, &m_state->closing);
+    // A lone pair's old files have no renames to be freed beside: no thread for them.
+    PairCommit::commitAll(pairs, pairs.size() > 1 ? &m_state->closing : nullptr);
     std::vector<Outcome> outcomes;
     for (const PairCommit::Waiting& pair : pairs) {
         Outcome outcome{pair.number, {}};
