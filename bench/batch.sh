@@ -4,6 +4,7 @@
 #                   generated centuries without it) into one folder, over their earlier outputs
 #   floor           the same job's I/O alone: read every input, write two files of its outputs' sizes
 #                   into temporary files, one flush of them all once every file is written, renames
+#                   over its own files of a run before, as the converter replaces its outputs
 #   300 / 5000      small generated inputs (a year each) in one folder, the second run of each, and
 #                   the 5000 time over 5000/300 times the 300 time (the goal is at most 1.3)
 #
@@ -66,6 +67,9 @@ for ((copy = 0; copy < 100; copy++)); do
 done
 "$convert" --name '{stem}.out' "${inputs[@]}" >/dev/null 2>&1
 stationTime=$(best "$convert" --name '{stem}.out' "${inputs[@]}")
+# A first run of the floor writes its files where there were none; timed, it replaces them, as the
+# converter replaces its outputs, freeing their blocks (half the floor's time on ext4 mounted with discard).
+floor "${inputs[@]}"
 floorTime=$(best floor "${inputs[@]}")
 
 # Small inputs as links of one generated year, each its own name; the first run writes the outputs that

@@ -1,6 +1,7 @@
 #include "CallPlan.h"
 
 #include "Converter.h"
+#include "OrderedPool.h"
 #include "PlotLoader.h"
 #include "Shown.h"
 #include "conversion/FigureRequest.h"
@@ -130,8 +131,9 @@ std::vector<std::string> clashesOf(const std::vector<Job>& jobs, const WriteKeys
 
 // The existing files the plan would replace that this program cannot tell as its own outputs: a slip on
 // the command line (a value forgotten, an input named where an output belongs) must not cost a file.
-std::vector<std::string> foreignFilesOf(const std::vector<Job>& jobs, const WriteKeys& keys) {
-    std::vector<std::string> foreign;
+std::vector<std::string> foreignFilesOf(const std::vector<Job>& jobs, const WriteKeys& keys,
+                                        unsigned threads) {
+    std::vector<std::string> existing;
     std::vector<platform::FileKey> seen;
     for (const Job& job : jobs) {
         if (!job.plan.inputKey) continue;
@@ -144,9 +146,17 @@ std::vector<std::string> foreignFilesOf(const std::vector<Job>& jobs, const Writ
                 continue;
             if (std::find(seen.begin(), seen.end(), key) != seen.end()) continue;
             seen.push_back(key);
-            if (conversion::ownOutputOf(output) == conversion::OwnOutput::None) foreign.push_back(output);
+            existing.push_back(output);
         }
     }
+    // Each is told by the start of its own text.
+    std::vector<char> isForeign(existing.size(), 0);
+    runOnThreads(existing.size(), threads, [&](std::size_t i) {
+        isForeign[i] = conversion::ownOutputOf(existing[i]) == conversion::OwnOutput::None;
+    });
+    std::vector<std::string> foreign;
+    for (std::size_t i = 0; i < existing.size(); ++i)
+        if (isForeign[i]) foreign.push_back(std::move(existing[i]));
     return foreign;
 }
 
@@ -354,10 +364,14 @@ std::optional<int> planCall(Options& options, std::vector<Job>& jobs, std::ostre
     if (const std::optional<UsageError> error = checkPlotOptions(options))
         return reportUsageError(err, *error);
     if (const std::optional<UsageError> error = checkOptions(options)) return reportUsageError(err, *error);
+    // A lone input's few reads start no thread.
+    const unsigned threads = options.inputs.size() > 1 ? jobsOf(options) : 1;
     try {
         conversion::checkRequest(options.plan);
-        for (const std::string& input : options.inputs)
-            jobs.push_back(planJob(options, input));
+        // Each input's plan reads the start of its own file and its note, on the call's threads.
+        jobs.resize(options.inputs.size());
+        runOnThreads(jobs.size(), threads,
+                     [&](std::size_t i) { jobs[i] = planJob(options, options.inputs[i]); });
     } catch (const conversion::OutputNameError& error) {
         return reportUsageError(err, {error.what()});
     }
@@ -371,7 +385,7 @@ std::optional<int> planCall(Options& options, std::vector<Job>& jobs, std::ostre
     const WriteKeys keys = keysOfWrites(jobs);
     if (const std::optional<int> refused = checkWrites(jobs, keys, err)) return refused;
     if (options.force) return std::nullopt;
-    if (const std::vector<std::string> foreign = foreignFilesOf(jobs, keys); !foreign.empty()) {
+    if (const std::vector<std::string> foreign = foreignFilesOf(jobs, keys, threads); !foreign.empty()) {
         reportForeignFiles(foreign, err);
         return kExitUsage;
     }

@@ -240,16 +240,7 @@ void commitCallTables(const Options& options, CallTables& callTables, JobReports
                   << (inputs == 1 ? " input\n" : " inputs\n");
 }
 
-// How many inputs are converted at once. Qt, which draws the charts, is driven from one thread, and
-// a single input needs no pool.
-unsigned jobsOf(const Options& options) {
-    if (options.jobs) return static_cast<unsigned>(*options.jobs);
-    // Beyond a few, the renames, one pair after another, take the time that more runs would save, and
-    // each run under way holds a megabyte or more (bench/batch.sh, 400 station files).
-    constexpr unsigned kMostByDefault = 6;
-    return std::clamp(std::thread::hardware_concurrency(), 1u, kMostByDefault);
-}
-
+// Qt, which draws the charts, is driven from one thread, and a single input needs no pool.
 unsigned threadsFor(const Options& options, std::size_t inputs) {
     if (options.plan.plot || inputs < 2) return 1;
     return jobsOf(options);

@@ -7,9 +7,11 @@
 #include "conversion/StationTable.h"
 #include "platform/TextEncoding.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <ostream>
+#include <thread>
 #include <utility>
 
 namespace cli {
@@ -249,6 +251,14 @@ std::string usageOf(const Option& option) {
 }
 
 } // namespace
+
+unsigned jobsOf(const Options& options) {
+    if (options.jobs) return static_cast<unsigned>(*options.jobs);
+    // Beyond a few, the renames, one pair after another, take the time that more runs would save, and
+    // each run under way holds a megabyte or more (bench/batch.sh, 400 station files).
+    constexpr unsigned kMostByDefault = 6;
+    return std::clamp(std::thread::hardware_concurrency(), 1u, kMostByDefault);
+}
 
 std::string helpText() {
     const std::string start = "Usage: cloudcover-convert ";

@@ -42,6 +42,9 @@ struct Options {
 // Takes the command line apart into options and inputs; nothing when it is fine.
 std::optional<UsageError> parseArguments(const std::vector<std::string>& arguments, Options& options);
 
+// How many inputs are converted at once (--jobs, by default one a core and at most a few).
+unsigned jobsOf(const Options& options);
+
 // The usage lines and the options, as --help shows them.
 std::string helpText();
 

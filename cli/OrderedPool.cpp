@@ -52,6 +52,19 @@ void OrderedPool::waitFor(std::size_t index) {
         std::rethrow_exception(raised);
 }
 
+void runOnThreads(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& work) {
+    if (threads < 2 || count < 2) {
+        for (std::size_t i = 0; i < count; ++i)
+            work(i);
+        return;
+    }
+    OrderedPool pool(count, threads, count, work);
+    for (std::size_t i = 0; i < count; ++i) {
+        pool.waitFor(i);
+        pool.done(i);
+    }
+}
+
 void OrderedPool::done(std::size_t index) {
     {
         const std::lock_guard lock(m_mutex);

@@ -45,4 +45,9 @@ private:
     std::vector<std::jthread> m_threads; // last: they start once everything above is set
 };
 
+// Runs work(0) to work(count - 1) on up to threads threads, returning once all have run and raising what
+// the lowest index raised: what one thread would have raised first, for works that change nothing but
+// their own results.
+void runOnThreads(std::size_t count, unsigned threads, const std::function<void(std::size_t)>& work);
+
 } // namespace cli

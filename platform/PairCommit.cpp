@@ -1,5 +1,6 @@
 #include "ReplacingFile.h"
 
+#include "ClosingBehind.h"
 #include "CommitRecord.h"
 #include "Exceptions.h"
 #include "FileSystem.h"
@@ -9,6 +10,7 @@
 #include "TextEncoding.h"
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdint>
 #include <exception>
@@ -169,6 +171,7 @@ public:
         const std::optional<os::FileIdentity> first = m_first.recheck();
         const std::optional<os::FileIdentity> second = m_second.recheck();
         if (first && first == second) refuseOneFile(m_first, m_second);
+        m_oldTargets = {first, second};
         if (first) m_keptAside.emplace(m_first);
         return true;
     }
@@ -180,6 +183,21 @@ public:
         m_keptAside.reset();
         return left;
     }
+
+    // The old targets held until a closer frees their blocks, each only while it is the file the
+    // recheck vouched for.
+    void holdOldTargets() {
+        const std::pair<const ReplacingFile*, std::optional<os::FileIdentity>> old[] = {
+            {&m_first, m_oldTargets[0]}, {&m_second, m_oldTargets[1]}};
+        for (const auto& [file, identity] : old) {
+            if (!identity) continue;
+            os::File held = os::File::holdOnly(file->m_target);
+            os::FileStatus status;
+            if (held.isOpen() && held.status(status) && status.identity == *identity)
+                m_held.push_back(std::move(held));
+        }
+    }
+    std::vector<os::File> releaseHeld() { return std::exchange(m_held, {}); }
 
     // The record names both files in one folder; a pair split over two folders goes without one.
     bool recorded() const { return m_folder == os::folderWithSeparator(m_second.m_target); }
@@ -266,7 +284,8 @@ public:
         std::exception_ptr error; // why it failed, once it is through
     };
     static Waiting handOver(ReplacingFile& first, ReplacingFile& second, std::size_t number);
-    static void commitAll(std::vector<Waiting>& pairs);
+    // With a closer, the replaced files' blocks are freed on its thread.
+    static void commitAll(std::vector<Waiting>& pairs, ClosingBehind* closing = nullptr);
 
 private:
     using Round = std::vector<std::pair<Waiting*, std::unique_ptr<PairCommit>>>;
@@ -274,11 +293,11 @@ private:
     // Ends the pair's commit, its error (if any) already set; fail sets the one being handled.
     static void finish(Waiting& pair, std::unique_ptr<PairCommit>& commit);
     static void fail(Waiting& pair, std::unique_ptr<PairCommit>& commit);
-    static Round prepareRound(std::vector<Waiting>& pairs, std::size_t& next);
+    static Round prepareRound(std::vector<Waiting>& pairs, std::size_t& next, bool hold);
     static void recordRound(Round& round);
     static std::vector<std::string> flushRound(Round& round, bool together);
     static void syncFolders(Round& round, const std::vector<std::string>& folders, bool together);
-    static void renameRound(Round& round);
+    static void renameRound(Round& round, ClosingBehind* closing);
 
     ReplacingFile& m_first;
     ReplacingFile& m_second;
@@ -286,6 +305,8 @@ private:
     PairLock m_lock;
     std::optional<KeptAside> m_keptAside;
     std::optional<record::RecordFile> m_record;
+    std::array<std::optional<os::FileIdentity>, 2> m_oldTargets; // as the recheck found them
+    std::vector<os::File> m_held;                                // the old targets, see holdOldTargets
 };
 
 namespace {
@@ -329,13 +350,14 @@ void PairCommit::fail(Waiting& pair, std::unique_ptr<PairCommit>& commit) {
 
 // The pairs from next on whose locks are free, the first waited for if need be: a run that waited while
 // it held other pairs could wait for a run that waits for one of those.
-PairCommit::Round PairCommit::prepareRound(std::vector<Waiting>& pairs, std::size_t& next) {
+PairCommit::Round PairCommit::prepareRound(std::vector<Waiting>& pairs, std::size_t& next, bool hold) {
     Round round;
     for (; next < pairs.size(); ++next) {
         Waiting& pair = pairs[next];
         auto commit = std::make_unique<PairCommit>(*pair.first, *pair.second);
         try {
             if (!commit->prepare(round.empty())) break;
+            if (hold) commit->holdOldTargets();
         } catch (...) {
             fail(pair, commit);
             continue;
@@ -427,7 +449,7 @@ void PairCommit::syncFolders(Round& round, const std::vector<std::string>& folde
     }
 }
 
-void PairCommit::renameRound(Round& round) {
+void PairCommit::renameRound(Round& round, ClosingBehind* closing) {
     for (auto& [pair, commit] : round) {
         if (!commit) continue;
         try {
@@ -435,24 +457,29 @@ void PairCommit::renameRound(Round& round) {
         } catch (...) {
             pair->error = std::current_exception();
         }
+        // The old files' last names go with the commit; the holds, closed after, free their blocks. Only
+        // a closer's commit holds them.
+        std::vector<os::File> held = commit->releaseHeld();
         finish(*pair, commit);
+        for (os::File& file : held)
+            closing->close(std::move(file));
     }
 }
 
 // Every file and record of the pairs reaches the disk before the first rename, and the folders once after
 // the last; a pair that fails leaves both its targets as they were and the others go on.
-void PairCommit::commitAll(std::vector<Waiting>& pairs) {
+void PairCommit::commitAll(std::vector<Waiting>& pairs, ClosingBehind* closing) {
     // From the first lock to the last rename, another run's pair waits, and so do the signals that end a
     // run: a waiting pair's temporary files go with such a signal, a pair being renamed does not.
     const os::TerminationDeferred deferred;
     for (std::size_t next = 0; next < pairs.size();) {
-        Round round = prepareRound(pairs, next);
+        Round round = prepareRound(pairs, next, closing != nullptr);
         // Flushing each file on its own makes the disk empty its cache for each; several pairs wait for it
         // once, with everything else written to their file system (Linux).
         const bool together = round.size() > 1 && os::flushesFileSystemAtOnce();
         const std::vector<std::string> folders = flushRound(round, together);
         syncFolders(round, folders, together);
-        renameRound(round);
+        renameRound(round, closing);
         // A failure here loses no file: the renames are done, only maybe not yet on the disk.
         for (const std::string& folder : folders)
             os::syncFolder(folder);
@@ -483,6 +510,7 @@ void commitPair(ReplacingFile& first, ReplacingFile& second) {
 struct BatchOfFiles::State {
     bool together = false;
     std::shared_ptr<hidden::FolderListings> listings = std::make_shared<hidden::FolderListings>();
+    ClosingBehind closing;
     std::vector<PairCommit::Waiting> waiting;
     std::size_t given = 0;
     // A batch of another thread's run keeps what its files told for the batch that adopts it.
@@ -550,7 +578,8 @@ std::size_t BatchOfFiles::pairsWaiting() const {
 
 std::vector<BatchOfFiles::Outcome> BatchOfFiles::commitWaiting() {
     std::vector<PairCommit::Waiting> pairs = std::exchange(m_state->waiting, {});
-    PairCommit::commitAll(pairs);
+    // A lone pair's old files have no renames to be freed beside: no thread for them.
+    PairCommit::commitAll(pairs, pairs.size() > 1 ? &m_state->closing : nullptr);
     std::vector<Outcome> outcomes;
     for (const PairCommit::Waiting& pair : pairs) {
         Outcome outcome{pair.number, {}};

@@ -122,6 +122,10 @@ public:
     // Windows has no lock that leaves the writes of other handles alone: there it is never open, errno
     // ENOSYS, and removeIfAbandoned goes by the process id in the file's name.
     static File holdInUse(const std::string& path);
+    // An existing file held by its name alone, nothing opened (Linux's O_PATH; a symbolic link at path
+    // is held itself): its blocks outlive its last name until this is closed, so that they are freed by
+    // whoever closes it. Not open, errno ENOSYS, where the system has no such hold.
+    static File holdOnly(const std::string& path);
 
     bool isOpen() const;
     bool status(FileStatus& status) const;

@@ -159,6 +159,18 @@ File File::holdInUse(const std::string& path) {
     return file.tryLock() ? std::move(file) : File();
 }
 
+File File::holdOnly(const std::string& path) {
+#ifdef O_PATH
+    if (holdsNul(path)) return File();
+    const int fd = ::open(path.c_str(), O_PATH | O_CLOEXEC | O_NOFOLLOW);
+    return fd < 0 ? File() : File(fd);
+#else
+    (void)path;
+    errno = ENOSYS;
+    return File();
+#endif
+}
+
 bool File::isOpen() const {
     return m_handle >= 0;
 }

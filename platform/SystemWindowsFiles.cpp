@@ -103,6 +103,11 @@ File File::holdInUse(const std::string&) {
     return File();
 }
 
+File File::holdOnly(const std::string&) {
+    errno = ENOSYS;
+    return File();
+}
+
 bool File::isOpen() const {
     return m_handle != -1;
 }

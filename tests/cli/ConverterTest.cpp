@@ -135,6 +135,10 @@ TEST(Converter, UsageErrorsAndInformation) {
          2,
          "",
          "cloudcover-convert: d/..: The output name \".\" is not a file name\n"},
+        {{"--name", "{stem}", "a.csv", "e/..", "b.csv", "d/.."}, // planned side by side, said in input order
+         2,
+         "",
+         "cloudcover-convert: e/..: The output name \".\" is not a file name\n"},
         {{"--help"}, 0, "Usage: cloudcover-convert [--name NAME] [--output-dir DIR] [--plot FILE]", ""},
         {{"--jobs", "0", "x.csv"},
          2,
