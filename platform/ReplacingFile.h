@@ -2,8 +2,9 @@
 
 // Replacing files so that a failure never leaves a truncated file or a mismatched pair: the file
 // (ReplacingFile.cpp), the pair's commit and the batch (PairCommit.cpp), on top of the hidden names and
-// their clean-up (HiddenFiles.h), the commit record and its repair (CommitRecord.h), the pair's lock
-// (PairLock.h) and the fault seams for tests (ReplaceFaults.h).
+// their clean-up (HiddenFiles.h), the old first file kept aside (KeptAside.h), the commit record and its
+// repair (CommitRecord.h), the pair's lock (PairLock.h), the replaced files freed behind
+// (ClosingBehind.h) and the fault seams for tests (ReplaceFaults.h).
 //
 // Trusts the paths its caller gives and what the caller checked of them (which this layer checks again
 // under the pair's lock where a wait came between, see recheckWith); trusts nothing it finds beside them.
