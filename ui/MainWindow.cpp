@@ -498,10 +498,9 @@ bool isUnchangedSince(const std::string& path, const platform::os::FileStatus& w
 
 } // namespace
 
-MainWindow::ReplaceAnswer MainWindow::mayReplaceOutputs(const conversion::InputPlan& plan) {
+QStringList MainWindow::outputsToAskAbout(const conversion::InputPlan& plan, QString& holds) const {
     const platform::FileKey source = inputKeyOf(plan);
     QStringList foreign;
-    QString holds; // what this window wrote there, when it was another input's results
     for (const std::string& output : {plan.outputs.cloudCover, plan.outputs.combined}) {
         // Nothing can replace a folder, a pipe or a device: the run refuses it with its reason, unasked.
         platform::os::FileStatus status;
@@ -521,6 +520,12 @@ MainWindow::ReplaceAnswer MainWindow::mayReplaceOutputs(const conversion::InputP
                         : QStringLiteral(" They hold the results of %1 against %2.")
                               .arg(written->second.station, written->second.reference);
     }
+    return foreign;
+}
+
+MainWindow::ReplaceAnswer MainWindow::mayReplaceOutputs(const conversion::InputPlan& plan) {
+    QString holds; // what this window wrote there, when it was another input's results
+    const QStringList foreign = outputsToAskAbout(plan, holds);
     if (foreign.isEmpty()) return ReplaceAnswer::Replace;
     QString text =
         foreign.size() == 1

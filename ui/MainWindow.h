@@ -75,6 +75,9 @@ private:
     // input, or when the user agreed to replace it.
     enum class ReplaceAnswer { Replace, OwnName, Cancel };
     ReplaceAnswer mayReplaceOutputs(const conversion::InputPlan& plan);
+    // The plan's outputs that are there and not this window's own results of the same input; holds says
+    // what the first of them that this window wrote holds.
+    QStringList outputsToAskAbout(const conversion::InputPlan& plan, QString& holds) const;
     // The plan converted, asking first where it would replace a file; a plan of the pair's own name
     // when the user asks for one. Nothing, having said why, when nothing was written.
     std::optional<conversion::ConvertedInput> convertAsked(const QString& input,
