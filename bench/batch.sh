@@ -13,17 +13,8 @@ set -euo pipefail
 export LC_ALL=C
 cd "$(dirname "$0")/.."
 
-if [ -z "${1:-}" ]; then
-    bash tools/install-deps.sh
-    cmake --preset bench >/dev/null
-    cmake --build --preset bench --target cloudcover-convert cloudcover-gensample cloudcover-floor >/dev/null
-fi
-convert=$(realpath "${1:-build/bench/cli/cloudcover-convert}")
+source bench/floor-tools.sh "${1:-}"
 runs=${2:-3}
-generate=build/bench/tools/samplegen/cloudcover-gensample
-floorTool=$PWD/build/bench/bench/cloudcover-floor
-[ -x "$floorTool" ] || { cmake --preset bench >/dev/null && cmake --build --preset bench --target cloudcover-floor >/dev/null; }
-[ -x "$generate" ] || generate=build/ci/tools/samplegen/cloudcover-gensample
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/cloudcover-batch-XXXXXX")
 trap 'rm -rf "$work"' EXIT
