@@ -1,11 +1,9 @@
 #pragma once
 
-#include <condition_variable>
+#include "platform/OrderedWork.h"
+
 #include <cstddef>
-#include <exception>
 #include <functional>
-#include <mutex>
-#include <thread>
 #include <vector>
 
 namespace cli {
@@ -28,21 +26,11 @@ public:
     void done(std::size_t index);
 
 private:
-    void serve();
-
     const std::size_t m_count;
     const std::size_t m_window;
     const std::function<void(std::size_t)> m_work;
-    std::mutex m_mutex;
-    std::condition_variable m_placeFreed;
-    std::condition_variable m_workEnded;
-    std::size_t m_next = 0;  // the next work to start
-    std::size_t m_freed = 0; // every work below it is done with
-    bool m_stopping = false;
-    // By index modulo the window: whether the work ended, and what it raised.
-    std::vector<char> m_ended;
-    std::vector<std::exception_ptr> m_raised;
-    std::vector<std::jthread> m_threads; // last: they start once everything above is set
+    std::vector<std::size_t> m_indexOf; // by slot of the ring: the work it holds
+    platform::OrderedWork m_ring;       // last: its threads start once everything above is set
 };
 
 // Runs work(0) to work(count - 1) on up to threads threads, returning once all have run and raising what

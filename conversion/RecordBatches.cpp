@@ -2,7 +2,7 @@
 
 #include "Errors.h"
 #include "ForeignInputs.h"
-#include "OrderedWork.h"
+#include "platform/OrderedWork.h"
 
 #include <algorithm>
 
@@ -62,9 +62,10 @@ void readRecordsInBatches(LineReader& input, unsigned threads,
     constexpr unsigned kMostThreads = 3;
     threads = std::min(threads, kMostThreads);
     std::vector<ParsedLines> batches(2 * std::size_t{threads});
-    OrderedWork work(threads, batches.size(), [&batches](std::size_t slot) { parseLines(batches[slot]); });
+    platform::OrderedWork work(threads, batches.size(),
+                               [&batches](std::size_t slot) { parseLines(batches[slot]); });
     bool ended = false;
-    runInOrder(
+    platform::runInOrder(
         work, [&](std::size_t slot) { return cutLines(input, ended, batches[slot]); },
         [&](std::size_t slot) { take(batches[slot]); });
 }

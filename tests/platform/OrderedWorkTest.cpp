@@ -1,6 +1,6 @@
 // The ring of work on threads: results taken in the order handed out, whatever order the threads finish
 // in; what a work raises reaches the caller at its slot; what the caller raises ends the threads cleanly.
-#include "conversion/OrderedWork.h"
+#include "platform/OrderedWork.h"
 
 #include <gtest/gtest.h>
 
@@ -11,8 +11,8 @@
 
 namespace {
 
-using conversion::detail::OrderedWork;
-using conversion::detail::runInOrder;
+using platform::OrderedWork;
+using platform::runInOrder;
 
 TEST(OrderedWork, TakesInTheOrderHandedOut) {
     for (const unsigned threads : {1u, 2u, 5u}) {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-namespace conversion::detail {
+namespace platform {
 
 OrderedWork::OrderedWork(unsigned threads, std::size_t slots, std::function<void(std::size_t)> work)
     : m_work(std::move(work)), m_done(slots, 1), m_errors(slots) {
@@ -58,4 +58,4 @@ void OrderedWork::serve() {
     }
 }
 
-} // namespace conversion::detail
+} // namespace platform

@@ -10,7 +10,7 @@
 #include <vector>
 
 // Work on a few threads whose results the calling thread takes in the order it handed them out.
-namespace conversion::detail {
+namespace platform {
 
 // A ring of slots, each a batch of work the caller fills, hands out (submit), and takes back once it is
 // done (wait), always in the ring's order; work(slot) runs on one of the threads, never on two slots'
@@ -66,4 +66,4 @@ template <typename Fill, typename Take> void runInOrder(OrderedWork& work, Fill 
         takeOne();
 }
 
-} // namespace conversion::detail
+} // namespace platform
