@@ -228,7 +228,8 @@ constexpr Option kOptions[] = {
      "convert N inputs at a time (default: one for each processor,\n"
      "at most 6); 1 converts them one after another; messages and\n"
      "files come in the inputs' order either way; with --plot, one\n"
-     "at a time; a lone input of 4 MiB or more is read on N threads\n",
+     "at a time; a lone input of 4 MiB or more is parsed on N\n"
+     "threads, 3 at most\n",
      [](Options& o, const std::string& v) {
          if (const std::string error = placeOption("--jobs", v, 1, 1024, o.jobs); !error.empty())
              return error;
